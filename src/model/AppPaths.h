@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace quorva {
+
+// The user's data folder, standing in for Application Support:
+// $XDG_DATA_HOME, else ~/.local/share. Nothing when neither can be found.
+std::optional<std::filesystem::path> applicationSupportDirectory();
+
+// $XDG_CONFIG_HOME/Quorva (else ~/.config/Quorva): where the settings file lives.
+std::filesystem::path configurationDirectory();
+
+// The process's temporary folder ($TMPDIR, else /tmp).
+std::filesystem::path temporaryDirectory();
+
+} // namespace quorva

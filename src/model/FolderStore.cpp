@@ -1,0 +1,169 @@
+#include "model/FolderStore.h"
+
+#include "model/Logger.h"
+#include "model/UnicodeText.h"
+#include "model/UserDefaults.h"
+
+#include <algorithm>
+
+namespace quorva {
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger("Folders");
+    return logger;
+}
+
+} // namespace
+
+FolderStore::FolderStore(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults)
+{
+    load();
+}
+
+void FolderStore::load()
+{
+    auto bytes = defaults_.data(settingsKey);
+    if (!bytes)
+        return;
+
+    Json saved;
+    try {
+        saved = parseJsonText(*bytes);
+        if (!saved.is_object() || !saved.contains("folders") || !saved["folders"].is_array())
+            throw std::runtime_error("no folder list");
+    } catch (const std::exception& error) {
+        // Keep the unreadable value where the next save cannot overwrite it.
+        defaults_.setData(unreadableKey, *bytes);
+        log().error("The saved library folders could not be read ({}); kept under {}", error.what(),
+                    unreadableKey);
+        return;
+    }
+
+    // One bad entry costs that entry only: the others are kept.
+    std::set<Uuid> known;
+    const Json& list = saved["folders"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        try {
+            GuideFolder folder = JsonCoder<GuideFolder>::decode(list[i], indexPath("folders", i));
+            if (known.insert(folder.id).second)
+                folders_.push_back(std::move(folder));
+        } catch (const DecodingError& error) {
+            log().error("Skipped an unreadable library folder: {}", error.what());
+        }
+    }
+
+    if (saved.contains("assignments") && saved["assignments"].is_object()) {
+        for (const auto& [guide, folder] : saved["assignments"].items()) {
+            auto guideID = Uuid::fromString(guide);
+            auto folderID = folder.is_string() ? Uuid::fromString(folder.get<std::string>()) : std::nullopt;
+            if (guideID && folderID && known.contains(*folderID))
+                assignments_.emplace(*guideID, *folderID);
+        }
+    }
+}
+
+void FolderStore::save()
+{
+    Json saved = Json::object();
+    saved["folders"] = JsonCoder<std::vector<GuideFolder>>::encode(folders_);
+    Json map = Json::object();
+    for (const auto& [guide, folder] : assignments_)
+        map[guide.toString()] = folder.toString();
+    saved["assignments"] = std::move(map);
+    defaults_.setData(settingsKey, writeJsonText(saved, false));
+}
+
+void FolderStore::setFolders(std::vector<GuideFolder> folders)
+{
+    if (folders == folders_)
+        return;
+    folders_ = std::move(folders);
+    emit foldersChanged();
+}
+
+void FolderStore::setAssignments(std::map<Uuid, Uuid> assignments)
+{
+    if (assignments == assignments_)
+        return;
+    assignments_ = std::move(assignments);
+    emit assignmentsChanged();
+}
+
+std::optional<Uuid> FolderStore::folderID(const Uuid& guideID) const
+{
+    auto it = assignments_.find(guideID);
+    if (it == assignments_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<GuideFolder> FolderStore::folder(const Uuid& folderID) const
+{
+    for (const auto& f : folders_)
+        if (f.id == folderID)
+            return f;
+    return std::nullopt;
+}
+
+GuideFolder FolderStore::createFolder(const std::string& name, FolderIcon icon)
+{
+    GuideFolder folder{Uuid::random(), text::trimmed(name), icon};
+    auto folders = folders_;
+    folders.push_back(folder);
+    setFolders(std::move(folders));
+    save();
+    return folder;
+}
+
+void FolderStore::updateFolder(const Uuid& folderID, const std::string& name, FolderIcon icon)
+{
+    auto folders = folders_;
+    auto it = std::find_if(folders.begin(), folders.end(), [&](const GuideFolder& f) { return f.id == folderID; });
+    if (it == folders.end())
+        return;
+    it->name = text::trimmed(name);
+    it->icon = icon;
+    setFolders(std::move(folders));
+    save();
+}
+
+void FolderStore::deleteFolder(const Uuid& folderID)
+{
+    auto folders = folders_;
+    std::erase_if(folders, [&](const GuideFolder& f) { return f.id == folderID; });
+    setFolders(std::move(folders));
+    auto assignments = assignments_;
+    std::erase_if(assignments, [&](const auto& entry) { return entry.second == folderID; });
+    setAssignments(std::move(assignments));
+    save();
+}
+
+void FolderStore::pruneFolderAssignments(const std::set<Uuid>& guideIDs)
+{
+    auto assignments = assignments_;
+    std::size_t removed = 0;
+    for (const auto& id : guideIDs)
+        removed += assignments.erase(id);
+    if (removed == 0)
+        return;
+    setAssignments(std::move(assignments));
+    save();
+}
+
+void FolderStore::assign(const std::vector<Uuid>& guideIDs, const std::optional<Uuid>& folderID)
+{
+    auto assignments = assignments_;
+    for (const auto& id : guideIDs) {
+        if (folderID)
+            assignments[id] = *folderID;
+        else
+            assignments.erase(id);
+    }
+    setAssignments(std::move(assignments));
+    save();
+}
+
+} // namespace quorva

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/GuideFolder.h"
+
+#include <QObject>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+class UserDefaults;
+
+// The library's user folders and which guide lies in which folder, saved
+// together under "guides.folders". Lives on the main thread.
+class FolderStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* settingsKey = "guides.folders";
+    // Where a stored value that could not be read at all is kept, so that the
+    // next save does not destroy it.
+    static constexpr const char* unreadableKey = "guides.folders.unreadable";
+
+    explicit FolderStore(UserDefaults& defaults, QObject* parent = nullptr);
+
+    const std::vector<GuideFolder>& folders() const { return folders_; }
+    const std::map<Uuid, Uuid>& assignments() const { return assignments_; }
+
+    // Memory only; call save() afterwards. An equal value notifies nobody.
+    void setFolders(std::vector<GuideFolder> folders);
+    void setAssignments(std::map<Uuid, Uuid> assignments);
+
+    std::optional<Uuid> folderID(const Uuid& guideID) const;
+    std::optional<GuideFolder> folder(const Uuid& folderID) const;
+
+    GuideFolder createFolder(const std::string& name, FolderIcon icon);
+    void updateFolder(const Uuid& folderID, const std::string& name, FolderIcon icon);
+    void deleteFolder(const Uuid& folderID);
+    void pruneFolderAssignments(const std::set<Uuid>& guideIDs);
+    // Files the guides into the folder, or unfiles them when `folderID` is empty; saves once.
+    void assign(const std::vector<Uuid>& guideIDs, const std::optional<Uuid>& folderID);
+
+    void save();
+
+signals:
+    void foldersChanged();
+    void assignmentsChanged();
+
+private:
+    void load();
+
+    UserDefaults& defaults_;
+    std::vector<GuideFolder> folders_;
+    std::map<Uuid, Uuid> assignments_;
+};
+
+} // namespace quorva

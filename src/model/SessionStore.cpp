@@ -1,0 +1,153 @@
+#include "model/SessionStore.h"
+
+#include "model/AppPaths.h"
+#include "model/Guide.h"
+#include "model/RecordingManifest.h"
+#include "model/SharedJsonCoders.h"
+
+#include <algorithm>
+#include <map>
+#include <system_error>
+
+namespace quorva {
+
+namespace fs = std::filesystem;
+
+SessionStore::SessionStore() : SessionStore(defaultRoot()) {}
+
+SessionStore::SessionStore(fs::path root) : root_(std::move(root))
+{
+    std::error_code ec;
+    fs::create_directories(root_, ec);
+}
+
+fs::path SessionStore::defaultRoot()
+{
+    const fs::path base = applicationSupportDirectory().value_or(temporaryDirectory());
+    return base / "Quorva" / "Sessions";
+}
+
+std::vector<SessionSummary> SessionStore::listSessions() const
+{
+    std::vector<SessionSummary> out;
+    std::error_code ec;
+    fs::directory_iterator it(root_, ec);
+    if (ec)
+        return out;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        if (auto summary = loadSessionSummary(it->path()))
+            out.push_back(std::move(*summary));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const SessionSummary& a, const SessionSummary& b) { return a.createdAt > b.createdAt; });
+    return out;
+}
+
+std::optional<SessionSummary> SessionStore::loadSessionSummary(const fs::path& folder)
+{
+    RecordingManifest manifest;
+    try {
+        manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::manifest);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+
+    std::optional<Guide> guide;
+    try {
+        const fs::path guideFile = folder / RecordingFiles::guide;
+        std::error_code ec;
+        if (fs::exists(guideFile, ec))
+            guide = sharedJSONDecoder().read<Guide>(guideFile);
+    } catch (const std::exception&) {
+        guide.reset();
+    }
+
+    SessionSummary s;
+    s.id = manifest.id;
+    s.directory = folder;
+    s.createdAt = manifest.createdAt;
+    s.duration = manifest.duration;
+    s.frameCount = static_cast<std::int64_t>(manifest.frames.size());
+    s.hasAudio = manifest.audioFile.has_value();
+
+    if (guide) {
+        s.guideTitle = guide->title;
+        s.stepCount = static_cast<std::int64_t>(guide->steps.size());
+
+        std::map<std::string, std::int64_t> counts;
+        std::vector<std::string> firstSeen;
+        for (const auto& step : guide->steps) {
+            if (!step.appName || step.appName->empty())
+                continue;
+            if (counts[*step.appName]++ == 0)
+                firstSeen.push_back(*step.appName);
+        }
+        std::int64_t best = 0;
+        for (const auto& name : firstSeen) {
+            if (counts[name] > best) {
+                best = counts[name];
+                s.appName = name;
+            }
+        }
+    }
+
+    const std::int64_t index = guide && !guide->steps.empty() ? guide->steps.front().frameIndex : 0;
+    const auto frameCount = static_cast<std::int64_t>(manifest.frames.size());
+    const FrameRecord* thumbnail = nullptr;
+    if (index >= 0 && index < frameCount)
+        thumbnail = &manifest.frames[static_cast<std::size_t>(index)];
+    else if (!manifest.frames.empty())
+        thumbnail = &manifest.frames.front();
+    // A stored path that would leave the recording folder is not shown.
+    if (thumbnail && isSafeRelativePath(thumbnail->file))
+        s.thumbnailFile = thumbnail->file;
+    return s;
+}
+
+void SessionStore::renameGuide(const Uuid& recordingID, const std::string& title) const
+{
+    const fs::path file = folderFor(recordingID) / RecordingFiles::guide;
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        throw StoreError::missing(RecordingFiles::guide);
+    Guide guide;
+    try {
+        guide = sharedJSONDecoder().read<Guide>(file);
+    } catch (const std::exception&) {
+        throw StoreError::corrupt(RecordingFiles::guide);
+    }
+    guide.title = title;
+    guide.updatedAt = now();
+    sharedJSONEncoder().write(guide, file);
+}
+
+fs::path SessionStore::makeFramesFolder(const Uuid& recordingID) const
+{
+    const fs::path folder = folderFor(recordingID);
+    fs::create_directories(folder / RecordingFiles::frames);
+    return folder;
+}
+
+std::int64_t SessionStore::folderSize(const fs::path& folder)
+{
+    std::int64_t total = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec)
+        return 0;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError)) {
+            const auto size = it->file_size(sizeError);
+            if (!sizeError)
+                total += static_cast<std::int64_t>(size);
+        }
+    }
+    return total;
+}
+
+} // namespace quorva

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/IsoDate.h"
+#include "model/StoreError.h"
+#include "model/Uuid.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+// The names of the entries of a recording folder.
+namespace RecordingFiles {
+inline constexpr const char* manifest = "manifest.json";
+inline constexpr const char* events = "events.json";
+inline constexpr const char* fingerprints = "fingerprints.bin";
+inline constexpr const char* audio = "audio.caf";
+inline constexpr const char* frames = "frames";
+inline constexpr const char* transcript = "transcript.json";
+inline constexpr const char* guide = "guide.json";
+inline constexpr const char* uploads = "uploads";
+inline constexpr const char* pipelineDebug = "pipeline-debug.json";
+inline constexpr const char* polishDebug = "polish-debug.json";
+} // namespace RecordingFiles
+
+// One library row per recording, rebuilt from its files on every listing.
+struct SessionSummary {
+    Uuid id;
+    std::filesystem::path directory; // the folder as the listing found it
+    Date createdAt{};
+    double duration = 0;
+    std::int64_t frameCount = 0;
+    bool hasAudio = false;
+    std::optional<std::string> guideTitle;
+    std::optional<std::int64_t> stepCount;
+    std::optional<std::string> appName;
+    std::optional<std::string> thumbnailFile; // relative to `directory`
+
+    friend bool operator==(const SessionSummary&, const SessionSummary&) = default;
+};
+
+// The folder of recordings ("Quorva/Sessions" in the user's data folder), one
+// folder per recording named by its upper-case identifier.
+class SessionStore {
+public:
+    // The standard place; created with its parents (errors are ignored here
+    // and show up in the operations).
+    SessionStore();
+    explicit SessionStore(std::filesystem::path root);
+
+    static std::filesystem::path defaultRoot();
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path folderFor(const Uuid& id) const { return root_ / id.toString(); }
+
+    // All recordings with a readable manifest, newest first (stable for equal
+    // times). Never fails: an unlistable folder gives an empty list.
+    std::vector<SessionSummary> listSessions() const;
+
+    // Nothing when the folder has no readable manifest. Never fails.
+    static std::optional<SessionSummary> loadSessionSummary(const std::filesystem::path& folder);
+
+    // Sets the guide's title (as given) and stamps it as updated now. Throws
+    // StoreError for a missing or unreadable guide, the write's own error
+    // otherwise; the file is unchanged unless the write succeeds.
+    void renameGuide(const Uuid& recordingID, const std::string& title) const;
+
+    // Creates the recording folder and its "frames" folder; returns the
+    // recording folder. Throws std::filesystem::filesystem_error.
+    std::filesystem::path makeFramesFolder(const Uuid& recordingID) const;
+
+    // Total size in bytes of every file below `folder`; 0 when it cannot be read.
+    static std::int64_t folderSize(const std::filesystem::path& folder);
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace quorva

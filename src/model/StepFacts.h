@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/JsonCoding.h"
+
+#include <optional>
+#include <string>
+
+namespace quorva {
+
+// What generation knew about a step's action, kept for text polishing.
+struct StepFacts {
+    std::string action; // "click", "type", "point out", ...
+    std::optional<std::string> target;
+    std::optional<std::string> role;
+    std::optional<std::string> typed;
+    bool pressedEnter = false;
+    std::optional<std::string> keys;
+    std::optional<std::string> keyMeaning;
+    std::optional<std::string> app;
+    std::optional<std::string> pageBefore;
+    std::optional<std::string> pageAfter;
+    std::optional<std::string> website;
+    std::optional<std::string> area;
+    std::optional<std::string> hintText;
+    std::optional<std::string> chosenFrom;
+
+    friend bool operator==(const StepFacts&, const StepFacts&) = default;
+};
+
+template <>
+struct JsonCoder<StepFacts> {
+    static Json encode(const StepFacts& f);
+    static StepFacts decode(const Json& json, const std::string& path);
+};
+
+} // namespace quorva

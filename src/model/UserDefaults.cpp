@@ -1,0 +1,234 @@
+#include "model/UserDefaults.h"
+
+#include "model/AppPaths.h"
+#include "model/AtomicFile.h"
+#include "model/Logger.h"
+
+#include <system_error>
+
+namespace quorva {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger("Settings");
+    return logger;
+}
+
+constexpr const char* kDataTag = "@data";
+
+bool isData(const UserDefaults::Value& value)
+{
+    return value.is_object() && value.size() == 1 && value.contains(kDataTag) && value[kDataTag].is_string();
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(fs::path file) : file_(std::move(file))
+{
+    auto bytes = tryReadFile(*file_);
+    if (!bytes)
+        return;
+    try {
+        Value json = Value::parse(*bytes);
+        if (!json.is_object())
+            throw std::runtime_error("not a JSON object");
+        for (auto& [key, value] : json.items())
+            values_.emplace(key, value);
+    } catch (const std::exception& error) {
+        fs::path aside = *file_;
+        aside += ".corrupt";
+        std::error_code ec;
+        fs::rename(*file_, aside, ec);
+        log().error("Settings file {} could not be read ({}); set aside as {}", file_->string(), error.what(),
+                    aside.string());
+    }
+}
+
+UserDefaults UserDefaults::inMemory()
+{
+    return UserDefaults();
+}
+
+fs::path UserDefaults::standardFile()
+{
+    return configurationDirectory() / "settings.json";
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults defaults(standardFile());
+    return defaults;
+}
+
+bool UserDefaults::contains(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    return values_.find(key) != values_.end();
+}
+
+std::optional<UserDefaults::Value> UserDefaults::object(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<bool> UserDefaults::boolValue(std::string_view key) const
+{
+    auto value = object(key);
+    if (value && value->is_boolean())
+        return value->get<bool>();
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const
+{
+    auto value = object(key);
+    if (value && value->is_number_integer())
+        return value->get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleValue(std::string_view key) const
+{
+    auto value = object(key);
+    if (value && value->is_number())
+        return value->get<double>();
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const
+{
+    auto value = object(key);
+    if (value && value->is_string())
+        return value->get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::data(std::string_view key) const
+{
+    auto value = object(key);
+    if (value && isData(*value))
+        return base64Decode((*value)[kDataTag].get<std::string>());
+    return std::nullopt;
+}
+
+void UserDefaults::setBool(std::string_view key, bool value) { store(key, Value(value)); }
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) { store(key, Value(value)); }
+void UserDefaults::setDouble(std::string_view key, double value) { store(key, Value(value)); }
+void UserDefaults::setString(std::string_view key, std::string_view value) { store(key, Value(std::string(value))); }
+void UserDefaults::setData(std::string_view key, std::string_view bytes)
+{
+    store(key, Value{{kDataTag, base64Encode(bytes)}});
+}
+void UserDefaults::setObject(std::string_view key, Value value) { store(key, std::move(value)); }
+void UserDefaults::remove(std::string_view key) { store(key, std::nullopt); }
+
+UserDefaults::ObserverId UserDefaults::addObserver(Observer observer)
+{
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void UserDefaults::removeObserver(ObserverId id)
+{
+    std::lock_guard lock(mutex_);
+    observers_.erase(id);
+}
+
+void UserDefaults::store(std::string_view key, std::optional<Value> value)
+{
+    std::vector<Observer> toNotify;
+    {
+        std::lock_guard lock(mutex_);
+        if (value)
+            values_.insert_or_assign(std::string(key), std::move(*value));
+        else if (auto it = values_.find(key); it != values_.end())
+            values_.erase(it);
+        else
+            return;
+        if (file_) {
+            Value json = Value::object();
+            for (const auto& [k, v] : values_)
+                json[k] = v;
+            try {
+                std::error_code ec;
+                fs::create_directories(file_->parent_path(), ec);
+                writeFileAtomically(*file_, json.dump(2) + "\n");
+            } catch (const std::exception& error) {
+                log().error("Settings could not be saved to {}: {}", file_->string(), error.what());
+            }
+        }
+        for (const auto& [id, observer] : observers_)
+            toNotify.push_back(observer);
+    }
+    const std::string name(key);
+    for (const auto& observer : toNotify)
+        observer(name);
+}
+
+std::string base64Encode(std::string_view bytes)
+{
+    static constexpr char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16)
+                                | (static_cast<unsigned char>(bytes[i + 1]) << 8)
+                                | static_cast<unsigned char>(bytes[i + 2]);
+        out.push_back(table[(n >> 18) & 63]);
+        out.push_back(table[(n >> 12) & 63]);
+        out.push_back(table[(n >> 6) & 63]);
+        out.push_back(table[n & 63]);
+    }
+    if (const std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2)
+            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out.push_back(table[(n >> 18) & 63]);
+        out.push_back(table[(n >> 12) & 63]);
+        out.push_back(rest == 2 ? table[(n >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text)
+{
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    while (!text.empty() && text.back() == '=')
+        text.remove_suffix(1);
+    std::string out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int v = value(c);
+        if (v < 0)
+            return std::nullopt;
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+} // namespace quorva
