@@ -1,0 +1,154 @@
+#include "model/FolderStore.h"
+#include "model/UserDefaults.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorva;
+
+namespace {
+
+const char* kFolderA = "AAAAAAAA-0000-4000-8000-000000000001";
+const char* kFolderB = "AAAAAAAA-0000-4000-8000-000000000002";
+const char* kGuide1 = "BBBBBBBB-0000-4000-8000-000000000001";
+const char* kGuide2 = "BBBBBBBB-0000-4000-8000-000000000002";
+const char* kGuide3 = "BBBBBBBB-0000-4000-8000-000000000003";
+
+Uuid id(const char* text)
+{
+    return *Uuid::fromString(text);
+}
+
+// Counts the saves of "guides.folders".
+struct SaveCounter {
+    explicit SaveCounter(UserDefaults& defaults)
+    {
+        defaults.addObserver([this](const std::string& key) {
+            if (key == FolderStore::settingsKey)
+                ++saves;
+        });
+    }
+    int saves = 0;
+};
+
+std::string saved(const std::string& folders, const std::string& assignments)
+{
+    return R"({"folders":)" + folders + R"(,"assignments":)" + assignments + "}";
+}
+
+} // namespace
+
+TEST(FolderStore, EmptyDefaultsGiveAnEmptyStore)
+{
+    auto defaults = UserDefaults::inMemory();
+    FolderStore store(defaults);
+    EXPECT_TRUE(store.folders().empty());
+    EXPECT_TRUE(store.assignments().empty());
+    EXPECT_FALSE(store.folderID(Uuid::random()));
+}
+
+TEST(FolderStore, LoadingDropsAssignmentsToUnknownFolders)
+{
+    auto defaults = UserDefaults::inMemory();
+    defaults.setData(FolderStore::settingsKey,
+                     saved(std::string(R"([{"id":")") + kFolderA + R"(","name":"Clients","icon":"briefcase"},{"id":")"
+                               + kFolderB + R"(","name":"Team","icon":"team"}])",
+                           std::string(R"({")") + kGuide1 + R"(":")" + kFolderA + R"(",")" + kGuide2 + R"(":")"
+                               + kFolderB + R"(",")" + kGuide3 + R"(":"CCCCCCCC-0000-4000-8000-000000000009"})"));
+    FolderStore store(defaults);
+    ASSERT_EQ(store.folders().size(), 2u);
+    EXPECT_EQ(store.folders()[0].name, "Clients");
+    EXPECT_EQ(store.folders()[1].icon, FolderIcon::team);
+    EXPECT_EQ(store.assignments().size(), 2u);
+    EXPECT_EQ(store.folderID(id(kGuide2)), id(kFolderB));
+    EXPECT_FALSE(store.folderID(id(kGuide3)));
+}
+
+TEST(FolderStore, OneUnreadableFolderCostsOnlyThatFolder)
+{
+    auto defaults = UserDefaults::inMemory();
+    defaults.setData(FolderStore::settingsKey,
+                     saved(std::string(R"([{"id":")") + kFolderA + R"(","name":"Clients","icon":"rocket"},{"id":")"
+                               + kFolderB + R"(","name":"Team","icon":"team"},{"name":"no id","icon":"star"}])",
+                           std::string(R"({")") + kGuide1 + R"(":")" + kFolderA + R"(",")" + kGuide2 + R"(":")"
+                               + kFolderB + R"("})"));
+    FolderStore store(defaults);
+    ASSERT_EQ(store.folders().size(), 1u);
+    EXPECT_EQ(store.folders()[0].name, "Team");
+    EXPECT_EQ(store.folderID(id(kGuide2)), id(kFolderB));
+    EXPECT_FALSE(store.folderID(id(kGuide1)));
+}
+
+TEST(FolderStore, AWhollyUnreadableValueIsKeptAside)
+{
+    auto defaults = UserDefaults::inMemory();
+    defaults.setData(FolderStore::settingsKey, "{not json");
+    FolderStore store(defaults);
+    EXPECT_TRUE(store.folders().empty());
+    store.createFolder("New", FolderIcon::folder);
+    EXPECT_EQ(defaults.data(FolderStore::unreadableKey), "{not json");
+}
+
+TEST(FolderStore, CreateEditDeleteAndSaveRoundTrip)
+{
+    test::TempDir dir;
+    const auto file = dir / "settings.json";
+    Uuid clients;
+    {
+        UserDefaults defaults(file);
+        SaveCounter counter(defaults);
+        FolderStore store(defaults);
+        int changes = 0;
+        QObject::connect(&store, &FolderStore::foldersChanged, [&] { ++changes; });
+
+        clients = store.createFolder(" \nClients \n", FolderIcon::briefcase).id;
+        store.createFolder("Team", FolderIcon::team);
+        EXPECT_EQ(store.folders().back().name, "Team");
+        EXPECT_EQ(store.folders().front().name, "Clients");
+        EXPECT_EQ(counter.saves, 2);
+        EXPECT_EQ(changes, 2);
+
+        store.updateFolder(Uuid::random(), "Nobody", FolderIcon::star); // no such folder
+        EXPECT_EQ(counter.saves, 2);
+        store.updateFolder(clients, "  Customers ", FolderIcon::star);
+        EXPECT_EQ(store.folder(clients)->name, "Customers");
+        EXPECT_EQ(store.folder(clients)->icon, FolderIcon::star);
+
+        store.assign({id(kGuide1), id(kGuide2), id(kGuide3)}, clients);
+        const int before = counter.saves;
+        store.setFolders(store.folders()); // equal value: no notification
+        EXPECT_EQ(changes, 3);
+        store.pruneFolderAssignments({Uuid::random()}); // none filed: no save
+        EXPECT_EQ(counter.saves, before);
+        store.pruneFolderAssignments({id(kGuide3), Uuid::random()});
+        EXPECT_EQ(counter.saves, before + 1);
+        EXPECT_FALSE(store.folderID(id(kGuide3)));
+    }
+    UserDefaults reopened(file);
+    FolderStore store(reopened);
+    ASSERT_EQ(store.folders().size(), 2u);
+    EXPECT_EQ(store.folderID(id(kGuide1)), clients);
+
+    SaveCounter counter(reopened);
+    store.deleteFolder(clients);
+    EXPECT_EQ(store.folders().size(), 1u);
+    EXPECT_FALSE(store.folderID(id(kGuide1)));
+    EXPECT_FALSE(store.folderID(id(kGuide2)));
+    store.deleteFolder(Uuid::random()); // matches nothing, still saves
+    EXPECT_EQ(counter.saves, 2);
+}
+
+TEST(FolderIcon, SymbolsLabelsAndOrder)
+{
+    EXPECT_EQ(symbolName(FolderIcon::code), "chevron.left.forwardslash.chevron.right");
+    EXPECT_EQ(label(FolderIcon::code), "Code");
+    EXPECT_EQ(symbolName(FolderIcon::book), "book.closed");
+    const auto all = allCases<FolderIcon>();
+    ASSERT_EQ(all.size(), 24u);
+    EXPECT_EQ(all.front(), FolderIcon::folder);
+    EXPECT_EQ(all.back(), FolderIcon::help);
+    for (auto icon : all) {
+        EXPECT_EQ(enumFromString<FolderIcon>(toString(icon)), icon);
+        EXPECT_FALSE(label(icon).empty());
+    }
+}

@@ -1,0 +1,75 @@
+#include "model/AtomicFile.h"
+#include "model/UserDefaults.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorva;
+
+TEST(UserDefaults, KeepsValueTypesAcrossAReopen)
+{
+    test::TempDir dir;
+    const auto file = dir / "Quorva" / "settings.json";
+    {
+        UserDefaults d(file);
+        d.setBool("hasFinishedSetup", true);
+        d.setInteger("setup.step", 3);
+        d.setDouble("ratio", 1.0);
+        d.setString("whisperModelFolder", "/models/w");
+        d.setData("guides.folders", std::string("\0\x01\xFFjson", 7));
+        d.setObject("list", UserDefaults::Value::array({1, "two"}));
+    }
+    UserDefaults d(file);
+    EXPECT_EQ(d.boolValue("hasFinishedSetup"), true);
+    EXPECT_EQ(d.integer("setup.step"), 3);
+    EXPECT_EQ(d.doubleValue("ratio"), 1.0);
+    EXPECT_FALSE(d.integer("ratio")); // a double stays a double
+    EXPECT_EQ(d.string("whisperModelFolder"), "/models/w");
+    EXPECT_EQ(d.data("guides.folders"), std::string("\0\x01\xFFjson", 7));
+    EXPECT_EQ(d.object("list"), UserDefaults::Value::array({1, "two"}));
+
+    // A typed read of another type gives nothing, and so does an unset key.
+    EXPECT_FALSE(d.boolValue("setup.step"));
+    EXPECT_FALSE(d.string("hasFinishedSetup"));
+    EXPECT_FALSE(d.boolValue("missing"));
+    EXPECT_TRUE(d.contains("setup.step"));
+    d.remove("setup.step");
+    EXPECT_FALSE(d.contains("setup.step"));
+}
+
+TEST(UserDefaults, TellsObserversOfChanges)
+{
+    auto d = UserDefaults::inMemory();
+    std::vector<std::string> seen;
+    const auto observer = d.addObserver([&](const std::string& key) { seen.push_back(key); });
+    d.setBool("a", true);
+    d.remove("a");
+    d.remove("a"); // nothing to remove: no change
+    d.removeObserver(observer);
+    d.setBool("b", true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "a"}));
+}
+
+TEST(UserDefaults, SetsAsideACorruptFileInsteadOfOverwritingIt)
+{
+    test::TempDir dir;
+    const auto file = dir / "settings.json";
+    test::writeText(file, "{\"hasFinishedSetup\": tru");
+    UserDefaults d(file);
+    EXPECT_FALSE(d.contains("hasFinishedSetup"));
+    d.setBool("recordNarration", true);
+    EXPECT_EQ(readFile(dir / "settings.json.corrupt"), "{\"hasFinishedSetup\": tru");
+    EXPECT_EQ(UserDefaults(file).boolValue("recordNarration"), true);
+}
+
+TEST(Base64, RoundTripsEveryLength)
+{
+    std::string bytes;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes);
+        bytes.push_back(static_cast<char>(i * 37));
+    }
+    EXPECT_EQ(base64Encode("Man"), "TWFu");
+    EXPECT_EQ(base64Encode("Ma"), "TWE=");
+    EXPECT_FALSE(base64Decode("TW!u"));
+}
