@@ -19,7 +19,7 @@ class UserDefaults;
 class FolderStore : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* settingsKey = "guides.folders";
+    static constexpr const char* settingsKey = "guides.folders"; // settings::guidesFolders
     // Where a stored value that could not be read at all is kept, so that the
     // next save does not destroy it.
     static constexpr const char* unreadableKey = "guides.folders.unreadable";

@@ -55,7 +55,7 @@ bool isWholeEmailAddress(std::string_view value);
 
 // The settings key, and the setting: hide sign-in details in generated guides
 // (true unless a Boolean false is stored).
-inline constexpr std::string_view kHideSignInDetailsKey = "privacy.hideSignInDetails";
+inline constexpr std::string_view kHideSignInDetailsKey = "privacy.hideSignInDetails"; // settings::hideSignInDetails
 bool hideSignInDetails();
 bool hideSignInDetails(const UserDefaults& defaults);
 
