@@ -1,0 +1,67 @@
+#pragma once
+
+// What a recording needs of the input tracker: the recording controller starts
+// one tracker per recording and takes its events when the recording stops.
+// The X11 tracker implements this; tests use a scripted fake.
+
+#include "model/TimelineEvent.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+// A rectangle in global display coordinates: points, origin at the top-left
+// corner of the main display, y growing downwards.
+struct DisplayBounds {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    friend bool operator==(const DisplayBounds&, const DisplayBounds&) = default;
+};
+
+// What the controller hands to a new tracker.
+struct InputTrackingOptions {
+    // Host uptime (CLOCK_MONOTONIC seconds) at the recording's start; event
+    // times are seconds since then.
+    double startUptime = 0;
+    // The recorded display: every stored position is normalised to it.
+    DisplayBounds displayBounds;
+    // For a window recording, the identity of the window's application; events
+    // that belong to another application are dropped. None for a display.
+    std::optional<std::string> onlyBundleID;
+
+    friend bool operator==(const InputTrackingOptions&, const InputTrackingOptions&) = default;
+};
+
+// One tracker records one recording: created, started once, stopped once,
+// all on the main thread.
+class InputTracking {
+public:
+    virtual ~InputTracking() = default;
+
+    // Starts listening. Never fails: a missing permission or extension shows
+    // only as fewer events, or as capturesKeyboard() false.
+    virtual void start() = 0;
+
+    // Stops listening, waits for pending element look-ups and returns the
+    // recording's events in order, ready for "events.json".
+    virtual std::vector<TimelineEvent> stop() = 0;
+
+    // Whether key presses are being recorded; meaningful after start().
+    virtual bool capturesKeyboard() const = 0;
+};
+
+// Makes the tracker of one recording.
+using InputTrackerFactory = std::function<std::unique_ptr<InputTracking>(const InputTrackingOptions&)>;
+
+// Whether element descriptions can be looked up (the accessibility bus is
+// reachable); the controller warns when they cannot and notes it in the manifest.
+using AccessibilityTrustCheck = std::function<bool()>;
+
+} // namespace quorva

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "model/RecordingManifest.h"
+#include "platform/FrameSource.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorva {
+
+// Captures the recorded screen through a FrameSource, keeps a frame only when
+// its grey fingerprint differs from that of the last frame it took, writes
+// kept frames as "%06d.jpg" into the frames folder and collects one
+// fingerprint per written frame.
+//
+// Threads: frames arrive on the source's thread (the sample side); JPEG
+// encoding runs on the recorder's writer thread. One frame is written at a
+// time and at most one waits; a newer frame replaces the waiting one, so a
+// slow disk drops intermediate frames instead of growing memory.
+class ScreenRecorder {
+public:
+    struct PendingFrame {
+        BgraImage image;
+        double time = 0;
+        std::vector<std::uint8_t> fingerprint;
+    };
+
+    struct Output {
+        std::vector<FrameRecord> frames;        // index order, gap-free
+        std::vector<std::uint8_t> fingerprints; // frames.size() * 160 * fingerprintHeight bytes
+        std::optional<std::string> error;       // why the stream stopped on its own, if it did
+    };
+
+    // Writes one frame file; true when the file was written.
+    using JpegWriterFunction = std::function<bool(const BgraImage&, const std::filesystem::path&, double quality)>;
+
+    static constexpr double kJpegQuality = 0.9;
+
+    ScreenRecorder(std::filesystem::path framesDirectory, int captureWidth, int captureHeight, double startUptime,
+                   JpegWriterFunction writeJpeg = {});
+    ~ScreenRecorder();
+    ScreenRecorder(const ScreenRecorder&) = delete;
+    ScreenRecorder& operator=(const ScreenRecorder&) = delete;
+
+    int fingerprintWidth() const { return fingerprintWidth_; }
+    int fingerprintHeight() const { return fingerprintHeight_; }
+
+    // Starts the stream; returns once it runs. Throws the source's error, in
+    // which case nothing is kept.
+    void start(std::unique_ptr<FrameSource> source);
+
+    // Stops the stream, waits until every frame already handed to the writer
+    // is on disk and returns what was written. Never throws.
+    Output stop();
+
+    // One delivered frame (called on the source's thread; public for tests).
+    void handleFrame(CapturedFrame&& frame);
+
+private:
+    void handToWriter(PendingFrame frame);
+    void writerLoop();
+    void write(const PendingFrame& frame);
+
+    const std::filesystem::path framesDirectory_;
+    const int fingerprintWidth_;
+    const int fingerprintHeight_;
+    const double startUptime_;
+    const JpegWriterFunction writeJpeg_;
+
+    std::unique_ptr<FrameSource> source_;
+
+    // Sample side only.
+    std::optional<std::vector<std::uint8_t>> lastQueuedFingerprint_;
+
+    // Guarded by mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool isWriting_ = false;
+    std::optional<PendingFrame> current_;
+    std::optional<PendingFrame> pending_;
+    std::optional<std::string> streamError_;
+    bool quitting_ = false;
+
+    std::thread writer_;
+
+    // Writer thread only (read after it has been joined).
+    std::vector<FrameRecord> frames_;
+    std::vector<std::uint8_t> fingerprintData_;
+};
+
+} // namespace quorva
