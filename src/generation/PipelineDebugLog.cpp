@@ -1,0 +1,205 @@
+#include "generation/PipelineDebugLog.h"
+
+#include "generation/PrivateTyping.h"
+#include "model/AtomicFile.h"
+#include "model/JsonCoding.h"
+#include "model/Logger.h"
+#include "model/UnicodeText.h"
+
+namespace quorva {
+
+namespace {
+
+constexpr std::size_t kTypedTextLimit = 80;
+
+// The shared text writer escapes "/" as "\/"; this file keeps slashes plain.
+std::string unescapeSlashes(const std::string& json)
+{
+    std::string out;
+    out.reserve(json.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (!inString) {
+            if (c == '"')
+                inString = true;
+            out.push_back(c);
+            continue;
+        }
+        if (c == '\\' && i + 1 < json.size()) {
+            if (json[i + 1] != '/')
+                out.push_back(c);
+            out.push_back(json[i + 1]);
+            ++i;
+            continue;
+        }
+        if (c == '"')
+            inString = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+void PipelineDebugLog::appendRule(std::string note)
+{
+    std::lock_guard guard(lock_);
+    rules_.push_back(std::move(note));
+}
+
+PipelineDebugLog::ActionEntry PipelineDebugLog::entryFor(const UserAction& action, bool becameStep)
+{
+    ActionEntry entry;
+    entry.kind = std::string(toString(action.kind));
+    entry.start = action.start;
+    entry.end = action.end;
+    if (action.element) {
+        entry.label = action.element->label();
+        entry.role = action.element->role;
+        entry.website = action.element->website;
+        entry.area = action.element->area;
+    }
+    entry.text = recordableTypedText(action);
+    if (entry.text && action.kind == UserAction::Kind::typing)
+        entry.text = text::prefixGraphemes(*entry.text, kTypedTextLimit);
+    entry.note = action.note;
+    entry.outcome = becameStep ? "step" : kNoStepOutcome;
+    return entry;
+}
+
+void PipelineDebugLog::logActions(const std::vector<UserAction>& actions, const std::set<std::size_t>& stepPositions)
+{
+    std::vector<ActionEntry> entries;
+    entries.reserve(actions.size());
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        entries.push_back(entryFor(actions[i], stepPositions.contains(i)));
+    std::lock_guard guard(lock_);
+    actions_ = std::move(entries);
+}
+
+void PipelineDebugLog::appendUtterance(UtteranceEntry entry)
+{
+    std::lock_guard guard(lock_);
+    utterances_.push_back(std::move(entry));
+}
+
+void PipelineDebugLog::appendStep(StepEntry entry)
+{
+    std::lock_guard guard(lock_);
+    steps_.push_back(std::move(entry));
+}
+
+void PipelineDebugLog::setGoal(std::optional<std::string> goal)
+{
+    std::lock_guard guard(lock_);
+    goal_ = std::move(goal);
+}
+
+std::vector<std::string> PipelineDebugLog::rules() const
+{
+    std::lock_guard guard(lock_);
+    return rules_;
+}
+
+std::vector<PipelineDebugLog::ActionEntry> PipelineDebugLog::actions() const
+{
+    std::lock_guard guard(lock_);
+    return actions_;
+}
+
+std::vector<PipelineDebugLog::UtteranceEntry> PipelineDebugLog::utterances() const
+{
+    std::lock_guard guard(lock_);
+    return utterances_;
+}
+
+std::vector<PipelineDebugLog::StepEntry> PipelineDebugLog::steps() const
+{
+    std::lock_guard guard(lock_);
+    return steps_;
+}
+
+std::optional<std::string> PipelineDebugLog::goal() const
+{
+    std::lock_guard guard(lock_);
+    return goal_;
+}
+
+std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date createdAt) const
+{
+    std::vector<std::string> rules;
+    std::vector<ActionEntry> actions;
+    std::vector<UtteranceEntry> utterances;
+    std::vector<StepEntry> steps;
+    std::optional<std::string> goal;
+    {
+        std::lock_guard guard(lock_);
+        rules = rules_;
+        actions = actions_;
+        utterances = utterances_;
+        steps = steps_;
+        goal = goal_;
+    }
+
+    Json actionList = Json::array();
+    for (const auto& a : actions) {
+        JsonObjectWriter w;
+        w.set("kind", a.kind);
+        w.set("start", a.start);
+        w.set("end", a.end);
+        w.setIfPresent("label", a.label);
+        w.setIfPresent("role", a.role);
+        w.setIfPresent("website", a.website);
+        w.setIfPresent("area", a.area);
+        w.setIfPresent("text", a.text);
+        w.setIfPresent("note", a.note);
+        w.set("outcome", a.outcome);
+        actionList.push_back(w.take());
+    }
+    Json utteranceList = Json::array();
+    for (const auto& u : utterances) {
+        JsonObjectWriter w;
+        w.set("text", u.text);
+        w.set("start", u.start);
+        w.set("end", u.end);
+        w.setIfPresent("step", u.step);
+        w.set("reason", u.reason);
+        utteranceList.push_back(w.take());
+    }
+    Json stepList = Json::array();
+    for (const auto& s : steps) {
+        JsonObjectWriter w;
+        w.set("number", s.number);
+        w.set("kind", s.kind);
+        w.set("title", s.title);
+        w.set("start", s.start);
+        w.set("end", s.end);
+        w.set("narration", s.narration);
+        w.setIfPresent("reviewReason", s.reviewReason);
+        stepList.push_back(w.take());
+    }
+
+    JsonObjectWriter file;
+    file.set("createdAt", createdAt);
+    file.set("generatorVersion", generatorVersion);
+    file.set("rules", rules);
+    file.setIfPresent("goalHint", goal);
+    Json object = file.take();
+    object["actions"] = std::move(actionList);
+    object["utterances"] = std::move(utteranceList);
+    object["steps"] = std::move(stepList);
+    return unescapeSlashes(writeJsonText(object, true));
+}
+
+void PipelineDebugLog::write(const std::filesystem::path& folder, std::int64_t generatorVersion, Date createdAt) const
+{
+    try {
+        writeFileAtomically(folder / kFileName, encode(generatorVersion, createdAt));
+    } catch (const std::exception& error) {
+        // Best effort by design: the guide matters, this record does not.
+        Logger("Generation").debug("pipeline-debug.json not written: {}", error.what());
+    }
+}
+
+} // namespace quorva

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "generation/UserAction.h"
+#include "model/IsoDate.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+// What one generation run decided, collected by its stages and written next
+// to the guide as "pipeline-debug.json". One per run; every change goes
+// through its lock, so stages on other threads may write to it.
+class PipelineDebugLog {
+public:
+    static constexpr const char* kFileName = "pipeline-debug.json";
+    static constexpr const char* kNoStepOutcome = "no step (no screen change, or folded into a neighbour)";
+
+    struct ActionEntry {
+        std::string kind;
+        double start = 0;
+        double end = 0;
+        std::optional<std::string> label;
+        std::optional<std::string> role;
+        std::optional<std::string> website;
+        std::optional<std::string> area;
+        std::optional<std::string> text; // typing: first 80 characters; sign-in text masked
+        std::optional<std::string> note;
+        std::string outcome;
+
+        friend bool operator==(const ActionEntry&, const ActionEntry&) = default;
+    };
+
+    struct UtteranceEntry {
+        std::string text;
+        double start = 0;
+        double end = 0;
+        std::optional<std::int64_t> step; // counting from 1
+        std::string reason;
+
+        friend bool operator==(const UtteranceEntry&, const UtteranceEntry&) = default;
+    };
+
+    struct StepEntry {
+        std::int64_t number = 0; // from 1
+        std::string kind;
+        std::string title;
+        double start = 0;
+        double end = 0;
+        std::string narration;
+        std::optional<std::string> reviewReason;
+
+        friend bool operator==(const StepEntry&, const StepEntry&) = default;
+    };
+
+    PipelineDebugLog() = default;
+    PipelineDebugLog(const PipelineDebugLog&) = delete;
+    PipelineDebugLog& operator=(const PipelineDebugLog&) = delete;
+
+    // One clean-up note.
+    void appendRule(std::string note);
+    // Replaces the action entries: one per action, "step" for the positions given.
+    void logActions(const std::vector<UserAction>& actions, const std::set<std::size_t>& stepPositions);
+    void appendUtterance(UtteranceEntry entry);
+    void appendStep(StepEntry entry);
+    void setGoal(std::optional<std::string> goal);
+
+    // Copies taken under the lock.
+    std::vector<std::string> rules() const;
+    std::vector<ActionEntry> actions() const;
+    std::vector<UtteranceEntry> utterances() const;
+    std::vector<StepEntry> steps() const;
+    std::optional<std::string> goal() const;
+
+    // The file's JSON text: sorted keys, pretty printed, slashes unescaped.
+    std::string encode(std::int64_t generatorVersion, Date createdAt) const;
+
+    // Writes "pipeline-debug.json" into the folder, atomically. Best effort:
+    // a failure leaves no file (or the earlier one) and is not reported.
+    void write(const std::filesystem::path& folder, std::int64_t generatorVersion, Date createdAt = now()) const;
+
+    // The entry an action gets in the log.
+    static ActionEntry entryFor(const UserAction& action, bool becameStep);
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> rules_;
+    std::vector<ActionEntry> actions_;
+    std::vector<UtteranceEntry> utterances_;
+    std::vector<StepEntry> steps_;
+    std::optional<std::string> goal_;
+};
+
+} // namespace quorva

@@ -1,0 +1,354 @@
+#include "generation/StepDetection.h"
+
+#include "generation/ScreenState.h"
+#include "model/Hasher.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace quorva {
+
+namespace {
+
+using Kind = UserAction::Kind;
+
+constexpr std::array<std::string_view, 4> kTextEntryRoles{"AXTextField", "AXTextArea", "AXSearchField",
+                                                          "AXComboBox"};
+constexpr std::array<std::string_view, 9> kBackgroundRoles{"AXWebArea",   "AXScrollArea", "AXWindow",
+                                                           "AXSplitGroup", "AXLayoutArea", "AXUnknown",
+                                                           "AXStaticText", "AXHeading",   "AXParagraph"};
+constexpr std::array<std::string_view, 2> kWeakRoles{"AXGroup", "AXImage"};
+
+template <std::size_t N>
+bool roleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
+{
+    return element && element->role && std::find(roles.begin(), roles.end(), *element->role) != roles.end();
+}
+
+NormalizedRect boxAround(const NormalizedPoint& p, double halfWidth, double halfHeight)
+{
+    return {p.x - halfWidth, p.y - halfHeight, 2 * halfWidth, 2 * halfHeight};
+}
+
+bool isUndoableKind(StepKind kind)
+{
+    return kind == StepKind::click || kind == StepKind::doubleClick || kind == StepKind::rightClick
+           || kind == StepKind::shortcut || kind == StepKind::key;
+}
+
+class Detection {
+public:
+    Detection(const std::vector<TimelineEvent>& events, const FingerprintStore& fingerprints,
+              const FrameTimeline& timeline, const StepDetectionSettings& settings)
+        : fingerprints_(fingerprints), timeline_(timeline), settings_(settings)
+    {
+        for (const auto& event : events)
+            if (event.kind == TimelineEvent::Kind::move || event.kind == TimelineEvent::Kind::drag)
+                movements_.push_back(event.time);
+        // Events may come out of order; the lookups below want the earliest
+        // movement after a moment.
+        std::sort(movements_.begin(), movements_.end());
+    }
+
+    std::optional<double> firstMovementAfter(double time) const
+    {
+        const auto it = std::upper_bound(movements_.begin(), movements_.end(), time);
+        if (it == movements_.end())
+            return std::nullopt;
+        return *it;
+    }
+
+    std::optional<DetectedStep> candidate(const UserAction& action, const UserAction* next)
+    {
+        const double effectiveEnd = action.submitTime.value_or(action.end);
+        double windowEnd = std::min(timeline_.duration, effectiveEnd + settings_.lookAhead);
+        if (next)
+            windowEnd = std::min(windowEnd, next->start > effectiveEnd ? next->start - 0.02 : effectiveEnd + 0.05);
+        const std::int64_t before = timeline_.frameIndex(action.start - 0.03);
+        const std::int64_t after = timeline_.settledFrame(effectiveEnd, windowEnd, settings_.settleTime);
+        windows_.emplace_back(action.start - 0.3, windowEnd);
+        const FrameDifference global = fingerprints_.difference(before, after);
+
+        DetectedStep step;
+        step.kind = action.stepKind();
+        step.action = action;
+        step.start = action.start;
+        step.end = effectiveEnd;
+        step.beforeFrame = before;
+        step.shotFrame = before;
+        step.afterFrame = after;
+        step.changedBounds = global.changedBounds;
+        step.globalChange = global.changedFraction;
+        step.confidence = 0.6;
+
+        switch (action.kind) {
+        case Kind::click:
+        case Kind::doubleClick:
+        case Kind::rightClick: return click(step, action, next, global);
+        case Kind::drag: {
+            const NormalizedPoint drop = action.endLocation.value_or(action.location);
+            const auto local = fingerprints_.difference(
+                before, after, boxAround(drop, settings_.targetHalfWidth, settings_.targetHalfHeight));
+            if (local.changedPixels < settings_.minimumLocalPixels
+                && global.changedFraction < settings_.screenChangeFraction)
+                return std::nullopt;
+            return step;
+        }
+        case Kind::scroll:
+            if (global.changedFraction < settings_.scrollFraction)
+                return std::nullopt;
+            step.confidence = 0.7;
+            return step;
+        case Kind::shortcut:
+            if (global.changedPixels < settings_.minimumKeyPixels)
+                return std::nullopt;
+            step.shotFrame = after;
+            step.confidence = 0.75;
+            return step;
+        case Kind::key:
+            if (global.changedPixels < settings_.minimumKeyPixels)
+                return std::nullopt;
+            return step;
+        case Kind::typing: return typing(step, action, next, global);
+        case Kind::select: return choice(step, action, global);
+        case Kind::point: return pointing(step, action, next);
+        }
+        return std::nullopt;
+    }
+
+    bool insideActionWindow(double time) const
+    {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [&](const auto& w) { return w.first <= time && time <= w.second; });
+    }
+
+private:
+    std::optional<DetectedStep> click(DetectedStep step, const UserAction& action, const UserAction* next,
+                                      const FrameDifference& global) const
+    {
+        const auto& element = action.element;
+        if (roleIn(element, kTextEntryRoles) && next && next->kind == Kind::typing
+            && next->start - action.end < settings_.fieldClickWindow)
+            return std::nullopt;
+        const bool hasLabel = element && element->label().has_value();
+        if (action.kind != Kind::rightClick) {
+            const bool background = roleIn(element, kBackgroundRoles);
+            const bool weak = roleIn(element, kWeakRoles) && !hasLabel;
+            if ((background || weak) && global.changedFraction < settings_.weakClickFraction)
+                return std::nullopt;
+        }
+        const NormalizedRect target =
+            element && element->frame
+                ? NormalizedRect{element->frame->x - 0.02, element->frame->y - 0.02, element->frame->width + 0.04,
+                                 element->frame->height + 0.04}
+                : boxAround(action.location, settings_.targetHalfWidth, settings_.targetHalfHeight);
+        const auto local = fingerprints_.difference(step.beforeFrame, step.afterFrame, target);
+        const bool localChange = local.changedPixels >= settings_.minimumLocalPixels;
+        const bool screenChange = global.changedFraction >= settings_.screenChangeFraction;
+        if (!localChange && !screenChange)
+            return std::nullopt;
+        double confidence = screenChange ? 0.75 : 0.4;
+        if (localChange)
+            confidence += 0.15;
+        if (hasLabel)
+            confidence += 0.1;
+        step.confidence = std::min(1.0, confidence);
+        return step;
+    }
+
+    std::optional<DetectedStep> typing(DetectedStep step, const UserAction& action, const UserAction* next,
+                                       const FrameDifference& global) const
+    {
+        const double t = action.end;
+        double shot = t + settings_.typingSettle;
+        if (auto movement = firstMovementAfter(t))
+            shot = std::min(shot, *movement - 0.02);
+        if (action.submitTime)
+            shot = std::min(shot, *action.submitTime - 0.02);
+        if (next)
+            shot = std::min(shot, next->start - 0.02);
+        shot = std::max(shot, t + 0.02);
+        const std::int64_t shotFrame = timeline_.frameIndex(shot);
+        step.shotFrame = shotFrame;
+        const auto difference = fingerprints_.difference(step.beforeFrame, shotFrame);
+        step.changedBounds = difference.changedBounds ? difference.changedBounds : global.changedBounds;
+        if (!action.submitKey)
+            step.afterFrame = shotFrame;
+        step.confidence = 0.85;
+        return step;
+    }
+
+    std::optional<DetectedStep> choice(DetectedStep step, const UserAction& action,
+                                       const FrameDifference& global) const
+    {
+        const double t = action.end;
+        double shot = t + settings_.typingSettle;
+        if (auto movement = firstMovementAfter(t))
+            shot = std::min(shot, *movement - 0.02);
+        if (action.submitTime)
+            shot = std::min(shot, *action.submitTime - 0.02);
+        shot = std::max(shot, t + 0.02);
+        const std::int64_t shotFrame = timeline_.frameIndex(shot);
+        std::int64_t previous = timeline_.frameIndex(t - 0.03);
+        if (previous == shotFrame)
+            previous = step.beforeFrame;
+        const auto difference = fingerprints_.difference(previous, shotFrame);
+        if (difference.changedPixels < settings_.minimumLocalPixels
+            && global.changedPixels < settings_.minimumKeyPixels)
+            return std::nullopt;
+        step.shotFrame = shotFrame;
+        step.previousFrame = previous;
+        step.changedBounds = difference.changedBounds
+                                 ? difference.changedBounds
+                                 : fingerprints_.difference(step.beforeFrame, shotFrame).changedBounds;
+        step.confidence = 0.8;
+        return step;
+    }
+
+    std::optional<DetectedStep> pointing(DetectedStep step, const UserAction& action, const UserAction* next) const
+    {
+        const double t = action.end;
+        double shot = t;
+        if (action.text && *action.text == "hover") {
+            shot = t + 0.8;
+            if (next)
+                shot = std::min(shot, next->start - 0.02);
+            shot = std::max(shot, t);
+        }
+        const std::int64_t frame = timeline_.frameIndex(shot);
+        step.shotFrame = frame;
+        step.afterFrame = frame;
+        step.confidence = action.gesture == HoverGesture::circle ? 0.75 : 0.65;
+        return step;
+    }
+
+    const FingerprintStore& fingerprints_;
+    const FrameTimeline& timeline_;
+    const StepDetectionSettings& settings_;
+    std::vector<double> movements_;
+    std::vector<std::pair<double, double>> windows_;
+};
+
+} // namespace
+
+const StepDetectionSettings& StepDetectionSettings::standard()
+{
+    static const StepDetectionSettings settings;
+    return settings;
+}
+
+std::vector<DetectedStep> dropUndonePairs(const std::vector<DetectedStep>& steps,
+                                          const FingerprintStore& fingerprints,
+                                          const StepDetectionSettings& settings)
+{
+    std::vector<DetectedStep> kept;
+    kept.reserve(steps.size());
+    std::size_t i = 0;
+    while (i < steps.size()) {
+        if (i + 1 < steps.size()) {
+            const DetectedStep& first = steps[i];
+            const DetectedStep& second = steps[i + 1];
+            if (isUndoableKind(first.kind) && isUndoableKind(second.kind)
+                && second.start - first.start < settings.undoWindow && first.globalChange >= settings.stateThreshold
+                && fingerprints.difference(first.beforeFrame, second.afterFrame).changedFraction
+                       < settings.stateThreshold) {
+                i += 2;
+                continue;
+            }
+        }
+        kept.push_back(steps[i]);
+        ++i;
+    }
+    return kept;
+}
+
+StepDetectionResult detectSteps(const std::vector<UserAction>& actions, const std::vector<TimelineEvent>& events,
+                                const FingerprintStore& fingerprints, const FrameTimeline& timeline,
+                                const StepDetectionSettings& settings)
+{
+    if (timeline.times.empty() || fingerprints.width * fingerprints.height <= 0
+        || fingerprints.frameCount() < static_cast<std::int64_t>(timeline.times.size()))
+        return {};
+
+    Detection detection(events, fingerprints, timeline, settings);
+    std::vector<DetectedStep> actionSteps;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const UserAction* next = i + 1 < actions.size() ? &actions[i + 1] : nullptr;
+        if (auto step = detection.candidate(actions[i], next))
+            actionSteps.push_back(std::move(*step));
+    }
+    std::vector<DetectedStep> steps = dropUndonePairs(actionSteps, fingerprints, settings);
+
+    const auto states = screenStates(fingerprints, timeline, settings.stateThreshold);
+    if (!states.empty()) {
+        std::int64_t lastStable = states.front().representative;
+        for (const auto& state : states) {
+            const double length = state.end - state.start;
+            if (length < settings.settleTime || state.representative == lastStable)
+                continue;
+            if (length >= settings.screenChangeDuration && !detection.insideActionWindow(state.start)) {
+                const auto difference = fingerprints.difference(lastStable, state.representative);
+                if (difference.changedFraction >= settings.screenChangeMinimum) {
+                    DetectedStep step;
+                    step.kind = StepKind::screenChange;
+                    step.start = state.start;
+                    step.end = state.start;
+                    step.beforeFrame = lastStable;
+                    step.afterFrame = state.representative;
+                    step.shotFrame = state.representative;
+                    step.changedBounds = difference.changedBounds;
+                    step.globalChange = difference.changedFraction;
+                    step.confidence = 0.5;
+                    steps.push_back(std::move(step));
+                }
+            }
+            lastStable = state.representative;
+        }
+    }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const DetectedStep& a, const DetectedStep& b) { return a.start < b.start; });
+
+    StepDetectionResult result;
+    result.steps = std::move(steps);
+    if (!states.empty()) {
+        result.finalFrame = states.back().representative;
+        for (auto it = states.rbegin(); it != states.rend(); ++it) {
+            if (it->end - it->start >= settings.settleTime) {
+                result.finalFrame = it->representative;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+void hashInto(Hasher& hasher, const DetectedStep& step)
+{
+    hasher.combine(static_cast<std::int64_t>(step.kind));
+    hasher.combine(step.action.has_value());
+    if (step.action)
+        hashInto(hasher, *step.action);
+    hasher.combine(step.start);
+    hasher.combine(step.end);
+    hasher.combine(step.beforeFrame);
+    hasher.combine(step.afterFrame);
+    hasher.combine(step.shotFrame);
+    hasher.combine(step.changedBounds.has_value());
+    if (step.changedBounds)
+        hashInto(hasher, *step.changedBounds);
+    hasher.combine(step.previousFrame.has_value());
+    if (step.previousFrame)
+        hasher.combine(*step.previousFrame);
+    hasher.combine(step.globalChange);
+    hasher.combine(step.confidence);
+}
+
+} // namespace quorva
+
+std::size_t std::hash<quorva::DetectedStep>::operator()(const quorva::DetectedStep& step) const noexcept
+{
+    quorva::Hasher hasher;
+    quorva::hashInto(hasher, step);
+    return static_cast<std::size_t>(hasher.finalize());
+}

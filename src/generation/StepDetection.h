@@ -1,0 +1,82 @@
+#pragma once
+
+#include "generation/FingerprintStore.h"
+#include "generation/FrameTimeline.h"
+#include "generation/UserAction.h"
+#include "model/Step.h"
+#include "model/TimelineEvent.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quorva {
+
+// A step found by detection, before it becomes a guide step.
+struct DetectedStep {
+    StepKind kind = StepKind::click;
+    std::optional<UserAction> action; // absent for a screen change
+    double start = 0;
+    double end = 0;
+    std::int64_t beforeFrame = 0;
+    std::int64_t afterFrame = 0;
+    std::int64_t shotFrame = 0;
+    std::optional<NormalizedRect> changedBounds;
+    std::optional<std::int64_t> previousFrame; // choices only
+    double globalChange = 0;
+    double confidence = 0;
+
+    friend bool operator==(const DetectedStep&, const DetectedStep&) = default;
+};
+
+// The numbers that steer detection; `standard()` is the built-in default.
+struct StepDetectionSettings {
+    double screenChangeFraction = 0.01;
+    double targetHalfWidth = 0.06;
+    double targetHalfHeight = 0.08;
+    std::int64_t minimumLocalPixels = 3;
+    std::int64_t minimumKeyPixels = 12;
+    double settleTime = 0.5;
+    double lookAhead = 4.0;
+    double stateThreshold = 0.004;
+    double screenChangeMinimum = 0.15;
+    double screenChangeDuration = 1.0;
+    double scrollFraction = 0.05;
+    double undoWindow = 5.0;
+    double typingSettle = 0.35;
+    double fieldClickWindow = 5.0;
+    double weakClickFraction = 0.05;
+
+    static const StepDetectionSettings& standard();
+
+    friend bool operator==(const StepDetectionSettings&, const StepDetectionSettings&) = default;
+};
+
+struct StepDetectionResult {
+    std::vector<DetectedStep> steps;      // ordered by start
+    std::optional<std::int64_t> finalFrame;
+
+    friend bool operator==(const StepDetectionResult&, const StepDetectionResult&) = default;
+};
+
+// Decides which actions (ordered by start) became steps from how the frame
+// fingerprints changed, adds steps for screen changes no action explains and
+// picks the frame that ends the recording. Pure; never fails.
+StepDetectionResult detectSteps(const std::vector<UserAction>& actions, const std::vector<TimelineEvent>& events,
+                                const FingerprintStore& fingerprints, const FrameTimeline& timeline,
+                                const StepDetectionSettings& settings);
+
+// Drops neighbouring pairs of steps whose second undoes the first (a menu
+// opened and closed again).
+std::vector<DetectedStep> dropUndonePairs(const std::vector<DetectedStep>& steps,
+                                          const FingerprintStore& fingerprints,
+                                          const StepDetectionSettings& settings);
+
+void hashInto(Hasher& hasher, const DetectedStep& step);
+
+} // namespace quorva
+
+template <>
+struct std::hash<quorva::DetectedStep> {
+    std::size_t operator()(const quorva::DetectedStep& step) const noexcept;
+};

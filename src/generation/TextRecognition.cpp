@@ -1,0 +1,240 @@
+#include "generation/TextRecognition.h"
+
+#include "generation/ChangedAreas.h"
+#include "generation/GenerationText.h"
+#include "model/UnicodeText.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+namespace quorva {
+
+namespace {
+
+constexpr std::size_t kLongestLabel = 48;
+constexpr std::size_t kLongLine = 41;
+
+struct Candidate {
+    std::string text;
+    QRectF box; // picture pixels
+};
+
+// UTF-8 byte offset of every UTF-16 index of the same text (one past the end included).
+std::vector<std::size_t> utf8Offsets(const std::string& utf8)
+{
+    std::vector<std::size_t> offsets;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        offsets.push_back(i);
+        if (length == 4)
+            offsets.push_back(i); // the second UTF-16 unit of a surrogate pair
+        i += length;
+    }
+    offsets.push_back(utf8.size());
+    return offsets;
+}
+
+// The word of a long line nearest to the point, with its box.
+std::optional<Candidate> nearestWord(const RecognizedLine& line, const QRectF& crop, const QPointF& point)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(line.text);
+    words->setText(text);
+    const auto offsets = utf8Offsets(line.text);
+
+    std::optional<Candidate> best;
+    double bestDistance = 0;
+    std::int32_t start = words->first();
+    for (std::int32_t end = words->next(); end != icu::BreakIterator::DONE; start = end, end = words->next()) {
+        if (words->getRuleStatus() == UBRK_WORD_NONE)
+            continue;
+        if (static_cast<std::size_t>(end) >= offsets.size())
+            continue;
+        const std::size_t begin = offsets[static_cast<std::size_t>(start)];
+        const std::size_t finish = offsets[static_cast<std::size_t>(end)];
+        const auto box = line.boxOfRange(begin, finish);
+        if (!box)
+            continue;
+        const QRectF inPicture = box->translated(crop.topLeft());
+        const double distance = pointDistance(inPicture, point);
+        if (!best || distance < bestDistance) {
+            best = Candidate{line.text.substr(begin, finish - begin), inPicture};
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<std::string> cleanRecognizedLabel(const std::string& raw)
+{
+    std::string text = gentext::trimmedWhere(
+        raw, [](char32_t c) { return gentext::isWhiteSpace(c) || gentext::isPunctuation(c); });
+    for (std::string_view suffix : {std::string_view(" x"), std::string_view(" X"), std::string_view(" ×")}) {
+        if (text.ends_with(suffix))
+            text = gentext::trimmedBlanks(text.substr(0, text.size() - suffix.size()));
+    }
+    if (text::graphemeCount(text) < 2)
+        return std::nullopt;
+    return text::prefixGraphemes(text, kLongestLabel);
+}
+
+double pointDistance(const QRectF& rect, const QPointF& point)
+{
+    const double dx = std::max({rect.left() - point.x(), point.x() - rect.right(), 0.0});
+    const double dy = std::max({rect.top() - point.y(), point.y() - rect.bottom(), 0.0});
+    return std::hypot(dx, dy);
+}
+
+NormalizedRect normalizedBox(const QRectF& boxInCrop, const QRectF& crop, int pictureWidth, int pictureHeight)
+{
+    const QRectF box = boxInCrop.translated(crop.topLeft());
+    return {box.x() / pictureWidth, box.y() / pictureHeight, box.width() / pictureWidth,
+            box.height() / pictureHeight};
+}
+
+std::string cleanRecognizedLine(const std::string& line)
+{
+    static const std::u32string marks = U">›❯»▸▶●○◉◯•*-–✔✓[]() ";
+    std::u32string chars = gentext::toU32(gentext::trimmedBlanks(line));
+    std::size_t first = 0;
+    while (first < chars.size() && marks.find(chars[first]) != std::u32string::npos)
+        ++first;
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(gentext::toUtf8(std::u32string_view(chars).substr(first)));
+
+    UErrorCode status = U_ZERO_ERROR;
+    static const std::unique_ptr<icu::RegexPattern> listNumber = [] {
+        UErrorCode s = U_ZERO_ERROR;
+        return std::unique_ptr<icu::RegexPattern>(icu::RegexPattern::compile(u"^\\d{1,2}[.)]\\s+", 0, s));
+    }();
+    if (listNumber) {
+        std::unique_ptr<icu::RegexMatcher> matcher(listNumber->matcher(text, status));
+        if (U_SUCCESS(status) && matcher->find()) {
+            const std::int32_t end = matcher->end(status);
+            if (U_SUCCESS(status))
+                text.remove(0, end);
+        }
+    }
+    std::string out;
+    text.toUTF8String(out);
+    return gentext::trimmedBlanks(out);
+}
+
+std::optional<RecognizedLabel> recognizeLabels(const QImage& picture, double x, double y)
+{
+    TextRecognizer* recognizer = TextRecognizer::forThisThread();
+    if (!recognizer)
+        return std::nullopt;
+    return recognizeLabels(picture, x, y, *recognizer);
+}
+
+QRect labelSearchRegion(int width, int height, const QPointF& point)
+{
+    const double regionWidth = std::min(std::max(0.24 * width, 420.0), double(width));
+    const double regionHeight = std::min(std::max(0.08 * height, 140.0), double(height));
+    const QRectF wanted(point.x() - regionWidth / 2, point.y() - regionHeight / 2, regionWidth, regionHeight);
+    const QRectF clipped = wanted.intersected(QRectF(0, 0, width, height));
+    if (clipped.isEmpty())
+        return {};
+    const int left = static_cast<int>(std::floor(clipped.left()));
+    const int top = static_cast<int>(std::floor(clipped.top()));
+    const int right = static_cast<int>(std::ceil(clipped.right()));
+    const int bottom = static_cast<int>(std::ceil(clipped.bottom()));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+std::optional<RecognizedLabel> nearestLabel(const std::vector<RecognizedLine>& lines, const QRect& region,
+                                            const QPointF& point, int width, int height)
+{
+    const QRectF crop(region);
+    const double limit = std::max(24.0, 0.02 * width);
+    std::optional<Candidate> best;
+    double bestDistance = 0;
+    for (const auto& line : lines) {
+        Candidate candidate{line.text, line.box.translated(crop.topLeft())};
+        if (text::graphemeCount(line.text) >= kLongLine)
+            if (auto word = nearestWord(line, crop, point))
+                candidate = std::move(*word);
+        const double distance = pointDistance(candidate.box, point);
+        if (distance <= limit && (!best || distance < bestDistance)) {
+            best = std::move(candidate);
+            bestDistance = distance;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    auto text = cleanRecognizedLabel(best->text);
+    if (!text)
+        return std::nullopt;
+    return RecognizedLabel{*text, NormalizedRect{best->box.x() / width, best->box.y() / height,
+                                                 best->box.width() / width, best->box.height() / height}};
+}
+
+std::optional<RecognizedLabel> recognizeLabels(const QImage& picture, double x, double y, TextRecognizer& recognizer)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (picture.isNull() || width <= 0 || height <= 0 || !(x >= 0 && x <= 1) || !(y >= 0 && y <= 1))
+        return std::nullopt;
+    const QPointF point(x * width, y * height);
+    const QRect region = labelSearchRegion(width, height, point);
+    if (region.isEmpty())
+        return std::nullopt;
+    const QImage crop = picture.copy(region);
+    if (crop.isNull())
+        return std::nullopt;
+    const auto lines = recognizer.recognize(crop, 0.08);
+    if (!lines || lines->empty())
+        return std::nullopt;
+    return nearestLabel(*lines, region, point, width, height);
+}
+
+std::optional<std::string> textInRect(const QImage& picture, const NormalizedRect& rect)
+{
+    TextRecognizer* recognizer = TextRecognizer::forThisThread();
+    if (!recognizer)
+        return std::nullopt;
+    return textInRect(picture, rect, *recognizer);
+}
+
+std::optional<std::string> textInRect(const QImage& picture, const NormalizedRect& rect, TextRecognizer& recognizer)
+{
+    if (picture.isNull())
+        return std::nullopt;
+    const PixelRect area = pixelRectFor(rect, 0.004, picture.width(), picture.height());
+    if (area.width < 8 || area.height < 6)
+        return std::nullopt;
+    const QImage crop = picture.copy(area.x, area.y, area.width, area.height);
+    if (crop.isNull())
+        return std::nullopt;
+    auto lines = recognizer.recognize(crop);
+    if (!lines)
+        return std::nullopt;
+    return firstReadableText(std::move(*lines));
+}
+
+std::optional<std::string> firstReadableText(std::vector<RecognizedLine> lines)
+{
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const RecognizedLine& a, const RecognizedLine& b) { return a.box.left() < b.box.left(); });
+    for (const auto& line : lines) {
+        const std::string cleaned = cleanRecognizedLine(line.text);
+        if (text::graphemeCount(cleaned) >= 2)
+            return text::prefixGraphemes(cleaned, kLongestLabel);
+    }
+    return std::nullopt;
+}
+
+} // namespace quorva

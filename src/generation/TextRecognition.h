@@ -1,0 +1,68 @@
+#pragma once
+
+#include "generation/TextRecognizer.h"
+#include "model/NormalizedRect.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+// Text read from a screenshot, at most 48 characters, with the box of the
+// line or word it came from (unit square of the whole picture, not padded).
+struct RecognizedLabel {
+    std::string text;
+    NormalizedRect rect;
+
+    friend bool operator==(const RecognizedLabel&, const RecognizedLabel&) = default;
+};
+
+// The label nearest to a point of the unit square, read from a region round
+// it; none when nothing readable lies near enough.
+std::optional<RecognizedLabel> recognizeLabels(const QImage& picture, double x, double y);
+std::optional<RecognizedLabel> recognizeLabels(const QImage& picture, double x, double y,
+                                               TextRecognizer& recognizer);
+
+// The first readable text, left to right, inside a rectangle of the unit
+// square, cleaned and cut to 48 characters; none when the rectangle is too
+// small or nothing readable is found.
+std::optional<std::string> textInRect(const QImage& picture, const NormalizedRect& rect);
+std::optional<std::string> textInRect(const QImage& picture, const NormalizedRect& rect, TextRecognizer& recognizer);
+
+// The pixel region round a point (pixels of a width x height picture) that
+// the label search reads: at least 24 % of the width or 420 pixels by 8 % of
+// the height or 140 pixels, cut by the picture's edges; empty when nothing is left.
+QRect labelSearchRegion(int width, int height, const QPointF& point);
+
+// The label search over recognised lines (boxes in pixels of `region`, a
+// region of a width x height picture): the line, or for lines of 41 or more
+// characters its word, nearest to the point and within max(24, 2 % of the
+// width) pixels, cleaned; the earlier line wins a tie.
+std::optional<RecognizedLabel> nearestLabel(const std::vector<RecognizedLine>& lines, const QRect& region,
+                                            const QPointF& point, int width, int height);
+
+// A recognised label: trimmed of white space and punctuation, without a
+// trailing close mark (" x", " X", " ×"), cut to 48 characters; none when
+// fewer than 2 characters are left.
+std::optional<std::string> cleanRecognizedLabel(const std::string& text);
+
+// The first line, leftmost first, that cleans to at least 2 characters, cut
+// to 48; none when no line does.
+std::optional<std::string> firstReadableText(std::vector<RecognizedLine> lines);
+
+// A recognised line without list bullets, check marks and list numbers in front.
+std::string cleanRecognizedLine(const std::string& line);
+
+// Distance in pixels from a point to a rectangle; 0 inside or on the edge.
+double pointDistance(const QRectF& rect, const QPointF& point);
+
+// A box of a recognised crop (pixels of the crop, top left) in the unit
+// square of the whole picture.
+NormalizedRect normalizedBox(const QRectF& boxInCrop, const QRectF& crop, int pictureWidth, int pictureHeight);
+
+} // namespace quorva

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace quorva {
+
+// One line of text read off a picture, with the box of the line and of each
+// character, in pixels of the picture given to the recogniser (origin top left).
+struct RecognizedLine {
+    struct Glyph {
+        std::size_t begin = 0; // UTF-8 byte range in `text`
+        std::size_t end = 0;
+        QRectF box;
+    };
+
+    std::string text; // words joined by single spaces
+    QRectF box;
+    std::vector<Glyph> glyphs;
+
+    // The box round the characters of a UTF-8 byte range of `text`; none when
+    // the range holds no recognised character.
+    std::optional<QRectF> boxOfRange(std::size_t begin, std::size_t end) const;
+};
+
+// The on-device text recogniser (an English model with dictionary-based
+// correction switched off, so that names and codes are read as shown). Not
+// thread-safe: use one per thread, for example `forThisThread()`.
+class TextRecognizer {
+public:
+    // Nothing when the engine or its language data cannot be loaded.
+    static std::unique_ptr<TextRecognizer> create();
+
+    // The recogniser of the calling thread, made on first use; nothing when
+    // the engine cannot be loaded.
+    static TextRecognizer* forThisThread();
+
+    ~TextRecognizer();
+    TextRecognizer(const TextRecognizer&) = delete;
+    TextRecognizer& operator=(const TextRecognizer&) = delete;
+
+    // The lines of a picture in reading order. Lines lower than
+    // `minimumTextHeight` (a fraction of the picture's height; 0 for any) are
+    // left out. Nothing when recognition fails or the picture is empty.
+    std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight = 0);
+
+private:
+    explicit TextRecognizer(std::unique_ptr<tesseract::TessBaseAPI> engine);
+    std::unique_ptr<tesseract::TessBaseAPI> engine_;
+};
+
+} // namespace quorva

@@ -1,0 +1,170 @@
+#include "generation/PipelineDebugLog.h"
+
+#include "GenerationFixtures.h"
+#include "model/IsoDate.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+
+namespace quorva {
+namespace {
+
+using Kind = UserAction::Kind;
+
+Date fixedDate()
+{
+    return *parseIsoDate("2025-03-04T09:15:27Z");
+}
+
+Json fileOf(const PipelineDebugLog& log)
+{
+    return parseJsonText(log.encode(8, fixedDate()));
+}
+
+TEST(PipelineDebugLogTest, EmptyRunWritesEmptyListsAndNoGoal)
+{
+    PipelineDebugLog log;
+    const std::string text = log.encode(8, fixedDate());
+    const Json file = parseJsonText(text);
+    EXPECT_EQ(file["createdAt"], "2025-03-04T09:15:27Z");
+    EXPECT_EQ(file["generatorVersion"], 8);
+    EXPECT_TRUE(file["generatorVersion"].is_number_integer());
+    for (const char* list : {"actions", "rules", "steps", "utterances"})
+        EXPECT_EQ(file[list], Json::array()) << list;
+    EXPECT_FALSE(file.contains("goalHint"));
+    // Keys in alphabetical order.
+    EXPECT_LT(text.find("\"actions\""), text.find("\"createdAt\""));
+    EXPECT_LT(text.find("\"createdAt\""), text.find("\"generatorVersion\""));
+    EXPECT_LT(text.find("\"rules\""), text.find("\"steps\""));
+    EXPECT_LT(text.find("\"steps\""), text.find("\"utterances\""));
+}
+
+TEST(PipelineDebugLogTest, ActionEntries)
+{
+    PipelineDebugLog log;
+    UIElementInfo button = test::element("AXButton", "Open");
+    button.website = "example.com";
+    button.area = "navigation";
+    UserAction click = test::action(Kind::click, 1, 1, button);
+    click.note = "Menu clicks were joined into one step.";
+    UserAction longTyping = test::action(Kind::typing, 2, 3, std::nullopt, std::string(200, 'x'));
+    UserAction shortcut = test::action(Kind::shortcut, 4, 4, std::nullopt, std::string(90, 'y'));
+    UserAction bare = test::action(Kind::scroll, 5, 6);
+
+    log.logActions({click}, {0});
+    log.logActions({click, longTyping, shortcut, bare}, {0, 3});
+    const auto entries = log.actions();
+    ASSERT_EQ(entries.size(), 4u); // the second call replaced the first
+    EXPECT_EQ(entries[0].label, "Open");
+    EXPECT_EQ(entries[0].outcome, "step");
+    EXPECT_EQ(entries[1].text, std::string(80, 'x'));
+    EXPECT_EQ(entries[1].outcome, "no step (no screen change, or folded into a neighbour)");
+    EXPECT_EQ(entries[2].text, std::string(90, 'y'));
+
+    const Json file = fileOf(log);
+    EXPECT_EQ(file["actions"][0],
+              (Json{{"area", "navigation"}, {"end", 1.0}, {"kind", "click"}, {"label", "Open"},
+                    {"note", "Menu clicks were joined into one step."}, {"outcome", "step"}, {"role", "AXButton"},
+                    {"start", 1.0}, {"website", "example.com"}}));
+    EXPECT_EQ(file["actions"][3], (Json{{"end", 6.0}, {"kind", "scroll"}, {"outcome", "step"}, {"start", 5.0}}));
+}
+
+TEST(PipelineDebugLogTest, SignInTextIsNeverWrittenInTheClear)
+{
+    UIElementInfo password = test::element("AXTextField", "Password");
+    password.subrole = "AXSecureTextField";
+    UIElementInfo email = test::element("AXTextField", "Email address");
+    UIElementInfo user = test::element("AXTextField", "Username");
+    UIElementInfo search = test::element("AXSearchField", "Search");
+
+    const std::vector<std::pair<UserAction, std::optional<std::string>>> cases{
+        {test::action(Kind::typing, 1, 2, password, "hunter2"), "[password]"},
+        {test::action(Kind::typing, 1, 2, std::nullopt, "••••"), "[password]"},
+        {test::action(Kind::typing, 1, 2, email, "me@example.com"), "[email]"},
+        {test::action(Kind::typing, 1, 2, search, "  someone@example.org "), "[email]"},
+        {test::action(Kind::typing, 1, 2, user, "jdoe"), "[username]"},
+        {test::action(Kind::typing, 1, 2, search, "weather"), "weather"},
+    };
+    for (const auto& [typing, expected] : cases) {
+        PipelineDebugLog log;
+        log.logActions({typing}, {});
+        EXPECT_EQ(log.actions()[0].text, expected) << *typing.text;
+        const std::string text = log.encode(8, fixedDate());
+        if (expected != typing.text) {
+            EXPECT_EQ(text.find(*typing.text), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(PipelineDebugLogTest, UtterancesStepsAndGoal)
+{
+    PipelineDebugLog log;
+    log.appendRule("merged menu path: File › Open");
+    log.appendUtterance({"Click here", 1.0, 1.5, 2, "overlap 0.5s"});
+    log.appendUtterance({"Thanks", 9.0, 9.5, std::nullopt, "no steps"});
+    log.appendStep({1, "click", "Click “Open”", 1.0, 1.0, "", std::nullopt});
+    log.appendStep({2, "typing", "Type “a/b”", 2.0, 3.0, "Type it.", "check this"});
+    log.setGoal("Open a file");
+    const std::string text = log.encode(8, fixedDate());
+    const Json file = parseJsonText(text);
+    EXPECT_EQ(file["rules"], Json::array({"merged menu path: File › Open"}));
+    EXPECT_EQ(file["utterances"][0], (Json{{"end", 1.5}, {"reason", "overlap 0.5s"}, {"start", 1.0}, {"step", 2},
+                                          {"text", "Click here"}}));
+    EXPECT_FALSE(file["utterances"][1].contains("step"));
+    EXPECT_EQ(file["steps"][0], (Json{{"end", 1.0}, {"kind", "click"}, {"narration", ""}, {"number", 1},
+                                     {"start", 1.0}, {"title", "Click “Open”"}}));
+    EXPECT_EQ(file["steps"][1]["reviewReason"], "check this");
+    EXPECT_EQ(file["goalHint"], "Open a file");
+    // Slashes stay plain in this file.
+    EXPECT_NE(text.find("Type “a/b”"), std::string::npos);
+    EXPECT_EQ(text.find("\\/"), std::string::npos);
+}
+
+TEST(PipelineDebugLogTest, WritesAtomicallyAndNeverFails)
+{
+    test::TempDir dir;
+    PipelineDebugLog log;
+    log.appendRule("first run");
+    log.write(dir.path(), 8);
+    const Json file = parseJsonText(readFile(dir / "pipeline-debug.json"));
+    EXPECT_EQ(file["rules"], Json::array({"first run"}));
+
+    PipelineDebugLog second;
+    second.write(dir.path(), 8);
+    EXPECT_EQ(parseJsonText(readFile(dir / "pipeline-debug.json"))["rules"], Json::array());
+
+    // A folder that does not exist: nothing written, nothing thrown.
+    EXPECT_NO_THROW(log.write(dir / "missing" / "deeper", 8));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(PipelineDebugLogTest, ARecordThatCannotBeEncodedLeavesTheEarlierFile)
+{
+    test::TempDir dir;
+    PipelineDebugLog first;
+    first.appendRule("earlier run");
+    first.write(dir.path(), 8);
+    PipelineDebugLog broken;
+    broken.logActions({test::action(Kind::click, std::numeric_limits<double>::quiet_NaN())}, {});
+    EXPECT_NO_THROW(broken.write(dir.path(), 8));
+    EXPECT_EQ(parseJsonText(readFile(dir / "pipeline-debug.json"))["rules"], Json::array({"earlier run"}));
+}
+
+TEST(PipelineDebugLogTest, StagesOnSeveralThreadsLoseNoNote)
+{
+    PipelineDebugLog log;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&log, t] {
+            for (int i = 0; i < 250; ++i)
+                log.appendRule(std::to_string(t) + ":" + std::to_string(i));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(log.rules().size(), 1000u);
+}
+
+} // namespace
+} // namespace quorva

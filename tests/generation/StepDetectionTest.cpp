@@ -1,0 +1,329 @@
+#include "generation/StepDetection.h"
+
+#include "GenerationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quorva {
+namespace {
+
+using Kind = UserAction::Kind;
+using test::action;
+
+// Frames of a 100 x 10 fingerprint (1000 pixels, so 1 % is 10 pixels); each
+// new frame starts as a copy of the one before.
+class Frames {
+public:
+    using Frame = std::vector<std::uint8_t>;
+
+    explicit Frames(double duration) : duration_(duration) {}
+
+    Frames& add(double time, const std::function<void(Frame&)>& paint = {})
+    {
+        Frame frame = frames_.empty() ? Frame(1000, 100) : frames_.back();
+        if (paint)
+            paint(frame);
+        frames_.push_back(std::move(frame));
+        times_.push_back(time);
+        return *this;
+    }
+
+    // Sets `count` pixels from (column, row) onwards, row after row, to `value`.
+    static std::function<void(Frame&)> pixels(int count, int column, int row, std::uint8_t value = 250)
+    {
+        return [=](Frame& f) {
+            for (int i = 0; i < count; ++i)
+                f[static_cast<std::size_t>(row * 100 + column + i)] = value;
+        };
+    }
+    static std::function<void(Frame&)> restoreFrom(const Frames& source, std::size_t index)
+    {
+        const Frame copy = source.frames_[index];
+        return [copy](Frame& f) { f = copy; };
+    }
+
+    FingerprintStore store() const
+    {
+        FingerprintStore s;
+        s.width = 100;
+        s.height = 10;
+        for (const auto& f : frames_)
+            s.bytes.insert(s.bytes.end(), f.begin(), f.end());
+        return s;
+    }
+    FrameTimeline timeline() const { return {times_, duration_}; }
+
+    StepDetectionResult detect(const std::vector<UserAction>& actions,
+                               const std::vector<TimelineEvent>& events = {}) const
+    {
+        return detectSteps(actions, events, store(), timeline(), StepDetectionSettings::standard());
+    }
+
+private:
+    double duration_;
+    std::vector<Frame> frames_;
+    std::vector<double> times_;
+};
+
+UserAction clickOn(double at, std::optional<UIElementInfo> on, NormalizedPoint where = {0.5, 0.5},
+                   Kind kind = Kind::click)
+{
+    UserAction a = action(kind, at, at, std::move(on));
+    a.location = where;
+    return a;
+}
+
+std::vector<StepKind> kinds(const StepDetectionResult& result)
+{
+    std::vector<StepKind> out;
+    for (const auto& s : result.steps)
+        out.push_back(s.kind);
+    return out;
+}
+
+TEST(StepDetectionTest, NothingWithoutUsableFrames)
+{
+    const std::vector<UserAction> actions{action(Kind::typing, 1, 2, std::nullopt, "hello")};
+    EXPECT_EQ(Frames(5).detect(actions), StepDetectionResult{});
+    Frames frames(5);
+    frames.add(0).add(1);
+    auto store = frames.store();
+    store.bytes.resize(1500); // shorter than the frame list
+    EXPECT_EQ(detectSteps(actions, {}, store, frames.timeline(), StepDetectionSettings::standard()),
+              StepDetectionResult{});
+}
+
+TEST(StepDetectionTest, ClickIntoAFieldIsAbsorbedByTheTypingThatFollows)
+{
+    UIElementInfo search = test::element("AXSearchField", "Search");
+    search.frame = NormalizedRect{0.4, 0.4, 0.2, 0.2};
+    Frames frames(12);
+    frames.add(0).add(1.0, Frames::pixels(4, 48, 5)); // a focus ring round the field
+    const auto soon = frames.detect({clickOn(0.5, search), action(Kind::typing, 2.5, 3.0, search, "cats")});
+    EXPECT_EQ(kinds(soon), (std::vector<StepKind>{StepKind::typing}));
+    const auto late = frames.detect({clickOn(0.5, search), action(Kind::typing, 6.5, 7.0, search, "cats")});
+    EXPECT_EQ(kinds(late), (std::vector<StepKind>{StepKind::click, StepKind::typing}));
+}
+
+TEST(StepDetectionTest, ClicksNeedALocalOrAScreenWideChange)
+{
+    UIElementInfo button = test::element("AXButton");
+    button.frame = NormalizedRect{0.45, 0.45, 0.1, 0.1}; // target columns 43-56, rows 4-5
+    auto run = [&](int localPixels, std::optional<std::string> title) {
+        Frames frames(5);
+        frames.add(0).add(1.0, [&](Frames::Frame& f) {
+            Frames::pixels(localPixels, 50, 4)(f);
+            Frames::pixels(5 - localPixels, 0, 9)(f); // 0.5 % changed in all
+        });
+        UIElementInfo e = button;
+        e.title = std::move(title);
+        return frames.detect({clickOn(0.5, e)});
+    };
+    EXPECT_TRUE(run(2, std::nullopt).steps.empty());
+    const auto kept = run(3, std::nullopt);
+    ASSERT_EQ(kept.steps.size(), 1u);
+    EXPECT_DOUBLE_EQ(kept.steps[0].confidence, 0.55);
+    EXPECT_EQ(kept.steps[0].shotFrame, 0);
+    EXPECT_EQ(kept.steps[0].afterFrame, 1);
+    EXPECT_DOUBLE_EQ(run(3, "OK").steps.at(0).confidence, 0.65);
+
+    // A screen-wide change with a local one and a label: the highest confidence.
+    Frames big(5);
+    big.add(0).add(1.0, Frames::pixels(30, 40, 4));
+    UIElementInfo ok = button;
+    ok.title = "OK";
+    const auto sure = big.detect({clickOn(0.5, ok)});
+    ASSERT_EQ(sure.steps.size(), 1u);
+    EXPECT_DOUBLE_EQ(sure.steps[0].confidence, 1.0);
+    EXPECT_DOUBLE_EQ(sure.steps[0].globalChange, 0.03);
+    EXPECT_EQ(sure.steps[0].changedBounds, (NormalizedRect{0.4, 0.4, 0.3, 0.1}));
+}
+
+TEST(StepDetectionTest, BackgroundAndWeakClicksNeedMoreChange)
+{
+    Frames frames(5);
+    frames.add(0).add(1.0, Frames::pixels(30, 40, 5)); // 3 % near the click
+    EXPECT_TRUE(frames.detect({clickOn(0.5, test::element("AXGroup"))}).steps.empty());
+    EXPECT_EQ(frames.detect({clickOn(0.5, test::element("AXGroup", "Card"))}).steps.size(), 1u);
+    EXPECT_TRUE(frames.detect({clickOn(0.5, test::element("AXWebArea", "Page"))}).steps.empty());
+    EXPECT_EQ(frames.detect({clickOn(0.5, test::element("AXWebArea"), {0.5, 0.5}, Kind::rightClick)}).steps.size(), 1u);
+
+    Frames large(5);
+    large.add(0).add(1.0, Frames::pixels(50, 0, 5));
+    EXPECT_EQ(large.detect({clickOn(0.5, test::element("AXGroup"))}).steps.size(), 1u);
+}
+
+TEST(StepDetectionTest, ScrollsShortcutsAndKeysByTheirThresholds)
+{
+    auto run = [](int changed, const UserAction& a) {
+        Frames frames(5);
+        frames.add(0).add(1.0, Frames::pixels(changed, 0, 0));
+        return frames.detect({a});
+    };
+    UserAction scroll = action(Kind::scroll, 0.4, 0.6);
+    scroll.scrollDY = -100;
+    EXPECT_TRUE(run(49, scroll).steps.empty());
+    EXPECT_DOUBLE_EQ(run(50, scroll).steps.at(0).confidence, 0.7);
+
+    const UserAction shortcut = action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌘N");
+    EXPECT_TRUE(run(11, shortcut).steps.empty());
+    const auto kept = run(12, shortcut);
+    ASSERT_EQ(kept.steps.size(), 1u);
+    EXPECT_EQ(kept.steps[0].shotFrame, 1); // the shortcut's result is shown
+    EXPECT_DOUBLE_EQ(kept.steps[0].confidence, 0.75);
+
+    const UserAction key = action(Kind::key, 0.5, 0.5, std::nullopt, "Tab");
+    EXPECT_TRUE(run(11, key).steps.empty());
+    EXPECT_EQ(run(12, key).steps.at(0).shotFrame, 0);
+}
+
+TEST(StepDetectionTest, DragsAreJudgedAtTheDropPoint)
+{
+    UserAction drag = action(Kind::drag, 0.3, 0.6);
+    drag.location = {0.1, 0.1};
+    drag.endLocation = {0.8, 0.5};
+    Frames frames(5);
+    frames.add(0).add(1.0, Frames::pixels(3, 80, 5));
+    EXPECT_EQ(frames.detect({drag}).steps.size(), 1u);
+    Frames elsewhere(5);
+    elsewhere.add(0).add(1.0, Frames::pixels(3, 10, 1));
+    EXPECT_TRUE(elsewhere.detect({drag}).steps.empty());
+}
+
+TEST(StepDetectionTest, TypingIsPhotographedBeforeThePointerMoves)
+{
+    Frames frames(5);
+    frames.add(0).add(2.05, Frames::pixels(5, 10, 5)).add(2.3, Frames::pixels(5, 60, 5));
+    const UserAction typing = action(Kind::typing, 1, 2, std::nullopt, "hello");
+    const auto moved = frames.detect({typing}, {test::pointerEvent(TimelineEvent::Kind::move, 2.1, 0.2, 0.2)});
+    ASSERT_EQ(moved.steps.size(), 1u);
+    EXPECT_EQ(moved.steps[0].shotFrame, 1);
+    EXPECT_EQ(moved.steps[0].afterFrame, 1); // no submit key: the after frame is the shot
+    EXPECT_DOUBLE_EQ(moved.steps[0].confidence, 0.85);
+    EXPECT_EQ(frames.detect({typing}).steps.at(0).shotFrame, 2);
+    // A movement before the typing ended does not count.
+    EXPECT_EQ(frames.detect({typing}, {test::pointerEvent(TimelineEvent::Kind::move, 1.5, 0.2, 0.2)}).steps.at(0).shotFrame,
+              2);
+}
+
+TEST(StepDetectionTest, ANextActionBeforeTheEffectiveEndLimitsTheWindow)
+{
+    Frames frames(10);
+    frames.add(0).add(2.52, Frames::pixels(5, 10, 5)).add(2.6, Frames::pixels(5, 60, 5));
+    UserAction typing = action(Kind::typing, 1, 2, std::nullopt, "hello");
+    typing.submitKey = "Enter";
+    typing.submitTime = 2.5;
+    const UserAction early = action(Kind::shortcut, 2.2, 2.2, std::nullopt, "⌘S");
+    const UserAction later = action(Kind::shortcut, 3.0, 3.0, std::nullopt, "⌘S");
+    EXPECT_EQ(frames.detect({typing, early}).steps.at(0).afterFrame, 1);
+    EXPECT_EQ(frames.detect({typing, later}).steps.at(0).afterFrame, 2);
+    EXPECT_EQ(frames.detect({typing, later}).steps.at(0).end, 2.5);
+}
+
+TEST(StepDetectionTest, Choices)
+{
+    Frames frames(5);
+    frames.add(0).add(1.2, Frames::pixels(4, 20, 3)).add(2.1, Frames::pixels(200, 0, 0));
+    UserAction select = action(Kind::select, 1.0, 1.4, std::nullopt, "↓");
+    select.submitKey = "Enter";
+    select.submitTime = 2.0;
+    const auto result = frames.detect({select});
+    ASSERT_EQ(result.steps.size(), 1u);
+    const DetectedStep& step = result.steps[0];
+    EXPECT_EQ(step.kind, StepKind::select);
+    EXPECT_EQ(step.shotFrame, 1);
+    EXPECT_EQ(step.previousFrame, 0);
+    EXPECT_EQ(step.afterFrame, 2);
+    EXPECT_EQ(step.changedBounds, (NormalizedRect{0.2, 0.3, 0.04, 0.1}));
+    EXPECT_DOUBLE_EQ(step.confidence, 0.8);
+
+    Frames still(5);
+    still.add(0).add(1.2, Frames::pixels(2, 20, 3));
+    EXPECT_TRUE(still.detect({select}).steps.empty());
+}
+
+TEST(StepDetectionTest, PointingShotsAfterTheRest)
+{
+    Frames frames(5);
+    frames.add(0).add(1.4, Frames::pixels(5, 0, 0)).add(1.6, Frames::pixels(5, 50, 0));
+    UserAction hover = action(Kind::point, 0.5, 1.0, std::nullopt, "hover");
+    const auto alone = frames.detect({hover});
+    EXPECT_EQ(alone.steps.at(0).shotFrame, 2);
+    EXPECT_EQ(alone.steps.at(0).afterFrame, 2);
+    EXPECT_DOUBLE_EQ(alone.steps.at(0).confidence, 0.65);
+    const auto followed = frames.detect({hover, action(Kind::key, 1.5, 1.5, std::nullopt, "Tab")});
+    EXPECT_EQ(followed.steps.at(0).shotFrame, 1);
+    hover.gesture = HoverGesture::circle;
+    hover.text = "circle";
+    EXPECT_EQ(frames.detect({hover}).steps.at(0).shotFrame, 0);
+    EXPECT_DOUBLE_EQ(frames.detect({hover}).steps.at(0).confidence, 0.75);
+}
+
+TEST(StepDetectionTest, AMenuOpenedAndClosedLeavesNoStep)
+{
+    UIElementInfo menu = test::element("AXMenuButton", "More");
+    Frames two(8);
+    two.add(0).add(1.5, Frames::pixels(100, 0, 2));
+    two.add(2.5, Frames::restoreFrom(two, 0));
+    EXPECT_TRUE(two.detect({clickOn(1.0, menu), clickOn(2.0, menu)}).steps.empty());
+
+    Frames three(8);
+    three.add(0).add(1.5, Frames::pixels(100, 0, 2));
+    three.add(2.5, Frames::restoreFrom(three, 0));
+    three.add(3.5, Frames::pixels(100, 0, 2));
+    const auto result = three.detect({clickOn(1.0, menu), clickOn(2.0, menu), clickOn(3.0, menu)});
+    ASSERT_EQ(result.steps.size(), 1u);
+    EXPECT_EQ(result.steps[0].start, 3.0);
+}
+
+TEST(StepDetectionTest, ScreenChangesNoActionExplains)
+{
+    auto run = [](int changed, double actionStart) {
+        Frames frames(18);
+        frames.add(0).add(1.0, Frames::pixels(20, 0, 0)).add(15.0, Frames::pixels(changed, 0, 3));
+        std::vector<UserAction> actions{action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌘R")};
+        if (actionStart > 0)
+            actions.push_back(action(Kind::key, actionStart, actionStart, std::nullopt, "Tab"));
+        return frames.detect(actions);
+    };
+    const auto changed = run(200, 0);
+    ASSERT_EQ(kinds(changed), (std::vector<StepKind>{StepKind::shortcut, StepKind::screenChange}));
+    const DetectedStep& step = changed.steps[1];
+    EXPECT_EQ(step.start, 15.0);
+    EXPECT_EQ(step.end, 15.0);
+    EXPECT_EQ(step.beforeFrame, 1);
+    EXPECT_EQ(step.afterFrame, 2);
+    EXPECT_EQ(step.shotFrame, 2);
+    EXPECT_FALSE(step.action);
+    EXPECT_DOUBLE_EQ(step.globalChange, 0.2);
+    EXPECT_DOUBLE_EQ(step.confidence, 0.5);
+    EXPECT_EQ(changed.finalFrame, 2);
+
+    EXPECT_EQ(kinds(run(200, 15.2)), (std::vector<StepKind>{StepKind::shortcut}));
+    EXPECT_EQ(kinds(run(100, 0)), (std::vector<StepKind>{StepKind::shortcut}));
+}
+
+TEST(StepDetectionTest, FinalFrameIsTheLastSettledState)
+{
+    Frames frames(3.3);
+    frames.add(0).add(1.0, Frames::pixels(50, 0, 0)).add(3.0, Frames::pixels(50, 0, 5));
+    EXPECT_EQ(frames.detect({}).finalFrame, 1);
+    Frames quick(0.6);
+    quick.add(0).add(0.2, Frames::pixels(50, 0, 0)).add(0.4, Frames::pixels(50, 0, 5));
+    EXPECT_EQ(quick.detect({}).finalFrame, 2);
+}
+
+TEST(StepDetectionTest, StepsAreEqualAndHashedOverAllFields)
+{
+    DetectedStep a;
+    a.action = action(Kind::click, 1);
+    DetectedStep b = a;
+    EXPECT_EQ(std::hash<DetectedStep>{}(a), std::hash<DetectedStep>{}(b));
+    b.previousFrame = 3;
+    EXPECT_NE(a, b);
+}
+
+} // namespace
+} // namespace quorva

@@ -1,0 +1,306 @@
+#include "generation/TextRecognition.h"
+
+#include "generation/ChangedAreas.h"
+
+#include "GenerationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+#include <thread>
+
+namespace quorva {
+namespace {
+
+// A line whose characters are each 10 x 20 pixels, starting at (x, y), with
+// spaces 10 pixels wide and without a box (as the recogniser gives them).
+RecognizedLine syntheticLine(const std::string& text, double x, double y)
+{
+    RecognizedLine line;
+    line.text = text;
+    double left = x;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ')
+            line.glyphs.push_back({i, i + 1, QRectF(left, y, 10, 20)});
+        left += 10;
+    }
+    line.box = QRectF(x, y, 10.0 * static_cast<double>(text.size()), 20);
+    return line;
+}
+
+class TextRecognitionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::ensureGuiApplication();
+        recognizer = TextRecognizer::create().release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete recognizer;
+        recognizer = nullptr;
+    }
+    static TextRecognizer* recognizer;
+};
+TextRecognizer* TextRecognitionTest::recognizer = nullptr;
+
+TEST(PointDistanceTest, ZeroInsideEuclideanOutside)
+{
+    const QRectF rect(10, 10, 20, 10);
+    EXPECT_EQ(pointDistance(rect, {15, 15}), 0);
+    EXPECT_EQ(pointDistance(rect, {30, 20}), 0); // on the edge
+    EXPECT_EQ(pointDistance(rect, {0, 15}), 10);
+    EXPECT_EQ(pointDistance(rect, {33, 24}), 5);
+}
+
+TEST(NormalizedBoxTest, CropBoxesBecomeUnitSquareBoxesOfTheWholePicture)
+{
+    EXPECT_EQ(normalizedBox(QRectF(10, 5, 20, 10), QRectF(100, 50, 200, 100), 1000, 500),
+              (NormalizedRect{0.11, 0.11, 0.02, 0.02}));
+    EXPECT_EQ(normalizedBox(QRectF(0, 0, 500, 250), QRectF(0, 0, 1000, 500), 1000, 500),
+              (NormalizedRect{0, 0, 0.5, 0.5}));
+}
+
+TEST(CleanRecognizedLineTest, DropsLeadingMarksAndListNumbers)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"• Inbox", "Inbox"},       {"2) Settings", "Settings"}, {"› 12. Privacy", "Privacy"},
+        {"a - b", "a - b"},         {"[x] Remember me", "x] Remember me"}, {"  ✓ Done  ", "Done"},
+        {"123 Main St", "123 Main St"}, {"1.5 GB", "1.5 GB"}, {"•", ""},
+    };
+    for (const auto& [line, cleaned] : cases)
+        EXPECT_EQ(cleanRecognizedLine(line), cleaned) << line;
+}
+
+TEST(CleanRecognizedLabelTest, TrimsCloseMarksAndCuts)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"Inbox ×", "Inbox"}, {"Tab x", "Tab"}, {"Tab X", "Tab"}, {"Save.", "Save"},
+        {"(Cancel)", "Cancel"}, {"A", std::nullopt}, {"...", std::nullopt}, {std::string(60, 'w'), std::string(48, 'w')},
+    };
+    for (const auto& [text, label] : cases)
+        EXPECT_EQ(cleanRecognizedLabel(text), label) << text;
+}
+
+TEST(LabelSearchRegionTest, SizeAndEdges)
+{
+    EXPECT_EQ(labelSearchRegion(400, 300, {100, 150}), QRect(0, 80, 300, 140));
+    EXPECT_EQ(labelSearchRegion(3000, 2000, {1500, 1000}), QRect(1140, 920, 720, 160));
+    EXPECT_EQ(labelSearchRegion(200, 100, {100, 50}), QRect(0, 0, 200, 100));
+}
+
+TEST(NearestLabelTest, TheDistanceLimitFollowsThePictureWidth)
+{
+    const QRect region(0, 0, 420, 140);
+    // The line's box ends at x = 140; the point lies to its right.
+    const std::vector<RecognizedLine> lines{syntheticLine("Settings", 60, 50)};
+    EXPECT_TRUE(nearestLabel(lines, region, {164, 60}, 1000, 800));
+    EXPECT_FALSE(nearestLabel(lines, region, {164.5, 60}, 1000, 800));
+    EXPECT_TRUE(nearestLabel(lines, region, {200, 60}, 3000, 800));
+    EXPECT_FALSE(nearestLabel(lines, region, {200.5, 60}, 3000, 800));
+
+    const auto label = nearestLabel(lines, QRect(100, 200, 420, 140), {200, 260}, 1000, 800);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text, "Settings");
+    EXPECT_DOUBLE_EQ(label->rect.x, 0.16); // the region's origin is added
+    EXPECT_DOUBLE_EQ(label->rect.y, 0.3125);
+}
+
+TEST(NearestLabelTest, NearestLineThenTheFirstOnATie)
+{
+    const QRect region(0, 0, 420, 140);
+    const std::vector<RecognizedLine> lines{syntheticLine("Left", 0, 0), syntheticLine("Right", 100, 0),
+                                            syntheticLine("Closer", 60, 60)};
+    EXPECT_EQ(nearestLabel(lines, region, {70, 10}, 1000, 800)->text, "Left");   // 30 away, as "Right": the earlier
+    EXPECT_EQ(nearestLabel(lines, region, {70, 55}, 1000, 800)->text, "Closer"); // 5 away
+}
+
+TEST(NearestLabelTest, LongLinesGiveTheirNearestWord)
+{
+    const QRect region(0, 0, 420, 140);
+    const std::string forty = "Remember me on this computer for 30 days"; // 40 characters
+    const std::string fortyOne = "Remember me on this computer for 30 days!";
+    ASSERT_EQ(forty.size(), 40u);
+    EXPECT_EQ(nearestLabel({syntheticLine(forty, 0, 0)}, region, {335, 10}, 1000, 800)->text, forty);
+    const auto word = nearestLabel({syntheticLine(fortyOne, 0, 0)}, region, {335, 10}, 1000, 800);
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->text, "30");
+    EXPECT_DOUBLE_EQ(word->rect.x, 0.33);
+    EXPECT_DOUBLE_EQ(word->rect.width, 0.02);
+}
+
+TEST(FirstReadableTextTest, LeftmostReadableLine)
+{
+    EXPECT_EQ(firstReadableText({syntheticLine("12", 200, 0), syntheticLine("OK", 10, 0)}), "OK");
+    EXPECT_EQ(firstReadableText({syntheticLine("Email", 200, 0), syntheticLine("•", 10, 0)}), "Email");
+    EXPECT_FALSE(firstReadableText({syntheticLine("•", 10, 0), syntheticLine("x", 50, 0)}));
+    EXPECT_EQ(firstReadableText({syntheticLine(std::string(50, 'a'), 0, 0)}), std::string(48, 'a'));
+}
+
+TEST_F(TextRecognitionTest, ReadsLinesAndCharacterBoxes)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(600, 200);
+    test::drawText(picture, 40, 40, "Settings", 16);
+    test::drawText(picture, 300, 120, "Export as PDF", 16);
+    const auto lines = recognizer->recognize(picture);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2u);
+    const auto& settings = (*lines)[0].text == "Settings" ? (*lines)[0] : (*lines)[1];
+    const auto& exportLine = (*lines)[0].text == "Settings" ? (*lines)[1] : (*lines)[0];
+    EXPECT_EQ(settings.text, "Settings");
+    EXPECT_EQ(exportLine.text, "Export as PDF");
+    EXPECT_NEAR(settings.box.left(), 40, 3);
+    EXPECT_NEAR(settings.box.top(), 40, 6);
+    EXPECT_NEAR(exportLine.box.left(), 300, 3);
+    // The box of "PDF" lies at the end of its line.
+    const auto pdf = exportLine.boxOfRange(10, 13);
+    ASSERT_TRUE(pdf);
+    EXPECT_GT(pdf->left(), exportLine.box.left() + 0.6 * exportLine.box.width());
+    EXPECT_NEAR(pdf->right(), exportLine.box.right(), 1);
+    EXPECT_FALSE(exportLine.boxOfRange(6, 7)); // a space has no box
+
+    const auto blank = recognizer->recognize(test::blankPicture(200, 100));
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(blank->empty());
+    EXPECT_FALSE(recognizer->recognize(QImage()));
+}
+
+TEST_F(TextRecognitionTest, ReadsNamesAsShownWithoutDictionaryCorrection)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(400, 100);
+    test::drawText(picture, 20, 30, "Qorvx Zyntral", 18);
+    const auto lines = recognizer->recognize(picture);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 1u);
+    EXPECT_EQ((*lines)[0].text, "Qorvx Zyntral");
+}
+
+TEST_F(TextRecognitionTest, ReadsLightTextOnADarkInterface)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(500, 120, QColor(30, 30, 34));
+    test::drawText(picture, 30, 40, "Preferences", 16, QColor(230, 230, 230));
+    test::drawText(picture, 300, 40, "Account", 16, QColor(230, 230, 230));
+    const auto lines = recognizer->recognize(picture);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_EQ((*lines)[0].text, "Preferences");
+    EXPECT_EQ((*lines)[1].text, "Account");
+    EXPECT_NEAR((*lines)[1].box.left(), 300, 3);
+}
+
+TEST_F(TextRecognitionTest, SmallTextUnderTheMinimumHeightIsIgnored)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(420, 140);
+    test::drawText(picture, 20, 20, "Archive", 20);
+    test::drawText(picture, 20, 100, "tiny footnote", 8);
+    const auto all = recognizer->recognize(picture, 0);
+    const auto tall = recognizer->recognize(picture, 0.08);
+    ASSERT_TRUE(all && tall);
+    EXPECT_EQ(all->size(), 2u);
+    ASSERT_EQ(tall->size(), 1u);
+    EXPECT_EQ((*tall)[0].text, "Archive");
+}
+
+TEST_F(TextRecognitionTest, LabelNearAPointOfAToolbar)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(1000, 600);
+    test::drawText(picture, 100, 50, "Inbox ×", 16);
+    test::drawText(picture, 300, 50, "Drafts", 16);
+    test::drawText(picture, 500, 50, "Archive", 16);
+
+    const auto drafts = recognizeLabels(picture, 0.33, 0.1, *recognizer);
+    ASSERT_TRUE(drafts);
+    EXPECT_EQ(drafts->text, "Drafts");
+    EXPECT_NEAR(drafts->rect.x, 0.30, 0.004);
+    EXPECT_NEAR(drafts->rect.y, 50.0 / 600, 0.01);
+
+    const auto inbox = recognizeLabels(picture, 0.12, 0.1, *recognizer);
+    ASSERT_TRUE(inbox);
+    EXPECT_EQ(inbox->text, "Inbox");
+
+    // Nothing near enough, or a point outside the picture.
+    EXPECT_FALSE(recognizeLabels(picture, 0.33, 0.5, *recognizer));
+    EXPECT_FALSE(recognizeLabels(picture, 1.01, 0.1, *recognizer));
+    EXPECT_FALSE(recognizeLabels(picture, -0.01, 0.1, *recognizer));
+    EXPECT_FALSE(recognizeLabels(QImage(), 0.5, 0.5, *recognizer));
+}
+
+TEST_F(TextRecognitionTest, CornersAreValidPoints)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(800, 500);
+    test::drawText(picture, 6, 4, "Home", 16);
+    test::drawText(picture, 760, 478, "Help", 16);
+    const auto home = recognizeLabels(picture, 0, 0, *recognizer);
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->text, "Home");
+    const auto help = recognizeLabels(picture, 1, 1, *recognizer);
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text, "Help");
+}
+
+TEST_F(TextRecognitionTest, TextInsideARectangle)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(800, 400);
+    test::drawText(picture, 300, 100, "OK", 18);
+    test::drawText(picture, 420, 100, "12", 18);
+    test::drawText(picture, 300, 250, "3) Notifications", 18);
+    EXPECT_EQ(textInRect(picture, NormalizedRect{0.35, 0.22, 0.25, 0.1}, *recognizer), "OK");
+    EXPECT_EQ(textInRect(picture, NormalizedRect{0.35, 0.6, 0.4, 0.1}, *recognizer), "Notifications");
+    EXPECT_FALSE(textInRect(picture, NormalizedRect{0.05, 0.8, 0.2, 0.1}, *recognizer));
+    // Too small once enlarged and snapped: 7 pixels wide; 8 by 6 is enough.
+    EXPECT_EQ(pixelRectFor(NormalizedRect{0.404, 0.25, 0.0, 0.05}, 0.004, 800, 400).width, 7);
+    EXPECT_FALSE(textInRect(picture, NormalizedRect{0.404, 0.25, 0.0, 0.05}, *recognizer));
+    EXPECT_EQ(pixelRectFor(NormalizedRect{0.404, 0.254, 0.001, 0.006}, 0.004, 800, 400),
+              (PixelRect{320, 100, 8, 6}));
+}
+
+TEST_F(TextRecognitionTest, SeveralThreadsRecogniseAtOnce)
+{
+    const std::vector<QString> words{"Alpha", "Bravo", "Charlie", "Delta"};
+    std::vector<QImage> pictures;
+    for (const auto& word : words) {
+        QImage picture = test::blankPicture(300, 80);
+        test::drawText(picture, 20, 20, word, 18);
+        pictures.push_back(picture);
+    }
+    std::vector<std::optional<std::string>> read(words.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        threads.emplace_back([&, i] { read[i] = textInRect(pictures[i], NormalizedRect{0, 0, 1, 1}); });
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(read[i], words[i].toStdString());
+}
+
+TEST_F(TextRecognitionTest, TheCallingThreadKeepsItsThreadSettings)
+{
+    ASSERT_TRUE(recognizer);
+    const int threads = omp_get_max_threads();
+    const int dynamic = omp_get_dynamic();
+    QImage picture = test::blankPicture(200, 60);
+    test::drawText(picture, 10, 10, "Threads", 16);
+    ASSERT_TRUE(recognizer->recognize(picture));
+    EXPECT_EQ(omp_get_max_threads(), threads);
+    EXPECT_EQ(omp_get_dynamic(), dynamic);
+}
+
+TEST_F(TextRecognitionTest, OneRecogniserPerThread)
+{
+    TextRecognizer* mine = TextRecognizer::forThisThread();
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(TextRecognizer::forThisThread(), mine);
+    TextRecognizer* other = nullptr;
+    std::thread([&] { other = TextRecognizer::forThisThread(); }).join();
+    EXPECT_NE(other, mine);
+}
+
+} // namespace
+} // namespace quorva
