@@ -1,0 +1,172 @@
+#include "LoopbackServer.h"
+#include "TinyModels.h"
+
+#include "ondevice/LanguageEngine.h"
+#include "ondevice/LlamaRuntime.h"
+#include "ondevice/SpeechEngine.h"
+#include "ondevice/WhisperRuntime.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quorva {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LlamaFixture : ::testing::Test {
+    test::TempDir dir;
+    std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
+    std::shared_ptr<LanguageEngine> engine = LanguageEngine::create(std::make_shared<LlamaRuntime>(1), scheduler);
+};
+
+TEST_F(LlamaFixture, FolderWithoutModelFile)
+{
+    fs::create_directories(dir / "empty");
+    try {
+        engine->load(dir / "empty");
+        FAIL() << "expected a load failure";
+    } catch (const LanguageRuntimeError& error) {
+        EXPECT_STREQ(error.what(), "The language model folder holds no model file.");
+    }
+    EXPECT_FALSE(engine->isLoaded());
+}
+
+TEST_F(LlamaFixture, CorruptModelFile)
+{
+    for (const std::string& content : {std::string("GGUF\x03\0\0\0garbage", 15), std::string(4096, 'x')}) {
+        test::writeText(dir / "bad" / "model.gguf", content);
+        try {
+            engine->load(dir / "bad");
+            FAIL() << "expected a load failure";
+        } catch (const LanguageRuntimeError& error) {
+            EXPECT_STREQ(error.what(), "The language model couldn\u2019t be loaded.");
+        }
+    }
+    EXPECT_EQ(engine->activeJobs(), 0);
+}
+
+TEST_F(LlamaFixture, TinyModelStreamsStopsAndUnloads)
+{
+    const fs::path folder = dir / "tiny";
+    test::writeTinyLlamaModel(folder / "tiny.gguf");
+    std::string first;
+    const GenerationStats stats = engine->generate(folder, "Write a title.", {{"Example", "Reply"}}, "Open the menu", 6,
+                                                   [&](const std::string& piece) {
+                                                       first += piece;
+                                                       return true;
+                                                   });
+    EXPECT_FALSE(first.empty());
+    EXPECT_GT(stats.promptTokens, 0);
+    EXPECT_GE(stats.outputTokens, 1);
+    EXPECT_LE(stats.outputTokens, 6);
+    EXPECT_TRUE(stats.firstTokenSeconds.has_value());
+
+    // Greedy decoding: the same input gives the same reply.
+    std::string second;
+    engine->generate(folder, "Write a title.", {{"Example", "Reply"}}, "Open the menu", 6, [&](const std::string& p) {
+        second += p;
+        return true;
+    });
+    EXPECT_EQ(first, second);
+
+    // The reader stops after the first piece: no completion record.
+    int pieces = 0;
+    const GenerationStats stopped = engine->generate(folder, "Write a title.", {}, "Open the menu", 6,
+                                                     [&](const std::string&) { return ++pieces < 1; });
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(stopped.outputTokens, 0);
+    EXPECT_EQ(stopped.promptTokens, 0);
+
+    EXPECT_TRUE(engine->isLoaded());
+    scheduler->advance(LanguageEngine::idleUnloadSeconds);
+    EXPECT_FALSE(engine->isLoaded());
+}
+
+struct WhisperFixture : ::testing::Test {
+    test::TempDir dir;
+    std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
+    std::shared_ptr<SpeechEngine> engine = SpeechEngine::create(std::make_shared<WhisperRuntime>(1), scheduler);
+};
+
+TEST_F(WhisperFixture, MissingAndCorruptModelFiles)
+{
+    const SpeechModelLocation missing{dir / "none", dir.path()};
+    try {
+        engine->transcribe(dir / "a.wav", missing);
+        FAIL() << "expected a load failure";
+    } catch (const SpeechRuntimeError& error) {
+        EXPECT_STREQ(error.what(), "The speech model folder holds no model file.");
+    }
+    for (const std::string& content : {std::string("not a model"), std::string("lmgg\x01\0\0\0", 8)}) {
+        test::writeText(dir / "bad" / WhisperRuntime::modelFileName, content);
+        try {
+            engine->transcribe(dir / "a.wav", {dir / "bad", dir.path()});
+            FAIL() << "expected a load failure";
+        } catch (const SpeechRuntimeError& error) {
+            EXPECT_STREQ(error.what(), "The speech model couldn\u2019t be loaded.");
+        }
+    }
+    // A model cut short (an interrupted copy) is refused too.
+    test::writeTinyWhisperModel(dir / "full" / WhisperRuntime::modelFileName);
+    const auto full = fs::file_size(dir / "full" / WhisperRuntime::modelFileName);
+    fs::create_directories(dir / "cut");
+    fs::copy_file(dir / "full" / WhisperRuntime::modelFileName, dir / "cut" / WhisperRuntime::modelFileName);
+    fs::resize_file(dir / "cut" / WhisperRuntime::modelFileName, full - 100);
+    EXPECT_THROW(engine->transcribe(dir / "a.wav", {dir / "cut", dir.path()}), SpeechRuntimeError);
+    EXPECT_EQ(engine->activeJobs(), 0);
+    EXPECT_FALSE(engine->isLoaded());
+}
+
+TEST(AudioTest, ReadsAndResamplesToSixteenKilohertzMono)
+{
+    test::TempDir dir;
+    struct Case {
+        int rate;
+        int channels;
+        std::size_t expected;
+    };
+    for (const Case c : {Case{48000, 2, 16000}, Case{16000, 1, 16000}, Case{8000, 1, 16000}, Case{44100, 1, 16000}}) {
+        const fs::path file = dir / ("tone-" + std::to_string(c.rate) + ".wav");
+        test::writeTone(file, c.rate, c.channels, 1.0);
+        const auto samples = readAudio16kMono(file);
+        EXPECT_NEAR(double(samples.size()), double(c.expected), 2.0) << c.rate;
+        float peak = 0;
+        for (float s : samples)
+            peak = std::max(peak, std::abs(s));
+        EXPECT_NEAR(peak, 0.3f, 0.05f) << c.rate;
+    }
+    EXPECT_THROW(readAudio16kMono(dir / "missing.wav"), SpeechRuntimeError);
+    test::writeText(dir / "text.wav", "not audio");
+    EXPECT_THROW(readAudio16kMono(dir / "text.wav"), SpeechRuntimeError);
+}
+
+TEST_F(WhisperFixture, TinyModelTranscribesEndToEndAndUnloads)
+{
+    const fs::path folder = dir / "speech";
+    test::writeTinyWhisperModel(folder / WhisperRuntime::modelFileName);
+    const fs::path audio = dir / "narration.wav";
+    test::writeTone(audio, 48000, 2, 1.0);
+    const SpeechModelLocation location{folder, dir.path()};
+
+    const std::string text = engine->transcribe(audio, location);
+    EXPECT_EQ(text, dictationText({{text, {}}})); // already trimmed and single-spaced
+    const auto words = engine->transcribeRecording(audio, location, 5.0);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_GE(words[i].start, 5.0);
+        EXPECT_LE(words[i].start, words[i].end);
+        EXPECT_FALSE(words[i].text.empty());
+        if (i > 0) {
+            EXPECT_LE(words[i - 1].start, words[i].start);
+        }
+    }
+    EXPECT_EQ(engine->activeJobs(), 0);
+    EXPECT_TRUE(engine->isLoaded());
+    scheduler->advance(SpeechEngine::idleUnloadSeconds);
+    EXPECT_FALSE(engine->isLoaded());
+}
+
+} // namespace
+} // namespace quorva
