@@ -1,0 +1,144 @@
+#include "capture/MenuBarExtra.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSystemTrayIcon>
+
+namespace quorva {
+namespace {
+
+QPixmap drawIcon(const MenuBarLabel& label)
+{
+    constexpr int size = 44; // double density of a 22-point tray slot
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (label.kind) {
+    case MenuBarLabel::Kind::recordingClock:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 59, 48));
+        p.drawEllipse(QRectF(6, 6, 32, 32));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(16, 16, 12, 12));
+        break;
+    case MenuBarLabel::Kind::hourglass: {
+        QPainterPath glass;
+        glass.moveTo(12, 6);
+        glass.lineTo(32, 6);
+        glass.lineTo(22, 22);
+        glass.lineTo(32, 38);
+        glass.lineTo(12, 38);
+        glass.lineTo(22, 22);
+        glass.closeSubpath();
+        p.setPen(QPen(QColor(60, 60, 67), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(glass);
+        break;
+    }
+    case MenuBarLabel::Kind::icon:
+        p.setPen(QPen(QColor(60, 60, 67), 3.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(7, 7, 30, 30));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 60, 67));
+        p.drawEllipse(QRectF(15, 15, 14, 14));
+        break;
+    }
+    return pixmap;
+}
+
+} // namespace
+
+MenuBarExtra::MenuBarExtra(QObject* parent)
+    : QObject(parent), menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>())
+{
+    tray_->setContextMenu(menu_.get());
+    tray_->setIcon(iconFor(label_));
+    tray_->setToolTip(QStringLiteral("Quorva"));
+    setInputs(MenuBarInputs{});
+}
+
+MenuBarExtra::~MenuBarExtra()
+{
+    tray_->setContextMenu(nullptr);
+}
+
+void MenuBarExtra::show()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray_->show();
+}
+
+QIcon MenuBarExtra::iconFor(const MenuBarLabel& label)
+{
+    return QIcon(drawIcon(label));
+}
+
+void MenuBarExtra::setInputs(const MenuBarInputs& inputs)
+{
+    auto items = menuBarItems(inputs);
+    auto label = menuBarLabel(inputs);
+    if (hasInputs_ && items == items_ && label == label_)
+        return;
+    hasInputs_ = true;
+    const bool iconChanged = label.kind != label_.kind;
+    items_ = std::move(items);
+    label_ = std::move(label);
+    rebuildMenu();
+    if (iconChanged)
+        tray_->setIcon(iconFor(label_));
+    // A tray slot is a square: the recording clock goes into the tooltip and
+    // into the Stop item of the menu.
+    tray_->setToolTip(label_.kind == MenuBarLabel::Kind::recordingClock
+                          ? QStringLiteral("Quorva — recording %1").arg(QString::fromStdString(label_.text))
+                          : QStringLiteral("Quorva"));
+}
+
+void MenuBarExtra::rebuildMenu()
+{
+    menu_->clear();
+    for (const auto& item : items_) {
+        switch (item.kind) {
+        case MenuBarItem::Kind::divider:
+            menu_->addSeparator();
+            break;
+        case MenuBarItem::Kind::text: {
+            QAction* action = menu_->addAction(QString::fromStdString(item.title));
+            action->setEnabled(false);
+            break;
+        }
+        case MenuBarItem::Kind::button: {
+            QAction* action = menu_->addAction(QString::fromStdString(item.title));
+            action->setEnabled(item.enabled);
+            if (item.action == MenuBarItem::Action::quit)
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+            const auto what = item.action;
+            connect(action, &QAction::triggered, this, [this, what] { run(what); });
+            break;
+        }
+        }
+    }
+}
+
+void MenuBarExtra::run(MenuBarItem::Action action)
+{
+    switch (action) {
+    case MenuBarItem::Action::toggleRecording:
+        emit toggleRecordingRequested();
+        break;
+    case MenuBarItem::Action::openLibrary:
+        emit openLibraryRequested();
+        break;
+    case MenuBarItem::Action::quit:
+        setQuitChosenFromMenu();
+        emit quitRequested();
+        break;
+    case MenuBarItem::Action::none:
+        break;
+    }
+}
+
+} // namespace quorva
