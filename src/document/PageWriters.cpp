@@ -1,0 +1,364 @@
+#include "document/PageWriters.h"
+
+#include "document/Backdrop.h"
+#include "document/DocumentError.h"
+#include "document/GuideDocument.h"
+#include "document/RenderFonts.h"
+#include "document/ScreenshotRenderer.h"
+#include "model/AtomicFile.h"
+#include "model/Logger.h"
+#include "model/UserDefaults.h"
+#include "platform/ImageLoader.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <cmath>
+#include <ctime>
+
+namespace quorva {
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger("Export");
+    return logger;
+}
+
+bool isUtf8Continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Whole-folder names stay well under the usual 255-byte limit, leaving room
+// for a " 12" suffix.
+constexpr std::size_t kMaxNameBytes = 200;
+
+} // namespace
+
+std::vector<RenderedStep> renderStepImages(GuideDocument& document, int maxPixelWidth, bool fullResolution,
+                                           bool background, bool highlights, const UserDefaults& defaults)
+{
+    renderfonts::ensureLoaded();
+    std::vector<RenderedStep> result;
+    const std::vector<Step> steps = document.guide().steps;
+    const std::optional<BackdropSettings> backdrop = background ? currentBackdropSettings(defaults) : std::nullopt;
+    const std::string palette = defaults.string("editor.backgroundPalette").value_or("");
+    int number = 0;
+    for (const Step& step : steps) {
+        ++number;
+        Step working = step;
+        if (!highlights) {
+            working.showAnnotations = false;
+            working.showCallout = false;
+            working.showMousePath = false;
+            std::erase_if(working.userAnnotations,
+                          [](const UserAnnotation& a) { return a.kind != UserAnnotation::Kind::redact; });
+        }
+        std::optional<QImage> source;
+        if (step.imageFile) {
+            if (const auto path = resolveInside(document.directory(), *step.imageFile))
+                source = loadImage(*path);
+        } else {
+            source = document.frameImage(step.frameIndex);
+        }
+        std::optional<QImage> picture;
+        if (source)
+            picture = ScreenshotRenderer::render(working, number, *source, RenderStyle::standard(), maxPixelWidth,
+                                                 fullResolution);
+        if (picture && backdrop)
+            if (auto composed = applyBackdrop(*picture, backdrop->swatch, backdrop->padding, palette))
+                picture = std::move(composed);
+        result.push_back(RenderedStep{step, std::move(picture)});
+    }
+    return result;
+}
+
+std::string safeFileName(std::string_view title)
+{
+    std::string name;
+    for (char c : title)
+        name += std::string_view("/\\:?%*|\"<>").find(c) != std::string_view::npos ? '-' : c;
+    const auto trimmable = [](char c) { return c == ' ' || c == '\t'; };
+    const auto trim = [&](std::string& s) {
+        while (!s.empty() && trimmable(s.front()))
+            s.erase(0, 1);
+        while (!s.empty() && trimmable(s.back()))
+            s.pop_back();
+    };
+    trim(name);
+    // Control characters (line breaks included) would make names that file
+    // managers and shells show or treat strangely.
+    for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '-';
+    }
+    // A leading dot hides the folder, and "." or ".." would name the parent.
+    while (!name.empty() && name.front() == '.')
+        name.erase(0, 1);
+    trim(name);
+    if (name.size() > kMaxNameBytes) {
+        std::size_t cut = kMaxNameBytes;
+        while (cut > 0 && isUtf8Continuation(static_cast<unsigned char>(name[cut])))
+            --cut;
+        name.resize(cut);
+        trim(name);
+    }
+    if (name.empty())
+        return "Quorva Guide";
+    return name;
+}
+
+std::string stepCountText(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " step" : " steps");
+}
+
+std::string longDateText(Date date)
+{
+    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::string(months[local.tm_mon]) + " " + std::to_string(local.tm_mday) + ", " +
+           std::to_string(local.tm_year + 1900);
+}
+
+ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem::path& parent,
+                                  const UserDefaults& defaults)
+{
+    const Guide guide = document.guide();
+    const std::string base = safeFileName(guide.title);
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec)
+        throw DocumentError("Couldn't create the folder " + parent.string() + ": " + ec.message() + ".");
+
+    // A fresh folder every time, so an earlier export is never overwritten.
+    std::filesystem::path folder;
+    for (int n = 1; n < 10000 && folder.empty(); ++n) {
+        const std::filesystem::path candidate = parent / (n == 1 ? base : base + " " + std::to_string(n));
+        if (candidate.parent_path() != parent)
+            throw DocumentError("The guide's title doesn't make a usable folder name.");
+        std::error_code exists;
+        if (std::filesystem::exists(std::filesystem::symlink_status(candidate, exists)))
+            continue;
+        if (std::filesystem::create_directory(candidate, ec))
+            folder = candidate;
+        else if (ec)
+            throw DocumentError("Couldn't create the folder " + candidate.string() + ": " + ec.message() + ".");
+    }
+    if (folder.empty())
+        throw DocumentError("Couldn't find a free folder name for the export in " + parent.string() + ".");
+
+    const auto fail = [&folder](const std::string& message) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        throw DocumentError(message);
+    };
+
+    ExportResult result;
+    result.path = folder;
+    const std::vector<RenderedStep> pictures = renderStepImages(document, 0, true, false, true, defaults);
+    std::string text = "# " + guide.title + "\n\n";
+    int n = 0;
+    for (const RenderedStep& entry : pictures) {
+        ++n;
+        text += "## " + std::to_string(n) + ". " + entry.step.title + "\n\n";
+        if (!entry.step.detail.empty())
+            text += entry.step.detail + "\n\n";
+        if (!entry.image) {
+            result.stepsWithoutPictures.push_back(n);
+            text += "*(The picture of this step is missing.)*\n\n";
+            continue;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "step-%02d.png", n);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!entry.image->save(&buffer, "PNG"))
+            fail(std::string("Couldn't encode the picture of step ") + std::to_string(n) + ".");
+        try {
+            writeFileAtomically(folder / name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        } catch (const std::exception& error) {
+            fail(std::string("Couldn't write ") + name + ": " + error.what());
+        }
+        text += "![Step " + std::to_string(n) + "](" + name + ")\n\n";
+    }
+    try {
+        writeFileAtomically(folder / "guide.md", text);
+    } catch (const std::exception& error) {
+        fail(std::string("Couldn't write guide.md: ") + error.what());
+    }
+    if (!result.stepsWithoutPictures.empty())
+        log().notice("Markdown export of {} lacks pictures for {} steps", guide.title, result.stepsWithoutPictures.size());
+    return result;
+}
+
+namespace {
+
+// A paragraph laid out at a width with 2 points between lines.
+class Paragraph {
+public:
+    Paragraph(const QString& text, const QFont& font, double width) : layout_(text, font)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout_.setTextOption(option);
+        layout_.setCacheEnabled(true);
+        layout_.beginLayout();
+        double y = 0;
+        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height() + 2;
+            height_ = line.y() + line.height();
+        }
+        layout_.endLayout();
+    }
+    double height() const { return height_; }
+    void draw(QPainter& painter, QPointF at, const QColor& color) const
+    {
+        painter.save();
+        painter.setPen(color);
+        layout_.draw(&painter, at);
+        painter.restore();
+    }
+
+private:
+    QTextLayout layout_;
+    double height_ = 0;
+};
+
+QColor white(double level)
+{
+    return QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level), static_cast<float>(level));
+}
+
+} // namespace
+
+ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path& file, const UserDefaults& defaults)
+{
+    using renderfonts::Weight;
+    const Guide guide = document.guide();
+    const QColor accent = RenderStyle::standard().accent;
+    const QString title = QString::fromStdString(guide.title);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Quorva"));
+
+    QPainter p(&writer);
+    if (!p.isActive())
+        throw DocumentError("Couldn't create the PDF " + file.filename().string() + ".");
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+
+    int page = 1;
+    const auto footer = [&] {
+        p.save();
+        p.setFont(renderfonts::font(8));
+        p.setPen(white(0.55));
+        const QFontMetricsF fm(p.font(), &writer);
+        p.drawText(QPointF(54, 759 + fm.ascent()), title + QStringLiteral(" · ") + QString::number(page));
+        p.restore();
+    };
+
+    // Header.
+    const Paragraph heading(title, renderfonts::font(24, Weight::bold), 504);
+    heading.draw(p, QPointF(54, 54), white(0.08));
+    double y = std::ceil(heading.height()) + 58;
+    {
+        const QFont font = renderfonts::font(11);
+        p.setFont(font);
+        p.setPen(white(0.45));
+        const QFontMetricsF fm(font, &writer);
+        const std::string subtitle = stepCountText(guide.steps.size()) + " · " + longDateText(document.lastSaveDate());
+        p.drawText(QPointF(54, y + fm.ascent()), QString::fromStdString(subtitle));
+    }
+
+    ExportResult result;
+    result.path = file;
+    const std::vector<RenderedStep> pictures = renderStepImages(document, 1800, false, true, true, defaults);
+    y += 32;
+    int n = 0;
+    for (const RenderedStep& entry : pictures) {
+        ++n;
+        const Paragraph stepTitle(QString::fromStdString(entry.step.title), renderfonts::font(14, Weight::semibold), 472);
+        const bool hasDetail = !entry.step.detail.empty();
+        const Paragraph detail(QString::fromStdString(entry.step.detail), renderfonts::font(11), 472);
+        const double titleH = std::max(std::ceil(stepTitle.height()), 22.0);
+        const double detailH = hasDetail ? std::ceil(detail.height()) + 4 : 0;
+
+        // A missing picture gets a placeholder of a typical screenshot shape,
+        // so the reader sees that something is absent.
+        QSizeF pictureSize;
+        if (entry.image) {
+            const double ratio = static_cast<double>(entry.image->height()) / entry.image->width();
+            pictureSize = QSizeF(504, 504 * ratio);
+            if (pictureSize.height() > 330)
+                pictureSize = QSizeF(330 / ratio, 330);
+        } else {
+            result.stepsWithoutPictures.push_back(n);
+            pictureSize = QSizeF(504, 120);
+        }
+        if (y > 55 && y + titleH + detailH + pictureSize.height() + 10 > 738) {
+            footer();
+            writer.newPage();
+            ++page;
+            y = 54;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(QRectF(54, y, 22, 22));
+        renderfonts::drawCenteredLine(p, QString::number(n), renderfonts::font(11, Weight::bold), Qt::white,
+                                      QRectF(54, y, 22, 22), 1000);
+        stepTitle.draw(p, QPointF(86, y + 2), white(0.1));
+        if (hasDetail)
+            detail.draw(p, QPointF(86, y + titleH), white(0.3));
+        const QRectF box(54 + (504 - pictureSize.width()) / 2, y + titleH + detailH + 10, pictureSize.width(),
+                         pictureSize.height());
+        if (entry.image) {
+            // Flattened onto the white page first: an opaque picture is stored
+            // compactly, where a transparent one needs a lossless copy plus a mask.
+            QImage flat(entry.image->size(), QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            {
+                QPainter flatten(&flat);
+                flatten.drawImage(0, 0, *entry.image);
+            }
+            p.drawImage(box, flat);
+        } else {
+            p.setPen(QPen(white(0.75), 1, Qt::DashLine));
+            p.setBrush(white(0.96));
+            p.drawRoundedRect(box, 8, 8);
+            renderfonts::drawCenteredLine(p, QStringLiteral("Picture unavailable"), renderfonts::font(11),
+                                          white(0.45), box, box.width());
+        }
+        y = box.bottom() + 15;
+    }
+    footer();
+    if (!p.end())
+        throw DocumentError("Couldn't create the PDF " + file.filename().string() + ".");
+    buffer.close();
+    try {
+        writeFileAtomically(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& error) {
+        throw DocumentError("Couldn't write the PDF " + file.filename().string() + ": " + error.what());
+    }
+    return result;
+}
+
+} // namespace quorva

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/Step.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorva {
+
+class GuideDocument;
+class UserDefaults;
+
+// One rendered step of an export: the guide's own step and its picture
+// (none when its source picture is missing or unreadable).
+struct RenderedStep {
+    Step step;
+    std::optional<QImage> image;
+};
+
+// One picture per step, in guide order, numbered from 1. Without highlights
+// only the hidden areas stay (covered) on the pictures. With `background`,
+// pictures go on the backdrop of the stored editor settings when it is on.
+std::vector<RenderedStep> renderStepImages(GuideDocument& document, int maxPixelWidth, bool fullResolution,
+                                           bool background, bool highlights, const UserDefaults& defaults);
+
+// A file or folder name made from a guide title: the characters / \ : ? % * |
+// " < > and control characters become "-", spaces and tabs are trimmed,
+// leading dots are dropped (no hidden names, no "." or ".."), overlong names
+// are shortened; an empty result is "Quorva Guide".
+std::string safeFileName(std::string_view title);
+
+// What an export wrote.
+struct ExportResult {
+    std::filesystem::path path;              // the folder or file written
+    std::vector<int> stepsWithoutPictures;   // 1-based numbers of steps whose picture was missing
+};
+
+// Writes a new folder named after the guide in `parent` (never reusing an
+// existing one: "Title", "Title 2", ...) with "guide.md" and "step-NN.png"
+// pictures. Throws DocumentError when the folder, a picture or "guide.md"
+// cannot be written; a failed export removes the folder it made.
+ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem::path& parent,
+                                  const UserDefaults& defaults);
+
+// Writes the guide as a US Letter PDF (points), replacing `file` atomically.
+// A step without a picture gets a placeholder box. Throws DocumentError when
+// the PDF cannot be made or written.
+ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path& file, const UserDefaults& defaults);
+
+// "1 step", "2 steps".
+std::string stepCountText(std::size_t count);
+// "December 16, 2026" in local time.
+std::string longDateText(Date date);
+
+} // namespace quorva
