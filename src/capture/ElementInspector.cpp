@@ -1,0 +1,468 @@
+#include "capture/ElementInspector.h"
+
+#include "model/PrivateField.h"
+#include "model/UnicodeText.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <deque>
+#include <span>
+#include <string_view>
+#include <unistd.h>
+
+namespace quorva {
+namespace {
+
+using Roles = std::span<const std::string_view>;
+
+constexpr std::string_view kInteractiveRoles[] = {"AXButton", "AXLink", "AXCheckBox", "AXRadioButton", "AXMenuItem",
+                                  "AXMenuBarItem", "AXMenuButton", "AXPopUpButton", "AXComboBox", "AXTextField",
+                                  "AXTextArea", "AXSearchField", "AXTab", "AXCell", "AXRow", "AXSlider",
+                                  "AXIncrementor", "AXDisclosureTriangle", "AXSegmentedControl", "AXDockItem",
+                                  "AXImage", "AXListItem"};
+constexpr std::string_view kClimbEndingContainers[] = {"AXWindow", "AXApplication", "AXTabGroup", "AXToolbar", "AXList", "AXScrollArea"};
+constexpr std::string_view kPopupOpeners[] = {"AXPopUpButton", "AXMenuButton", "AXComboBox"};
+constexpr std::string_view kNeverPopupOpeners[] = {"AXRow", "AXOutlineRow", "AXDisclosureTriangle", "AXCell"};
+constexpr std::string_view kSignInFieldRoles[] = {"AXTextField", "AXComboBox"};
+constexpr std::string_view kNotSearchedInside[] = {"AXMenuBar", "AXMenu", "AXImage", "AXStaticText", "AXScrollBar", "AXTable", "AXOutline"};
+constexpr std::string_view kChildTextRoles[] = {"AXButton", "AXLink", "AXMenuItem", "AXMenuButton", "AXPopUpButton", "AXTab", "AXCell", "AXRow"};
+constexpr std::string_view kDialogSubroles[] = {"AXDialog", "AXSystemDialog", "AXApplicationDialog", "AXApplicationAlertDialog"};
+
+constexpr int kRefineLevels = 5;
+constexpr int kAncestorLevels = 25;
+constexpr std::size_t kChildTextChildren = 6;
+constexpr double kScanBudgetSeconds = 0.04;
+constexpr std::size_t kScanElementLimit = 1500;
+constexpr std::size_t kScanChildLimit = 200;
+constexpr double kRescanInterval = 0.5;
+
+bool isIn(const std::optional<std::string>& value, Roles roles)
+{
+    return value && std::find(roles.begin(), roles.end(), std::string_view(*value)) != roles.end();
+}
+
+std::optional<std::string> areaFor(const std::optional<std::string>& role, const std::optional<std::string>& subrole)
+{
+    if (subrole == "AXLandmarkNavigation")
+        return "navigation";
+    if (subrole == "AXLandmarkBanner")
+        return "header";
+    if (subrole == "AXLandmarkComplementary" || subrole == "AXSourceList")
+        return "sidebar";
+    if (subrole == "AXLandmarkSearch")
+        return "search";
+    if (subrole == "AXLandmarkContentInfo")
+        return "footer";
+    if (isIn(subrole, kDialogSubroles))
+        return "dialog";
+    if (role == "AXToolbar")
+        return "toolbar";
+    if (role == "AXSheet")
+        return "dialog";
+    if (role == "AXMenu" || role == "AXMenuBar")
+        return "menu";
+    if (role == "AXTabGroup")
+        return "tab bar";
+    if (role == "AXOutline")
+        return "sidebar";
+    if (role == "AXTable")
+        return "table";
+    return std::nullopt;
+}
+
+std::optional<std::string> popupKindFor(const std::optional<std::string>& role, const std::optional<std::string>& subrole)
+{
+    if (isIn(subrole, kDialogSubroles))
+        return "dialog";
+    if (role == "AXMenu")
+        return "menu";
+    if (role == "AXPopover")
+        return "popover";
+    if (role == "AXList" || role == "AXComboBox")
+        return "list";
+    if (role == "AXSheet")
+        return "dialog";
+    return std::nullopt;
+}
+
+bool hasLabel(const AccessibleElement& element)
+{
+    for (std::string_view attribute : {"AXTitle", "AXDescription"}) {
+        if (auto text = element.text(attribute); text && !text::trimmed(*text).empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> cleanedText(const std::optional<std::string>& value)
+{
+    if (!value)
+        return std::nullopt;
+    std::string trimmedText = text::trimmed(*value);
+    if (trimmedText.empty())
+        return std::nullopt;
+    return text::prefixGraphemes(trimmedText, 80);
+}
+
+std::optional<std::string> websiteOfAddress(const std::string& address)
+{
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    std::string host = url.host(QUrl::FullyEncoded).toStdString();
+    if (host.empty())
+        return std::nullopt;
+    if (host.rfind("www.", 0) == 0)
+        host = host.substr(4);
+    return host;
+}
+
+ElementInspector::ElementInspector(DisplayBounds displayBounds, std::shared_ptr<AccessibilityService> service,
+                                   const UptimeClock& clock, std::int64_t ownProcessID)
+    : displayBounds_(displayBounds), service_(std::move(service)), clock_(clock),
+      ownProcessID_(ownProcessID >= 0 ? ownProcessID : static_cast<std::int64_t>(::getpid()))
+{
+}
+
+bool ElementInspector::isTrusted()
+{
+    return service_ && service_->isTrusted();
+}
+
+std::optional<NormalizedRect> ElementInspector::normalizedFrame(const AccessibleElement& element) const
+{
+    const auto frame = element.frame();
+    if (!frame || !(frame->width > 0 && frame->height > 0) || !(displayBounds_.width > 0 && displayBounds_.height > 0))
+        return std::nullopt;
+    return NormalizedRect{(frame->x - displayBounds_.x) / displayBounds_.width,
+                          (frame->y - displayBounds_.y) / displayBounds_.height, frame->width / displayBounds_.width,
+                          frame->height / displayBounds_.height};
+}
+
+void ElementInspector::enableManualAccessibility(const AccessibleElement& element)
+{
+    const auto pid = element.processID();
+    if (!pid || *pid == ownProcessID_)
+        return;
+    {
+        std::lock_guard lock(lock_);
+        if (!enabledManualAccessibility_.insert(*pid).second)
+            return;
+    }
+    service_->enableManualAccessibility(*pid);
+}
+
+std::optional<UIElementInfo> ElementInspector::elementAt(double x, double y)
+{
+    if (!isTrusted())
+        return std::nullopt;
+    AccessibleElementRef hit = service_->elementAt(x, y);
+    if (!hit)
+        return std::nullopt;
+    enableManualAccessibility(*hit);
+    const auto role = hit->text("AXRole");
+    if (role == "AXGroup" || role == "AXWindow") {
+        if (auto again = service_->elementAt(x, y))
+            hit = again;
+    }
+    const auto chosen = meaningfulElement(hit);
+    return describe(*chosen);
+}
+
+std::optional<UIElementInfo> ElementInspector::focusedElement()
+{
+    if (!isTrusted())
+        return std::nullopt;
+    const auto focused = service_->focusedElement();
+    if (!focused)
+        return std::nullopt;
+    enableManualAccessibility(*focused);
+    return describe(*focused);
+}
+
+AccessibleElementRef ElementInspector::meaningfulElement(const AccessibleElementRef& hit)
+{
+    AccessibleElementRef candidate = hasLabel(*hit) ? hit : nullptr;
+    const auto hitFrame = hit->frame();
+    const double hitWidth = hitFrame && hitFrame->width > 0 && hitFrame->height > 0 ? hitFrame->width : 0;
+    const double widthLimit = 6 * hitWidth;
+    AccessibleElementRef current = hit;
+    for (int level = 0; level < kRefineLevels; ++level) {
+        if (isIn(current->text("AXRole"), kInteractiveRoles))
+            return current;
+        AccessibleElementRef parent = current->element("AXParent");
+        if (!parent)
+            break;
+        if (isIn(parent->text("AXRole"), kClimbEndingContainers))
+            break;
+        if (hitWidth > 0) {
+            const auto parentFrame = parent->frame();
+            if (parentFrame && parentFrame->width > 0 && parentFrame->height > 0 && parentFrame->width > widthLimit
+                && candidate)
+                return candidate;
+        }
+        if (!candidate && hasLabel(*parent))
+            candidate = parent;
+        current = parent;
+    }
+    return candidate ? candidate : hit;
+}
+
+std::optional<std::string> ElementInspector::childText(const AccessibleElement& element)
+{
+    for (const auto& child : element.children(kChildTextChildren)) {
+        if (!child)
+            continue;
+        if (auto value = cleanedText(child->text("AXValue")))
+            return value;
+        if (auto title = cleanedText(child->text("AXTitle")))
+            return title;
+    }
+    return std::nullopt;
+}
+
+ApplicationInfo ElementInspector::application(std::int64_t processID)
+{
+    if (auto it = applications_.find(processID); it != applications_.end())
+        return it->second;
+    ApplicationInfo info = service_->application(processID);
+    if (info.bundleID)
+        applications_[processID] = info;
+    return info;
+}
+
+UIElementInfo ElementInspector::describe(const AccessibleElement& element)
+{
+    UIElementInfo info;
+    info.role = element.text("AXRole");
+    info.subrole = element.text("AXSubrole");
+    info.title = cleanedText(element.text("AXTitle"));
+    info.elementDescription = cleanedText(element.text("AXDescription"));
+    if (!info.title && !info.elementDescription) {
+        if (auto titleElement = element.element("AXTitleUIElement")) {
+            info.title = cleanedText(titleElement->text("AXValue"));
+            if (!info.title)
+                info.title = cleanedText(titleElement->text("AXTitle"));
+        }
+        if (!info.title && isIn(info.role, kChildTextRoles))
+            info.title = childText(element);
+    }
+    info.placeholder = cleanedText(element.text("AXPlaceholderValue"));
+    info.help = cleanedText(element.text("AXHelp"));
+    info.frame = normalizedFrame(element);
+    if (auto window = element.element("AXWindow")) {
+        info.windowTitle = cleanedText(window->text("AXTitle"));
+        info.windowFrame = normalizedFrame(*window);
+    }
+    if (auto pid = element.processID()) {
+        const ApplicationInfo app = application(*pid);
+        info.appName = app.name;
+        info.bundleID = app.bundleID;
+    }
+    const AncestorFacts facts = ancestorFacts(element);
+    info.website = facts.website;
+    info.area = facts.area;
+    if (opensPopup(element, info.role))
+        info.opensPopup = true;
+    info.popupKind = facts.popupKind;
+    info.popupFrame = facts.popupFrame;
+    auto fields = privateFields(element, info.role, info.subrole);
+    if (!fields.empty())
+        info.privateFields = std::move(fields);
+    return info;
+}
+
+ElementInspector::AncestorFacts ElementInspector::ancestorFacts(const AccessibleElement& element)
+{
+    AncestorFacts facts;
+    AccessibleElementRef parent = element.element("AXParent");
+    for (int level = 0; level < kAncestorLevels && parent; ++level) {
+        const std::string role = parent->text("AXRole").value_or("");
+        if (role == "AXApplication")
+            break;
+        const auto subrole = parent->text("AXSubrole");
+        const std::optional<std::string> roleValue = role;
+        if (!facts.area)
+            facts.area = areaFor(roleValue, subrole);
+        if (!facts.website) {
+            if (!facts.popupKind) {
+                if (auto kind = popupKindFor(roleValue, subrole)) {
+                    facts.popupKind = kind;
+                    facts.popupFrame = normalizedFrame(*parent);
+                }
+            }
+            if (role == "AXWebArea") {
+                if (auto address = parent->text("AXURL"))
+                    facts.website = websiteOfAddress(*address);
+            }
+        }
+        if (role == "AXWindow" || (facts.area && facts.website))
+            break;
+        parent = parent->element("AXParent");
+    }
+    return facts;
+}
+
+bool ElementInspector::opensPopup(const AccessibleElement& element, const std::optional<std::string>& role)
+{
+    if (isIn(role, kPopupOpeners))
+        return true;
+    if (isIn(role, kNeverPopupOpeners))
+        return false;
+    if (element.boolean("AXHasPopup") == true)
+        return true;
+    if (auto value = element.text("AXPopupValue")) {
+        const std::string lowered = text::lowercased(*value);
+        if (!lowered.empty() && lowered != "false")
+            return true;
+    }
+    return element.hasAttribute("AXExpanded");
+}
+
+std::optional<PrivateField> ElementInspector::privateField(const AccessibleElement& element,
+                                                           const std::optional<std::string>& role,
+                                                           const std::optional<std::string>& subrole)
+{
+    const bool secure = subrole == "AXSecureTextField";
+    if (!isIn(role, kSignInFieldRoles) && !secure)
+        return std::nullopt;
+    const std::optional<std::string> value = secure ? std::nullopt : cleanedText(element.text("AXValue"));
+    std::vector<std::optional<std::string>> labels{element.text("AXTitle"), element.text("AXDescription"),
+                                                   element.text("AXPlaceholderValue"), element.text("AXHelp"),
+                                                   element.text("AXDOMIdentifier")};
+    if (auto titleElement = element.element("AXTitleUIElement")) {
+        labels.push_back(titleElement->text("AXValue"));
+        labels.push_back(titleElement->text("AXTitle"));
+    }
+    const auto kind = matchPrivateFieldLabels(role, subrole, labels, value);
+    if (!kind)
+        return std::nullopt;
+    const auto frame = normalizedFrame(element);
+    if (!frame || !(frame->x < 1 && frame->y < 1 && frame->x + frame->width > 0 && frame->y + frame->height > 0))
+        return std::nullopt;
+    PrivateField field;
+    field.kind = *kind;
+    field.frame = *frame;
+    if (*kind != PrivateField::Kind::password)
+        field.value = value;
+    return field;
+}
+
+std::vector<PrivateField> ElementInspector::privateFields(const AccessibleElement& element,
+                                                          const std::optional<std::string>& role,
+                                                          const std::optional<std::string>& subrole)
+{
+    std::vector<PrivateField> fields;
+    if (auto own = privateField(element, role, subrole))
+        fields.push_back(*own);
+    const AccessibleElementRef window = element.element("AXWindow");
+    if (!window)
+        return fields;
+    {
+        std::lock_guard lock(lock_);
+        const double now = clock_.now();
+        if (lastScan_ && lastScan_->first->isSameElement(*window) && now - lastScan_->second < kRescanInterval)
+            return fields;
+        lastScan_ = std::make_pair(window, now);
+    }
+
+    // The page when the element is inside one, else the whole window.
+    AccessibleElementRef root = window;
+    {
+        const auto ownRole = element.text("AXRole");
+        if (ownRole == "AXWebArea") {
+            root = nullptr;
+        } else if (ownRole != "AXWindow") {
+            AccessibleElementRef current = element.element("AXParent");
+            for (int level = 0; level < kAncestorLevels && current; ++level) {
+                const auto r = current->text("AXRole");
+                if (r == "AXWebArea") {
+                    root = current;
+                    break;
+                }
+                if (r == "AXWindow")
+                    break;
+                current = current->element("AXParent");
+            }
+        }
+    }
+
+    const double start = clock_.now();
+    std::deque<AccessibleElementRef> queue;
+    std::size_t taken = 0;
+    auto consider = [&](const AccessibleElement& candidate) {
+        const auto r = candidate.text("AXRole");
+        if (isIn(r, kSignInFieldRoles)) {
+            if (auto field = privateField(candidate, r, candidate.text("AXSubrole"))) {
+                const bool known = std::any_of(fields.begin(), fields.end(),
+                                               [&](const PrivateField& f) { return f.frame == field->frame; });
+                if (!known)
+                    fields.push_back(*field);
+            }
+            return;
+        }
+        if (isIn(r, kNotSearchedInside))
+            return;
+        for (auto& child : candidate.children(kScanChildLimit)) {
+            if (child)
+                queue.push_back(std::move(child));
+        }
+    };
+    if (root) {
+        queue.push_back(root);
+    } else {
+        // The element itself is the page: scan from it.
+        ++taken;
+        consider(element);
+    }
+    while (!queue.empty() && taken < kScanElementLimit && clock_.now() - start < kScanBudgetSeconds) {
+        AccessibleElementRef next = std::move(queue.front());
+        queue.pop_front();
+        ++taken;
+        consider(*next);
+    }
+    return fields;
+}
+
+void resolveElement(double x, double y, bool focused, ElementInspector& inspector,
+                    const std::optional<UIElementInfo>& fallback, ResolvedElements& resolved, std::size_t index)
+{
+    std::optional<UIElementInfo> description;
+    if (focused) {
+        description = inspector.focusedElement();
+    } else {
+        description = inspector.elementAt(x, y);
+        if (!description)
+            description = fallback;
+    }
+    if (description)
+        resolved.store(index, std::move(*description));
+}
+
+std::optional<UIElementInfo> windowListElement(double x, double y, const DisplayBounds& displayBounds,
+                                               const std::vector<WindowListEntry>& windows, std::int64_t ownProcessID)
+{
+    for (const auto& window : windows) {
+        if (!window.layer || !window.ownerProcessID || !window.bounds)
+            continue;
+        if (*window.layer != 0 || *window.ownerProcessID == ownProcessID)
+            continue;
+        const ScreenRect& b = *window.bounds;
+        if (!(x >= b.x && y >= b.y && x <= b.x + b.width && y <= b.y + b.height))
+            continue;
+        UIElementInfo info;
+        info.windowTitle = window.name;
+        if (displayBounds.width > 0 && displayBounds.height > 0)
+            info.windowFrame = NormalizedRect{(b.x - displayBounds.x) / displayBounds.width,
+                                              (b.y - displayBounds.y) / displayBounds.height,
+                                              b.width / displayBounds.width, b.height / displayBounds.height};
+        info.appName = window.ownerName;
+        return info;
+    }
+    return std::nullopt;
+}
+
+} // namespace quorva

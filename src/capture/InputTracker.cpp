@@ -1,0 +1,403 @@
+#include "capture/InputTracker.h"
+
+#include "model/PrivateField.h"
+#include "model/UnicodeText.h"
+#include "model/UserDefaults.h"
+#include "platform/AtspiAccessibility.h"
+#include "platform/X11InputSource.h"
+#include "platform/X11Windows.h"
+
+#include <QMetaObject>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace quorva {
+namespace {
+
+constexpr double kMoveInterval = 1.0 / 30.0;
+constexpr double kMoveDistance = 0.02;
+constexpr double kDragPathSpacing = 3.0;
+constexpr double kScrollBurstGap = 0.7;
+constexpr double kHoverTick = 0.1;
+
+bool insideUnit(const NormalizedPoint& p)
+{
+    return p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1;
+}
+
+std::string bullets(const std::string& typed)
+{
+    const std::size_t count = std::max<std::size_t>(1, text::graphemeCount(typed));
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += "•";
+    return out;
+}
+
+bool isPasswordField(const UIElementInfo& element)
+{
+    if (element.subrole == "AXSecureTextField")
+        return true;
+    return matchPrivateFieldLabels(element.role, element.subrole,
+                                   {element.title, element.elementDescription, element.placeholder, element.help},
+                                   std::nullopt)
+           == PrivateField::Kind::password;
+}
+
+} // namespace
+
+InputTracker::InputTracker(const InputTrackingOptions& options, Dependencies dependencies, QObject* parent)
+    : QObject(parent), options_(options), deps_(std::move(dependencies)),
+      clock_(deps_.clock ? *deps_.clock : UptimeClock::system()),
+      inspector_(std::make_shared<ElementInspector>(options.displayBounds, deps_.accessibility, clock_,
+                                                    deps_.ownProcessID)),
+      resolved_(std::make_shared<ResolvedElements>()), inspectorQueue_(std::make_unique<LookupQueue>())
+{
+    if (deps_.ownProcessID < 0)
+        deps_.ownProcessID = ::getpid();
+    hoverTimer_.setInterval(static_cast<int>(kHoverTick * 1000));
+    connect(&hoverTimer_, &QTimer::timeout, this, &InputTracker::checkHover);
+}
+
+InputTracker::~InputTracker()
+{
+    if (started_ && !stopped_)
+        stop();
+}
+
+NormalizedPoint InputTracker::normalized(double x, double y) const
+{
+    const auto& b = options_.displayBounds;
+    if (!(b.width > 0 && b.height > 0))
+        return {};
+    return {(x - b.x) / b.width, (y - b.y) / b.height};
+}
+
+void InputTracker::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    if (!deps_.input)
+        return;
+    const bool running = deps_.input->start([this](const RawInputEvent& event) {
+        std::lock_guard lock(pendingMutex_);
+        pending_.push_back(event);
+        if (!deliveryPosted_) {
+            deliveryPosted_ = true;
+            QMetaObject::invokeMethod(this, [this] { deliverPending(); }, Qt::QueuedConnection);
+        }
+    });
+    if (!running)
+        return;
+    capturesKeyboard_ = deps_.input->capturesKeyboard();
+    hoverTimer_.start();
+}
+
+void InputTracker::deliverPending()
+{
+    std::deque<RawInputEvent> batch;
+    {
+        std::lock_guard lock(pendingMutex_);
+        batch.swap(pending_);
+        deliveryPosted_ = false;
+    }
+    for (const auto& event : batch)
+        handle(event);
+}
+
+void InputTracker::append(TimelineEvent event)
+{
+    events_.push_back(std::move(event));
+}
+
+void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused)
+{
+    const std::size_t index = events_.size();
+    append(std::move(event));
+    // The look-up, and the window-list description used when element look-ups
+    // are not possible, run on the queue: neither may hold up this thread.
+    inspectorQueue_->async([x, y, focused, index, inspector = inspector_, resolved = resolved_,
+                            windows = deps_.windowList, bounds = options_.displayBounds,
+                            ownPID = deps_.ownProcessID] {
+        std::optional<UIElementInfo> fallback;
+        if (!focused && !inspector->isTrusted() && windows)
+            fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
+        resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
+    }, focused);
+}
+
+void InputTracker::handle(const RawInputEvent& event)
+{
+    if (stopped_)
+        return;
+    const double now = event.uptime - options_.startUptime;
+    if (now < 0)
+        return;
+    const NormalizedPoint location = normalized(event.x, event.y);
+    // A left press with Control held is a right click.
+    auto buttonRule = [&] {
+        if (event.button == MouseButton::left && (event.modifiers & carbon::control))
+            return MouseButton::right;
+        return event.button;
+    };
+
+    switch (event.type) {
+    case RawInputEvent::Type::mouseDown: {
+        ++buttonsDown_;
+        hoverPending_ = false;
+        if (event.button == MouseButton::left) {
+            dragDownIndex_ = events_.size();
+            dragPath_ = {{now, PointerPoint{event.x, event.y}}};
+        } else {
+            dragDownIndex_.reset();
+            dragPath_.clear();
+        }
+        TimelineEvent down;
+        down.kind = TimelineEvent::Kind::down;
+        down.time = now;
+        down.location = location;
+        down.button = buttonRule();
+        down.clickCount = clicks_.press(event.button, now, location);
+        appendWithLookup(std::move(down), event.x, event.y, false);
+        break;
+    }
+    case RawInputEvent::Type::mouseUp: {
+        buttonsDown_ = std::max(buttonsDown_ - 1, 0);
+        TimelineEvent up;
+        up.kind = TimelineEvent::Kind::up;
+        up.time = now;
+        up.location = location;
+        up.button = buttonRule();
+        append(std::move(up));
+        if (event.button == MouseButton::left)
+            finishDrag(now);
+        break;
+    }
+    case RawInputEvent::Type::mouseMoved:
+        rawMoveTime_ = now;
+        rawMovePoint_ = {event.x, event.y};
+        hoverPending_ = true;
+        moveRule(event, now, location);
+        break;
+    case RawInputEvent::Type::mouseDragged:
+        if (event.button == MouseButton::left && dragDownIndex_) {
+            const PointerPoint point{event.x, event.y};
+            if (dragPath_.empty()
+                || std::hypot(point.x - dragPath_.back().second.x, point.y - dragPath_.back().second.y) >= kDragPathSpacing)
+                dragPath_.emplace_back(now, point);
+        }
+        moveRule(event, now, location);
+        break;
+    case RawInputEvent::Type::keyDown: {
+        const RecordingShortcutKey shortcut = deps_.recordingShortcut ? deps_.recordingShortcut() : RecordingShortcutKey{};
+        auto info = KeyClassifier::classify(event.key, shortcut);
+        if (!info)
+            break;
+        TimelineEvent key;
+        key.kind = TimelineEvent::Kind::key;
+        key.time = now;
+        key.location = location;
+        key.key = std::move(*info);
+        appendWithLookup(std::move(key), event.x, event.y, true);
+        break;
+    }
+    case RawInputEvent::Type::scrollWheel: {
+        if (event.scrollDX == 0 && event.scrollDY == 0)
+            break;
+        hoverPending_ = false;
+        TimelineEvent scroll;
+        scroll.kind = TimelineEvent::Kind::scroll;
+        scroll.time = now;
+        scroll.location = location;
+        scroll.scrollDX = event.scrollDX;
+        scroll.scrollDY = event.scrollDY;
+        if (now - lastScrollTime_ > kScrollBurstGap)
+            appendWithLookup(std::move(scroll), event.x, event.y, false);
+        else
+            append(std::move(scroll));
+        lastScrollTime_ = now;
+        break;
+    }
+    }
+}
+
+void InputTracker::moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location)
+{
+    if (lastMovePoint_ && now - lastMoveTime_ < kMoveInterval
+        && std::hypot(location.x - lastMovePoint_->x, location.y - lastMovePoint_->y) < kMoveDistance)
+        return;
+    lastMoveTime_ = now;
+    lastMovePoint_ = location;
+    TimelineEvent move;
+    move.kind = event.type == RawInputEvent::Type::mouseMoved ? TimelineEvent::Kind::move : TimelineEvent::Kind::drag;
+    move.time = now;
+    move.location = location;
+    append(std::move(move));
+}
+
+void InputTracker::finishDrag(double upTime)
+{
+    if (dragDownIndex_ && *dragDownIndex_ < events_.size()) {
+        std::vector<PointerPoint> points;
+        points.reserve(dragPath_.size());
+        for (const auto& entry : dragPath_)
+            points.push_back(entry.second);
+        if (const auto circle = circleBounds(points)) {
+            events_[*dragDownIndex_].gesture = HoverGesture::circle;
+            events_.back().gesture = HoverGesture::circle;
+            const double cx = circle->x + circle->width / 2;
+            const double cy = circle->y + circle->height / 2;
+            const NormalizedPoint centre = normalized(cx, cy);
+            if (insideUnit(centre)) {
+                const auto& b = options_.displayBounds;
+                const NormalizedPoint origin = normalized(circle->x, circle->y);
+                TimelineEvent hover;
+                hover.kind = TimelineEvent::Kind::hover;
+                hover.time = upTime;
+                hover.location = centre;
+                hover.gesture = HoverGesture::circle;
+                hover.area = NormalizedRect{origin.x, origin.y, circle->width / b.width, circle->height / b.height};
+                hover.gestureStart = dragPath_.empty() ? upTime : dragPath_.front().first;
+                appendWithLookup(std::move(hover), cx, cy, false);
+            }
+        }
+    }
+    dragDownIndex_.reset();
+    dragPath_.clear();
+}
+
+void InputTracker::checkHover()
+{
+    if (stopped_ || !hoverPending_ || buttonsDown_ != 0)
+        return;
+    const double now = clock_.now() - options_.startUptime;
+    if (now - rawMoveTime_ < restDelay_)
+        return;
+    hoverPending_ = false;
+    const NormalizedPoint point = normalized(rawMovePoint_.x, rawMovePoint_.y);
+    if (!insideUnit(point))
+        return;
+    TimelineEvent hover;
+    hover.kind = TimelineEvent::Kind::hover;
+    hover.time = now;
+    hover.location = point;
+    hover.gesture = HoverGesture::rest;
+    hover.pointingCursor = deps_.pointingCursor ? deps_.pointingCursor() : std::nullopt;
+    appendWithLookup(std::move(hover), rawMovePoint_.x, rawMovePoint_.y, false);
+}
+
+std::vector<TimelineEvent> InputTracker::stop()
+{
+    if (!stopped_) {
+        hoverTimer_.stop();
+        if (deps_.input) {
+            deps_.input->stop();
+            // Events read before the source stopped still belong to the recording.
+            deliverPending();
+        }
+        stopped_ = true;
+        inspectorQueue_->drain(deps_.lookupWaitLimit);
+        for (auto& [index, info] : resolved_->snapshot()) {
+            if (index < events_.size())
+                events_[index].element = std::move(info);
+        }
+        maskPrivateTyping(events_);
+    }
+    const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
+    return filterOwnAndForeignEvents(events_, own, options_.onlyBundleID);
+}
+
+void maskPrivateTyping(std::vector<TimelineEvent>& events)
+{
+    bool signInFieldInSight = false; // as the latest description of the screen tells
+    bool clickedIntoPassword = false; // the last click went into a password field, and no key moved on since
+    for (auto& event : events) {
+        if (event.element && event.kind != TimelineEvent::Kind::key)
+            signInFieldInSight = event.element->privateFields && !event.element->privateFields->empty();
+        if (event.kind == TimelineEvent::Kind::down)
+            clickedIntoPassword = event.element && isPasswordField(*event.element);
+        if (event.kind == TimelineEvent::Kind::key && event.key && event.key->kind != KeyInfo::Kind::text)
+            clickedIntoPassword = false; // Tab, Enter, a shortcut: the focus may have moved
+        if (event.kind != TimelineEvent::Kind::key || !event.key || event.key->kind != KeyInfo::Kind::text)
+            continue;
+        // The focused element is read a moment after the key; a click into a
+        // password field just before covers a focus that moved on meanwhile.
+        bool hide = clickedIntoPassword;
+        if (event.element) {
+            hide = hide || isPasswordField(*event.element);
+            signInFieldInSight = event.element->privateFields && !event.element->privateFields->empty();
+        } else {
+            hide = hide || signInFieldInSight;
+        }
+        if (hide)
+            event.key->text = bullets(event.key->text);
+    }
+}
+
+std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
+                                                     const std::optional<std::string>& ownBundleID,
+                                                     const std::optional<std::string>& onlyBundleID)
+{
+    auto foreign = [&](const TimelineEvent& event) {
+        if (!event.element || !event.element->bundleID)
+            return false;
+        const std::string& bundle = *event.element->bundleID;
+        return (ownBundleID && bundle == *ownBundleID) || (onlyBundleID && bundle != *onlyBundleID);
+    };
+    std::vector<TimelineEvent> out;
+    out.reserve(events.size());
+    bool skipNextUp = false;
+    for (const auto& event : events) {
+        switch (event.kind) {
+        case TimelineEvent::Kind::down:
+            skipNextUp = foreign(event);
+            if (!skipNextUp)
+                out.push_back(event);
+            break;
+        case TimelineEvent::Kind::up:
+            if (skipNextUp)
+                skipNextUp = false;
+            else
+                out.push_back(event);
+            break;
+        case TimelineEvent::Kind::key:
+        case TimelineEvent::Kind::hover:
+            if (!foreign(event))
+                out.push_back(event);
+            break;
+        case TimelineEvent::Kind::move:
+        case TimelineEvent::Kind::drag:
+        case TimelineEvent::Kind::scroll:
+            out.push_back(event);
+            break;
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& options)
+{
+    auto windows = std::make_shared<X11Windows>();
+    InputTracker::Dependencies deps;
+    deps.input = std::make_unique<X11InputSource>();
+    deps.accessibility = std::make_shared<AtspiAccessibility>(windows);
+    deps.windowList = windows;
+    deps.recordingShortcut = [] { return KeyClassifier::savedRecordingShortcut(UserDefaults::standard()); };
+    deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
+    deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
+    return std::make_unique<InputTracker>(options, std::move(deps));
+}
+
+InputTrackerFactory x11InputTrackerFactory()
+{
+    return [](const InputTrackingOptions& options) { return makeX11InputTracker(options); };
+}
+
+AccessibilityTrustCheck atspiTrustCheck()
+{
+    return [] { return accessibilityBusReachable(); };
+}
+
+} // namespace quorva

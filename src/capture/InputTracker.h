@@ -1,0 +1,122 @@
+#pragma once
+
+#include "capture/ClickCounter.h"
+#include "capture/CircleGesture.h"
+#include "capture/ElementInspector.h"
+#include "capture/InputTracking.h"
+#include "capture/KeyClassifier.h"
+#include "capture/LookupQueue.h"
+#include "capture/ResolvedElements.h"
+#include "platform/AccessibilityService.h"
+#include "platform/InputEvents.h"
+#include "platform/UptimeClock.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+// Records the clicks, drags, scrolls, pointer rests, circling gestures and
+// key presses of one recording as timeline events, each click, key, rest and
+// scroll burst with the element involved. Lives on the main thread: events
+// from the input source's thread are handed over in order, element look-ups
+// run on their own queue and are joined when the tracker stops.
+class InputTracker final : public QObject, public InputTracking {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::unique_ptr<InputSource> input;                 // null: nothing is captured
+        std::shared_ptr<AccessibilityService> accessibility; // used on the look-up queue only; may be null
+        std::shared_ptr<WindowList> windowList;              // the fallback description; may be null
+        const UptimeClock* clock = nullptr;                  // null: the host clock
+        // Read on every key press, so a shortcut saved mid-recording applies at once.
+        std::function<RecordingShortcutKey()> recordingShortcut;
+        // Whether the current cursor is the pointing hand; none when unknown.
+        std::function<std::optional<bool>()> pointingCursor;
+        // This application's identity, asked once when stopping; none skips the test.
+        std::function<std::optional<std::string>()> ownBundleID;
+        std::int64_t ownProcessID = -1; // -1: this process
+        double lookupWaitLimit = 10.0;  // seconds stop() waits at most for pending look-ups
+    };
+
+    InputTracker(const InputTrackingOptions& options, Dependencies dependencies, QObject* parent = nullptr);
+    ~InputTracker() override;
+
+    void start() override;
+    std::vector<TimelineEvent> stop() override;
+    bool capturesKeyboard() const override { return capturesKeyboard_; }
+
+    // One event, on the main thread. Also used directly by tests.
+    void handle(const RawInputEvent& event);
+    // The 0.1-second rest check.
+    void checkHover();
+
+    // Everything recorded so far (after stop: joined and masked, unfiltered).
+    const std::vector<TimelineEvent>& events() const { return events_; }
+    double restDelay() const { return restDelay_; }
+
+private:
+    NormalizedPoint normalized(double x, double y) const;
+    void append(TimelineEvent event);
+    void appendWithLookup(TimelineEvent event, double x, double y, bool focused);
+    void moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location);
+    void finishDrag(double upTime);
+    void deliverPending();
+
+    InputTrackingOptions options_;
+    Dependencies deps_;
+    const UptimeClock& clock_;
+    std::shared_ptr<ElementInspector> inspector_;
+    std::shared_ptr<ResolvedElements> resolved_;
+    std::unique_ptr<LookupQueue> inspectorQueue_;
+    ClickCounter clicks_;
+
+    std::vector<TimelineEvent> events_;
+    bool capturesKeyboard_ = false;
+    bool started_ = false;
+    bool stopped_ = false;
+    double lastMoveTime_ = -1;
+    std::optional<NormalizedPoint> lastMovePoint_;
+    double lastScrollTime_ = -10;
+    QTimer hoverTimer_;
+    double rawMoveTime_ = -1;
+    PointerPoint rawMovePoint_;
+    bool hoverPending_ = false;
+    int buttonsDown_ = 0;
+    std::vector<std::pair<double, PointerPoint>> dragPath_;
+    std::optional<std::size_t> dragDownIndex_;
+    double restDelay_ = 0.35;
+
+    // Hand-over from the input source's thread.
+    std::mutex pendingMutex_;
+    std::deque<RawInputEvent> pending_;
+    bool deliveryPosted_ = false;
+};
+
+// Replaces typed text that must not be kept in clear by bullets, one per
+// character: keys typed into a password field (secure text field, or a field
+// whose labels say password) and, when the focused element is unknown, keys
+// typed while the last described screen showed a sign-in field.
+void maskPrivateTyping(std::vector<TimelineEvent>& events);
+
+// Drops events of this application and, for a window recording, of other
+// applications; a dropped press takes its release with it.
+std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
+                                                     const std::optional<std::string>& ownBundleID,
+                                                     const std::optional<std::string>& onlyBundleID);
+
+// The tracker of one recording on this X session, with AT-SPI look-ups.
+std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& options);
+InputTrackerFactory x11InputTrackerFactory();
+// Whether the accessibility bus answers (bounded wait).
+AccessibilityTrustCheck atspiTrustCheck();
+
+} // namespace quorva

@@ -1,0 +1,177 @@
+#include "generation/GuideGenerator.h"
+
+#include "generation/ActionCleanup.h"
+#include "generation/ActionCleanupPasses.h"
+#include "generation/GuideTitle.h"
+#include "generation/HoverActions.h"
+#include "generation/PipelineDebugLog.h"
+#include "generation/RecordingData.h"
+#include "generation/SensitiveMasking.h"
+#include "generation/StepBuilding.h"
+#include "generation/StepDetection.h"
+#include "model/Logger.h"
+#include "model/PrivateField.h"
+#include "model/SharedJsonCoders.h"
+#include "model/StoreError.h"
+
+#include <set>
+
+#include <unordered_set>
+
+namespace quorva {
+
+namespace {
+
+constexpr double kScrollJoinGap = 8.0;
+
+class Progress {
+public:
+    explicit Progress(GenerationProgressRelay* relay) : relay_(relay) {}
+    void operator()(const char* message, double fraction) const
+    {
+        if (!relay_)
+            return;
+        try {
+            relay_->report(message, fraction);
+        } catch (const std::exception& error) {
+            // A relay must not throw; if one does, the guide still matters more.
+            Logger("Generation").error("Progress could not be reported: {}", error.what());
+        }
+    }
+
+private:
+    GenerationProgressRelay* relay_;
+};
+
+// The cached transcript, or nothing when there is none or it cannot be used.
+std::optional<std::vector<TranscriptWord>> cachedTranscript(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(file, error))
+        return std::nullopt;
+    try {
+        return sharedJSONDecoder().read<std::vector<TranscriptWord>>(file);
+    } catch (const std::exception& failure) {
+        Logger("Generation").info("transcript.json is not used: {}", failure.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTranscriber* speech,
+                              GenerationProgressRelay* relay, const GenerationOptions& options)
+{
+    const Progress progress(relay);
+    const auto clock = options.clock ? options.clock : [] { return now(); };
+
+    progress(generation::kLoadingMessage, 0.05);
+    const RecordingData recording = loadRecordingData(folder);
+    const RecordingManifest& manifest = recording.manifest;
+
+    std::vector<TranscriptWord> words;
+    std::vector<std::string> notes;
+    const std::filesystem::path transcriptFile = folder / generation::kTranscriptFile;
+    if (auto cached = cachedTranscript(transcriptFile)) {
+        words = std::move(*cached);
+    } else if (!manifest.audioFile) {
+        notes.emplace_back(generation::kNoNarrationNote);
+    } else if (!speech || !speech->isModelReady()) {
+        notes.emplace_back(generation::kModelNotReadyNote);
+    } else {
+        progress(generation::kTranscribingMessage, 0.15);
+        try {
+            const auto audio = recording.audioPath();
+            if (!audio)
+                throw StoreError::corrupt(*manifest.audioFile);
+            words = speech->transcribeRecording(*audio, manifest.audioStartOffset);
+            try {
+                sharedJSONEncoder().write(words, transcriptFile);
+            } catch (const std::exception& error) {
+                Logger("Generation").error("transcript.json not written: {}", error.what());
+            }
+        } catch (const std::exception& error) {
+            words.clear();
+            notes.push_back(std::string(generation::kTranscriptionFailedNote) + error.what());
+        }
+    }
+    if (!manifest.capabilities.keyboard)
+        notes.emplace_back(generation::kNoKeyboardNote);
+
+    progress(generation::kFindingMessage, 0.6);
+    PipelineDebugLog log;
+    std::vector<UserAction> actions =
+        cleanUpActions(recording.events, ActionCleanupSettings::standard(), &log, manifest.duration);
+    for (auto& hover : addHoverActions(recording.events, actions, words, HoverSettings::standard()))
+        actions.push_back(std::move(hover));
+    sortActions(actions);
+    actions = mergeScrolls(actions, kScrollJoinGap, &log);
+    const StepDetectionResult detection = detectSteps(actions, recording.events, recording.fingerprints,
+                                                      recording.timeline, StepDetectionSettings::standard());
+    const std::vector<DetectedStep>& detected = detection.steps;
+
+    std::unordered_set<UserAction> stepActions;
+    for (const auto& step : detected)
+        if (step.action)
+            stepActions.insert(*step.action);
+    std::set<std::size_t> stepPositions;
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (stepActions.contains(actions[i]))
+            stepPositions.insert(i);
+    log.logActions(actions, stepPositions);
+
+    progress(generation::kWritingMessage, 0.8);
+    const bool hide = options.hideSignInDetails.value_or(hideSignInDetails());
+    std::vector<Step> steps = buildSteps(detected, recording, words, &log, hide);
+
+    if (hide) {
+        progress(generation::kHidingMessage, 0.9);
+        maskSensitiveFields(steps, detected, recording, false, hide);
+    }
+    if (steps.empty())
+        notes.emplace_back(generation::kNoStepsNote);
+
+    const std::string title = guideTitle(steps, manifest.createdAt);
+    std::vector<std::string> typed;
+    for (const auto& step : steps)
+        if (step.facts && step.facts->typed)
+            typed.push_back(*step.facts->typed);
+    const std::optional<double> firstStart = detected.empty() ? std::nullopt : std::optional(detected.front().start);
+    const std::optional<std::string> hint = goalHint(words, firstStart, typed);
+    log.setGoal(hint);
+
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        PipelineDebugLog::StepEntry entry;
+        entry.number = static_cast<std::int64_t>(i) + 1;
+        entry.kind = std::string(toString(steps[i].kind));
+        entry.title = steps[i].title;
+        if (i < detected.size()) {
+            entry.start = detected[i].start;
+            entry.end = detected[i].end;
+        }
+        entry.narration = steps[i].narration.value_or("");
+        entry.reviewReason = steps[i].reviewReason;
+        log.appendStep(std::move(entry));
+    }
+    const Date created = wholeSeconds(clock());
+    log.write(folder, generation::kGeneratorVersion, created);
+
+    Guide guide;
+    guide.id = Uuid::random();
+    guide.recordingID = manifest.id;
+    guide.title = title;
+    guide.createdAt = created;
+    guide.updatedAt = created;
+    guide.steps = std::move(steps);
+    guide.notes = std::move(notes);
+    guide.finalFrameIndex = detection.finalFrame;
+    guide.generatorVersion = generation::kGeneratorVersion;
+    guide.templateTitle = title;
+    guide.goalHint = hint;
+
+    sharedJSONEncoder().write(guide, folder / generation::kGuideFile);
+    progress(generation::kDoneMessage, 1.0);
+    return guide;
+}
+
+} // namespace quorva

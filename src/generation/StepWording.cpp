@@ -1,0 +1,226 @@
+#include "generation/StepWording.h"
+
+#include "generation/PrivateTyping.h"
+#include "generation/ReadableKeys.h"
+#include "model/UnicodeText.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace quorva {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kModifierNames{{
+    {"⌃", "Control"},
+    {"⌥", "Option"},
+    {"⇧", "Shift"},
+    {"⌘", "Command"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kShortcutMeanings{{
+    {"⌘Space", "Open Spotlight"},
+    {"⌘Tab", "Switch apps"},
+    {"⌘T", "Open a new tab"},
+    {"⌘N", "Open a new window"},
+    {"⌘W", "Close the window"},
+    {"⌘Q", "Quit the app"},
+    {"⌘S", "Save"},
+    {"⌘Z", "Undo"},
+    {"⇧⌘Z", "Redo"},
+    {"⌘C", "Copy"},
+    {"⌘V", "Paste"},
+    {"⌘X", "Cut"},
+    {"⌘A", "Select all"},
+    {"⌘F", "Find"},
+    {"⌘,", "Open settings"},
+    {"⌘P", "Print"},
+    {"⌘O", "Open a file"},
+    {"⌘R", "Reload"},
+    {"⌃C", "Stop the running command"},
+}};
+
+constexpr std::array<std::string_view, 4> kFieldRoles{"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox"};
+constexpr std::array<std::string_view, 3> kToggleRoles{"AXCheckBox", "AXRadioButton", "AXSwitch"};
+constexpr std::array<std::string_view, 2> kMenuButtonRoles{"AXPopUpButton", "AXMenuButton"};
+
+constexpr std::string_view kPressEnter = " and press Enter";
+
+template <std::size_t N>
+bool isIn(const std::array<std::string_view, N>& list, std::string_view value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string times(std::int64_t count)
+{
+    return " " + std::to_string(count) + " times";
+}
+
+// The first character lower-cased ("Save" reads "save" after "to").
+std::string lowercasedFirst(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const std::string first = text::prefixGraphemes(text, 1);
+    return text::lowercased(first) + std::string(text.substr(first.size()));
+}
+
+std::string clickTitle(const UserAction* action, const std::optional<std::string>& label, const UIElementInfo* element)
+{
+    if (!label) {
+        if (element && element->appName)
+            return "Click in " + *element->appName;
+        return "Click here";
+    }
+    const std::string quoted = quotedLabel(*label);
+    const std::string role = element ? element->role.value_or("") : "";
+    std::string title;
+    if ((action && action->chosenFrom) || role == "AXMenuItem")
+        title = "Choose " + quoted;
+    else if (isIn(kFieldRoles, role))
+        title = "Click the " + quoted + " field";
+    else if (isIn(kToggleRoles, role))
+        title = "Select " + quoted;
+    else if (isIn(kMenuButtonRoles, role))
+        title = "Open the " + quoted + " menu";
+    else
+        title = "Click " + quoted;
+    if (action && action->repeatCount >= 2)
+        title += times(action->repeatCount);
+    return title;
+}
+
+StepWording typingWording(const UserAction* action, const std::optional<std::string>& label, bool hideSignInDetails)
+{
+    const bool enter = action && action->submitKey;
+    StepWording wording;
+    if (enter)
+        wording.keys = {"Enter"};
+    if (isSecureTyping(action, hideSignInDetails)) {
+        wording.callout = "Type your password";
+        wording.title = wording.callout + (enter ? std::string(kPressEnter) : "");
+        return wording;
+    }
+    if (const auto kind = privateKindOfTyping(action, hideSignInDetails)) {
+        const std::string phrase = *kind == PrivateField::Kind::email ? "your email address" : "your username";
+        wording.callout = "Type " + phrase;
+        wording.title = wording.callout + (enter ? std::string(kPressEnter) : "");
+        return wording;
+    }
+    const std::string typed = action ? action->text.value_or("") : "";
+    const std::string shown = cutWithEllipsis(text::trimmed(typed), 41);
+    wording.callout = "Type “" + shown + "”";
+    wording.title = wording.callout;
+    if (label && text::graphemeCount(*label) <= 32 && *label != typed)
+        wording.title += " in the “" + *label + "” field";
+    if (enter)
+        wording.title += kPressEnter;
+    return wording;
+}
+
+} // namespace
+
+std::string cutWithEllipsis(std::string_view text, std::size_t limit)
+{
+    if (text::graphemeCount(text) < limit)
+        return std::string(text);
+    return text::prefixGraphemes(text, limit - 2) + "…";
+}
+
+std::string quotedLabel(std::string_view label)
+{
+    return "“" + cutWithEllipsis(label, 41) + "”";
+}
+
+std::optional<std::string> shortcutMeaning(std::string_view keyText)
+{
+    for (const auto& [keys, meaning] : kShortcutMeanings)
+        if (keys == keyText)
+            return std::string(meaning);
+    return std::nullopt;
+}
+
+std::vector<std::string> keyCaps(std::string_view keyText)
+{
+    std::vector<std::string> caps;
+    std::string_view rest = keyText;
+    for (bool matched = true; matched && !rest.empty();) {
+        matched = false;
+        for (const auto& [symbol, name] : kModifierNames) {
+            if (rest.starts_with(symbol)) {
+                caps.push_back(std::string(symbol) + " " + std::string(name));
+                rest.remove_prefix(symbol.size());
+                matched = true;
+                break;
+            }
+        }
+    }
+    if (!rest.empty())
+        caps.push_back(rest == "Return" ? "Enter" : std::string(rest));
+    return caps;
+}
+
+StepWording writeStepTitle(StepKind kind, const UserAction* action, const std::optional<std::string>& label,
+                           const UIElementInfo* element, bool hideSignInDetails)
+{
+    const std::int64_t count = action ? action->repeatCount : 1;
+    const auto sameCallout = [](std::string title) { return StepWording{title, title, {}}; };
+
+    switch (kind) {
+    case StepKind::click: return sameCallout(clickTitle(action, label, element));
+    case StepKind::doubleClick: return sameCallout(label ? "Double-click " + quotedLabel(*label) : "Double-click here");
+    case StepKind::rightClick: return sameCallout(label ? "Right-click " + quotedLabel(*label) : "Right-click here");
+    case StepKind::drag: return sameCallout(label ? "Drag " + quotedLabel(*label) : "Drag to move");
+    case StepKind::scroll: {
+        const std::string direction = action && action->scrollDY < 0 ? "Scroll down" : "Scroll up";
+        return StepWording{direction + (label ? " to find " + quotedLabel(*label) : " the page"), direction, {}};
+    }
+    case StepKind::shortcut: {
+        const std::string keys = action ? action->text.value_or("") : "";
+        StepWording wording{"Press " + readableKeys(keys), "", keyCaps(keys)};
+        if (const auto meaning = shortcutMeaning(keys)) {
+            wording.title += " to " + lowercasedFirst(*meaning);
+            wording.callout = *meaning;
+        }
+        return wording;
+    }
+    case StepKind::typing: return typingWording(action, label, hideSignInDetails);
+    case StepKind::key: {
+        const std::string keys = action && action->text ? *action->text : "Enter";
+        StepWording wording{"Press " + readableKeys(keys), "", keyCaps(keys)};
+        if (count >= 2) {
+            wording.title += times(count);
+            if (!wording.keys.empty())
+                wording.keys.back() += " ×" + std::to_string(count);
+        }
+        return wording;
+    }
+    case StepKind::select: {
+        const std::string keys = action && action->text ? *action->text : "↓";
+        StepWording wording;
+        wording.keys = {keys + (count >= 2 ? " ×" + std::to_string(count) : ""), "Enter"};
+        if (label) {
+            wording.title = "Select " + quotedLabel(*label);
+            wording.callout = wording.title;
+        } else {
+            wording.title = "Press " + readableKeys(keys) + (count >= 2 ? times(count) : "") + ", then Enter";
+        }
+        return wording;
+    }
+    case StepKind::point: {
+        const std::string gesture = action ? action->text.value_or("") : "";
+        if (gesture == "hover")
+            return sameCallout(label ? "Hover over " + quotedLabel(*label) : "Hover here");
+        if (gesture == "circle")
+            return sameCallout(label ? "Look at " + quotedLabel(*label) : "Look here");
+        return sameCallout(clickTitle(action, label, element));
+    }
+    case StepKind::screenChange: return StepWording{"Continue", "", {}};
+    case StepKind::result: return StepWording{"Result", "", {}};
+    }
+    return StepWording{"Continue", "", {}};
+}
+
+} // namespace quorva

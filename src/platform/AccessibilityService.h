@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/ScreenContent.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorva {
+
+class AccessibleElement;
+using AccessibleElementRef = std::shared_ptr<AccessibleElement>;
+
+// One element of another application's accessibility tree, read through the
+// attribute vocabulary recordings store ("AXRole", "AXTitle", "AXValue",
+// "AXParent", ...). Every read that fails, times out or has another type
+// reads as absent. Not thread-safe: used on one thread at a time.
+class AccessibleElement {
+public:
+    virtual ~AccessibleElement() = default;
+
+    // "AXRole", "AXSubrole", "AXTitle", "AXDescription", "AXValue",
+    // "AXPlaceholderValue", "AXHelp", "AXURL", "AXDOMIdentifier", "AXPopupValue".
+    virtual std::optional<std::string> text(std::string_view attribute) const = 0;
+    // "AXParent", "AXWindow", "AXTitleUIElement".
+    virtual AccessibleElementRef element(std::string_view attribute) const = 0;
+    // "AXHasPopup", "AXExpanded".
+    virtual std::optional<bool> boolean(std::string_view attribute) const = 0;
+    // Whether the element has the attribute at all ("AXExpanded").
+    virtual bool hasAttribute(std::string_view attribute) const = 0;
+    // The first `limit` children, in order.
+    virtual std::vector<AccessibleElementRef> children(std::size_t limit) const = 0;
+    // "AXPosition" and "AXSize" together, in global points.
+    virtual std::optional<ScreenRect> frame() const = 0;
+    virtual std::optional<std::int64_t> processID() const = 0;
+    virtual bool isSameElement(const AccessibleElement& other) const = 0;
+};
+
+// The application that owns a process, as recordings name it.
+struct ApplicationInfo {
+    std::optional<std::string> name;     // the name the user sees
+    std::optional<std::string> bundleID; // desktop-file id, else the WM_CLASS class name
+
+    friend bool operator==(const ApplicationInfo&, const ApplicationInfo&) = default;
+};
+
+// The accessibility service of the session. Every call is bounded by a short
+// time-out, so an application that does not answer costs at most that.
+class AccessibilityService {
+public:
+    virtual ~AccessibilityService() = default;
+
+    // Whether element look-ups can work at all (the accessibility bus answers).
+    virtual bool isTrusted() = 0;
+    // The deepest element at a global point; null when none.
+    virtual AccessibleElementRef elementAt(double x, double y) = 0;
+    // The element that has the keyboard focus; null when none is known.
+    virtual AccessibleElementRef focusedElement() = 0;
+    // Asks the application of `processID` to expose its full tree; answers nothing.
+    virtual void enableManualAccessibility(std::int64_t processID) = 0;
+    virtual ApplicationInfo application(std::int64_t processID) = 0;
+};
+
+// One on-screen window as the window list reports it.
+struct WindowListEntry {
+    std::optional<std::string> name;
+    std::optional<std::string> ownerName;
+    std::optional<std::int64_t> ownerProcessID;
+    std::optional<int> layer; // 0 for normal application windows
+    std::optional<ScreenRect> bounds;
+
+    friend bool operator==(const WindowListEntry&, const WindowListEntry&) = default;
+};
+
+// The on-screen windows, desktop excluded, front to back.
+class WindowList {
+public:
+    virtual ~WindowList() = default;
+    virtual std::vector<WindowListEntry> onScreenWindows() = 0;
+};
+
+} // namespace quorva

@@ -1,0 +1,732 @@
+#include "platform/AtspiAccessibility.h"
+
+#include "platform/AtspiRoleTable.h"
+#include "platform/UptimeClock.h"
+
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <utility>
+#include <limits>
+#include <string_view>
+
+namespace quorva {
+namespace {
+
+constexpr int kCallTimeoutMs = 250;       // every call into another application
+constexpr double kUnresponsivePause = 5.0; // an application that timed out is left alone this long
+constexpr int kMaxDescent = 32;
+constexpr std::size_t kFocusSearchLimit = 800;
+constexpr double kFocusSearchBudget = 0.3;
+
+// An owned reference to a GObject.
+template <typename T>
+class GRef {
+public:
+    GRef() = default;
+    explicit GRef(T* object) : object_(object) {}
+    ~GRef() { reset(); }
+    GRef(GRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    GRef& operator=(GRef&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);
+        }
+        return *this;
+    }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+    T* get() const { return object_; }
+    T* release() { return std::exchange(object_, nullptr); }
+    explicit operator bool() const { return object_ != nullptr; }
+    void reset()
+    {
+        if (object_)
+            g_object_unref(object_);
+        object_ = nullptr;
+    }
+
+private:
+    T* object_ = nullptr;
+};
+
+std::string busNameOf(AtspiAccessible* object)
+{
+    const AtspiObject* o = reinterpret_cast<const AtspiObject*>(object);
+    return o && o->app && o->app->bus_name ? std::string(o->app->bus_name) : std::string();
+}
+
+bool isTimeout(const GError* error)
+{
+    if (!error || !error->message)
+        return false;
+    const std::string_view message(error->message);
+    return message.find("NoReply") != std::string_view::npos || message.find("did not receive a reply") != std::string_view::npos
+        || message.find("Did not receive a reply") != std::string_view::npos
+        || message.find("imed out") != std::string_view::npos || message.find("Timeout") != std::string_view::npos;
+}
+
+std::optional<std::string> nonEmpty(gchar* text)
+{
+    if (!text)
+        return std::nullopt;
+    std::string value(text);
+    g_free(text);
+    if (value.empty())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+class AtspiElement final : public AccessibleElement {
+public:
+    AtspiElement(AtspiAccessibility* service, AtspiAccessible* owned) : service_(service), object_(owned) {}
+
+    AtspiAccessible* object() const { return object_.get(); }
+
+    std::optional<std::string> text(std::string_view attribute) const override
+    {
+        if (skip())
+            return std::nullopt;
+        const AxRoleName& role = axRole();
+        if (attribute == "AXRole")
+            return role.role;
+        if (attribute == "AXSubrole")
+            return role.subrole;
+        if (attribute == "AXTitle") {
+            if (role.role == "AXStaticText")
+                return std::nullopt;
+            return name();
+        }
+        if (attribute == "AXDescription") {
+            GError* error = nullptr;
+            auto value = nonEmpty(atspi_accessible_get_description(object_.get(), &error));
+            check(error);
+            return value;
+        }
+        if (attribute == "AXValue")
+            return value(role);
+        if (attribute == "AXPlaceholderValue")
+            return objectAttribute("placeholder-text");
+        if (attribute == "AXDOMIdentifier")
+            return objectAttribute("id");
+        if (attribute == "AXPopupValue")
+            return objectAttribute("haspopup");
+        if (attribute == "AXURL")
+            return url();
+        return std::nullopt;
+    }
+
+    AccessibleElementRef element(std::string_view attribute) const override
+    {
+        if (skip())
+            return nullptr;
+        if (attribute == "AXParent")
+            return parent();
+        if (attribute == "AXWindow") {
+            std::shared_ptr<const AtspiElement> current = std::static_pointer_cast<const AtspiElement>(selfRef());
+            for (int level = 0; level < 40 && current; ++level) {
+                const auto& role = current->axRole().role;
+                if (role == "AXWindow")
+                    return std::const_pointer_cast<AtspiElement>(current);
+                if (role == "AXApplication")
+                    return nullptr;
+                current = std::static_pointer_cast<const AtspiElement>(current->parent());
+            }
+            return nullptr;
+        }
+        if (attribute == "AXTitleUIElement")
+            return labelledBy();
+        return nullptr;
+    }
+
+    std::optional<bool> boolean(std::string_view attribute) const override
+    {
+        if (skip())
+            return std::nullopt;
+        if (attribute == "AXHasPopup")
+            return hasState(ATSPI_STATE_HAS_POPUP);
+        if (attribute == "AXExpanded") {
+            if (!hasState(ATSPI_STATE_EXPANDABLE))
+                return std::nullopt;
+            return hasState(ATSPI_STATE_EXPANDED);
+        }
+        return std::nullopt;
+    }
+
+    bool hasAttribute(std::string_view attribute) const override
+    {
+        if (attribute == "AXExpanded")
+            return !skip() && hasState(ATSPI_STATE_EXPANDABLE);
+        return text(attribute).has_value();
+    }
+
+    std::vector<AccessibleElementRef> children(std::size_t limit) const override
+    {
+        std::vector<AccessibleElementRef> out;
+        if (skip())
+            return out;
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(object_.get(), &error);
+        if (check(error) || count <= 0)
+            return out;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), limit);
+        for (std::size_t i = 0; i < n && !skip(); ++i) {
+            GError* childError = nullptr;
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(object_.get(), static_cast<gint>(i), &childError);
+            if (check(childError) || !child) {
+                if (child)
+                    g_object_unref(child);
+                continue;
+            }
+            out.push_back(wrap(child));
+        }
+        return out;
+    }
+
+    std::optional<ScreenRect> frame() const override
+    {
+        if (skip())
+            return std::nullopt;
+        GRef<AtspiComponent> component(atspi_accessible_get_component_iface(object_.get()));
+        if (!component)
+            return std::nullopt;
+        GError* error = nullptr;
+        AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+        if (check(error) || !rect) {
+            g_free(rect);
+            return std::nullopt;
+        }
+        ScreenRect out{static_cast<double>(rect->x), static_cast<double>(rect->y), static_cast<double>(rect->width),
+                       static_cast<double>(rect->height)};
+        g_free(rect);
+        return out;
+    }
+
+    std::optional<std::int64_t> processID() const override
+    {
+        GError* error = nullptr;
+        const guint pid = atspi_accessible_get_process_id(object_.get(), &error);
+        if (check(error) || pid == 0)
+            return std::nullopt;
+        return static_cast<std::int64_t>(pid);
+    }
+
+    bool isSameElement(const AccessibleElement& other) const override
+    {
+        const auto* o = dynamic_cast<const AtspiElement*>(&other);
+        if (!o)
+            return false;
+        if (o->object_.get() == object_.get())
+            return true;
+        const auto* a = reinterpret_cast<const AtspiObject*>(object_.get());
+        const auto* b = reinterpret_cast<const AtspiObject*>(o->object_.get());
+        return a->path && b->path && std::string_view(a->path) == b->path && busNameOf(object_.get()) == busNameOf(o->object_.get());
+    }
+
+    bool hasState(AtspiStateType state) const
+    {
+        GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+        return states && atspi_state_set_contains(states.get(), state);
+    }
+
+    AtspiRole atspiRole() const
+    {
+        if (!atspiRole_) {
+            GError* error = nullptr;
+            const AtspiRole role = atspi_accessible_get_role(object_.get(), &error);
+            atspiRole_ = check(error) ? ATSPI_ROLE_INVALID : role;
+        }
+        return *atspiRole_;
+    }
+
+    const AxRoleName& axRole() const
+    {
+        if (!axRole_) {
+            const AtspiRole role = atspiRole();
+            AtspiRoleContext context;
+            GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+            if (states) {
+                context.multiLine = atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE);
+                context.editable = atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE);
+            }
+            if (role == ATSPI_ROLE_LANDMARK || role == ATSPI_ROLE_ENTRY)
+                context.xmlRoles = objectAttribute("xml-roles").value_or("");
+            const bool parentMatters = role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_FILLER
+                                       || role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_ROOT_PANE
+                                       || role == ATSPI_ROLE_INTERNAL_FRAME || role == ATSPI_ROLE_UNKNOWN;
+            if (parentMatters) {
+                GError* error = nullptr;
+                GRef<AtspiAccessible> parentObject(atspi_accessible_get_parent(object_.get(), &error));
+                if (!check(error) && parentObject) {
+                    GError* roleError = nullptr;
+                    const AtspiRole parentRole = atspi_accessible_get_role(parentObject.get(), &roleError);
+                    if (!check(roleError)) {
+                        context.parentIsMenuBar = parentRole == ATSPI_ROLE_MENU_BAR;
+                        context.topLevel = parentRole == ATSPI_ROLE_APPLICATION;
+                    }
+                }
+            }
+            axRole_ = role == ATSPI_ROLE_INVALID ? AxRoleName{} : axRoleFor(role, context);
+        }
+        return *axRole_;
+    }
+
+    AccessibleElementRef wrap(AtspiAccessible* owned) const
+    {
+        auto element = std::make_shared<AtspiElement>(service_, owned);
+        element->setSelf(element);
+        return element;
+    }
+
+    void setSelf(const std::shared_ptr<AtspiElement>& self) { self_ = self; }
+
+private:
+    AccessibleElementRef selfRef() const
+    {
+        if (auto locked = self_.lock())
+            return locked;
+        // Not made by wrap(): a fresh handle to the same object.
+        return std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
+    }
+
+    bool skip() const { return service_->isUnresponsive(busNameOf(object_.get())); }
+
+    // Frees `error`; true when there was one. A time-out marks the application.
+    bool check(GError* error) const
+    {
+        if (!error)
+            return false;
+        if (isTimeout(error))
+            service_->noteTimeout(busNameOf(object_.get()));
+        g_error_free(error);
+        return true;
+    }
+
+    std::optional<std::string> name() const
+    {
+        GError* error = nullptr;
+        auto value = nonEmpty(atspi_accessible_get_name(object_.get(), &error));
+        check(error);
+        return value;
+    }
+
+    std::optional<std::string> objectAttribute(const char* key) const
+    {
+        GError* error = nullptr;
+        GHashTable* table = atspi_accessible_get_attributes(object_.get(), &error);
+        if (check(error) || !table)
+            return std::nullopt;
+        std::optional<std::string> out;
+        if (auto* value = static_cast<const gchar*>(g_hash_table_lookup(table, key)); value && *value)
+            out = std::string(value);
+        g_hash_table_unref(table);
+        return out;
+    }
+
+    std::optional<std::string> value(const AxRoleName& role) const
+    {
+        if (role.subrole == "AXSecureTextField")
+            return std::nullopt; // a password is never read
+        if (role.role == "AXStaticText") {
+            if (auto n = name())
+                return n;
+        }
+        if (role.role == "AXStaticText" || role.role == "AXTextField" || role.role == "AXTextArea"
+            || role.role == "AXComboBox") {
+            GRef<AtspiText> textIface(atspi_accessible_get_text_iface(object_.get()));
+            if (!textIface)
+                return std::nullopt;
+            GError* error = nullptr;
+            const gint count = atspi_text_get_character_count(textIface.get(), &error);
+            if (check(error) || count <= 0)
+                return std::nullopt;
+            GError* textError = nullptr;
+            auto out = nonEmpty(atspi_text_get_text(textIface.get(), 0, std::min(count, 4000), &textError));
+            check(textError);
+            return out;
+        }
+        GRef<AtspiValue> valueIface(atspi_accessible_get_value_iface(object_.get()));
+        if (!valueIface)
+            return std::nullopt;
+        GError* error = nullptr;
+        const gdouble current = atspi_value_get_current_value(valueIface.get(), &error);
+        if (check(error) || !std::isfinite(current))
+            return std::nullopt;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", current);
+        return std::string(buffer);
+    }
+
+    std::optional<std::string> url() const
+    {
+        if (atspiRole() != ATSPI_ROLE_DOCUMENT_WEB)
+            return std::nullopt;
+        GRef<AtspiDocument> document(atspi_accessible_get_document_iface(object_.get()));
+        if (document) {
+            for (const char* key : {"DocURL", "URI"}) {
+                GError* error = nullptr;
+                auto value = nonEmpty(atspi_document_get_document_attribute_value(document.get(), const_cast<gchar*>(key), &error));
+                if (check(error))
+                    continue;
+                if (value)
+                    return value;
+            }
+        }
+        return objectAttribute("DocURL");
+    }
+
+    AccessibleElementRef parent() const
+    {
+        GError* error = nullptr;
+        AtspiAccessible* p = atspi_accessible_get_parent(object_.get(), &error);
+        if (check(error) || !p) {
+            if (p)
+                g_object_unref(p);
+            return nullptr;
+        }
+        GError* roleError = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(p, &roleError);
+        // The desktop above the applications is not part of any application.
+        if (check(roleError) || role == ATSPI_ROLE_DESKTOP_FRAME) {
+            g_object_unref(p);
+            return nullptr;
+        }
+        auto element = std::make_shared<AtspiElement>(service_, p);
+        element->setSelf(element);
+        return element;
+    }
+
+    AccessibleElementRef labelledBy() const
+    {
+        GError* error = nullptr;
+        GArray* relations = atspi_accessible_get_relation_set(object_.get(), &error);
+        if (check(error) || !relations)
+            return nullptr;
+        AccessibleElementRef out;
+        for (guint i = 0; i < relations->len; ++i) {
+            AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+            if (!out && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY
+                && atspi_relation_get_n_targets(relation) > 0) {
+                if (AtspiAccessible* target = atspi_relation_get_target(relation, 0))
+                    out = wrap(target);
+            }
+            g_object_unref(relation);
+        }
+        g_array_free(relations, TRUE);
+        return out;
+    }
+
+    AtspiAccessibility* service_;
+    GRef<AtspiAccessible> object_;
+    std::weak_ptr<AtspiElement> self_;
+    mutable std::optional<AtspiRole> atspiRole_;
+    mutable std::optional<AxRoleName> axRole_;
+};
+
+namespace {
+
+std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAccessible* owned)
+{
+    auto element = std::make_shared<AtspiElement>(service, owned);
+    element->setSelf(element);
+    return element;
+}
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility(std::shared_ptr<X11Windows> windows) : windows_(std::move(windows)) {}
+
+AtspiAccessibility::~AtspiAccessibility()
+{
+    if (context_)
+        g_main_context_unref(context_);
+}
+
+bool AtspiAccessibility::isUnresponsive(const std::string& busName) const
+{
+    auto it = unresponsiveUntil_.find(busName);
+    return it != unresponsiveUntil_.end() && hostUptimeSeconds() < it->second;
+}
+
+void AtspiAccessibility::noteTimeout(const std::string& busName)
+{
+    if (!busName.empty())
+        unresponsiveUntil_[busName] = hostUptimeSeconds() + kUnresponsivePause;
+}
+
+bool AtspiAccessibility::ensureStarted()
+{
+    if (started_)
+        return trusted_;
+    started_ = true;
+    const char* a11y = std::getenv("AT_SPI_BUS_ADDRESS");
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if ((!a11y || !*a11y) && (!session || !*session))
+        return trusted_ = false; // no bus to reach: never start one
+    context_ = g_main_context_new();
+    const int result = atspi_init();
+    if (result > 1)
+        return trusted_ = false;
+    // Our connections are served by our own context, never by the interface
+    // thread's default one.
+    atspi_set_main_context(context_);
+    atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    if (!atspi_get_a11y_bus())
+        return trusted_ = false;
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return trusted_ = false;
+    GError* error = nullptr;
+    atspi_accessible_get_child_count(desktop.get(), &error);
+    if (error) {
+        g_error_free(error);
+        return trusted_ = false;
+    }
+    return trusted_ = true;
+}
+
+void AtspiAccessibility::pumpEvents()
+{
+    if (!context_)
+        return;
+    for (int i = 0; i < 500 && g_main_context_iteration(context_, FALSE); ++i) {
+    }
+}
+
+bool AtspiAccessibility::isTrusted()
+{
+    return ensureStarted();
+}
+
+std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<AtspiElement>& window, double x, double y)
+{
+    std::shared_ptr<AtspiElement> current = window;
+    for (int depth = 0; depth < kMaxDescent; ++depth) {
+        GRef<AtspiComponent> component(atspi_accessible_get_component_iface(current->object()));
+        if (!component || isUnresponsive(busNameOf(current->object())))
+            break;
+        GError* pointError = nullptr;
+        AtspiAccessible* child = atspi_component_get_accessible_at_point(
+            component.get(), static_cast<gint>(std::lround(x)), static_cast<gint>(std::lround(y)), ATSPI_COORD_TYPE_SCREEN, &pointError);
+        if (pointError) {
+            if (isTimeout(pointError))
+                noteTimeout(busNameOf(current->object()));
+            g_error_free(pointError);
+        }
+        if (!child)
+            break;
+        auto next = makeElement(this, child);
+        if (next->isSameElement(*current))
+            break;
+        current = next;
+    }
+    return current;
+}
+
+AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
+{
+    if (!ensureStarted())
+        return nullptr;
+    pumpEvents();
+    const auto hit = windows_ ? windows_->windowAt(x, y) : std::nullopt;
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return nullptr;
+    GError* error = nullptr;
+    const gint apps = atspi_accessible_get_child_count(desktop.get(), &error);
+    if (error) {
+        g_error_free(error);
+        return nullptr;
+    }
+    std::shared_ptr<AtspiElement> best;
+    double bestScore = std::numeric_limits<double>::max();
+    for (gint i = 0; i < apps; ++i) {
+        GError* appError = nullptr;
+        AtspiAccessible* appObject = atspi_accessible_get_child_at_index(desktop.get(), i, &appError);
+        if (appError)
+            g_error_free(appError);
+        if (!appObject)
+            continue;
+        auto app = makeElement(this, appObject);
+        if (isUnresponsive(busNameOf(appObject)))
+            continue;
+        if (hit) {
+            if (app->processID() != hit->processID)
+                continue;
+        }
+        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
+        for (const auto& windowRef : app->children(64)) {
+            auto window = std::static_pointer_cast<AtspiElement>(windowRef);
+            auto frame = window->frame();
+            if (!frame || !(frame->width > 0 && frame->height > 0) || !frame->contains(x, y))
+                continue;
+            if (!window->hasState(ATSPI_STATE_SHOWING) && !window->hasState(ATSPI_STATE_VISIBLE))
+                continue;
+            double score = 0;
+            if (hit) {
+                score = std::abs(frame->x - hit->bounds.x) + std::abs(frame->y - hit->bounds.y)
+                        + std::abs(frame->width - hit->bounds.width) + std::abs(frame->height - hit->bounds.height);
+            } else {
+                score = window->hasState(ATSPI_STATE_ACTIVE) ? 0 : 1;
+            }
+            if (score < bestScore) {
+                bestScore = score;
+                best = window;
+            }
+        }
+    }
+    if (!best)
+        return nullptr;
+    // A toolkit may answer the first question about a fresh window with the
+    // window itself while it builds its tree: ask once more before settling.
+    std::shared_ptr<AtspiElement> current = descend(best, x, y);
+    if (current.get() == best.get() || current->axRole().role == "AXWindow") {
+        pumpEvents();
+        current = descend(best, x, y);
+    }
+    return current;
+}
+
+AccessibleElementRef AtspiAccessibility::focusedElement()
+{
+    if (!ensureStarted())
+        return nullptr;
+    pumpEvents();
+    const auto pid = windows_ ? windows_->focusedProcess() : std::nullopt;
+    if (lastFocused_ && pid == lastFocusedProcess_) {
+        auto last = std::static_pointer_cast<AtspiElement>(lastFocused_);
+        if (!isUnresponsive(busNameOf(last->object())) && last->hasState(ATSPI_STATE_FOCUSED))
+            return last;
+    }
+    lastFocused_.reset();
+    auto found = searchFocused(pid);
+    if (found) {
+        lastFocused_ = found;
+        lastFocusedProcess_ = pid;
+    }
+    return found;
+}
+
+AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_t> pid)
+{
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return nullptr;
+    GError* error = nullptr;
+    const gint apps = atspi_accessible_get_child_count(desktop.get(), &error);
+    if (error) {
+        g_error_free(error);
+        return nullptr;
+    }
+    const double deadline = hostUptimeSeconds() + kFocusSearchBudget;
+    for (gint i = 0; i < apps; ++i) {
+        GError* appError = nullptr;
+        AtspiAccessible* appObject = atspi_accessible_get_child_at_index(desktop.get(), i, &appError);
+        if (appError)
+            g_error_free(appError);
+        if (!appObject)
+            continue;
+        auto app = makeElement(this, appObject);
+        if (isUnresponsive(busNameOf(appObject)))
+            continue;
+        if (pid && app->processID() != *pid)
+            continue;
+        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
+        // Active windows first; without one (no window manager), any showing window of the focused process.
+        std::vector<std::shared_ptr<AtspiElement>> windows;
+        std::vector<std::shared_ptr<AtspiElement>> others;
+        for (const auto& w : app->children(64)) {
+            auto window = std::static_pointer_cast<AtspiElement>(w);
+            if (window->hasState(ATSPI_STATE_ACTIVE))
+                windows.push_back(window);
+            else if (pid && window->hasState(ATSPI_STATE_SHOWING))
+                others.push_back(window);
+        }
+        windows.insert(windows.end(), others.begin(), others.end());
+        for (const auto& window : windows) {
+            std::deque<std::shared_ptr<AtspiElement>> queue{window};
+            std::size_t visited = 0;
+            while (!queue.empty() && visited < kFocusSearchLimit && hostUptimeSeconds() < deadline) {
+                auto node = queue.front();
+                queue.pop_front();
+                ++visited;
+                if (node.get() != window.get() && node->hasState(ATSPI_STATE_FOCUSED))
+                    return node;
+                if (node.get() != window.get() && !node->hasState(ATSPI_STATE_SHOWING))
+                    continue;
+                for (const auto& child : node->children(200))
+                    queue.push_back(std::static_pointer_cast<AtspiElement>(child));
+            }
+        }
+    }
+    return nullptr;
+}
+
+void AtspiAccessibility::enableManualAccessibility(std::int64_t)
+{
+    // AT-SPI toolkits expose their whole tree once the accessibility bus runs;
+    // there is nothing to switch on per application.
+}
+
+ApplicationInfo AtspiAccessibility::application(std::int64_t processID)
+{
+    ApplicationInfo info = windows_ ? windows_->application(processID) : ApplicationInfo{};
+    return info;
+}
+
+bool accessibilityBusReachable(double timeoutSeconds)
+{
+    const int timeoutMs = static_cast<int>(timeoutSeconds * 1000);
+    std::string address;
+    if (const char* a11y = std::getenv("AT_SPI_BUS_ADDRESS"); a11y && *a11y) {
+        address = a11y;
+    } else {
+        const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!session || !*session)
+            return false;
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* bus = dbus_connection_open_private(session, &error);
+        if (!bus) {
+            dbus_error_free(&error);
+            return false;
+        }
+        bool ok = dbus_bus_register(bus, &error);
+        if (ok) {
+            DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+            DBusMessage* reply = call ? dbus_connection_send_with_reply_and_block(bus, call, timeoutMs, &error) : nullptr;
+            const char* text = nullptr;
+            if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
+                address = text;
+            if (reply)
+                dbus_message_unref(reply);
+            if (call)
+                dbus_message_unref(call);
+        }
+        dbus_error_free(&error);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        if (address.empty())
+            return false;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* a11yBus = dbus_connection_open_private(address.c_str(), &error);
+    bool reachable = false;
+    if (a11yBus) {
+        reachable = dbus_bus_register(a11yBus, &error);
+        dbus_connection_close(a11yBus);
+        dbus_connection_unref(a11yBus);
+    }
+    dbus_error_free(&error);
+    return reachable;
+}
+
+} // namespace quorva

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atspi/atspi-constants.h>
+
+#include <optional>
+#include <string>
+
+namespace quorva {
+
+// What, besides its role, decides how an AT-SPI element is named.
+struct AtspiRoleContext {
+    bool multiLine = false;       // state MULTI_LINE
+    bool editable = false;        // state EDITABLE
+    bool parentIsMenuBar = false; // the parent's role is MENU_BAR
+    bool topLevel = false;        // a direct child of its application (a toolkit's window)
+    std::string xmlRoles;         // the object attribute "xml-roles" (web landmarks), may be empty
+
+    friend bool operator==(const AtspiRoleContext&, const AtspiRoleContext&) = default;
+};
+
+// The role and subrole a recording stores for an element ("AXButton",
+// "AXTextField" with "AXSecureTextField", "AXWebArea", ...).
+struct AxRoleName {
+    std::string role;
+    std::optional<std::string> subrole;
+
+    friend bool operator==(const AxRoleName&, const AxRoleName&) = default;
+};
+
+// The one table from AT-SPI roles and states to stored role names. Roles the
+// table does not know are "AXUnknown".
+AxRoleName axRoleFor(AtspiRole role, const AtspiRoleContext& context = {});
+
+} // namespace quorva

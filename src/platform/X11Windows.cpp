@@ -1,0 +1,385 @@
+#include "platform/X11Windows.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace quorva {
+namespace {
+
+template <typename T>
+struct Reply {
+    T* value = nullptr;
+    explicit Reply(T* v) : value(v) {}
+    ~Reply() { std::free(value); }
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    T* operator->() const { return value; }
+    explicit operator bool() const { return value != nullptr; }
+};
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::vector<std::filesystem::path> applicationFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home)
+        folders.emplace_back(std::filesystem::path(home) / "applications");
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        folders.emplace_back(std::filesystem::path(h) / ".local/share/applications");
+    std::string dirs = "/usr/local/share:/usr/share";
+    if (const char* d = std::getenv("XDG_DATA_DIRS"); d && *d)
+        dirs = d;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = dirs.find(':', start);
+        const std::string part = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty())
+            folders.emplace_back(std::filesystem::path(part) / "applications");
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return folders;
+}
+
+// Reads Name= and StartupWMClass= of the [Desktop Entry] group.
+void readDesktopFile(const std::filesystem::path& file, std::optional<std::string>& name,
+                     std::optional<std::string>& wmClass)
+{
+    std::ifstream in(file);
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        if (line.rfind("Name=", 0) == 0 && !name)
+            name = line.substr(5);
+        else if (line.rfind("StartupWMClass=", 0) == 0)
+            wmClass = line.substr(15);
+    }
+}
+
+} // namespace
+
+std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instance, const std::string& windowClass)
+{
+    const auto folders = applicationFolders();
+    const std::vector<std::string> candidates{windowClass, lowered(windowClass), instance, lowered(instance)};
+    std::error_code ec;
+    for (const auto& candidate : candidates) {
+        if (candidate.empty())
+            continue;
+        for (const auto& folder : folders) {
+            const auto file = folder / (candidate + ".desktop");
+            if (std::filesystem::is_regular_file(file, ec)) {
+                std::optional<std::string> name, wmClass;
+                readDesktopFile(file, name, wmClass);
+                return DesktopEntry{candidate, name};
+            }
+        }
+    }
+    for (const auto& folder : folders) {
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() != ".desktop")
+                continue;
+            std::optional<std::string> name, wmClass;
+            readDesktopFile(it->path(), name, wmClass);
+            if (wmClass && (*wmClass == windowClass || *wmClass == instance))
+                return DesktopEntry{it->path().stem().string(), name};
+        }
+    }
+    return std::nullopt;
+}
+
+struct X11Windows::Top {
+    std::uint32_t window = 0; // child of the root (a frame under a window manager)
+    ScreenRect bounds;
+    bool overrideRedirect = false;
+};
+
+X11Windows::X11Windows(std::string displayName)
+{
+    xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+X11Windows::~X11Windows()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+std::uint32_t X11Windows::atom(const char* name)
+{
+    if (auto it = atoms_.find(name); it != atoms_.end())
+        return it->second;
+    Reply reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
+    const std::uint32_t value = reply ? reply->atom : 0;
+    atoms_[name] = value;
+    return value;
+}
+
+std::optional<std::string> X11Windows::textProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type)
+{
+    Reply reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
+    if (!reply || reply->format != 8)
+        return std::nullopt;
+    const int length = xcb_get_property_value_length(reply.value);
+    if (length <= 0)
+        return std::nullopt;
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.value)), static_cast<std::size_t>(length));
+}
+
+std::optional<std::int64_t> X11Windows::processOf(std::uint32_t window, int depth)
+{
+    Reply reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.value) >= 4)
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
+    if (depth <= 0)
+        return std::nullopt;
+    Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.value);
+    const int count = xcb_query_tree_children_length(tree.value);
+    for (int i = count - 1; i >= 0; --i) {
+        if (auto pid = processOf(children[i], depth - 1))
+            return pid;
+    }
+    return std::nullopt;
+}
+
+std::vector<X11Windows::Top> X11Windows::topLevels()
+{
+    std::vector<Top> tops;
+    Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return tops;
+    const xcb_window_t* children = xcb_query_tree_children(tree.value);
+    const int count = xcb_query_tree_children_length(tree.value);
+    // The root's children come bottom to top; ask for all attributes and
+    // geometries at once, then read the replies.
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = 0; i < count; ++i) {
+        attributes.push_back(xcb_get_window_attributes(connection_, children[i]));
+        geometries.push_back(xcb_get_geometry(connection_, children[i]));
+    }
+    for (int i = 0; i < count; ++i) {
+        Reply attr(xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
+        Reply geometry(xcb_get_geometry_reply(connection_, geometries[i], nullptr));
+        if (!attr || !geometry || attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        Top top;
+        top.window = children[i];
+        top.bounds = {static_cast<double>(geometry->x), static_cast<double>(geometry->y),
+                      static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+        top.overrideRedirect = attr->override_redirect != 0;
+        tops.push_back(top);
+    }
+    std::reverse(tops.begin(), tops.end());
+    return tops;
+}
+
+std::vector<WindowListEntry> X11Windows::onScreenWindows()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<WindowListEntry> entries;
+    if (!connection_)
+        return entries;
+    const std::uint32_t typeAtom = atom("_NET_WM_WINDOW_TYPE");
+    const std::uint32_t desktopType = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    const std::uint32_t dockType = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    for (const Top& top : topLevels()) {
+        WindowListEntry entry;
+        entry.bounds = top.bounds;
+        int layer = top.overrideRedirect ? 101 : 0;
+        // Name and type live on the client window (the frame's child under a window manager).
+        std::uint32_t client = top.window;
+        if (!textProperty(client, atom("WM_CLASS"), XCB_ATOM_STRING)) {
+            Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
+            if (tree) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.value);
+                for (int i = xcb_query_tree_children_length(tree.value) - 1; i >= 0; --i) {
+                    if (textProperty(children[i], atom("WM_CLASS"), XCB_ATOM_STRING)) {
+                        client = children[i];
+                        break;
+                    }
+                }
+            }
+        }
+        Reply type(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, client, typeAtom, XCB_ATOM_ATOM, 0, 8), nullptr));
+        bool isDesktop = false;
+        if (type && type->format == 32) {
+            const auto* atoms = static_cast<const std::uint32_t*>(xcb_get_property_value(type.value));
+            const int n = xcb_get_property_value_length(type.value) / 4;
+            for (int i = 0; i < n; ++i) {
+                if (atoms[i] == desktopType)
+                    isDesktop = true;
+                else if (atoms[i] == dockType && layer == 0)
+                    layer = 20;
+            }
+        }
+        if (isDesktop)
+            continue;
+        entry.layer = layer;
+        entry.name = textProperty(client, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+        if (!entry.name)
+            entry.name = textProperty(client, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+        entry.ownerProcessID = processOf(top.window, 2);
+        if (entry.ownerProcessID) {
+            entry.ownerName = application(*entry.ownerProcessID).name;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<X11Windows::Hit> X11Windows::windowAt(double x, double y)
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return std::nullopt;
+    for (const Top& top : topLevels()) {
+        if (!top.bounds.contains(x, y))
+            continue;
+        if (auto pid = processOf(top.window, 2))
+            return Hit{*pid, top.bounds};
+        // A window without a known process hides what lies below it.
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> X11Windows::focusedProcess()
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return std::nullopt;
+    Reply active(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (active && active->format == 32 && xcb_get_property_value_length(active.value) >= 4) {
+        const auto window = *static_cast<const std::uint32_t*>(xcb_get_property_value(active.value));
+        if (window != 0) {
+            if (auto pid = processOf(window, 2))
+                return pid;
+        }
+    }
+    Reply focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root_)
+        return std::nullopt;
+    // Climb from the focus window to its top-level, looking for the process.
+    std::uint32_t window = focus->focus;
+    for (int level = 0; level < 16 && window != 0 && window != root_; ++level) {
+        if (auto pid = processOf(window, 0))
+            return pid;
+        Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (!tree)
+            break;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> X11Windows::isPointingCursor()
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return std::nullopt;
+    if (!xfixesReady_) {
+        Reply version(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+        if (!version)
+            return std::nullopt;
+        xfixesReady_ = true;
+    }
+    Reply cursor(xcb_xfixes_get_cursor_image_and_name_reply(
+        connection_, xcb_xfixes_get_cursor_image_and_name(connection_), nullptr));
+    if (!cursor)
+        return std::nullopt;
+    const int length = xcb_xfixes_get_cursor_image_and_name_name_length(cursor.value);
+    const std::string name(xcb_xfixes_get_cursor_image_and_name_name(cursor.value), static_cast<std::size_t>(std::max(length, 0)));
+    if (name.empty())
+        return std::nullopt;
+    return name == "hand1" || name == "hand2" || name == "pointer" || name == "pointing_hand" || name == "pointinghand";
+}
+
+ApplicationInfo X11Windows::application(std::int64_t processID)
+{
+    std::lock_guard lock(mutex_);
+    if (auto it = applications_.find(processID); it != applications_.end())
+        return it->second;
+    ApplicationInfo info;
+    if (connection_) {
+        // Any top-level (or its client) of that process names the application.
+        for (const Top& top : topLevels()) {
+            std::vector<std::uint32_t> windows{top.window};
+            Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
+            if (tree) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.value);
+                for (int i = 0; i < xcb_query_tree_children_length(tree.value); ++i)
+                    windows.push_back(children[i]);
+            }
+            for (std::uint32_t window : windows) {
+                if (processOf(window, 0) != processID)
+                    continue;
+                auto wmClass = textProperty(window, atom("WM_CLASS"), XCB_ATOM_STRING);
+                if (!wmClass)
+                    continue;
+                const std::size_t split = wmClass->find('\0');
+                const std::string instance = wmClass->substr(0, split);
+                std::string windowClass = split == std::string::npos ? std::string() : wmClass->substr(split + 1);
+                if (auto nul = windowClass.find('\0'); nul != std::string::npos)
+                    windowClass.resize(nul);
+                if (windowClass.empty())
+                    windowClass = instance;
+                if (auto entry = desktopEntryForWindowClass(instance, windowClass)) {
+                    info.bundleID = entry->id;
+                    info.name = entry->name ? entry->name : std::optional<std::string>(windowClass);
+                } else {
+                    info.bundleID = windowClass;
+                    info.name = windowClass;
+                }
+                break;
+            }
+            if (info.bundleID)
+                break;
+        }
+    }
+    if (!info.name) {
+        std::ifstream comm("/proc/" + std::to_string(processID) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && !name.empty())
+            info.name = name;
+    }
+    // Only a process with a window has a settled identity; look again later otherwise.
+    if (info.bundleID)
+        applications_[processID] = info;
+    return info;
+}
+
+} // namespace quorva

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/AccessibilityService.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct xcb_connection_t;
+
+namespace quorva {
+
+// The X11 window list: top-level windows front to back, which process owns
+// the window under a point or the focused window, and the application that
+// owns a process (desktop-file id, else the WM_CLASS class name). Works with
+// and without a window manager. Every call is a few round trips to the X
+// server only, never to another application. Calls are serialised.
+class X11Windows final : public WindowList {
+public:
+    struct Hit {
+        std::int64_t processID = 0;
+        ScreenRect bounds;
+    };
+
+    // `displayName` empty means $DISPLAY.
+    explicit X11Windows(std::string displayName = {});
+    ~X11Windows() override;
+    X11Windows(const X11Windows&) = delete;
+    X11Windows& operator=(const X11Windows&) = delete;
+
+    bool isConnected() const { return connection_ != nullptr; }
+
+    std::vector<WindowListEntry> onScreenWindows() override;
+    // The front-most mapped window (pop-up menus included) under a global point
+    // whose process is known.
+    std::optional<Hit> windowAt(double x, double y);
+    // The process of the window that has the input focus (or is active).
+    std::optional<std::int64_t> focusedProcess();
+    ApplicationInfo application(std::int64_t processID);
+    // Whether the current cursor is the pointing hand (by its cursor name);
+    // none when the server cannot tell.
+    std::optional<bool> isPointingCursor();
+
+private:
+    struct Top;
+    std::vector<Top> topLevels();
+    std::optional<std::string> textProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type);
+    std::optional<std::int64_t> processOf(std::uint32_t window, int depth);
+    std::uint32_t atom(const char* name);
+
+    std::recursive_mutex mutex_;
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    bool xfixesReady_ = false;
+    std::map<std::string, std::uint32_t> atoms_;
+    std::map<std::int64_t, ApplicationInfo> applications_;
+};
+
+// The desktop-file id for a WM_CLASS pair, searched in the XDG application
+// folders (file name first, then StartupWMClass); none when no file matches.
+struct DesktopEntry {
+    std::string id;
+    std::optional<std::string> name;
+};
+std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instance, const std::string& windowClass);
+
+} // namespace quorva

@@ -1,0 +1,214 @@
+#include "capture/ElementInspector.h"
+#include "InputTrackerFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace quorva {
+namespace {
+
+using inputtest::FakeAccessibility;
+using inputtest::FakeElement;
+using inputtest::ManualClock;
+using inputtest::makeElement;
+
+const DisplayBounds kDisplay{0, 0, 1000, 500};
+
+class ElementInspectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        service = std::make_shared<FakeAccessibility>();
+        service->applications[42] = ApplicationInfo{"Browser", "org.example.browser"};
+        inspector = std::make_unique<ElementInspector>(kDisplay, service, clock, 7);
+        window = makeElement("AXWindow", ScreenRect{0, 0, 1000, 500}, {{"AXTitle", "Example — Browser"}});
+    }
+
+    // Registers `element` as what a hit test at its own rectangle finds.
+    void hitAt(const std::shared_ptr<FakeElement>& element) { service->hits.emplace_back(*element->rect, element); }
+
+    std::optional<UIElementInfo> clickOn(const std::shared_ptr<FakeElement>& element)
+    {
+        return inspector->elementAt(element->rect->x + 1, element->rect->y + 1);
+    }
+
+    std::shared_ptr<FakeAccessibility> service;
+    ManualClock clock;
+    std::unique_ptr<ElementInspector> inspector;
+    std::shared_ptr<FakeElement> window;
+};
+
+TEST_F(ElementInspectorTest, TextInsideAButtonDescribesTheButton)
+{
+    auto button = window->add(makeElement("AXButton", ScreenRect{100, 100, 80, 20}));
+    auto label = button->add(makeElement("AXStaticText", ScreenRect{105, 102, 60, 16}, {{"AXValue", "  Save draft \n"}}));
+    hitAt(label);
+    const auto info = clickOn(label);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->role, "AXButton");
+    EXPECT_EQ(info->title, "Save draft") << "the child text names an unlabelled button";
+    EXPECT_EQ(info->frame, (NormalizedRect{0.1, 0.2, 0.08, 0.04}));
+    EXPECT_EQ(info->windowTitle, "Example — Browser");
+    EXPECT_EQ(info->windowFrame, (NormalizedRect{0, 0, 1, 1}));
+    EXPECT_EQ(info->appName, "Browser");
+    EXPECT_EQ(info->bundleID, "org.example.browser");
+    EXPECT_EQ(service->enabled, (std::vector<std::int64_t>{42}));
+}
+
+TEST_F(ElementInspectorTest, UnlabelledElementInALabelledGroupDescribesTheGroup)
+{
+    auto group = window->add(makeElement("AXGroup", ScreenRect{100, 100, 200, 100}, {{"AXDescription", "Payment"}}));
+    auto inner = group->add(makeElement("AXGroup", ScreenRect{110, 110, 100, 50}));
+    auto leaf = inner->add(makeElement("AXStaticText", ScreenRect{120, 120, 50, 20}));
+    hitAt(leaf);
+    const auto info = clickOn(leaf);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->role, "AXGroup");
+    EXPECT_EQ(info->elementDescription, "Payment");
+}
+
+TEST_F(ElementInspectorTest, LabelledElementInAMuchWiderParentDescribesItself)
+{
+    auto wide = window->add(makeElement("AXGroup", ScreenRect{0, 0, 900, 100}, {{"AXTitle", "Everything"}}));
+    auto text = wide->add(makeElement("AXStaticText", ScreenRect{10, 10, 100, 20}, {{"AXTitle", "Total"}}));
+    hitAt(text);
+    const auto info = clickOn(text);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->role, "AXStaticText");
+    EXPECT_EQ(info->title, "Total");
+}
+
+TEST_F(ElementInspectorTest, LongTitlesAreCutToEightyCharacters)
+{
+    auto button = window->add(makeElement("AXButton", ScreenRect{10, 10, 10, 10}, {{"AXTitle", std::string(100, 'x')}}));
+    hitAt(button);
+    EXPECT_EQ(clickOn(button)->title, std::string(80, 'x'));
+}
+
+TEST_F(ElementInspectorTest, WebPageGivesTheSiteAndTheArea)
+{
+    auto page = window->add(makeElement("AXWebArea", ScreenRect{0, 50, 1000, 450}, {{"AXURL", "https://www.example.org/docs?a=1"}}));
+    auto nav = page->add(makeElement("AXGroup", ScreenRect{0, 50, 1000, 40}, {{"AXSubrole", "AXLandmarkNavigation"}}));
+    auto link = nav->add(makeElement("AXLink", ScreenRect{10, 60, 60, 20}, {{"AXTitle", "Pricing"}}));
+    hitAt(link);
+    const auto info = clickOn(link);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->website, "example.org");
+    EXPECT_EQ(info->area, "navigation");
+    EXPECT_FALSE(info->opensPopup);
+    EXPECT_EQ(websiteOfAddress("http://wwwx.example.org/"), "wwwx.example.org");
+    EXPECT_FALSE(websiteOfAddress("about:blank"));
+}
+
+TEST_F(ElementInspectorTest, PopupsAndTheirOpeners)
+{
+    auto menu = window->add(makeElement("AXMenu", ScreenRect{100, 100, 200, 300}));
+    auto item = menu->add(makeElement("AXMenuItem", ScreenRect{100, 120, 200, 20}, {{"AXTitle", "Copy"}}));
+    auto popUp = window->add(makeElement("AXPopUpButton", ScreenRect{500, 10, 100, 20}, {{"AXTitle", "Size"}}));
+    auto table = window->add(makeElement("AXTable", ScreenRect{500, 100, 400, 300}));
+    auto row = table->add(makeElement("AXRow", ScreenRect{500, 120, 400, 20}, {{"AXTitle", "Row"}}));
+    row->booleans["AXHasPopup"] = true;
+    auto expander = window->add(makeElement("AXButton", ScreenRect{700, 10, 50, 20}, {{"AXTitle", "More"}}));
+    expander->booleans["AXExpanded"] = false;
+    for (auto& e : {item, popUp, row, expander})
+        hitAt(e);
+
+    const auto itemInfo = clickOn(item);
+    EXPECT_EQ(itemInfo->popupKind, "menu");
+    EXPECT_EQ(itemInfo->popupFrame, (NormalizedRect{0.1, 0.2, 0.2, 0.6}));
+    EXPECT_EQ(itemInfo->area, "menu");
+    EXPECT_EQ(clickOn(popUp)->opensPopup, true);
+    const auto rowInfo = clickOn(row);
+    EXPECT_FALSE(rowInfo->opensPopup) << "a table row never opens a pop-up";
+    EXPECT_EQ(rowInfo->area, "table");
+    EXPECT_EQ(clickOn(expander)->opensPopup, true);
+}
+
+TEST_F(ElementInspectorTest, SignInFieldsAreScannedOncePerWindowWithinHalfASecond)
+{
+    auto form = window->add(makeElement("AXGroup", ScreenRect{0, 0, 1000, 500}));
+    auto password = form->add(makeElement("AXTextField", ScreenRect{10, 10, 200, 20},
+                                          {{"AXSubrole", "AXSecureTextField"}, {"AXValue", "hunter2"}}));
+    auto email = form->add(makeElement("AXTextField", ScreenRect{10, 40, 200, 20},
+                                       {{"AXPlaceholderValue", "E-mail"}, {"AXValue", "ann@example.org"}}));
+    form->add(makeElement("AXTextField", ScreenRect{1200, 40, 200, 20}, {{"AXTitle", "Password"}})); // off the display
+    auto button = form->add(makeElement("AXButton", ScreenRect{10, 80, 80, 20}, {{"AXTitle", "Sign in"}}));
+    hitAt(button);
+    hitAt(email);
+
+    const auto first = clickOn(button);
+    ASSERT_TRUE(first && first->privateFields);
+    ASSERT_EQ(first->privateFields->size(), 2u);
+    EXPECT_EQ((*first->privateFields)[0].kind, PrivateField::Kind::password);
+    EXPECT_FALSE((*first->privateFields)[0].value) << "a password's value is never kept";
+    EXPECT_EQ((*first->privateFields)[1].kind, PrivateField::Kind::email);
+    EXPECT_EQ((*first->privateFields)[1].value, "ann@example.org");
+
+    clock.value = 0.3;
+    const auto second = clickOn(email);
+    ASSERT_TRUE(second && second->privateFields);
+    EXPECT_EQ(second->privateFields->size(), 1u) << "no rescan: only its own field";
+
+    clock.value = 0.9;
+    EXPECT_EQ(clickOn(button)->privateFields->size(), 2u);
+    (void)password;
+}
+
+TEST_F(ElementInspectorTest, ASlowApplicationEndsTheScanAtItsBudget)
+{
+    auto form = window->add(makeElement("AXGroup", ScreenRect{0, 0, 1000, 500}));
+    for (int i = 0; i < 50; ++i)
+        form->add(makeElement("AXTextField", ScreenRect{10, 10.0 + i, 200, 20}, {{"AXTitle", "Password"}}));
+    auto button = window->add(makeElement("AXButton", ScreenRect{900, 400, 50, 20}, {{"AXTitle", "Go"}}));
+    hitAt(button);
+    for (auto& field : form->kids)
+        field->onRead = [this] { clock.value = clock.value + 0.001; };
+    const auto info = clickOn(button);
+    ASSERT_TRUE(info && info->privateFields);
+    EXPECT_GT(info->privateFields->size(), 0u);
+    EXPECT_LT(info->privateFields->size(), 50u);
+}
+
+TEST_F(ElementInspectorTest, UntrustedOrEmptyLookupsGiveNothing)
+{
+    EXPECT_FALSE(inspector->elementAt(5, 5)) << "nothing there";
+    service->trusted = false;
+    auto button = window->add(makeElement("AXButton", ScreenRect{10, 10, 10, 10}, {{"AXTitle", "Go"}}));
+    hitAt(button);
+    EXPECT_FALSE(clickOn(button));
+    service->focused = button;
+    EXPECT_FALSE(inspector->focusedElement());
+}
+
+TEST_F(ElementInspectorTest, GroupHitIsTestedAgain)
+{
+    auto group = window->add(makeElement("AXGroup", ScreenRect{0, 0, 100, 100}));
+    auto button = group->add(makeElement("AXButton", ScreenRect{0, 0, 100, 100}, {{"AXTitle", "Late"}}));
+    service->hits.emplace_back(ScreenRect{0, 0, 100, 100}, group);
+    // A group or window hit is asked once more (a fresh tree may answer better the second time).
+    const auto first = inspector->elementAt(5, 5);
+    EXPECT_EQ(service->hitTests.load(), 2);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->role, "AXGroup");
+    (void)button;
+}
+
+TEST_F(ElementInspectorTest, WindowListFallbackTakesTheFrontLayerZeroWindowOfAnotherProcess)
+{
+    const std::vector<WindowListEntry> windows{
+        {"Tooltip", "Editor", 50, 101, ScreenRect{0, 0, 500, 500}},
+        {"Ours", "Quorva", 7, 0, ScreenRect{0, 0, 500, 500}},
+        {std::nullopt, "Editor", 50, std::nullopt, ScreenRect{0, 0, 500, 500}},
+        {"Notes", "Editor", 50, 0, ScreenRect{0, 0, 500, 250}},
+        {"Behind", "Other", 60, 0, ScreenRect{0, 0, 1000, 500}},
+    };
+    const auto info = windowListElement(100, 100, kDisplay, windows, 7);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->windowTitle, "Notes");
+    EXPECT_EQ(info->appName, "Editor");
+    EXPECT_EQ(info->windowFrame, (NormalizedRect{0, 0, 0.5, 0.5}));
+    EXPECT_EQ(windowListElement(700, 400, kDisplay, windows, 7)->windowTitle, "Behind");
+    EXPECT_FALSE(windowListElement(1700, 400, kDisplay, windows, 7));
+}
+
+} // namespace
+} // namespace quorva

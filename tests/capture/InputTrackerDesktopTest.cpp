@@ -1,0 +1,515 @@
+// The tracker on a real X session: synthetic input through XTest (xdotool)
+// on Xvfb, and element look-ups over AT-SPI against a small Qt window.
+//
+// Without $DISPLAY the tests start their own Xvfb on :43. The AT-SPI test
+// needs a private session bus: without one it runs itself again inside
+// dbus-run-session, where it starts at-spi-bus-launcher and the test window
+// (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). It runs without a window manager, so
+// the window sits where it asked to be and the toolkit's coordinates are exact.
+
+#include "capture/InputTracker.h"
+#include "platform/AtspiAccessibility.h"
+#include "platform/X11InputSource.h"
+#include "platform/X11Windows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <numbers>
+
+namespace quorva {
+namespace {
+
+using Kind = TimelineEvent::Kind;
+
+void ensureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "quorva_capture_tests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+}
+
+// Runs the event loop until `done` or the limit passes.
+bool waitFor(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void pump(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+QProcessEnvironment childEnvironment();
+
+bool run(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000))
+        return false;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool xdotool(const QStringList& arguments, QString* output = nullptr)
+{
+    return run("xdotool", arguments, output);
+}
+
+// Our own Xvfb on :43 when no display is given.
+class Desktop {
+public:
+    static Desktop& shared()
+    {
+        static Desktop desktop;
+        return desktop;
+    }
+    bool ready() const { return ready_; }
+    const std::string& why() const { return why_; }
+    // The display the tests use; handed to our X objects and child processes
+    // without changing this process's environment.
+    const std::string& display() const { return display_; }
+
+private:
+    Desktop()
+    {
+        ensureApplication();
+        if (const char* display = std::getenv("DISPLAY"); display && *display) {
+            display_ = display;
+            ready_ = true;
+            return;
+        }
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()) {
+            why_ = "no DISPLAY and no Xvfb to start";
+            return;
+        }
+        auto answers = [] {
+            xcb_connection_t* c = xcb_connect(":43", nullptr);
+            const bool ok = !xcb_connection_has_error(c);
+            xcb_disconnect(c);
+            return ok;
+        };
+        if (!answers()) {
+            xvfb_ = new QProcess;
+            xvfb_->start("Xvfb", {":43", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+            xvfb_->waitForStarted(5000);
+        }
+        display_ = ":43";
+        ready_ = waitFor(answers, 10000);
+        if (!ready_)
+            why_ = "Xvfb :43 did not come up";
+    }
+    ~Desktop()
+    {
+        if (xvfb_) {
+            xvfb_->terminate();
+            if (!xvfb_->waitForFinished(3000))
+                xvfb_->kill();
+            delete xvfb_;
+        }
+    }
+    QProcess* xvfb_ = nullptr;
+    bool ready_ = false;
+    std::string why_;
+    std::string display_;
+};
+
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(Desktop::shared().display()));
+    return env;
+}
+
+xcb_connection_t* connectDisplay()
+{
+    return xcb_connect(Desktop::shared().display().c_str(), nullptr);
+}
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+ScreenSize screenSize()
+{
+    xcb_connection_t* c = connectDisplay();
+    ScreenSize size;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        size = {screen->width_in_pixels, screen->height_in_pixels};
+    }
+    xcb_disconnect(c);
+    return size;
+}
+
+std::unique_ptr<InputTracker> makeTracker(std::shared_ptr<AccessibilityService> accessibility,
+                                          std::shared_ptr<X11Windows> windows)
+{
+    const ScreenSize size = screenSize();
+    InputTracker::Dependencies deps;
+    deps.input = std::make_unique<X11InputSource>(Desktop::shared().display());
+    deps.accessibility = std::move(accessibility);
+    deps.windowList = windows;
+    deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
+    deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
+    return std::make_unique<InputTracker>(
+        InputTrackingOptions{hostUptimeSeconds(), DisplayBounds{0, 0, double(size.width), double(size.height)}, std::nullopt},
+        std::move(deps));
+}
+
+// Moves the pointer until the tracker has seen it, so that the recording
+// context is known to be live before the test's own input.
+bool primed(InputTracker& tracker)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        xdotool({"mousemove", QString::number(5 + attempt % 2), "5"});
+        if (waitFor([&] { return !tracker.events().empty(); }, 200))
+            return true;
+    }
+    return false;
+}
+
+std::vector<TimelineEvent> only(const std::vector<TimelineEvent>& events, Kind kind)
+{
+    std::vector<TimelineEvent> out;
+    for (const auto& e : events)
+        if (e.kind == kind)
+            out.push_back(e);
+    return out;
+}
+
+class InputTrackerDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        if (!Desktop::shared().ready())
+            GTEST_SKIP() << "no X display: " << Desktop::shared().why();
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+    }
+};
+
+TEST_F(InputTrackerDesktop, SyntheticInputBecomesTimelineEvents)
+{
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto tracker = makeTracker(nullptr, windows);
+    tracker->start();
+    ASSERT_TRUE(tracker->capturesKeyboard()) << "RECORD and XKB are needed";
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+
+    ASSERT_TRUE(xdotool({"mousemove", "100", "100", "click", "1"}));
+    pump(100);
+    ASSERT_TRUE(xdotool({"mousemove", "300", "100", "click", "--repeat", "2", "--delay", "80", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "500", "300", "click", "--repeat", "3", "--delay", "30", "5"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "ab"}));
+    ASSERT_TRUE(xdotool({"key", "Return", "super+c", "ctrl+alt+super+r", "shift+Tab"}));
+    // A rest: the pointer moves, then stays.
+    ASSERT_TRUE(xdotool({"mousemove", "400", "400"}));
+    pump(700);
+    // A circle dragged around (600, 300).
+    QStringList circle{"mousemove", "660", "300", "mousedown", "1"};
+    for (int i = 1; i <= 40; ++i) {
+        const double a = 2 * std::numbers::pi * i / 40;
+        circle << "mousemove" << QString::number(int(600 + 60 * std::cos(a))) << QString::number(int(300 + 50 * std::sin(a)));
+    }
+    circle << "mouseup" << "1";
+    ASSERT_TRUE(xdotool(circle));
+    pump(200);
+    const auto events = tracker->stop();
+
+    const auto downs = only(events, Kind::down);
+    const auto ups = only(events, Kind::up);
+    ASSERT_EQ(downs.size(), 4u);
+    ASSERT_EQ(ups.size(), 4u);
+    EXPECT_EQ(downs[0].clickCount, 1);
+    EXPECT_EQ(downs[1].clickCount, 1);
+    EXPECT_EQ(downs[2].clickCount, 2);
+    EXPECT_EQ(downs[0].button, MouseButton::left);
+    const ScreenSize size = screenSize();
+    EXPECT_NEAR(downs[0].location.x, 100.0 / size.width, 1e-9);
+    EXPECT_NEAR(downs[0].location.y, 100.0 / size.height, 1e-9);
+
+    const auto scrolls = only(events, Kind::scroll);
+    ASSERT_EQ(scrolls.size(), 3u);
+    for (const auto& s : scrolls) {
+        EXPECT_EQ(s.scrollDY, -10.0) << "wheel down scrolls down";
+        EXPECT_EQ(s.scrollDX, 0.0);
+    }
+
+    const auto keys = only(events, Kind::key);
+    ASSERT_EQ(keys.size(), 5u) << "the recording shortcut is left out";
+    EXPECT_EQ(keys[0].key->text, "a");
+    EXPECT_EQ(keys[0].key->keyCode, 0);
+    EXPECT_EQ(keys[1].key->text, "b");
+    EXPECT_EQ(keys[1].key->keyCode, 11);
+    EXPECT_EQ(keys[2].key->kind, KeyInfo::Kind::special);
+    EXPECT_EQ(keys[2].key->text, "Enter");
+    EXPECT_EQ(keys[2].key->keyCode, 36);
+    EXPECT_EQ(keys[3].key->kind, KeyInfo::Kind::shortcut);
+    EXPECT_EQ(keys[3].key->text, "⌘C");
+    EXPECT_EQ(keys[4].key->text, "⇧Tab");
+
+    std::vector<TimelineEvent> hovers;
+    for (const auto& h : only(events, Kind::hover))
+        if (h.time > downs[0].time) // a rest while the test was getting ready does not count
+            hovers.push_back(h);
+    ASSERT_EQ(hovers.size(), 2u);
+    EXPECT_EQ(hovers[0].gesture, HoverGesture::rest);
+    EXPECT_NEAR(hovers[0].location.x, 400.0 / size.width, 1e-9);
+    EXPECT_EQ(hovers[1].gesture, HoverGesture::circle);
+    EXPECT_EQ(downs[3].gesture, HoverGesture::circle);
+    ASSERT_TRUE(hovers[1].area);
+    EXPECT_NEAR(hovers[1].area->width * size.width, 120, 4);
+
+    for (std::size_t i = 1; i < events.size(); ++i)
+        EXPECT_LE(events[i - 1].time, events[i].time);
+}
+
+TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCapture)
+{
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto tracker = makeTracker(nullptr, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+
+    // Another client grabs pointer and keyboard, as a hung menu would.
+    xcb_connection_t* c = connectDisplay();
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    pump(100);
+    auto* pointer = xcb_grab_pointer_reply(
+        c, xcb_grab_pointer(c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                            XCB_NONE, XCB_NONE, XCB_CURRENT_TIME), nullptr);
+    auto* keyboard = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_TRUE(pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS);
+    ASSERT_TRUE(keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(pointer);
+    std::free(keyboard);
+
+    ASSERT_TRUE(xdotool({"mousemove", "200", "200", "click", "1"}));
+    ASSERT_TRUE(xdotool({"type", "x"}));
+    pump(200);
+    const auto events = tracker->stop();
+    xcb_disconnect(c);
+
+    EXPECT_EQ(only(events, Kind::down).size(), 1u);
+    const auto keys = only(events, Kind::key);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key->text, "x");
+}
+
+// ---- AT-SPI ---------------------------------------------------------------
+
+constexpr const char* kInnerMarker = "QUORVA_ATSPI_SESSION";
+
+class AccessibleDesktop : public InputTrackerDesktop {
+protected:
+    void SetUp() override
+    {
+        InputTrackerDesktop::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* tool : {"dbus-run-session"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        if (!QFile::exists("/usr/libexec/at-spi-bus-launcher"))
+            GTEST_SKIP() << "at-spi2-core is not installed";
+    }
+
+    void TearDown() override
+    {
+        // The launcher's bus daemon is its child and would outlive it.
+        std::vector<qint64> busDaemons;
+        if (launcher && launcher->processId() > 0) {
+            const QString pid = QString::number(launcher->processId());
+            QFile children("/proc/" + pid + "/task/" + pid + "/children");
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray& child : children.readAll().split(' '))
+                    if (child.trimmed().toLongLong() > 0)
+                        busDaemons.push_back(child.trimmed().toLongLong());
+        }
+        for (QProcess* p : {window, launcher}) {
+            if (p) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(3000);
+                delete p;
+            }
+        }
+        for (qint64 pid : busDaemons)
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+
+    // Starts the accessibility bus and the test window.
+    void startSession()
+    {
+        launcher = new QProcess;
+        // Without a display the launcher leaves no bus address on the root
+        // window for later clients to stumble over; clients ask the session bus.
+        QProcessEnvironment launcherEnv = QProcessEnvironment::systemEnvironment();
+        launcherEnv.remove("DISPLAY");
+        launcher->setProcessEnvironment(launcherEnv);
+        launcher->start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately"});
+        ASSERT_TRUE(launcher->waitForStarted(5000));
+        // Ask for the bus only once our launcher owns its name: an earlier
+        // question would have the session bus start a second launcher.
+        ASSERT_TRUE(waitFor([] {
+            QString owner;
+            run("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"}, &owner);
+            return owner.contains("boolean true");
+        }, 10000)) << "the accessibility bus launcher did not start";
+        ASSERT_TRUE(waitFor([] { return accessibilityBusReachable(0.5); }, 10000)) << "the accessibility bus did not start";
+
+        window = new QProcess;
+        QProcessEnvironment env = childEnvironment();
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_ACCESSIBILITY");
+        window->setProcessEnvironment(env);
+        window->start(QUORVA_INPUT_TEST_WINDOW, {});
+        ASSERT_TRUE(window->waitForStarted(5000));
+        ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 15000));
+        ASSERT_EQ(window->readLine().trimmed(), "ready");
+
+        QString shell;
+        ASSERT_TRUE(xdotool({"search", "--sync", "--name", "Input test window"}, &windowId));
+        windowId = windowId.trimmed().split('\n').first();
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
+        ASSERT_TRUE(xdotool({"getwindowgeometry", "--shell", windowId}, &shell));
+        for (const QString& line : shell.split('\n')) {
+            if (line.startsWith("X="))
+                originX = line.mid(2).toInt();
+            if (line.startsWith("Y="))
+                originY = line.mid(2).toInt();
+        }
+        pump(300);
+    }
+
+    // Global position of a point given in window coordinates.
+    QStringList at(int x, int y) const { return {QString::number(originX + x), QString::number(originY + y)}; }
+
+    QProcess* launcher = nullptr;
+    QProcess* window = nullptr;
+    QString windowId;
+    int originX = 0;
+    int originY = 0;
+};
+
+TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
+{
+    if (!std::getenv(kInnerMarker)) {
+        // Run this test again inside a private session bus.
+        QProcess inner;
+        QProcessEnvironment env = childEnvironment();
+        env.insert(kInnerMarker, "1");
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::ForwardedChannels);
+        inner.start("dbus-run-session",
+                    {"--", QCoreApplication::applicationFilePath().isEmpty() ? QString("/proc/self/exe")
+                                                                              : QFile::symLinkTarget("/proc/self/exe"),
+                     "--gtest_filter=AccessibleDesktop.ClicksKeysAndPasswordsAgainstARealWindow"});
+        ASSERT_TRUE(inner.waitForFinished(120000)) << "the inner run did not finish";
+        EXPECT_EQ(inner.exitCode(), 0) << "the run inside dbus-run-session failed (its output is above)";
+        return;
+    }
+    startSession();
+    if (HasFatalFailure())
+        return;
+
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(1000);
+
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(100, 40) + QStringList{"click", "1"})); // Save draft
+    pump(800);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"})); // Full name
+    pump(800);
+    ASSERT_TRUE(xdotool({"type", "--delay", "60", "ab"}));
+    pump(800);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 145) + QStringList{"click", "1"})); // Secret
+    pump(800);
+    ASSERT_TRUE(xdotool({"type", "--delay", "60", "pw"}));
+    pump(800);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 280) + QStringList{"click", "--repeat", "3", "--delay", "40", "5"}));
+    pump(800);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(280, 40))); // rest on Cancel
+    pump(1000);
+    const auto events = tracker->stop();
+
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 3u);
+    ASSERT_TRUE(downs[0].element) << "no description of the clicked button";
+    EXPECT_EQ(downs[0].element->role, "AXButton");
+    EXPECT_EQ(downs[0].element->title, "Save draft");
+    EXPECT_EQ(downs[0].element->windowTitle, "Input test window");
+    ASSERT_TRUE(downs[1].element);
+    EXPECT_EQ(downs[1].element->role, "AXTextField");
+    ASSERT_TRUE(downs[2].element);
+    EXPECT_EQ(downs[2].element->subrole, "AXSecureTextField");
+    ASSERT_TRUE(downs[2].element->privateFields);
+    EXPECT_EQ(downs[2].element->privateFields->front().kind, PrivateField::Kind::password);
+    EXPECT_FALSE(downs[2].element->privateFields->front().value);
+
+    const auto keys = only(events, Kind::key);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].key->text, "a");
+    EXPECT_EQ(keys[1].key->text, "b");
+    ASSERT_TRUE(keys[0].element) << "no focused element for typing";
+    EXPECT_EQ(keys[0].element->role, "AXTextField");
+    EXPECT_EQ(keys[0].element->title, "Full name");
+    EXPECT_EQ(keys[2].key->text, "•");
+    EXPECT_EQ(keys[3].key->text, "•");
+
+    const auto scrolls = only(events, Kind::scroll);
+    ASSERT_EQ(scrolls.size(), 3u);
+    ASSERT_TRUE(scrolls[0].element);
+    EXPECT_FALSE(scrolls[1].element);
+
+    const auto hovers = only(events, Kind::hover);
+    ASSERT_FALSE(hovers.empty());
+    ASSERT_TRUE(hovers.back().element);
+    EXPECT_EQ(hovers.back().element->role, "AXButton");
+    EXPECT_EQ(hovers.back().element->title, "Cancel");
+}
+
+} // namespace
+} // namespace quorva

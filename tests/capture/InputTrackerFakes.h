@@ -1,0 +1,187 @@
+#pragma once
+
+// A scripted accessibility tree, window list and clock for the input
+// tracker and element inspector, so their rules run without X or AT-SPI.
+
+#include "platform/AccessibilityService.h"
+#include "platform/InputEvents.h"
+#include "platform/UptimeClock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace quorva::inputtest {
+
+class ManualClock final : public UptimeClock {
+public:
+    double now() const override { return value.load(); }
+    std::atomic<double> value{0};
+};
+
+// One element; attributes by their stored names. `reads` counts every call.
+class FakeElement final : public AccessibleElement, public std::enable_shared_from_this<FakeElement> {
+public:
+    std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, bool, std::less<>> booleans;
+    std::optional<ScreenRect> rect;
+    std::optional<std::int64_t> pid = 42;
+    std::weak_ptr<FakeElement> parent;
+    std::vector<std::shared_ptr<FakeElement>> kids;
+    std::shared_ptr<FakeElement> titleElement;
+    mutable std::atomic<int> reads{0};
+    std::function<void()> onRead; // e.g. advance a clock: a slow application
+
+    std::optional<std::string> text(std::string_view attribute) const override
+    {
+        touch();
+        auto it = texts.find(attribute);
+        if (it == texts.end())
+            return std::nullopt;
+        return it->second;
+    }
+    AccessibleElementRef element(std::string_view attribute) const override
+    {
+        touch();
+        if (attribute == "AXParent")
+            return parent.lock();
+        if (attribute == "AXTitleUIElement")
+            return titleElement;
+        if (attribute == "AXWindow") {
+            for (auto p = parent.lock(); p; p = p->parent.lock()) {
+                if (p->texts.count("AXRole") && p->texts.at("AXRole") == "AXWindow")
+                    return p;
+            }
+        }
+        return nullptr;
+    }
+    std::optional<bool> boolean(std::string_view attribute) const override
+    {
+        touch();
+        auto it = booleans.find(attribute);
+        if (it == booleans.end())
+            return std::nullopt;
+        return it->second;
+    }
+    bool hasAttribute(std::string_view attribute) const override
+    {
+        touch();
+        return booleans.find(attribute) != booleans.end() || texts.find(attribute) != texts.end();
+    }
+    std::vector<AccessibleElementRef> children(std::size_t limit) const override
+    {
+        touch();
+        std::vector<AccessibleElementRef> out;
+        for (std::size_t i = 0; i < kids.size() && i < limit; ++i)
+            out.push_back(kids[i]);
+        return out;
+    }
+    std::optional<ScreenRect> frame() const override
+    {
+        touch();
+        return rect;
+    }
+    std::optional<std::int64_t> processID() const override { return pid; }
+    bool isSameElement(const AccessibleElement& other) const override { return &other == this; }
+
+    std::shared_ptr<FakeElement> add(std::shared_ptr<FakeElement> child)
+    {
+        child->parent = shared_from_this();
+        kids.push_back(child);
+        return child;
+    }
+
+private:
+    void touch() const
+    {
+        ++reads;
+        if (onRead)
+            onRead();
+    }
+};
+
+inline std::shared_ptr<FakeElement> makeElement(const std::string& role, std::optional<ScreenRect> rect = std::nullopt,
+                                                std::map<std::string, std::string, std::less<>> texts = {})
+{
+    auto element = std::make_shared<FakeElement>();
+    element->texts = std::move(texts);
+    element->texts["AXRole"] = role;
+    element->rect = rect;
+    return element;
+}
+
+// Answers the element registered for the point's rectangle (front first).
+class FakeAccessibility final : public AccessibilityService {
+public:
+    bool trusted = true;
+    std::vector<std::pair<ScreenRect, std::shared_ptr<FakeElement>>> hits;
+    std::shared_ptr<FakeElement> focused;
+    std::map<std::int64_t, ApplicationInfo> applications;
+    std::atomic<int> hitTests{0};
+    // When set, every look-up waits here until released (an application that hangs).
+    std::shared_ptr<std::atomic<bool>> hang;
+
+    bool isTrusted() override { return trusted; }
+    AccessibleElementRef elementAt(double x, double y) override
+    {
+        ++hitTests;
+        waitIfHung();
+        for (const auto& [rect, element] : hits) {
+            if (x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height)
+                return element;
+        }
+        return nullptr;
+    }
+    AccessibleElementRef focusedElement() override
+    {
+        waitIfHung();
+        return focused;
+    }
+    void enableManualAccessibility(std::int64_t processID) override { enabled.push_back(processID); }
+    ApplicationInfo application(std::int64_t processID) override
+    {
+        auto it = applications.find(processID);
+        return it == applications.end() ? ApplicationInfo{} : it->second;
+    }
+    std::vector<std::int64_t> enabled;
+
+private:
+    void waitIfHung()
+    {
+        while (hang && hang->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+class FakeWindowList final : public WindowList {
+public:
+    std::vector<WindowListEntry> windows;
+    std::vector<WindowListEntry> onScreenWindows() override { return windows; }
+};
+
+// Input that the test pushes by hand, as if read on the source's thread.
+class ScriptedInput final : public InputSource {
+public:
+    bool start(Sink s) override
+    {
+        sink = std::move(s);
+        return startResult;
+    }
+    void stop() override { stopped = true; }
+    bool capturesKeyboard() const override { return keyboard; }
+    void push(const RawInputEvent& event) { sink(event); }
+
+    Sink sink;
+    bool startResult = true;
+    bool keyboard = true;
+    bool stopped = false;
+};
+
+} // namespace quorva::inputtest

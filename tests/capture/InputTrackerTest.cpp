@@ -1,0 +1,525 @@
+#include "capture/InputTracker.h"
+#include "InputTrackerFakes.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quorva {
+namespace {
+
+using inputtest::FakeAccessibility;
+using inputtest::FakeElement;
+using inputtest::FakeWindowList;
+using inputtest::ManualClock;
+using inputtest::makeElement;
+using Kind = TimelineEvent::Kind;
+using Type = RawInputEvent::Type;
+
+constexpr double kStart = 100.0;
+const DisplayBounds kDisplay{0, 0, 1000, 500};
+
+class InputTrackerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "quorva_capture_tests";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+    }
+
+    void SetUp() override
+    {
+        accessibility = std::make_shared<FakeAccessibility>();
+        windows = std::make_shared<FakeWindowList>();
+        clock.value = kStart;
+    }
+
+    std::unique_ptr<InputTracker> makeTracker(std::optional<std::string> onlyBundleID = std::nullopt,
+                                              std::optional<std::string> own = std::string("app.quorva"))
+    {
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.recordingShortcut = [this] { return shortcut; };
+        deps.pointingCursor = [this] { return pointing; };
+        deps.ownBundleID = [own] { return own; };
+        deps.ownProcessID = 7;
+        return std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, onlyBundleID}, std::move(deps));
+    }
+
+    static RawInputEvent mouse(Type type, double t, double x, double y, MouseButton button = MouseButton::left,
+                               std::uint32_t mods = 0)
+    {
+        RawInputEvent e;
+        e.type = type;
+        e.uptime = kStart + t;
+        e.x = x;
+        e.y = y;
+        e.button = button;
+        e.modifiers = mods;
+        return e;
+    }
+
+    static RawInputEvent scroll(double t, double dx, double dy, double x = 500, double y = 250)
+    {
+        RawInputEvent e = mouse(Type::scrollWheel, t, x, y);
+        e.scrollDX = dx;
+        e.scrollDY = dy;
+        return e;
+    }
+
+    static RawInputEvent typed(double t, std::string text, std::int64_t code = 0)
+    {
+        RawInputEvent e = mouse(Type::keyDown, t, 10, 10);
+        e.key.keyCode = code;
+        e.key.characters = text;
+        e.key.charactersIgnoringModifiers = text;
+        return e;
+    }
+
+    // An application element covering a rectangle, with a process and identity.
+    std::shared_ptr<FakeElement> element(const std::string& role, ScreenRect rect, std::int64_t pid,
+                                         const std::string& bundle, std::map<std::string, std::string, std::less<>> texts = {})
+    {
+        auto e = makeElement(role, rect, std::move(texts));
+        e->pid = pid;
+        accessibility->applications[pid] = ApplicationInfo{bundle + " name", bundle};
+        accessibility->hits.emplace_back(rect, e);
+        return e;
+    }
+
+    static std::vector<Kind> kinds(const std::vector<TimelineEvent>& events)
+    {
+        std::vector<Kind> out;
+        for (const auto& e : events)
+            out.push_back(e.kind);
+        return out;
+    }
+
+    std::shared_ptr<FakeAccessibility> accessibility;
+    std::shared_ptr<FakeWindowList> windows;
+    ManualClock clock;
+    RecordingShortcutKey shortcut;
+    std::optional<bool> pointing = false;
+};
+
+TEST_F(InputTrackerTest, EventBeforeTheStartIsNotRecorded)
+{
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, -0.01, 10, 10));
+    tracker->handle(mouse(Type::mouseMoved, 0.5, 10, 10));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Kind::move);
+    EXPECT_DOUBLE_EQ(events[0].time, 0.5);
+    EXPECT_DOUBLE_EQ(events[0].location.x, 0.01);
+    EXPECT_DOUBLE_EQ(events[0].location.y, 0.02);
+}
+
+TEST_F(InputTrackerTest, ClickGivesDownAndUpWithElementAndCount)
+{
+    element("AXButton", {100, 100, 80, 30}, 42, "org.example.app", {{"AXTitle", "Save"}});
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1.0, 120, 110));
+    tracker->handle(mouse(Type::mouseUp, 1.05, 120, 110));
+    tracker->handle(mouse(Type::mouseDown, 1.3, 121, 110));
+    tracker->handle(mouse(Type::mouseUp, 1.35, 121, 110));
+    tracker->handle(mouse(Type::mouseDown, 2.5, 121, 110)); // too late for a double click
+    tracker->handle(mouse(Type::mouseUp, 2.55, 121, 110));
+    const auto events = tracker->stop();
+    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::down, Kind::up, Kind::down, Kind::up, Kind::down, Kind::up}));
+    EXPECT_EQ(events[0].button, MouseButton::left);
+    EXPECT_EQ(events[0].clickCount, 1);
+    EXPECT_EQ(events[2].clickCount, 2);
+    EXPECT_EQ(events[4].clickCount, 1);
+    ASSERT_TRUE(events[0].element);
+    EXPECT_EQ(events[0].element->role, "AXButton");
+    EXPECT_EQ(events[0].element->title, "Save");
+    EXPECT_EQ(events[0].element->bundleID, "org.example.app");
+    EXPECT_FALSE(events[1].element) << "releases are never looked up";
+    EXPECT_FALSE(events[1].clickCount);
+}
+
+TEST_F(InputTrackerTest, ClickCountNeedsTheSameButtonAndPlace)
+{
+    ClickCounter counter;
+    EXPECT_EQ(counter.press(MouseButton::left, 0.0, {0.5, 0.5}), 1);
+    EXPECT_EQ(counter.press(MouseButton::left, 0.3, {0.505, 0.5}), 2);
+    EXPECT_EQ(counter.press(MouseButton::left, 0.6, {0.505, 0.5}), 3);
+    EXPECT_EQ(counter.press(MouseButton::right, 0.7, {0.505, 0.5}), 1);
+    EXPECT_EQ(counter.press(MouseButton::right, 0.8, {0.6, 0.5}), 1);
+    EXPECT_EQ(counter.press(MouseButton::right, 1.7, {0.6, 0.5}), 1);
+}
+
+TEST_F(InputTrackerTest, ControlClickIsARightClick)
+{
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1, 10, 10, MouseButton::left, carbon::control));
+    tracker->handle(mouse(Type::mouseUp, 1.1, 10, 10, MouseButton::left, carbon::control));
+    tracker->handle(mouse(Type::mouseDown, 2, 10, 10, MouseButton::other));
+    tracker->handle(mouse(Type::mouseUp, 2.1, 10, 10, MouseButton::other));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].button, MouseButton::right);
+    EXPECT_EQ(events[1].button, MouseButton::right);
+    EXPECT_EQ(events[2].button, MouseButton::other);
+}
+
+TEST_F(InputTrackerTest, ClickOutsideTheDisplayKeepsItsCoordinates)
+{
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1, 1500, -50));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_DOUBLE_EQ(events[0].location.x, 1.5);
+    EXPECT_DOUBLE_EQ(events[0].location.y, -0.1);
+}
+
+TEST_F(InputTrackerTest, MovesAreThinned)
+{
+    struct Case {
+        double secondTime;
+        double secondX; // points; 1000 points is 1.0
+        std::size_t expected;
+    };
+    for (const Case& c : {Case{0.010, 10, 1}, Case{0.010, 30, 2}, Case{0.040, 10, 2}}) {
+        auto tracker = makeTracker();
+        tracker->handle(mouse(Type::mouseMoved, 1.0, 0, 0));
+        tracker->handle(mouse(Type::mouseMoved, 1.0 + c.secondTime, c.secondX, 0));
+        EXPECT_EQ(tracker->stop().size(), c.expected) << c.secondTime << " s, " << c.secondX << " pt";
+    }
+}
+
+TEST_F(InputTrackerTest, ScrollBurstsAreLookedUpOnlyAtTheirStart)
+{
+    element("AXList", {0, 0, 1000, 500}, 42, "org.example.app");
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseMoved, 0.5, 10, 10));
+    tracker->handle(scroll(1.0, 0, 0)); // nothing scrolled
+    tracker->handle(scroll(1.0, 0, -10));
+    tracker->handle(scroll(1.5, -10, -10));
+    tracker->handle(scroll(2.15, 0, 10)); // within 0.7 s: same burst
+    tracker->handle(scroll(3.0, 0, 10));
+    const auto events = tracker->stop();
+    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::scroll, Kind::scroll, Kind::scroll, Kind::scroll}));
+    EXPECT_TRUE(events[1].element);
+    EXPECT_EQ(events[1].scrollDY, -10);
+    EXPECT_EQ(events[1].scrollDX, 0);
+    EXPECT_FALSE(events[2].element);
+    EXPECT_EQ(events[2].scrollDX, -10);
+    EXPECT_FALSE(events[3].element);
+    EXPECT_TRUE(events[4].element);
+}
+
+TEST_F(InputTrackerTest, ZeroScrollLeavesTheRestPending)
+{
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+    tracker->handle(scroll(1.1, 0, 0));
+    clock.value = kStart + 1.5;
+    tracker->checkHover();
+    const auto events = tracker->stop();
+    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::hover}));
+}
+
+TEST_F(InputTrackerTest, RestHoverOnceAfterTheDelay)
+{
+    auto link = element("AXLink", {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Help"}});
+    pointing = true;
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+    clock.value = kStart + 1.3; // rested 0.3 s
+    tracker->checkHover();
+    EXPECT_EQ(tracker->events().size(), 1u);
+    clock.value = kStart + 1.4;
+    tracker->checkHover();
+    clock.value = kStart + 2.5;
+    tracker->checkHover(); // no second hover until the pointer moves again
+    const auto events = tracker->stop();
+    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::hover}));
+    EXPECT_NEAR(events[1].time, 1.4, 1e-9);
+    EXPECT_EQ(events[1].gesture, HoverGesture::rest);
+    EXPECT_EQ(events[1].pointingCursor, true);
+    ASSERT_TRUE(events[1].element);
+    EXPECT_EQ(events[1].element->title, "Help");
+}
+
+TEST_F(InputTrackerTest, NoRestHoverWhileAButtonIsHeldOrOutsideTheDisplay)
+{
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+    tracker->handle(mouse(Type::mouseDown, 1.1, 100, 100, MouseButton::right));
+    tracker->handle(mouse(Type::mouseMoved, 1.2, 120, 100));
+    clock.value = kStart + 2;
+    tracker->checkHover();
+    tracker->handle(mouse(Type::mouseUp, 2.1, 120, 100, MouseButton::right));
+    tracker->handle(mouse(Type::mouseMoved, 2.2, 1200, 100)); // off the display
+    clock.value = kStart + 3;
+    tracker->checkHover();
+    for (const auto& e : tracker->stop())
+        EXPECT_NE(e.kind, Kind::hover);
+}
+
+TEST_F(InputTrackerTest, CircleDragMarksPressAndReleaseAndAddsAHover)
+{
+    element("AXImage", {150, 150, 100, 100}, 42, "org.example.app", {{"AXDescription", "Chart"}});
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1.0, 250, 200));
+    for (int i = 1; i <= 40; ++i) {
+        const double a = 2 * std::numbers::pi * i / 40;
+        tracker->handle(mouse(Type::mouseDragged, 1.0 + 0.05 * i, 200 + 50 * std::cos(a), 200 + 45 * std::sin(a)));
+    }
+    tracker->handle(mouse(Type::mouseUp, 3.1, 250, 200));
+    const auto events = tracker->stop();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().kind, Kind::down);
+    EXPECT_EQ(events.front().gesture, HoverGesture::circle);
+    const auto& up = events[events.size() - 2];
+    EXPECT_EQ(up.kind, Kind::up);
+    EXPECT_EQ(up.gesture, HoverGesture::circle);
+    const auto& hover = events.back();
+    EXPECT_EQ(hover.kind, Kind::hover);
+    EXPECT_EQ(hover.gesture, HoverGesture::circle);
+    EXPECT_NEAR(hover.time, 3.1, 1e-9);
+    EXPECT_NEAR(*hover.gestureStart, 1.0, 1e-9);
+    ASSERT_TRUE(hover.area);
+    EXPECT_NEAR(hover.area->width, 0.1, 0.001);
+    EXPECT_NEAR(hover.area->height, 0.18, 0.002);
+    EXPECT_NEAR(hover.location.x, 0.2, 0.001);
+    EXPECT_NEAR(hover.location.y, 0.4, 0.002);
+    ASSERT_TRUE(hover.element);
+    EXPECT_EQ(hover.element->elementDescription, "Chart");
+}
+
+TEST_F(InputTrackerTest, DragThatDoesNotCircleStaysPlain)
+{
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1.0, 100, 100));
+    for (int i = 1; i <= 20; ++i)
+        tracker->handle(mouse(Type::mouseDragged, 1.0 + 0.05 * i, 100 + 20 * i, 100));
+    tracker->handle(mouse(Type::mouseUp, 2.2, 500, 100));
+    const auto events = tracker->stop();
+    for (const auto& e : events) {
+        EXPECT_FALSE(e.gesture);
+        EXPECT_NE(e.kind, Kind::hover);
+    }
+    EXPECT_EQ(events[1].kind, Kind::drag);
+}
+
+TEST_F(InputTrackerTest, KeysGetTheFocusedElementAndSkipTheShortcut)
+{
+    accessibility->focused = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Name"}});
+    auto tracker = makeTracker();
+    tracker->handle(typed(1.0, "a"));
+    RawInputEvent toggle = typed(1.1, "", 15);
+    toggle.key.modifiers = carbon::control | carbon::option | carbon::command;
+    toggle.key.charactersIgnoringModifiers = "r";
+    tracker->handle(toggle);
+    shortcut = RecordingShortcutKey{0, carbon::command};
+    RawInputEvent commandA = typed(1.2, "a", 0);
+    commandA.key.modifiers = carbon::command;
+    tracker->handle(commandA);
+    toggle.uptime += 0.2;
+    tracker->handle(toggle);
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 2u) << "the saved shortcut changed mid-recording";
+    EXPECT_EQ(events[0].key->text, "a");
+    EXPECT_EQ(events[0].element->role, "AXTextField");
+    EXPECT_EQ(events[1].key->kind, KeyInfo::Kind::shortcut);
+    EXPECT_EQ(events[1].key->text, "⌃⌥⌘R");
+}
+
+TEST_F(InputTrackerTest, PasswordTypingBecomesBullets)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<FakeElement> focused;
+        bool masked;
+    };
+    auto secure = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXSubrole", "AXSecureTextField"}});
+    auto labelled = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Password"}});
+    auto plain = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "City"}});
+    for (const Case& c : {Case{"secure field", secure, true}, Case{"labelled password", labelled, true},
+                          Case{"plain field", plain, false}}) {
+        accessibility->focused = c.focused;
+        auto tracker = makeTracker();
+        tracker->handle(typed(1.0, "pä"));
+        RawInputEvent enter = typed(1.1, "", 36);
+        tracker->handle(enter);
+        const auto events = tracker->stop();
+        ASSERT_EQ(events.size(), 2u) << c.name;
+        EXPECT_EQ(events[0].key->text, c.masked ? "••" : "pä") << c.name;
+        EXPECT_EQ(events[0].key->kind, KeyInfo::Kind::text) << c.name;
+        EXPECT_EQ(events[1].key->text, "Enter") << c.name;
+    }
+}
+
+TEST_F(InputTrackerTest, TypingAfterAClickIntoAPasswordFieldIsHiddenUntilAKeyMovesOn)
+{
+    // The focus was read late and already shows the next field.
+    accessibility->focused = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "City"}});
+    element("AXTextField", {10, 10, 200, 20}, 42, "org.example.a", {{"AXSubrole", "AXSecureTextField"}});
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1.0, 20, 15));
+    tracker->handle(mouse(Type::mouseUp, 1.1, 20, 15));
+    tracker->handle(typed(2.0, "s"));
+    tracker->handle(typed(2.1, "", 48)); // Tab
+    tracker->handle(typed(2.2, "x"));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[2].key->text, "•");
+    EXPECT_EQ(events[3].key->text, "Tab");
+    EXPECT_EQ(events[4].key->text, "x");
+}
+
+TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
+{
+    auto window = makeElement("AXWindow", ScreenRect{0, 0, 1000, 500}, {{"AXTitle", "Sign in"}});
+    auto button = window->add(makeElement("AXButton", ScreenRect{10, 100, 80, 20}, {{"AXTitle", "Log in"}}));
+    window->add(makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXSubrole", "AXSecureTextField"}}));
+    accessibility->hits.emplace_back(ScreenRect{10, 100, 80, 20}, button);
+    accessibility->focused = nullptr;
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1.0, 20, 105));
+    tracker->handle(mouse(Type::mouseUp, 1.1, 20, 105));
+    tracker->handle(typed(2.0, "x"));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 3u);
+    ASSERT_TRUE(events[0].element && events[0].element->privateFields);
+    EXPECT_EQ(events[2].key->text, "•");
+
+    // Without anything known of the screen the text stays.
+    accessibility->hits.clear();
+    auto blind = makeTracker();
+    blind->handle(typed(2.0, "x"));
+    EXPECT_EQ(blind->stop()[0].key->text, "x");
+}
+
+TEST_F(InputTrackerTest, WindowRecordingDropsOtherApplicationsAndOwnWindows)
+{
+    element("AXButton", {0, 0, 100, 100}, 42, "org.example.a", {{"AXTitle", "A"}});
+    element("AXButton", {200, 0, 100, 100}, 43, "org.example.b", {{"AXTitle", "B"}});
+    element("AXButton", {400, 0, 100, 100}, 44, "app.quorva", {{"AXTitle", "Stop"}});
+    auto tracker = makeTracker(std::string("org.example.a"));
+    tracker->handle(mouse(Type::mouseDown, 1.0, 50, 50));
+    tracker->handle(mouse(Type::mouseUp, 1.1, 50, 50));
+    tracker->handle(mouse(Type::mouseMoved, 1.5, 250, 50));
+    tracker->handle(mouse(Type::mouseDown, 2.0, 250, 50));
+    tracker->handle(mouse(Type::mouseUp, 2.1, 250, 50));
+    tracker->handle(mouse(Type::mouseDown, 3.0, 450, 50));
+    tracker->handle(mouse(Type::mouseUp, 3.1, 450, 50));
+    tracker->handle(mouse(Type::mouseDown, 4.0, 700, 50)); // nothing there: kept
+    tracker->handle(mouse(Type::mouseUp, 4.1, 700, 50));
+    const auto events = tracker->stop();
+    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::down, Kind::up, Kind::move, Kind::down, Kind::up}));
+    EXPECT_EQ(events[0].element->title, "A");
+    EXPECT_FALSE(events[3].element);
+    EXPECT_EQ(tracker->events().size(), 9u) << "the tracker keeps the unfiltered list";
+}
+
+TEST_F(InputTrackerTest, LookupsLandOnTheirOwnEvents)
+{
+    for (int i = 0; i < 10; ++i)
+        element("AXButton", {i * 100.0, 0, 100, 100}, 42, "org.example.a", {{"AXTitle", "B" + std::to_string(i)}});
+    auto tracker = makeTracker();
+    for (int i = 0; i < 10; ++i) {
+        tracker->handle(mouse(Type::mouseDown, 1.0 + i, i * 100.0 + 5, 5));
+        tracker->handle(mouse(Type::mouseMoved, 1.2 + i, i * 100.0 + 50, 300));
+        tracker->handle(mouse(Type::mouseUp, 1.4 + i, i * 100.0 + 50, 300));
+    }
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 30u);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(events[3 * i].element) << i;
+        EXPECT_EQ(events[3 * i].element->title, "B" + std::to_string(i));
+    }
+}
+
+TEST_F(InputTrackerTest, WithoutAccessibilityTheWindowListDescribesClicks)
+{
+    accessibility->trusted = false;
+    windows->windows = {
+        WindowListEntry{"Own", "Quorva", 7, 0, ScreenRect{0, 0, 1000, 500}},
+        WindowListEntry{"Menu", "Editor", 50, 101, ScreenRect{0, 0, 1000, 500}},
+        WindowListEntry{"Unnamed", std::nullopt, std::nullopt, 0, ScreenRect{0, 0, 1000, 500}},
+        WindowListEntry{"Report.txt", "Editor", 50, 0, ScreenRect{0, 0, 500, 250}},
+    };
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1, 100, 100));
+    tracker->handle(typed(2, "a"));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0].element);
+    EXPECT_EQ(events[0].element->windowTitle, "Report.txt");
+    EXPECT_EQ(events[0].element->appName, "Editor");
+    EXPECT_EQ(events[0].element->windowFrame, (NormalizedRect{0, 0, 0.5, 0.5}));
+    EXPECT_FALSE(events[0].element->role);
+    EXPECT_FALSE(events[1].element) << "keys get no element without accessibility";
+}
+
+TEST_F(InputTrackerTest, AHungApplicationDoesNotHoldUpStopForever)
+{
+    element("AXButton", {0, 0, 100, 100}, 42, "org.example.a", {{"AXTitle", "A"}});
+    accessibility->hang = std::make_shared<std::atomic<bool>>(true);
+    InputTracker::Dependencies deps;
+    deps.accessibility = accessibility;
+    deps.clock = &clock;
+    deps.lookupWaitLimit = 0.05;
+    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    for (int i = 0; i < 5; ++i) {
+        tracker->handle(mouse(Type::mouseDown, 1.0 + i, 50, 50));
+        tracker->handle(mouse(Type::mouseUp, 1.1 + i, 50, 50));
+    }
+    const auto events = tracker->stop();
+    EXPECT_EQ(events.size(), 10u) << "the events themselves are all kept";
+    for (const auto& e : events)
+        EXPECT_FALSE(e.element);
+    accessibility->hang->store(false);
+    tracker.reset();
+}
+
+TEST_F(InputTrackerTest, EventsFromTheSourceThreadArriveInOrderAndStopDeliversTheRest)
+{
+    auto input = std::make_unique<inputtest::ScriptedInput>();
+    auto* script = input.get();
+    InputTracker::Dependencies deps;
+    deps.input = std::move(input);
+    deps.accessibility = accessibility;
+    deps.clock = &clock;
+    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    tracker->start();
+    EXPECT_TRUE(tracker->capturesKeyboard());
+    std::thread reader([&] {
+        for (int i = 0; i < 200; ++i)
+            script->push(mouse(Type::mouseMoved, 1.0 + i * 0.05, i * 4.0, 0));
+    });
+    reader.join();
+    QCoreApplication::processEvents();
+    const auto events = tracker->stop();
+    EXPECT_TRUE(script->stopped);
+    ASSERT_EQ(events.size(), 200u);
+    for (std::size_t i = 1; i < events.size(); ++i)
+        EXPECT_LT(events[i - 1].time, events[i].time);
+}
+
+TEST_F(InputTrackerTest, NoSourceMeansNoKeyboardAndAnEmptyRecording)
+{
+    auto input = std::make_unique<inputtest::ScriptedInput>();
+    input->startResult = false;
+    InputTracker::Dependencies deps;
+    deps.input = std::move(input);
+    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    tracker->start();
+    EXPECT_FALSE(tracker->capturesKeyboard());
+    EXPECT_TRUE(tracker->stop().empty());
+}
+
+} // namespace
+} // namespace quorva

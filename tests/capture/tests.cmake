@@ -1,0 +1,7 @@
+# A small Qt window with buttons, a text field, a password field and a list,
+# exposed over AT-SPI, driven by the tracker's desktop tests.
+add_executable(quorva_input_test_window ${CMAKE_CURRENT_SOURCE_DIR}/capture/window/InputTestWindow.cpp)
+target_link_libraries(quorva_input_test_window PRIVATE Qt6::Widgets)
+add_dependencies(${target} quorva_input_test_window)
+target_compile_definitions(${target} PRIVATE
+  QUORVA_INPUT_TEST_WINDOW="$<TARGET_FILE:quorva_input_test_window>")

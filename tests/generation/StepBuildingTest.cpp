@@ -1,0 +1,335 @@
+#include "generation/StepBuilding.h"
+
+#include "RecordingBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace quorva {
+namespace {
+
+using K = UserAction::Kind;
+
+UIElementInfo inAppGroup()
+{
+    UIElementInfo e = test::element("AXGroup");
+    e.appName = "Notes";
+    return e;
+}
+
+void expectRect(const std::optional<NormalizedRect>& actual, const NormalizedRect& expected)
+{
+    ASSERT_TRUE(actual);
+    EXPECT_NEAR(actual->x, expected.x, 1e-9);
+    EXPECT_NEAR(actual->y, expected.y, 1e-9);
+    EXPECT_NEAR(actual->width, expected.width, 1e-9);
+    EXPECT_NEAR(actual->height, expected.height, 1e-9);
+}
+
+TEST(StepBuildingHelpersTest, PageName)
+{
+    struct Case {
+        std::optional<std::string> title;
+        std::optional<std::string> app;
+        std::optional<std::string> page;
+    };
+    const std::vector<Case> cases{
+        {"Budget 2024 – Sheet1 - Google Chrome", "Google Chrome", "Budget 2024 – Sheet1"},
+        {"Safari", "Safari", std::nullopt},
+        {"Inbox - Gmail — Google Chrome", std::nullopt, "Inbox - Gmail"},
+        {"Report | Editor", "Editor", "Report"},
+        {"  Notes  ", "Editor", "Notes"},
+        {"   ", "Editor", std::nullopt},
+        {std::nullopt, "Editor", std::nullopt},
+        {"A - b - firefox", "Editor", "A - b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pageName(c.title, c.app), c.page) << c.title.value_or("(none)");
+}
+
+TEST(StepBuildingHelpersTest, FocusCrop)
+{
+    // A click at the centre, no window, no target: two thirds of the screen around it.
+    expectRect(focusCrop(std::nullopt, std::nullopt, NormalizedPoint{0.5, 0.5}),
+               {1.0 / 6, 1.0 / 6, 2.0 / 3, 2.0 / 3});
+    // Moved to stay inside the frame.
+    expectRect(focusCrop(std::nullopt, NormalizedRect{0.0, 0.0, 0.05, 0.05}, std::nullopt), {0, 0, 2.0 / 3, 2.0 / 3});
+    // A window of half the screen is padded and becomes the region; a big target keeps it whole.
+    expectRect(focusCrop(NormalizedRect{0.2, 0.2, 0.5, 0.5}, NormalizedRect{0.25, 0.25, 0.3, 0.3}, std::nullopt),
+               {0.188, 0.182, 0.524, 0.536});
+    // A target outside the window leaves the whole frame, and a big target there means no crop.
+    EXPECT_EQ(focusCrop(NormalizedRect{0.2, 0.2, 0.5, 0.5}, NormalizedRect{0.75, 0.75, 0.24, 0.24}, std::nullopt),
+              std::nullopt);
+    // Without target and pointer the window itself.
+    expectRect(focusCrop(NormalizedRect{0.2, 0.2, 0.5, 0.5}, std::nullopt, std::nullopt),
+               {0.188, 0.182, 0.524, 0.536});
+    // A window filling the screen is no candidate.
+    EXPECT_EQ(focusCrop(NormalizedRect{0, 0, 1, 1}, NormalizedRect{0.1, 0.1, 0.5, 0.5}, std::nullopt), std::nullopt);
+    EXPECT_EQ(focusCrop(std::nullopt, std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(StepBuildingHelpersTest, TargetsPathsAndNames)
+{
+    expectRect(elementTarget(NormalizedRect{0.9, 0.1, 0.2, 0.1}), {0.9, 0.1, 0.1, 0.1});
+    EXPECT_EQ(elementTarget(NormalizedRect{0, 0, 1, 0.35}), std::nullopt);
+    EXPECT_EQ(elementTarget(NormalizedRect{0.1, 0.1, 0.0015, 0.1}), std::nullopt);
+    EXPECT_EQ(elementTarget(std::nullopt), std::nullopt);
+
+    const std::vector<TimelineEvent> events{
+        test::pointerEvent(TimelineEvent::Kind::move, 0.9, 0.1, 0.1),  // before the span
+        test::pointerEvent(TimelineEvent::Kind::move, 1.0, 0.2, 0.2),
+        test::pointerEvent(TimelineEvent::Kind::move, 1.1, 0.201, 0.201), // too close
+        test::pointerEvent(TimelineEvent::Kind::drag, 1.2, 0.3, 0.3),
+        test::pointerEvent(TimelineEvent::Kind::move, 1.3, 1.3, 0.3),  // off the display
+        test::pointerEvent(TimelineEvent::Kind::down, 1.4, 0.4, 0.4)}; // not a movement
+    EXPECT_EQ(pointerPath(events, NormalizedPoint{0.5, 0.5}, 1.0, 2.0),
+              (std::vector<NormalizedPoint>{{0.2, 0.2}, {0.3, 0.3}, {0.5, 0.5}}));
+    EXPECT_EQ(pointerPath(events, std::nullopt, 1.0, 2.0), (std::vector<NormalizedPoint>{{0.2, 0.2}, {0.3, 0.3}}));
+    EXPECT_TRUE(pointerPath(events, std::nullopt, 1.15, 2.0).empty()); // one point is no path
+    EXPECT_TRUE(pointerPath(events, NormalizedPoint{0.5, 0.5}, 3.0, 4.0).empty());
+
+    UIElementInfo e = test::element("AXButton", "Legend");
+    e.frame = NormalizedRect{0.5, 0.5, 0.1, 0.1};
+    EXPECT_EQ(labelIfCentredIn("Legend", e, {0.3, 0.3, 0.23, 0.23}), "Legend"); // centre 0.55 within 0.53 + 0.02
+    EXPECT_EQ(labelIfCentredIn("Legend", e, {0.3, 0.3, 0.2, 0.2}), std::nullopt);
+
+    const UserAction circle = test::action(K::point, 1, 1, std::nullopt, "circle");
+    const UserAction hover = test::action(K::point, 1, 1, std::nullopt, "hover");
+    EXPECT_EQ(factsActionName(StepKind::point, &circle), "point out");
+    EXPECT_EQ(factsActionName(StepKind::point, &hover), "hover");
+    EXPECT_EQ(factsActionName(StepKind::point, nullptr), "click");
+    EXPECT_EQ(factsActionName(StepKind::typing, nullptr), "type");
+    EXPECT_EQ(factsActionName(StepKind::screenChange, nullptr), "screenChange");
+    EXPECT_EQ(factsActionName(StepKind::doubleClick, nullptr), "doubleClick");
+}
+
+TEST(StepBuildingHelpersTest, SortKeepsEqualStartsInOrder)
+{
+    std::vector<UserAction> actions{test::action(K::click, 2), test::action(K::key, 1, 1, std::nullopt, "a"),
+                                    test::action(K::key, 1, 1, std::nullopt, "b")};
+    sortActions(actions);
+    EXPECT_EQ(actions[0].text, "a");
+    EXPECT_EQ(actions[1].text, "b");
+    EXPECT_EQ(actions[2].kind, K::click);
+}
+
+class BuildStepsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+
+    test::TempDir dir;
+    std::filesystem::path folder = dir / "recording";
+    test::RecordingBuilder r{folder, 640, 400};
+
+    static DetectedStep detected(StepKind kind, std::optional<UserAction> action, std::int64_t before,
+                                 std::int64_t shot, std::int64_t after)
+    {
+        DetectedStep d;
+        d.kind = kind;
+        d.action = std::move(action);
+        if (d.action) {
+            d.start = d.action->start;
+            d.end = d.action->end;
+        }
+        d.beforeFrame = before;
+        d.shotFrame = shot;
+        d.afterFrame = after;
+        d.confidence = 0.6;
+        return d;
+    }
+};
+
+TEST_F(BuildStepsTest, NameReadFromTheScreenWhenTheElementHasNone)
+{
+    r.frame(0, [&](QPainter& p) { r.button(p, {0.3, 0.3, 0.2, 0.075}, "Sponsored"); });
+    r.frame(1, [&](QPainter& p) { r.button(p, {0.6, 0.6, 0.2, 0.075}, "Pricing"); });
+    r.write(10);
+    const RecordingData recording = loadRecordingData(folder);
+
+    UserAction click = test::action(K::click, 1, 1, test::element("AXLink", "Sponsored"));
+    click.location = {0.35, 0.335};
+    UserAction scroll = test::action(K::scroll, 3, 3.4);
+    scroll.scrollDY = -30;
+    UserAction next = test::action(K::click, 6, 6, test::element("AXLink", "Pricing"));
+    next.location = {0.65, 0.635};
+    UserAction late = test::action(K::click, 30, 30, test::element("AXLink", "Late"));
+
+    PipelineDebugLog log;
+    const auto steps = buildSteps({detected(StepKind::click, click, 0, 0, 1),
+                                   detected(StepKind::scroll, scroll, 1, 1, 1),
+                                   detected(StepKind::click, next, 1, 1, 1),
+                                   detected(StepKind::scroll, scroll, 1, 1, 1),
+                                   detected(StepKind::click, late, 1, 1, 1)},
+                                  recording, {}, &log, true);
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].title, "Click “Sponsored”");
+    EXPECT_EQ(steps[0].reviewReason, "The name was read from the screen, not from the app.");
+    ASSERT_FALSE(steps[0].annotations.empty());
+    ASSERT_TRUE(steps[0].annotations[0].targetRect); // the recognised line's box
+    EXPECT_NEAR(steps[0].annotations[0].targetRect->center().x, 0.36, 0.06);
+    EXPECT_EQ(steps[0].facts->target, "Sponsored");
+
+    // A scroll followed by a click 2.6 s later is named after it; 26.6 s later it is not.
+    EXPECT_EQ(steps[1].title, "Scroll down to find “Pricing”");
+    EXPECT_EQ(steps[1].callout, "Scroll down");
+    EXPECT_EQ(steps[3].title, "Scroll down the page");
+    EXPECT_EQ(steps[2].reviewReason, std::nullopt);
+    EXPECT_TRUE(log.utterances().empty());
+}
+
+TEST_F(BuildStepsTest, NarrationTitlesAndConfidence)
+{
+    r.frame(0);
+    r.write(10);
+    const RecordingData recording = loadRecordingData(folder);
+    const std::vector<TranscriptWord> words{{"Now", 2.0, 2.2}, {"open", 2.2, 2.5}, {"the", 2.5, 2.6},
+                                            {"settings", 2.6, 3.0}};
+    DetectedStep change = detected(StepKind::screenChange, std::nullopt, 0, 0, 0);
+    change.start = change.end = 2.5;
+    DetectedStep save = detected(StepKind::shortcut, test::action(K::shortcut, 6, 6, std::nullopt, "⌘S"), 0, 0, 0);
+    change.confidence = 0.95;
+    PipelineDebugLog log;
+    const auto steps = buildSteps({change, save}, recording, words, &log, true);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_FALSE(steps[0].narration->empty());
+    EXPECT_EQ(steps[0].confidence, 1.0); // 0.95 + 0.1, at most 1
+    EXPECT_NE(steps[0].title, "Continue"); // the spoken phrase starts with an action verb
+    EXPECT_EQ(steps[0].templateTitle, steps[0].title);
+    EXPECT_EQ(steps[1].title, "Press Command + S to save");
+    EXPECT_EQ(steps[1].confidence, 0.6);
+    ASSERT_EQ(log.utterances().size(), 1u);
+    EXPECT_EQ(log.utterances()[0].step, 1);
+}
+
+TEST_F(BuildStepsTest, CirclesAndChoices)
+{
+    r.frame(0, [&](QPainter& p) { r.text(p, 0.3, 0.3, "Quarterly totals"); });
+    r.frame(1, [&](QPainter& p) {
+        p.fillRect(r.pixels({0.6, 0.5, 0.3, 0.06}), Qt::white);
+        r.text(p, 0.61, 0.505, "Small");
+        p.fillRect(r.pixels({0.6, 0.6, 0.3, 0.06}), Qt::white);
+        r.text(p, 0.61, 0.605, "Large");
+    });
+    r.frame(2, [&](QPainter& p) {
+        p.fillRect(r.pixels({0.6, 0.5, 0.3, 0.06}), QColor(200, 220, 255));
+        r.text(p, 0.61, 0.505, "Small");
+        p.fillRect(r.pixels({0.6, 0.6, 0.3, 0.06}), QColor(200, 220, 255));
+        r.text(p, 0.61, 0.605, "Large");
+    });
+    r.write(10);
+    const RecordingData recording = loadRecordingData(folder);
+
+    UserAction circle = test::action(K::point, 0.5, 0.6, std::nullopt, "circle");
+    circle.area = NormalizedRect{0.25, 0.25, 0.45, 0.15};
+    circle.location = circle.area->center();
+    UserAction bare = circle;
+    bare.area = NormalizedRect{0.02, 0.8, 0.1, 0.1}; // nothing written there
+
+    DetectedStep down = detected(StepKind::select, test::action(K::select, 1.5, 1.5, std::nullopt, "↓"), 1, 2, 2);
+    down.previousFrame = 1;
+    down.changedBounds = NormalizedRect{0.6, 0.5, 0.3, 0.16};
+    DetectedStep up = down;
+    up.action->text = "↑";
+
+    const auto steps = buildSteps({detected(StepKind::point, circle, 0, 0, 0), detected(StepKind::point, bare, 0, 0, 0),
+                                   down, up},
+                                  recording, {}, nullptr, true);
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].title, "Look here");
+    ASSERT_EQ(steps[0].annotations.size(), 1u);
+    EXPECT_EQ(steps[0].annotations[0].kind, Annotation::Kind::circle);
+    expectRect(steps[0].annotations[0].targetRect, *circle.area);
+    ASSERT_TRUE(steps[0].facts);
+    EXPECT_EQ(steps[0].facts->action, "point out");
+    EXPECT_EQ(steps[0].facts->hintText, "Quarterly totals");
+    // A circle with no label, no narration and nothing read gets no facts.
+    EXPECT_EQ(steps[1].facts, std::nullopt);
+    EXPECT_EQ(steps[1].polish, std::nullopt);
+
+    // The Down Arrow choice names the lowest changed band, Up Arrow the topmost.
+    EXPECT_EQ(steps[2].title, "Select “Large”");
+    EXPECT_EQ(steps[2].keys, (std::vector<std::string>{"↓", "Enter"}));
+    ASSERT_EQ(steps[2].annotations.size(), 1u);
+    EXPECT_GT(steps[2].annotations[0].targetRect->y, 0.58);
+    EXPECT_EQ(steps[3].title, "Select “Small”");
+    EXPECT_LT(steps[3].annotations[0].targetRect->y, 0.58);
+    EXPECT_EQ(steps[2].facts->keys, "Down Arrow");
+}
+
+TEST_F(BuildStepsTest, MissingPicturesOnlyLeaveThingsOut)
+{
+    r.frame(0);
+    r.write(10);
+    const RecordingData recording = loadRecordingData(folder);
+    std::filesystem::remove(folder / "frames" / "000000.jpg");
+    UserAction click = test::action(K::click, 1, 1, inAppGroup());
+    click.location = {0.5, 0.5};
+    const auto steps = buildSteps({detected(StepKind::click, click, 0, 7, -1)}, recording, {}, nullptr, true);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].title, "Click in Notes");
+    EXPECT_EQ(steps[0].frameIndex, 7);
+    EXPECT_EQ(steps[0].afterFrameIndex, -1);
+    ASSERT_EQ(steps[0].annotations.size(), 1u);
+    EXPECT_EQ(steps[0].annotations[0].targetRect, std::nullopt);
+    expectRect(steps[0].crop, {1.0 / 6, 1.0 / 6, 2.0 / 3, 2.0 / 3});
+    EXPECT_TRUE(steps[0].cropEnabled);
+}
+
+TEST_F(BuildStepsTest, ChangedAreasAndCrops)
+{
+    r.frame(0);
+    r.frame(1, [&](QPainter& p) { p.fillRect(r.pixels({0.1, 0.1, 0.2, 0.1}), Qt::black); });
+    r.frame(2, [&](QPainter& p) { p.fillRect(r.pixels({0.0, 0.0, 0.9, 0.8}), Qt::darkBlue); });
+    r.write(10);
+    const RecordingData recording = loadRecordingData(folder);
+
+    DetectedStep small = detected(StepKind::shortcut, test::action(K::shortcut, 1, 1, std::nullopt, "⌘B"), 0, 1, 1);
+    small.changedBounds = NormalizedRect{0.05, 0.05, 0.4, 0.3};
+    DetectedStep large = detected(StepKind::shortcut, test::action(K::shortcut, 2, 2, std::nullopt, "⌘B"), 1, 2, 2);
+    large.changedBounds = NormalizedRect{0, 0, 0.9, 0.8}; // 72 % of the screen
+    small.action->location = large.action->location = {0.5, 0.5};
+    UIElementInfo item = test::element("AXMenuItem", "Open Recent");
+    item.frame = NormalizedRect{0.1, 0.1, 0.1, 0.04};
+    UserAction menuClick = test::action(K::click, 3, 3, item);
+    menuClick.location = {0.15, 0.12};
+
+    const auto steps = buildSteps({small, large, detected(StepKind::click, menuClick, 2, 2, 2)}, recording, {},
+                                  nullptr, true);
+    ASSERT_EQ(steps.size(), 3u);
+    // The changed area inside small bounds: the black box that appeared.
+    ASSERT_EQ(steps[0].annotations.size(), 1u);
+    EXPECT_EQ(steps[0].annotations[0].kind, Annotation::Kind::highlight);
+    EXPECT_NEAR(steps[0].annotations[0].targetRect->center().x, 0.2, 0.03);
+    EXPECT_NEAR(steps[0].annotations[0].targetRect->center().y, 0.15, 0.03);
+    EXPECT_EQ(steps[0].crop, std::nullopt); // a target 0.2 wide is no small focus
+    // A change over most of the screen gets no highlight; the crop then
+    // follows the pointer.
+    EXPECT_TRUE(steps[1].annotations.empty());
+    expectRect(steps[1].crop, {1.0 / 6, 1.0 / 6, 2.0 / 3, 2.0 / 3});
+    EXPECT_EQ(steps[1].title, "Press Command + B");
+    // Menu items are never cropped.
+    EXPECT_EQ(steps[2].title, "Choose “Open Recent”");
+    EXPECT_EQ(steps[2].crop, std::nullopt);
+    EXPECT_FALSE(steps[2].cropEnabled);
+}
+
+TEST_F(BuildStepsTest, PictureCacheHoldsSix)
+{
+    for (int i = 0; i < 8; ++i)
+        r.frame(i);
+    r.write(10);
+    const RecordingData recording = loadRecordingData(folder);
+    FramePictureCache cache(recording);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_NE(cache.picture(i), nullptr);
+    EXPECT_EQ(cache.size(), 6u);
+    EXPECT_EQ(cache.loads(), 8);
+    ASSERT_NE(cache.picture(7), nullptr); // still held
+    EXPECT_EQ(cache.loads(), 8);
+    ASSERT_NE(cache.picture(0), nullptr); // evicted earlier, loaded again
+    EXPECT_EQ(cache.loads(), 9);
+    EXPECT_EQ(cache.picture(8), nullptr);
+    EXPECT_EQ(cache.picture(-1), nullptr);
+}
+
+} // namespace
+} // namespace quorva

@@ -1,0 +1,124 @@
+#include "platform/AtspiRoleTable.h"
+
+#include <gtest/gtest.h>
+
+namespace quorva {
+namespace {
+
+struct RoleCase {
+    AtspiRole role;
+    AtspiRoleContext context;
+    const char* axRole;
+    const char* axSubrole; // null: none
+};
+
+class AtspiRoleMapping : public ::testing::TestWithParam<RoleCase> {};
+
+TEST_P(AtspiRoleMapping, GivesTheStoredRoleNames)
+{
+    const RoleCase& c = GetParam();
+    const AxRoleName name = axRoleFor(c.role, c.context);
+    EXPECT_EQ(name.role, c.axRole);
+    if (c.axSubrole)
+        EXPECT_EQ(name.subrole, std::optional<std::string>(c.axSubrole));
+    else
+        EXPECT_FALSE(name.subrole.has_value()) << *name.subrole;
+}
+
+AtspiRoleContext multiLine()
+{
+    AtspiRoleContext c;
+    c.multiLine = true;
+    return c;
+}
+AtspiRoleContext editable()
+{
+    AtspiRoleContext c;
+    c.editable = true;
+    return c;
+}
+AtspiRoleContext inMenuBar()
+{
+    AtspiRoleContext c;
+    c.parentIsMenuBar = true;
+    return c;
+}
+AtspiRoleContext topLevel()
+{
+    AtspiRoleContext c;
+    c.topLevel = true;
+    return c;
+}
+AtspiRoleContext xml(const char* roles)
+{
+    AtspiRoleContext c;
+    c.xmlRoles = roles;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AtspiRoleMapping,
+    ::testing::Values(
+        RoleCase{ATSPI_ROLE_PUSH_BUTTON, {}, "AXButton", nullptr},
+        RoleCase{ATSPI_ROLE_PUSH_BUTTON_MENU, {}, "AXMenuButton", nullptr},
+        RoleCase{ATSPI_ROLE_TOGGLE_BUTTON, {}, "AXCheckBox", "AXToggle"},
+        RoleCase{ATSPI_ROLE_CHECK_BOX, {}, "AXCheckBox", nullptr},
+        RoleCase{ATSPI_ROLE_RADIO_BUTTON, {}, "AXRadioButton", nullptr},
+        RoleCase{ATSPI_ROLE_LINK, {}, "AXLink", nullptr},
+        RoleCase{ATSPI_ROLE_PASSWORD_TEXT, {}, "AXTextField", "AXSecureTextField"},
+        RoleCase{ATSPI_ROLE_ENTRY, {}, "AXTextField", nullptr},
+        RoleCase{ATSPI_ROLE_ENTRY, multiLine(), "AXTextArea", nullptr},
+        RoleCase{ATSPI_ROLE_ENTRY, xml("searchbox"), "AXTextField", "AXSearchField"},
+        RoleCase{ATSPI_ROLE_TEXT, editable(), "AXTextField", nullptr},
+        RoleCase{ATSPI_ROLE_TEXT, multiLine(), "AXTextArea", nullptr},
+        RoleCase{ATSPI_ROLE_TEXT, {}, "AXStaticText", nullptr},
+        RoleCase{ATSPI_ROLE_LABEL, {}, "AXStaticText", nullptr},
+        RoleCase{ATSPI_ROLE_COMBO_BOX, {}, "AXPopUpButton", nullptr},
+        RoleCase{ATSPI_ROLE_COMBO_BOX, editable(), "AXComboBox", nullptr},
+        RoleCase{ATSPI_ROLE_MENU_BAR, {}, "AXMenuBar", nullptr},
+        RoleCase{ATSPI_ROLE_MENU, inMenuBar(), "AXMenuBarItem", nullptr},
+        RoleCase{ATSPI_ROLE_MENU, {}, "AXMenu", nullptr},
+        RoleCase{ATSPI_ROLE_POPUP_MENU, {}, "AXMenu", nullptr},
+        RoleCase{ATSPI_ROLE_MENU_ITEM, {}, "AXMenuItem", nullptr},
+        RoleCase{ATSPI_ROLE_MENU_ITEM, inMenuBar(), "AXMenuBarItem", nullptr},
+        RoleCase{ATSPI_ROLE_CHECK_MENU_ITEM, {}, "AXMenuItem", nullptr},
+        RoleCase{ATSPI_ROLE_PAGE_TAB, {}, "AXTab", nullptr},
+        RoleCase{ATSPI_ROLE_PAGE_TAB_LIST, {}, "AXTabGroup", nullptr},
+        RoleCase{ATSPI_ROLE_LIST, {}, "AXList", nullptr},
+        RoleCase{ATSPI_ROLE_LIST_ITEM, {}, "AXListItem", nullptr},
+        RoleCase{ATSPI_ROLE_TABLE, {}, "AXTable", nullptr},
+        RoleCase{ATSPI_ROLE_TREE, {}, "AXOutline", nullptr},
+        RoleCase{ATSPI_ROLE_TABLE_ROW, {}, "AXRow", nullptr},
+        RoleCase{ATSPI_ROLE_TREE_ITEM, {}, "AXRow", "AXOutlineRow"},
+        RoleCase{ATSPI_ROLE_TABLE_CELL, {}, "AXCell", nullptr},
+        RoleCase{ATSPI_ROLE_SLIDER, {}, "AXSlider", nullptr},
+        RoleCase{ATSPI_ROLE_SPIN_BUTTON, {}, "AXIncrementor", nullptr},
+        RoleCase{ATSPI_ROLE_SCROLL_BAR, {}, "AXScrollBar", nullptr},
+        RoleCase{ATSPI_ROLE_SCROLL_PANE, {}, "AXScrollArea", nullptr},
+        RoleCase{ATSPI_ROLE_TOOL_BAR, {}, "AXToolbar", nullptr},
+        RoleCase{ATSPI_ROLE_APPLICATION, {}, "AXApplication", nullptr},
+        RoleCase{ATSPI_ROLE_FRAME, {}, "AXWindow", "AXStandardWindow"},
+        RoleCase{ATSPI_ROLE_WINDOW, {}, "AXWindow", nullptr},
+        RoleCase{ATSPI_ROLE_DIALOG, {}, "AXWindow", "AXDialog"},
+        RoleCase{ATSPI_ROLE_ALERT, {}, "AXWindow", "AXSystemDialog"},
+        RoleCase{ATSPI_ROLE_DOCUMENT_WEB, {}, "AXWebArea", nullptr},
+        RoleCase{ATSPI_ROLE_LANDMARK, xml("navigation"), "AXGroup", "AXLandmarkNavigation"},
+        RoleCase{ATSPI_ROLE_LANDMARK, xml("banner"), "AXGroup", "AXLandmarkBanner"},
+        RoleCase{ATSPI_ROLE_LANDMARK, xml("complementary"), "AXGroup", "AXLandmarkComplementary"},
+        RoleCase{ATSPI_ROLE_LANDMARK, xml("region search"), "AXGroup", "AXLandmarkSearch"},
+        RoleCase{ATSPI_ROLE_LANDMARK, xml("contentinfo"), "AXGroup", "AXLandmarkContentInfo"},
+        RoleCase{ATSPI_ROLE_LANDMARK, xml("searching"), "AXGroup", nullptr},
+        RoleCase{ATSPI_ROLE_HEADER, {}, "AXGroup", "AXLandmarkBanner"},
+        RoleCase{ATSPI_ROLE_FOOTER, {}, "AXGroup", "AXLandmarkContentInfo"},
+        RoleCase{ATSPI_ROLE_PANEL, {}, "AXGroup", nullptr},
+        RoleCase{ATSPI_ROLE_PANEL, topLevel(), "AXWindow", "AXStandardWindow"},
+        RoleCase{ATSPI_ROLE_FILLER, topLevel(), "AXWindow", "AXStandardWindow"},
+        RoleCase{ATSPI_ROLE_FILLER, {}, "AXGroup", nullptr},
+        RoleCase{ATSPI_ROLE_PUSH_BUTTON, topLevel(), "AXButton", nullptr},
+        RoleCase{ATSPI_ROLE_IMAGE, {}, "AXImage", nullptr},
+        RoleCase{ATSPI_ROLE_HEADING, {}, "AXHeading", nullptr},
+        RoleCase{ATSPI_ROLE_INVALID, {}, "AXUnknown", nullptr},
+        RoleCase{ATSPI_ROLE_UNKNOWN, {}, "AXUnknown", nullptr}));
+
+} // namespace
+} // namespace quorva
