@@ -1,24 +1,161 @@
+// The program's entry: one AppState over the real services, the tray icon
+// and the window of the launch rule.
+
+#include "app/AppShell.h"
+#include "app/AppState.h"
+#include "app/MemoryPressureMonitor.h"
+#include "app/ModelServices.h"
+#include "app/Trash.h"
+#include "app/wiring/LinuxServices.h"
+#include "document/GuideDocument.h"
+#include "model/AppPaths.h"
+#include "model/AtomicFile.h"
 #include "model/Logger.h"
 #include "model/SessionStore.h"
+#include "model/UserDefaults.h"
+#include "publish/GuidePublisher.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+#ifndef QUORVA_VERSION
+#define QUORVA_VERSION "?"
+#endif
+
+namespace {
+
+bool environmentFlag(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && std::string(value) == "1";
+}
+
+// What is on screen, for the desktop check of the test scripts.
+void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppState& app)
+{
+    nlohmann::json status;
+    for (const char* id : {"library", "setup", "pins"}) {
+        QWidget* w = shell.window(id);
+        nlohmann::json entry = {{"exists", w != nullptr}, {"visible", w && w->isVisible()}};
+        if (w) {
+            entry["width"] = w->width();
+            entry["height"] = w->height();
+            entry["title"] = w->windowTitle().toStdString();
+            entry["minimumWidth"] = w->minimumWidth();
+            entry["minimumHeight"] = w->minimumHeight();
+        }
+        status["windows"][id] = entry;
+    }
+    nlohmann::json actions = nlohmann::json::array();
+    if (shell.trayMenu())
+        for (QAction* action : shell.trayMenu()->actions())
+            if (!action->isSeparator())
+                actions.push_back(action->text().toStdString());
+    status["tray"] = {{"exists", shell.trayIcon() != nullptr},
+                      {"visible", shell.trayIcon() && shell.trayIcon()->isVisible()},
+                      {"systemTrayAvailable", QSystemTrayIcon::isSystemTrayAvailable()},
+                      {"menu", actions}};
+    status["hasFinishedSetup"] = app.hasFinishedSetup();
+    status["sessions"] = app.sessions().size();
+    // The whole screen, for the record of the desktop check.
+    if (const char* shot = std::getenv("QUORVA_SCREENSHOT_FILE"))
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            status["screenshot"] = screen->grabWindow(0).save(QString::fromUtf8(shot), "PNG");
+    quorva::writeFileAtomically(file, status.dump(2));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    using namespace quorva;
+    QApplication application(argc, argv);
     QApplication::setApplicationName("Quorva");
+    QApplication::setApplicationVersion(QUORVA_VERSION);
     QApplication::setOrganizationDomain("velmo.com");
+    QApplication::setQuitOnLastWindowClosed(false); // the tray icon stays
 
-    const quorva::Logger log("App");
-    const quorva::SessionStore store;
-    const auto sessions = store.listSessions();
-    log.notice("Quorva started with {} recording(s) in {}", sessions.size(), store.root().string());
+    const Logger log("App");
+    // No network at all: neither the configuration document nor the models.
+    const bool offline = environmentFlag("QUORVA_OFFLINE");
+    UserDefaults& defaults = UserDefaults::standard();
+    SessionStore store;
+    QtAppRuntime runtime;
 
-    QLabel window(QString("Quorva — %1 recording(s)").arg(sessions.size()));
-    window.setWindowTitle("Quorva");
-    window.setMinimumSize(480, 240);
-    window.setAlignment(Qt::AlignCenter);
-    window.show();
-    return QApplication::exec();
+    auto permissionPlatform = makeLinuxPermissionPlatform();
+    auto recording = makeLinuxRecordingBackend(store, permissionPlatform);
+    auto picker = makeDisplayPicker();
+    auto merging = makeSessionMerging();
+    auto permissions = makePermissionService(permissionPlatform, defaults);
+    auto hotKeys = makeX11HotKeyService(defaults);
+    auto generation = makeStandInGeneration();
+    auto polish = makePolishService();
+    auto models = makeModelServices(defaults, !offline);
+    auto caches = makePictureCaches();
+    FreedesktopTrash trash(applicationSupportDirectory().value_or(temporaryDirectory()));
+    AppShell shell(defaults);
+
+    AppDependencies deps;
+    deps.defaults = &defaults;
+    deps.store = store;
+    deps.runtime = &runtime;
+    deps.recording = recording.get();
+    deps.picker = picker.get();
+    deps.merging = merging.get();
+    deps.permissions = permissions.get();
+    deps.hotKeys = hotKeys.get();
+    deps.generation = generation.get();
+    deps.polish = polish.get();
+    deps.models = models.get();
+    deps.windows = &shell;
+    deps.trash = &trash;
+    deps.caches = caches.get();
+    // The configuration server is a setting of the build; none is set for
+    // this one, so nothing is fetched unless an address is given.
+    if (const char* url = std::getenv("QUORVA_CONFIG_URL"); url && !offline) {
+        deps.remoteBaseURL = url;
+        deps.remoteFetcher =
+            std::make_shared<CurlHttpFetcher>(runtime, environmentFlag("QUORVA_CONFIG_ALLOW_LOOPBACK_HTTP"));
+    }
+    deps.runningVersion = QUORVA_VERSION;
+    deps.updater = std::make_shared<OffUpdaterBackend>();
+    deps.idleSeconds = [] { return 0.0; };
+    deps.showToast = [&shell](const std::string& text, const std::string&) {
+        if (shell.trayIcon())
+            shell.trayIcon()->showMessage("Quorva", QString::fromStdString(text));
+    };
+    deps.memoryPressure = std::make_unique<MemoryPressureMonitor>(runtime, &MemoryPressureMonitor::readProcPressure);
+    deps.shareGuideAsPDF = [&defaults](GuideDocument& document) {
+        const auto file = writeGuidePDFForSharing(document, defaults);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    };
+
+    AppState app(std::move(deps));
+    shell.launch(app);
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &app, [&app](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            app.remoteConfig().noteActivated();
+    });
+    log.notice("Quorva started with {} recording(s) in {}", app.sessions().size(), store.root().string());
+
+    if (const char* file = std::getenv("QUORVA_STATUS_FILE")) {
+        const std::string path = file;
+        QTimer::singleShot(2000, &app, [path, &shell, &app] {
+            writeStatus(path, shell, app);
+            if (environmentFlag("QUORVA_QUIT_AFTER_STATUS"))
+                QApplication::quit();
+        });
+    }
+    const int result = QApplication::exec();
+    shell.shutDown();
+    return result;
 }

@@ -1,0 +1,77 @@
+#include "app/AppRuntime.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <ctime>
+#include <memory>
+
+namespace quorva {
+
+namespace {
+
+class QtTimerToken final : public TimerToken {
+public:
+    explicit QtTimerToken(QTimer* timer) : timer_(timer) {}
+    ~QtTimerToken() override { cancel(); }
+    void cancel() override
+    {
+        if (timer_) {
+            timer_->stop();
+            timer_->deleteLater();
+            timer_ = nullptr;
+        }
+    }
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+} // namespace
+
+void AppRuntime::after(double seconds, std::function<void()> action)
+{
+    auto holder = std::make_shared<std::unique_ptr<TimerToken>>();
+    *holder = schedule(seconds, false, [holder, action = std::move(action)]() mutable {
+        auto keep = holder; // the token lives until this call ends
+        action();
+        keep->reset();
+    });
+}
+
+Date QtAppRuntime::now()
+{
+    return quorva::now();
+}
+
+double QtAppRuntime::continuousSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+std::unique_ptr<TimerToken> QtAppRuntime::schedule(double seconds, bool repeating, std::function<void()> action)
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(!repeating);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [action = std::move(action)] { action(); });
+    timer->start(int(seconds * 1000));
+    return std::make_unique<QtTimerToken>(timer);
+}
+
+void QtAppRuntime::background(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+void QtAppRuntime::post(std::function<void()> action)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action), Qt::QueuedConnection);
+}
+
+} // namespace quorva

@@ -1,0 +1,50 @@
+#pragma once
+
+// Time, timers and threads as the application state uses them, behind one
+// small interface so that tests drive time by hand and run work inline.
+
+#include "model/IsoDate.h"
+
+#include <functional>
+#include <memory>
+
+namespace quorva {
+
+// Cancels its timer when destroyed or cancelled.
+class TimerToken {
+public:
+    virtual ~TimerToken() = default;
+    virtual void cancel() = 0;
+};
+
+class AppRuntime {
+public:
+    virtual ~AppRuntime() = default;
+
+    // Wall-clock time.
+    virtual Date now() = 0;
+    // Seconds on a clock that keeps counting while the machine sleeps.
+    virtual double continuousSeconds() = 0;
+    // Runs `action` on the main thread after `seconds` (once, or every
+    // `seconds` when `repeating`) until the token is cancelled or dropped.
+    virtual std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) = 0;
+    // Runs `work` off the main thread.
+    virtual void background(std::function<void()> work) = 0;
+    // Runs `action` on the main thread later (never inline); safe from any thread.
+    virtual void post(std::function<void()> action) = 0;
+
+    // One-shot timer that keeps itself alive until it fired.
+    void after(double seconds, std::function<void()> action);
+};
+
+// Qt event loop, QTimer, QThreadPool, CLOCK_BOOTTIME.
+class QtAppRuntime final : public AppRuntime {
+public:
+    Date now() override;
+    double continuousSeconds() override;
+    std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) override;
+    void background(std::function<void()> work) override;
+    void post(std::function<void()> action) override;
+};
+
+} // namespace quorva

@@ -1,0 +1,82 @@
+#pragma once
+
+// The application's scenes: the tray (menu-bar) icon with its menu, and the
+// "library", "setup" and "pins" windows, each made when opened and at most
+// once. Also the desktop side of AppState (WindowHost).
+
+#include "app/AppServices.h"
+#include "app/WindowFrame.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+class QAction;
+
+namespace quorva {
+
+class AppState;
+class UserDefaults;
+
+class AppShell final : public QObject, public WindowHost {
+    Q_OBJECT
+public:
+    static constexpr int kLibraryWidth = 1100, kLibraryHeight = 720;
+    static constexpr int kLibraryMinWidth = 900, kLibraryMinHeight = 620;
+    static constexpr int kSetupWidth = 600, kSetupHeight = 660;
+    static constexpr int kPinsWidth = 720, kPinsHeight = 480;
+
+    explicit AppShell(UserDefaults& defaults, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    // Binds the state and opens the window of the launch rule.
+    void launch(AppState& app);
+    // Opens (or brings forward) the window with this identifier.
+    void openWindow(const std::string& identifier);
+    QWidget* window(const std::string& identifier) const;
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    QMenu* trayMenu() const { return menu_; }
+    // Closes every window and the tray icon before the state goes away.
+    void shutDown();
+
+    // WindowHost
+    bool hasWindow(const std::string& identifier) override;
+    void bringForward(const std::string& identifier) override;
+    void orderOut(const std::string& identifier) override;
+    bool isVisible(const std::string& identifier) override;
+    void applyLibraryWindowFrame() override;
+    void beep() override;
+    bool confirmRecordWhileDownloading(int percent) override;
+    void setClipboardText(const std::string& text) override;
+
+    void saveLibraryFrame();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeWindow(const std::string& identifier);
+    void refreshTray();
+    void refreshLibrary();
+    void stateChanged(int field);
+    void presentAlert();
+    void presentExport();
+    void presentHeaderDialog();
+
+    UserDefaults& defaults_;
+    AppState* app_ = nullptr;
+    std::map<std::string, QPointer<QWidget>> windows_;
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* recordAction_ = nullptr;
+    QPointer<QWidget> alertBox_;
+    QPointer<QObject> observedLibrary_;
+};
+
+} // namespace quorva

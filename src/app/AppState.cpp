@@ -1,0 +1,324 @@
+// Start-up, the observable properties, routing and windows.
+
+#include "app/AppState.h"
+
+#include "app/MemoryPressureMonitor.h"
+#include "document/GuideDocument.h"
+#include "export/PasteQueue.h"
+#include "model/FolderStore.h"
+#include "model/Logger.h"
+#include "model/UserDefaults.h"
+#include "pins/PinStore.h"
+#include "publish/GuidePublisher.h"
+
+#include <fmt/format.h>
+
+namespace quorva {
+
+std::string elapsedText(Date start, Date now)
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
+    if (seconds < 0)
+        seconds = 0;
+    return fmt::format("{}:{:02}", seconds / 60, seconds % 60);
+}
+
+AppState::AppState(AppDependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies)), defaults_(*deps_.defaults), runtime_(*deps_.runtime),
+      store_(deps_.store)
+{
+    // 1. Values at start.
+    now_ = runtime_.now();
+    const auto narration = defaults_.object("recordNarration");
+    recordNarration_ = !(narration && narration->is_boolean() && !narration->get<bool>());
+    folders_ = std::make_unique<FolderStore>(defaults_);
+    pasteQueue_ = std::make_unique<PasteQueue>();
+    pasteShortcut_ = kStandardPasteShortcut;
+    shortcut_ = kStandardRecordingShortcut;
+    remoteConfig_ = std::make_unique<RemoteConfig>(defaults_, runtime_, deps_.remoteFetcher, deps_.remoteBaseURL,
+                                                   deps_.runningVersion);
+    pinStore_ = std::make_unique<PinStore>();
+
+    // 3-5. Storage connections and published guides.
+    integrations_ = std::make_unique<IntegrationStore>(defaults_);
+    publisher_ = std::make_unique<GuidePublisher>(defaults_);
+
+    // 6-9. Setup flag, permissions, recordings.
+    hasFinishedSetup_ = defaults_.boolValue("hasFinishedSetup").value_or(false);
+    refreshPermissions();
+    sessions_ = store_.listSessions();
+    auto granted = [&](PermissionKind kind) {
+        const auto it = permissions_.find(kind);
+        return it != permissions_.end() && it->second == PermissionStatus::granted;
+    };
+    if (!hasFinishedSetup_ && granted(PermissionKind::screenRecording) && granted(PermissionKind::microphone) &&
+        granted(PermissionKind::accessibility) && deps_.models->speechStateReady() && !defaults_.contains("setup.step")) {
+        set(hasFinishedSetup_, true, Field::hasFinishedSetup);
+        defaults_.setBool("hasFinishedSetup", true);
+    }
+    set(route_, AppRoute::home(), Field::route);
+
+    // 11-16. The two global shortcuts.
+    std::weak_ptr<bool> alive = alive_;
+    if (deps_.hotKeys) {
+        hotKey_ = deps_.hotKeys->make(1, "recordingShortcut", kStandardRecordingShortcut, [this, alive] {
+            if (alive.lock())
+                toggleRecording(false);
+        });
+        pasteHotKey_ = deps_.hotKeys->make(2, "pasteShortcut", kStandardPasteShortcut, [this, alive] {
+            if (alive.lock())
+                pasteHotKeyAction();
+        });
+        if (pasteHotKey_)
+            pasteHotKey_->unregister();
+    }
+    shortcut_ = hotKey_ ? hotKey_->shortcut() : kStandardRecordingShortcut;
+    pasteShortcut_ = pasteHotKey_ ? pasteHotKey_->shortcut() : kStandardPasteShortcut;
+    pasteQueue_->setShortcutText((pasteShortcut_).symbolText());
+    pasteQueue_->onArmChange = [this, alive](bool armed) {
+        if (alive.lock())
+            pasteArmChange(armed);
+    };
+
+    // 17. Memory pressure.
+    memoryPressure_ = std::move(deps_.memoryPressure);
+    if (memoryPressure_)
+        memoryPressure_->start([this, alive](MemoryPressureMonitor::Level) {
+            if (alive.lock())
+                releaseMemory(true);
+        });
+
+    // 18. Pin a Guide.
+    pinCoordinator_ = std::make_unique<PinCoordinator>([this, alive](std::string title, std::string message) {
+        if (alive.lock())
+            raise(std::move(title), std::move(message));
+    });
+
+    // 19. Updates.
+    UpdateController::Hooks hooks;
+    hooks.isIdle = [this] { return isIdle(); };
+    hooks.idleSeconds = deps_.idleSeconds;
+    hooks.saveOpenDocument = [this] { return document_ ? document_->save() : true; };
+    hooks.showToast = deps_.showToast;
+    updates_ = std::make_unique<UpdateController>(defaults_, runtime_, deps_.updater, deps_.runningVersion,
+                                                  std::move(hooks));
+    updates_->start();
+
+    // 20. Remote configuration.
+    remoteConfig_->onMinimumVersion = [this, alive] {
+        if (alive.lock() && updates_)
+            updates_->checkNow();
+    };
+    remoteConfig_->onNotice = [this, alive](std::string title, std::string text) {
+        if (alive.lock())
+            presentRemoteNotice(title, text);
+    };
+    remoteConfig_->start();
+
+    // 21. Live pin display (nothing starts it).
+    pinHighlighter_ = std::make_unique<PinHighlighter>();
+
+    // 23. Pins load; a failure is dropped.
+    runtime_.post([this, alive] {
+        if (!alive.lock())
+            return;
+        try {
+            pinStore_->load();
+        } catch (const std::exception&) {
+        }
+    });
+
+    // 24. Storage checks of saved connections.
+    for (auto provider : kAllIntegrationProviders) {
+        const auto it = integrations_->connections().find(provider);
+        if (it != integrations_->connections().end() && it->second.kind == IntegrationConnection::Kind::connected)
+            integrations_->checkStorage(provider);
+    }
+
+    // 25. The speech model, then the language model.
+    runtime_.post([this, alive] {
+        if (alive.lock())
+            deps_.models->ensureModels();
+    });
+
+    // Busy checks the updater respects besides the recording and guide work.
+    addActivityProbe("paste queue", [this] { return pasteQueue_->phase() != PasteQueue::Phase::idle; });
+    addActivityProbe("model download", [this] { return deps_.models->speechBusy() || deps_.models->languageBusy(); });
+}
+
+AppState::~AppState()
+{
+    *alive_ = false;
+    alive_.reset();
+}
+
+std::filesystem::path AppState::folderFor(const Uuid& id) const
+{
+    return store_.folderFor(id);
+}
+
+void AppState::addActivityProbe(std::string name, std::function<bool()> busy)
+{
+    activityProbes_.emplace_back(std::move(name), std::move(busy));
+}
+
+std::vector<std::string> AppState::activityInProgress() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, busy] : activityProbes_)
+        if (busy && busy())
+            names.push_back(name);
+    return names;
+}
+
+void AppState::setRecordNarration(bool on)
+{
+    defaults_.setBool("recordNarration", on);
+    set(recordNarration_, on, Field::recordNarration);
+}
+
+void AppState::setAlert(std::optional<AppAlert> alert)
+{
+    alert_ = std::move(alert);
+    emit changed(Field::alert);
+    if (!alert_ && !waitingNotices_.empty()) {
+        auto [title, text] = waitingNotices_.front();
+        waitingNotices_.pop_front();
+        setAlert(AppAlert::make(title, text));
+    }
+}
+
+void AppState::presentRemoteNotice(const std::string& title, const std::string& text)
+{
+    // A notice waits behind an alert the user has not closed yet.
+    if (alert_) {
+        waitingNotices_.emplace_back(title, text);
+        return;
+    }
+    setAlert(AppAlert::make(title, text));
+}
+
+void AppState::setExportRequest(std::optional<ExportRequest> request)
+{
+    exportRequest_ = std::move(request);
+    emit changed(Field::exportRequest);
+}
+
+void AppState::setDocument(std::unique_ptr<GuideDocument> document)
+{
+    document_ = std::move(document);
+    emit changed(Field::document);
+}
+
+void AppState::reloadSessions()
+{
+    set(sessions_, store_.listSessions(), Field::sessions);
+}
+
+// ---------------------------------------------------------------------------
+// Routing and windows.
+
+void AppState::finishSetup()
+{
+    set(hasFinishedSetup_, true, Field::hasFinishedSetup);
+    defaults_.setBool("hasFinishedSetup", true);
+    defaults_.remove("setup.step");
+    defaults_.remove("setup.path");
+}
+
+void AppState::showLibrary()
+{
+    if (!hasFinishedSetup_) {
+        showSetup();
+        return;
+    }
+    if (deps_.windows->hasWindow("library")) {
+        deps_.windows->applyLibraryWindowFrame();
+        deps_.windows->bringForward("library");
+        return;
+    }
+    if (openWindowAction)
+        openWindowAction("library");
+    windowWait("library", true, 0);
+}
+
+void AppState::showSetup()
+{
+    if (deps_.windows->hasWindow("setup")) {
+        deps_.windows->bringForward("setup");
+        return;
+    }
+    if (openWindowAction)
+        openWindowAction("setup");
+    windowWait("setup", false, 0);
+}
+
+void AppState::presentLibraryWindow()
+{
+    windowWait("library", true, 0);
+}
+
+void AppState::windowWait(const std::string& identifier, bool frameHandling, int attempt)
+{
+    if (attempt >= 10)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.after(0.05, [this, alive, identifier, frameHandling, attempt] {
+        if (!alive.lock())
+            return;
+        if (deps_.windows->hasWindow(identifier)) {
+            if (frameHandling)
+                deps_.windows->applyLibraryWindowFrame();
+            deps_.windows->bringForward(identifier);
+            return;
+        }
+        windowWait(identifier, frameHandling, attempt + 1);
+    });
+}
+
+void AppState::requestPermission(PermissionKind kind)
+{
+    std::weak_ptr<bool> alive = alive_;
+    deps_.permissions->request(kind, [this, alive, kind](bool succeeded) {
+        if (!alive.lock())
+            return;
+        refreshPermissions();
+        const auto it = permissions_.find(kind);
+        if (it != permissions_.end() && it->second == PermissionStatus::granted)
+            return;
+        auto openLater = [this, alive, kind] {
+            runtime_.after(0.6, [this, alive, kind] {
+                if (alive.lock())
+                    deps_.permissions->openSettings(kind);
+            });
+        };
+        if (!succeeded) {
+            if (kind == PermissionKind::accessibility)
+                openLater();
+            else
+                deps_.permissions->openSettings(kind);
+        } else if (kind == PermissionKind::inputMonitoring) {
+            deps_.permissions->openSettings(kind);
+        } else if (kind == PermissionKind::accessibility) {
+            openLater();
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Memory.
+
+void AppState::releaseMemory(bool critical)
+{
+    if (deps_.caches)
+        deps_.caches->emptySharedCaches();
+    if (document_)
+        document_->resetImageCaches();
+    if (critical) {
+        ModelServices* models = deps_.models;
+        runtime_.background([models] { models->unloadSpeechIfIdle(); });
+        runtime_.background([models] { models->unloadLanguageIfIdle(); });
+    }
+}
+
+} // namespace quorva

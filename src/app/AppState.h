@@ -1,0 +1,294 @@
+#pragma once
+
+// The one central object of the application: owns every store and
+// controller, holds what the windows show and carries out the user's
+// commands. Lives on the main thread. Its operations are spread over
+// AppState*.cpp by command group.
+
+#include "app/AppRuntime.h"
+#include "app/AppServices.h"
+#include "app/AppTypes.h"
+#include "app/MemoryPressureMonitor.h"
+#include "app/RemoteConfig.h"
+#include "app/UpdateController.h"
+#include "model/SessionStore.h"
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+class FolderStore;
+class GuideDocument;
+class GuidePublisher;
+class IntegrationStore;
+class MemoryPressureMonitor;
+class PasteQueue;
+class PinCoordinator;
+class PinHighlighter;
+class PinStore;
+class UserDefaults;
+
+// Everything AppState is made over. The application fills it with the real
+// services (AppWiring.h); tests with fakes. Non-owning pointers must outlive
+// the state.
+struct AppDependencies {
+    UserDefaults* defaults = nullptr;
+    SessionStore store;
+    AppRuntime* runtime = nullptr;
+    RecordingBackend* recording = nullptr;
+    RecordPicker* picker = nullptr;
+    ShotMerging* merging = nullptr;
+    PermissionService* permissions = nullptr;
+    HotKeyService* hotKeys = nullptr;
+    GenerationDriver* generation = nullptr;
+    PolishService* polish = nullptr;
+    ModelServices* models = nullptr;
+    WindowHost* windows = nullptr;
+    Trash* trash = nullptr;
+    PictureCaches* caches = nullptr;
+    // Remote configuration: the fetcher and the server's base address.
+    std::shared_ptr<HttpFetcher> remoteFetcher;
+    std::string remoteBaseURL;
+    // The running version ("?" when unknown).
+    std::string runningVersion = "?";
+    std::shared_ptr<UpdaterBackend> updater;
+    // Seconds since the user last touched keyboard or mouse.
+    std::function<double()> idleSeconds;
+    // Shows a short transient notice.
+    std::function<void(const std::string& text, const std::string& symbol)> showToast;
+    // The memory-pressure source (none: no monitoring).
+    std::unique_ptr<MemoryPressureMonitor> memoryPressure;
+    // Opens the guide as a PDF for sharing; throws with the user's sentence.
+    std::function<void(GuideDocument&)> shareGuideAsPDF;
+};
+
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    // The observable properties; `changed` names the one that changed.
+    enum class Field {
+        route, hasFinishedSetup, permissions, headerDialog, phase, now, recordNarration, alert, sessions,
+        checkedIDs, exportRequest, selection, document, captureTarget, captureStatus, generatingSessionID,
+        generationProgress, generationMessage, confirmRegenerate, polishingSessionID, pasteShortcut, shortcut
+    };
+    Q_ENUM(Field)
+
+    static inline const Shortcut kStandardRecordingShortcut{15, 0x1900, "R"};
+    static inline const Shortcut kStandardPasteShortcut{9, 0x1900, "V"};
+    static constexpr std::uint64_t kLargeMemory = 17179869184ULL;
+
+    explicit AppState(AppDependencies dependencies, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // --- Observable state ----------------------------------------------------
+    const AppRoute& route() const { return route_; }
+    void setRoute(const AppRoute& route) { set(route_, route, Field::route); }
+    bool hasFinishedSetup() const { return hasFinishedSetup_; }
+    const PermissionMap& permissions() const { return permissions_; }
+    const std::optional<HeaderDialog>& headerDialog() const { return headerDialog_; }
+    void setHeaderDialog(std::optional<HeaderDialog> d) { set(headerDialog_, d, Field::headerDialog); }
+    const RecordingPhase& phase() const { return phase_; }
+    Date now() const { return now_; }
+    bool recordNarration() const { return recordNarration_; }
+    void setRecordNarration(bool on);
+    const std::optional<AppAlert>& alert() const { return alert_; }
+    // Every write notifies. Closing the alert (none) shows a remote notice
+    // that waited behind it.
+    void setAlert(std::optional<AppAlert> alert);
+    const std::vector<SessionSummary>& sessions() const { return sessions_; }
+    const std::set<Uuid>& checkedIDs() const { return checkedIDs_; }
+    void setCheckedIDs(std::set<Uuid> ids) { set(checkedIDs_, std::move(ids), Field::checkedIDs); }
+    const std::optional<ExportRequest>& exportRequest() const { return exportRequest_; }
+    void setExportRequest(std::optional<ExportRequest> r);
+    const std::optional<LibrarySelection>& selection() const { return selection_; }
+    void setSelection(std::optional<LibrarySelection> s) { set(selection_, s, Field::selection); }
+    GuideDocument* document() const { return document_.get(); }
+    const std::optional<Uuid>& captureTarget() const { return captureTarget_; }
+    const std::optional<std::string>& captureStatus() const { return captureStatus_; }
+    const std::optional<Uuid>& generatingSessionID() const { return generatingSessionID_; }
+    double generationProgress() const { return generationProgress_; }
+    const std::string& generationMessage() const { return generationMessage_; }
+    bool confirmRegenerate() const { return confirmRegenerate_; }
+    void setConfirmRegenerate(bool on) { set(confirmRegenerate_, on, Field::confirmRegenerate); }
+    const std::optional<Uuid>& polishingSessionID() const { return polishingSessionID_; }
+    const Shortcut& pasteShortcut() const { return pasteShortcut_; }
+    const Shortcut& shortcut() const { return shortcut_; }
+
+    // --- Owned objects -------------------------------------------------------
+    const SessionStore& store() const { return store_; }
+    FolderStore& folders() { return *folders_; }
+    PasteQueue& pasteQueue() { return *pasteQueue_; }
+    PinStore& pinStore() { return *pinStore_; }
+    PinHighlighter& pinHighlighter() { return *pinHighlighter_; }
+    PinCoordinator& pinCoordinator() { return *pinCoordinator_; }
+    GuidePublisher& publisher() { return *publisher_; }
+    IntegrationStore& integrations() { return *integrations_; }
+    RemoteConfig& remoteConfig() { return *remoteConfig_; }
+    UpdateController* updates() { return updates_.get(); }
+    ModelServices& models() { return *deps_.models; }
+    const std::deque<Uuid>& polishQueue() const { return polishQueue_; }
+    const std::set<Uuid>& narrationWaiters() const { return narrationWaiters_; }
+    GlobalHotKey* hotKey() { return hotKey_.get(); }
+    GlobalHotKey* pasteHotKey() { return pasteHotKey_.get(); }
+    std::filesystem::path folderFor(const Uuid& id) const;
+
+    // The window-opening action: opens the window with this identifier.
+    std::function<void(const std::string&)> openWindowAction;
+
+    // Busy checks beyond the recording and the guide work: exports, uploads,
+    // dictation and the like register here; any that answers true keeps
+    // updates from installing.
+    void addActivityProbe(std::string name, std::function<bool()> busy);
+
+    // --- Routing and windows -------------------------------------------------
+    void finishSetup();
+    void showLibrary();
+    void showSetup();
+    void presentLibraryWindow();
+    void requestPermission(PermissionKind kind);
+
+    // --- Shortcuts, export, share, pins, tracking ----------------------------
+    std::optional<ShortcutProblem> setShortcut(const Shortcut& combination, bool forPaste);
+    void suspendHotKeys(bool suspend);
+    void requestExport(const std::vector<Uuid>& ids);
+    void shareGuide(const Uuid& id);
+    void startPinning();
+    void openGuide(const Uuid& id);
+    void openSelectedGuide();
+    void noteFrontmostApp(const std::optional<std::string>& bundleID);
+    const std::optional<std::string>& lastApp() const { return lastApp_; }
+    bool isIdle() const;
+
+    // --- Recording -----------------------------------------------------------
+    void toggleRecording(bool attachToLibrary);
+    void startRecording(bool attachToLibrary);
+    void beginRecording(const RecordTarget& target);
+    void stopRecording();
+    void refreshPermissions();
+    bool isBusy() const;
+    bool isWorking() const;
+    std::optional<std::string> elapsedText() const;
+    void captureNewShot(const Uuid& sessionID);
+
+    // --- Generation and polishing --------------------------------------------
+    void generateGuide(const Uuid& sessionID);
+    void applyGenerationProgress(const std::string& message, double fraction);
+    void requestPolish(const Uuid& sessionID);
+    void regenerateWhenSpeechModelReady(const Uuid& sessionID);
+
+    // --- Guide commands ------------------------------------------------------
+    void openDocument(const Uuid& id, bool reload);
+    void copyForMarkdown(GuideDocument& document);
+    void copyMarkdownText(GuideDocument& document);
+    void pasteHotKeyAction();
+    void pasteArmChange(bool armed);
+    void deleteGuides(const std::set<Uuid>& ids);
+    GuideStatus guideStatus(const Uuid& id) const;
+    void closeEditor();
+    void renameGuide(const Uuid& id, const std::string& title);
+
+    // --- Memory --------------------------------------------------------------
+    void releaseMemory(bool critical);
+
+    // The notice hook of the remote configuration.
+    void presentRemoteNotice(const std::string& title, const std::string& text);
+
+signals:
+    void changed(quorva::AppState::Field field);
+
+private:
+    template <class T>
+    void set(T& member, T value, Field field)
+    {
+        if (member == value)
+            return;
+        member = std::move(value);
+        emit changed(field);
+    }
+    void setDocument(std::unique_ptr<GuideDocument> document);
+    void setPhase(RecordingPhase phase) { set(phase_, phase, Field::phase); }
+    void reloadSessions();
+    void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
+    void windowWait(const std::string& identifier, bool frameHandling, int attempt);
+    void clearForRecording();
+    void finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure);
+    void mergeNewShot(const Uuid& newID, const Uuid& targetID);
+    void finishMerge(const Uuid& newID, const Uuid& targetID, std::optional<Guide> shotGuide, std::string failure,
+                     bool differentDisplay, std::int64_t frameOffset, double timeOffset);
+    void runGeneration(const Uuid& sessionID, const std::filesystem::path& folder);
+    void finishGeneration(const Uuid& sessionID, const std::filesystem::path& folder, bool hadSpeech,
+                          std::optional<std::string> failure);
+    void polishNextQueued();
+    void applyPolishEvent(const StepPolisher::Event& event, const Uuid& sessionID);
+    void finishPolish(const Uuid& sessionID, std::optional<std::string> failure);
+    void narrationWait(const Uuid& sessionID, int check);
+    void narrationWaitForGenerator(const Uuid& sessionID);
+    bool guideUnchangedSinceGeneration(const Uuid& sessionID);
+    void endNarrationWait(const Uuid& sessionID);
+    bool isBeingWorkedOn(const Uuid& id) const;
+    std::vector<std::string> activityInProgress() const;
+
+    AppDependencies deps_;
+    UserDefaults& defaults_;
+    AppRuntime& runtime_;
+    SessionStore store_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    AppRoute route_;
+    bool hasFinishedSetup_ = false;
+    PermissionMap permissions_;
+    std::optional<HeaderDialog> headerDialog_;
+    RecordingPhase phase_;
+    Date now_{};
+    bool recordNarration_ = true;
+    std::optional<AppAlert> alert_;
+    std::deque<std::pair<std::string, std::string>> waitingNotices_;
+    std::vector<SessionSummary> sessions_;
+    std::set<Uuid> checkedIDs_;
+    std::optional<ExportRequest> exportRequest_;
+    std::optional<LibrarySelection> selection_;
+    std::unique_ptr<GuideDocument> document_;
+    std::optional<Uuid> captureTarget_;
+    std::optional<std::string> captureStatus_;
+    std::optional<Uuid> mergingTargetID_;
+    std::optional<Uuid> generatingSessionID_;
+    double generationProgress_ = 0;
+    std::string generationMessage_;
+    bool confirmRegenerate_ = false;
+    std::optional<Uuid> polishingSessionID_;
+    Shortcut pasteShortcut_;
+    Shortcut shortcut_;
+
+    std::unique_ptr<FolderStore> folders_;
+    std::unique_ptr<IntegrationStore> integrations_;
+    std::unique_ptr<GuidePublisher> publisher_;
+    std::unique_ptr<PasteQueue> pasteQueue_;
+    std::unique_ptr<RemoteConfig> remoteConfig_;
+    std::unique_ptr<PinStore> pinStore_;
+    std::unique_ptr<PinCoordinator> pinCoordinator_;
+    std::unique_ptr<PinHighlighter> pinHighlighter_;
+    std::unique_ptr<UpdateController> updates_;
+    std::unique_ptr<MemoryPressureMonitor> memoryPressure_;
+    std::deque<Uuid> polishQueue_;
+    std::unique_ptr<RecordingSession> controller_;
+    std::unique_ptr<TimerToken> ticker_;
+    std::unique_ptr<GlobalHotKey> hotKey_;
+    std::unique_ptr<GlobalHotKey> pasteHotKey_;
+    std::set<Uuid> narrationWaiters_;
+    // The guide as generated (and polished since) of each recording waiting
+    // for the speech model: the test of "unchanged by the user".
+    std::map<Uuid, Guide> generatedGuides_;
+    std::optional<std::string> lastApp_;
+    std::vector<std::pair<std::string, std::function<bool()>>> activityProbes_;
+};
+
+} // namespace quorva

@@ -1,0 +1,195 @@
+// Guide generation, its progress, and regeneration once the speech model is ready.
+
+#include "app/AppState.h"
+
+#include "app/PolishRules.h"
+#include "document/GuideDocument.h"
+#include "model/SharedJsonCoders.h"
+
+namespace quorva {
+
+void AppState::generateGuide(const Uuid& sessionID)
+{
+    if (generatingSessionID_)
+        return;
+    set(generatingSessionID_, std::optional<Uuid>(sessionID), Field::generatingSessionID);
+    set(generationProgress_, 0.0, Field::generationProgress);
+    set(generationMessage_, std::string("Analyzing the recording…"), Field::generationMessage);
+    if (document_ && document_->sessionID() == sessionID)
+        setDocument(nullptr);
+    const auto folder = folderFor(sessionID);
+    ModelServices& models = *deps_.models;
+    if (models.languageEnabled() && models.languageReady() && models.physicalMemory() >= kLargeMemory) {
+        if (auto languageFolder = models.languageFolder()) {
+            ModelServices* m = &models;
+            runtime_.background([m, f = *languageFolder] { m->preloadLanguage(f); });
+        }
+    }
+    runGeneration(sessionID, folder);
+}
+
+void AppState::runGeneration(const Uuid& sessionID, const std::filesystem::path& folder)
+{
+    const auto speech = deps_.models->speechReady() ? deps_.models->speechLocation() : std::nullopt;
+    GenerationDriver* driver = deps_.generation;
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    // The relay: each report becomes its own main-thread call, dropped once
+    // the state is gone.
+    GenerationProgress relay = [runtime, alive, this](const std::string& message, double fraction) {
+        runtime->post([alive, this, message, fraction] {
+            if (alive.lock())
+                applyGenerationProgress(message, fraction);
+        });
+    };
+    runtime_.background([=, this] {
+        std::optional<std::string> failure;
+        try {
+            driver->build(folder, speech, relay);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        runtime->post([=, this] {
+            if (alive.lock())
+                finishGeneration(sessionID, folder, speech.has_value(), failure);
+        });
+    });
+}
+
+void AppState::finishGeneration(const Uuid& sessionID, const std::filesystem::path& folder, bool hadSpeech,
+                                std::optional<std::string> failure)
+{
+    if (failure)
+        raise("Couldn't generate the guide", *failure);
+    set(generatingSessionID_, std::optional<Uuid>(), Field::generatingSessionID);
+    reloadSessions();
+    if (selection_ && selection_->sessionID == sessionID) {
+        try {
+            setDocument(std::make_unique<GuideDocument>(sessionID, folder));
+        } catch (const std::exception&) {
+            setDocument(nullptr);
+        }
+    }
+    if (!failure)
+        requestPolish(sessionID);
+    if (!hadSpeech) {
+        for (const auto& summary : sessions_) {
+            if (summary.id != sessionID)
+                continue;
+            if (summary.hasAudio) {
+                if (!failure && !narrationWaiters_.count(sessionID)) {
+                    // Remember the guide as generated: the later test of
+                    // whether the user changed it.
+                    try {
+                        generatedGuides_[sessionID] =
+                            sharedJSONDecoder().read<Guide>(folder / RecordingFiles::guide);
+                    } catch (const std::exception&) {
+                    }
+                }
+                regenerateWhenSpeechModelReady(sessionID);
+            }
+            break;
+        }
+    }
+}
+
+void AppState::applyGenerationProgress(const std::string& message, double fraction)
+{
+    if (!generatingSessionID_)
+        return;
+    set(generationMessage_, message, Field::generationMessage);
+    set(generationProgress_, fraction, Field::generationProgress);
+}
+
+// ---------------------------------------------------------------------------
+// Regeneration once the speech model is ready.
+
+void AppState::regenerateWhenSpeechModelReady(const Uuid& sessionID)
+{
+    if (narrationWaiters_.count(sessionID))
+        return;
+    narrationWaiters_.insert(sessionID);
+    narrationWait(sessionID, 1);
+}
+
+void AppState::narrationWait(const Uuid& sessionID, int check)
+{
+    ModelServices& models = *deps_.models;
+    if (models.speechReady()) {
+        narrationWaitForGenerator(sessionID);
+        return;
+    }
+    if (models.speechFailed()) {
+        endNarrationWait(sessionID);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.after(5, [this, alive, sessionID, check] {
+        if (!alive.lock())
+            return;
+        if (check >= 720) {
+            if (deps_.models->speechReady())
+                narrationWaitForGenerator(sessionID);
+            else
+                endNarrationWait(sessionID);
+            return;
+        }
+        narrationWait(sessionID, check + 1);
+    });
+}
+
+bool AppState::guideUnchangedSinceGeneration(const Uuid& sessionID)
+{
+    std::optional<Guide> current;
+    if (document_ && document_->sessionID() == sessionID) {
+        current = document_->guide();
+    } else {
+        try {
+            current = sharedJSONDecoder().read<Guide>(folderFor(sessionID) / RecordingFiles::guide);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    const auto generated = generatedGuides_.find(sessionID);
+    if (generated == generatedGuides_.end()) {
+        const auto gap = std::chrono::duration<double>(current->updatedAt - current->createdAt).count();
+        return std::abs(gap) < 5;
+    }
+    // Polishing is not the user's change: the kept copy followed every
+    // polished text, so only the user's own edits make a difference.
+    Guide a = *current;
+    Guide b = generated->second;
+    a.updatedAt = b.updatedAt;
+    return a == b;
+}
+
+void AppState::narrationWaitForGenerator(const Uuid& sessionID)
+{
+    if (!guideUnchangedSinceGeneration(sessionID)) {
+        endNarrationWait(sessionID);
+        return;
+    }
+    if (generatingSessionID_) {
+        std::weak_ptr<bool> alive = alive_;
+        runtime_.after(2, [this, alive, sessionID] {
+            if (alive.lock())
+                narrationWaitForGenerator(sessionID);
+        });
+        return;
+    }
+    // Checked again right before: the wait may have taken a while.
+    if (!deps_.models->speechReady()) {
+        endNarrationWait(sessionID);
+        return;
+    }
+    endNarrationWait(sessionID);
+    generateGuide(sessionID);
+}
+
+void AppState::endNarrationWait(const Uuid& sessionID)
+{
+    narrationWaiters_.erase(sessionID);
+    generatedGuides_.erase(sessionID);
+}
+
+} // namespace quorva

@@ -1,0 +1,364 @@
+// The recording road: toggle, start, begin, stop, permissions, new shots.
+
+#include "app/AppState.h"
+
+#include "capture/SessionMerger.h"
+#include "document/GuideDocument.h"
+#include "model/Logger.h"
+#include "model/RecordingManifest.h"
+#include "model/SharedJsonCoders.h"
+#include "model/StoreError.h"
+
+namespace quorva {
+
+namespace {
+const Logger& log()
+{
+    static const Logger logger("Recording");
+    return logger;
+}
+} // namespace
+
+void AppState::refreshPermissions()
+{
+    PermissionMap fresh;
+    for (auto kind : kAllPermissionKinds)
+        fresh[kind] = deps_.permissions->status(kind);
+    set(permissions_, std::move(fresh), Field::permissions);
+}
+
+bool AppState::isBusy() const
+{
+    return phase_.is(RecordingPhase::Kind::starting) || phase_.is(RecordingPhase::Kind::stopping);
+}
+
+bool AppState::isWorking() const
+{
+    return generatingSessionID_ || captureStatus_ || polishingSessionID_;
+}
+
+std::optional<std::string> AppState::elapsedText() const
+{
+    if (!phase_.is(RecordingPhase::Kind::recording))
+        return std::nullopt;
+    return quorva::elapsedText(phase_.start, now_);
+}
+
+void AppState::toggleRecording(bool attachToLibrary)
+{
+    if (deps_.picker->isShowing()) {
+        // The picker's cancel: the target of a new shot is dropped.
+        deps_.picker->close(true);
+        set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.post([this, alive, attachToLibrary] {
+        if (!alive.lock())
+            return;
+        if (phase_.is(RecordingPhase::Kind::recording))
+            stopRecording();
+        else
+            startRecording(attachToLibrary);
+    });
+}
+
+void AppState::startRecording(bool attachToLibrary)
+{
+    if (!phase_.is(RecordingPhase::Kind::idle))
+        return;
+    if (isWorking()) {
+        deps_.windows->beep();
+        showLibrary();
+        raise("Still working on your last recording", "You can start a new recording as soon as its steps are ready.");
+        return;
+    }
+    refreshPermissions();
+    const auto screen = permissions_.find(PermissionKind::screenRecording);
+    if (screen == permissions_.end() || screen->second != PermissionStatus::granted) {
+        raise("Screen Recording is needed", "Allow Screen Recording in Quorva's setup, then relaunch Quorva.");
+        showSetup();
+        return;
+    }
+    ModelServices& models = *deps_.models;
+    const bool ready = models.speechReady() && (models.languageReady() || !models.languageEnabled());
+    if (!ready && !deps_.windows->confirmRecordWhileDownloading(models.downloadPercent()))
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    deps_.picker->show(
+        attachToLibrary, (shortcut_).symbolText(),
+        [this, alive](RecordTarget target) {
+            runtime_.post([this, alive, target] {
+                if (alive.lock())
+                    beginRecording(target);
+            });
+        },
+        [this, alive] {
+            if (alive.lock())
+                set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
+        });
+}
+
+void AppState::beginRecording(const RecordTarget& target)
+{
+    if (!phase_.is(RecordingPhase::Kind::idle) || isWorking())
+        return;
+    setPhase(RecordingPhase::starting());
+    // The sound server grants the microphone without asking, so its
+    // authorisation is read afresh; a refused microphone records without
+    // narration and says nothing.
+    const bool narration = recordNarration_ && deps_.recording->microphoneAuthorized();
+    auto session = deps_.recording->makeSession();
+    try {
+        session->start(narration, target);
+    } catch (const std::exception& error) {
+        setPhase(RecordingPhase::idle());
+        set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
+        reloadSessions();
+        raise("Couldn't start recording", error.what());
+        return;
+    }
+    controller_ = std::move(session);
+    const Date start = runtime_.now();
+    setPhase(RecordingPhase::recording(start));
+    set(now_, start, Field::now);
+    std::weak_ptr<bool> alive = alive_;
+    ticker_ = runtime_.schedule(1.0, true, [this, alive] {
+        if (alive.lock())
+            set(now_, runtime_.now(), Field::now);
+    });
+    clearForRecording();
+}
+
+void AppState::clearForRecording()
+{
+    if (deps_.windows->hasWindow("library"))
+        deps_.windows->orderOut("library");
+    if (deps_.caches)
+        deps_.caches->emptySharedCaches();
+    if (document_)
+        document_->resetImageCaches();
+}
+
+void AppState::stopRecording()
+{
+    if (!phase_.is(RecordingPhase::Kind::recording) || !controller_)
+        return;
+    setPhase(RecordingPhase::stopping());
+    ticker_.reset();
+    // Publish `stopping` first: the stop waits for the last frames.
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.post([this, alive] {
+        if (!alive.lock() || !controller_)
+            return;
+        try {
+            const Uuid id = controller_->stop();
+            finishStop(id, controller_->warnings(), {});
+        } catch (const std::exception& error) {
+            finishStop(std::nullopt, {}, error.what());
+        }
+    });
+}
+
+void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure)
+{
+    controller_.reset();
+    setPhase(RecordingPhase::idle());
+    if (!stoppedID) {
+        set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
+        reloadSessions();
+        raise("Recording failed", failure);
+        showLibrary();
+        return;
+    }
+    const Uuid id = *stoppedID;
+    if (!captureTarget_) {
+        reloadSessions();
+        setSelection(LibrarySelection{id});
+        openSelectedGuide();
+        setRoute(AppRoute::editor(id));
+        generateGuide(id);
+        if (!warnings.empty()) {
+            std::string message;
+            for (const auto& warning : warnings)
+                message += (message.empty() ? "" : "\n\n") + warning;
+            raise("Recording saved, with notes", message);
+        }
+        showLibrary();
+        return;
+    }
+    const Uuid target = *captureTarget_;
+    set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
+    showLibrary();
+    mergeNewShot(id, target);
+}
+
+// ---------------------------------------------------------------------------
+// New shot into an existing guide.
+
+void AppState::captureNewShot(const Uuid& sessionID)
+{
+    if (!phase_.is(RecordingPhase::Kind::idle) || isWorking())
+        return;
+    if (document_)
+        document_->save();
+    set(captureTarget_, std::optional<Uuid>(sessionID), Field::captureTarget);
+    startRecording(true);
+    if (phase_.is(RecordingPhase::Kind::idle) && !deps_.picker->isShowing())
+        set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
+}
+
+void AppState::mergeNewShot(const Uuid& newID, const Uuid& targetID)
+{
+    const auto newFolder = folderFor(newID);
+    const auto targetFolder = folderFor(targetID);
+    set(captureStatus_, std::optional<std::string>("Adding the new steps…"), Field::captureStatus);
+    mergingTargetID_ = targetID;
+    try {
+        deps_.merging->checkCompatible(newFolder, targetFolder);
+    } catch (const SessionMerger::MergeError&) {
+        finishMerge(newID, targetID, std::nullopt, SessionMerger::MergeError::differentDisplay().what(), true, 0, 0);
+        return;
+    } catch (const std::exception& error) {
+        finishMerge(newID, targetID, std::nullopt, error.what(), false, 0, 0);
+        return;
+    }
+    const auto speech = deps_.models->speechReady() ? deps_.models->speechLocation() : std::nullopt;
+    GenerationDriver* driver = deps_.generation;
+    ShotMerging* merging = deps_.merging;
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    // The shot's own guide first (its folder alone), then the merge; the
+    // open guide is saved between them on the main thread.
+    runtime_.background([=, this] {
+        std::optional<Guide> guide;
+        std::string failure;
+        try {
+            guide = driver->build(newFolder, speech, {});
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        runtime->post([=, this] {
+            if (!alive.lock())
+                return;
+            if (!guide) {
+                finishMerge(newID, targetID, std::nullopt, failure, false, 0, 0);
+                return;
+            }
+            if (document_)
+                document_->save();
+            std::int64_t frameOffset = 0;
+            double timeOffset = 0;
+            try {
+                const auto manifest = sharedJSONDecoder().read<RecordingManifest>(targetFolder / RecordingFiles::manifest);
+                frameOffset = std::int64_t(manifest.frames.size());
+                timeOffset = manifest.duration + 0.5;
+            } catch (const std::exception& error) {
+                finishMerge(newID, targetID, std::nullopt, error.what(), false, 0, 0);
+                return;
+            }
+            runtime->background([=, this] {
+                std::string mergeFailure;
+                bool differentDisplay = false;
+                try {
+                    merging->merge(newFolder, targetFolder);
+                } catch (const SessionMerger::MergeError& error) {
+                    mergeFailure = error.what();
+                    differentDisplay = true;
+                } catch (const std::exception& error) {
+                    mergeFailure = error.what();
+                }
+                runtime->post([=, this] {
+                    if (!alive.lock())
+                        return;
+                    if (!mergeFailure.empty())
+                        finishMerge(newID, targetID, std::nullopt, mergeFailure, differentDisplay, 0, 0);
+                    else
+                        finishMerge(newID, targetID, guide, {}, false, frameOffset, timeOffset);
+                });
+            });
+        });
+    });
+}
+
+void AppState::finishMerge(const Uuid& newID, const Uuid& targetID, std::optional<Guide> shotGuide,
+                           std::string failure, bool differentDisplay, std::int64_t frameOffset, double timeOffset)
+{
+    auto end = [this] {
+        mergingTargetID_.reset();
+        reloadSessions();
+        set(captureStatus_, std::optional<std::string>(), Field::captureStatus);
+    };
+    if (!shotGuide) {
+        // The new recording stays as a guide of its own: nothing of it is
+        // lost, whatever went wrong.
+        end();
+        if (differentDisplay) {
+            raise("Saved as a separate guide", failure);
+        } else {
+            raise("Couldn't add the new shot",
+                  failure + " The new shot was kept as its own recording.");
+        }
+        generateGuide(newID);
+        return;
+    }
+
+    std::vector<Step> steps;
+    for (Step step : shotGuide->steps) {
+        step.id = Uuid::random();
+        step.time += timeOffset;
+        step.frameIndex += frameOffset;
+        if (step.beforeFrameIndex)
+            *step.beforeFrameIndex += frameOffset;
+        if (step.afterFrameIndex)
+            *step.afterFrameIndex += frameOffset;
+        step.source = StepSource::capture();
+        steps.push_back(std::move(step));
+    }
+
+    const auto targetFolder = folderFor(targetID);
+    bool landed = steps.empty();
+    const bool userOnTarget = selection_ && selection_->sessionID == targetID;
+    if (!steps.empty() && userOnTarget) {
+        // Replace the open document with the merged recording's guide.
+        try {
+            auto document = std::make_unique<GuideDocument>(targetID, targetFolder);
+            document->appendSteps(steps, "Capture New Shot", nullptr);
+            document->markDirty();
+            landed = document->save();
+            setDocument(std::move(document));
+        } catch (const std::exception& error) {
+            log().error("The merged guide couldn't be opened: {}", error.what());
+        }
+    } else if (!steps.empty()) {
+        // The user moved on: the guide's file takes the steps, the open
+        // document stays as it is.
+        try {
+            GuideDocument offscreen(targetID, targetFolder);
+            offscreen.appendSteps(steps, "Capture New Shot", nullptr);
+            offscreen.markDirty();
+            landed = offscreen.save();
+        } catch (const std::exception& error) {
+            log().error("The merged guide couldn't be opened: {}", error.what());
+        }
+    }
+
+    if (landed) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folderFor(newID), ignored);
+    }
+    if (!landed) {
+        end();
+        raise("Couldn't add the new shot",
+              "The new steps couldn't be added to the guide, so the new shot was kept as its own recording.");
+        generateGuide(newID);
+        return;
+    }
+    if (!steps.empty())
+        requestPolish(targetID);
+    else
+        raise("No new steps found", "Steps come from clicks, typing and shortcuts that change the screen.");
+    end();
+}
+
+} // namespace quorva

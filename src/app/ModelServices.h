@@ -1,0 +1,42 @@
+#pragma once
+
+// What the application state needs of the two on-device models.
+
+#include "ondevice/SpeechEngine.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace quorva {
+
+class UserDefaults;
+
+class ModelServices {
+public:
+    virtual ~ModelServices() = default;
+    virtual bool speechReady() = 0;                 // saved folder with the ready marker
+    virtual bool speechStateReady() = 0;            // the store's state is `ready`
+    virtual bool speechFailed() = 0;                // the store's state is `failed`
+    virtual bool speechBusy() = 0;                  // downloading or preparing
+    virtual std::optional<SpeechModelLocation> speechLocation() = 0;
+    virtual bool languageEnabled() = 0;
+    virtual bool languageReady() = 0;
+    virtual bool languageBusy() = 0;                // downloading
+    virtual std::optional<std::filesystem::path> languageFolder() = 0;
+    // The speech model, then (after it finished) the language model.
+    virtual void ensureModels() = 0;
+    // Overall download percentage for the setup window and the download question.
+    virtual int downloadPercent() = 0;
+    virtual void preloadLanguage(const std::filesystem::path& folder) = 0; // off the main thread
+    virtual void unloadSpeechIfIdle() = 0;                                 // off the main thread
+    virtual void unloadLanguageIfIdle() = 0;                               // off the main thread
+    virtual std::uint64_t physicalMemory() = 0;
+};
+
+// The stores and engines of this machine (see wiring/); downloads start only
+// when allowed.
+std::unique_ptr<ModelServices> makeModelServices(UserDefaults& defaults, bool allowDownloads);
+
+} // namespace quorva

@@ -1,0 +1,582 @@
+#pragma once
+
+// Fakes of the services AppState is made over: a hand-driven clock and
+// executor, a scripted recorder, generation driver, polisher, model stores,
+// windows, shortcuts and trash.
+
+#include "app/AppRuntime.h"
+#include "app/AppServices.h"
+#include "app/AppState.h"
+#include "app/UpdateController.h"
+#include "capture/SessionMerger.h"
+#include "export/PasteQueue.h"
+#include "model/Guide.h"
+#include "model/RecordingManifest.h"
+#include "model/SessionStore.h"
+#include "model/SharedJsonCoders.h"
+#include "model/UserDefaults.h"
+#include "model/AtomicFile.h"
+
+#include <QCoreApplication>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorva::test {
+
+inline void ensureQtApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "quorva_app_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+}
+
+// Time moves only when told; work runs only when drained.
+class FakeRuntime final : public AppRuntime {
+public:
+    struct Timer {
+        double due = 0;
+        double interval = 0;
+        bool repeating = false;
+        std::function<void()> action;
+        bool cancelled = false;
+    };
+    class Token final : public TimerToken {
+    public:
+        explicit Token(std::shared_ptr<Timer> timer) : timer_(std::move(timer)) {}
+        ~Token() override { cancel(); }
+        void cancel() override
+        {
+            if (timer_)
+                timer_->cancelled = true;
+        }
+
+    private:
+        std::shared_ptr<Timer> timer_;
+    };
+
+    Date wall = Date{} + std::chrono::hours(24 * 365 * 50);
+    double clock = 1000;
+
+    Date now() override { return wall; }
+    double continuousSeconds() override { return clock; }
+    std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) override
+    {
+        auto timer = std::make_shared<Timer>(Timer{clock + seconds, seconds, repeating, std::move(action), false});
+        timers.push_back(timer);
+        return std::make_unique<Token>(timer);
+    }
+    void background(std::function<void()> work) override { backgroundWork.push_back(std::move(work)); }
+    void post(std::function<void()> action) override { mainWork.push_back(std::move(action)); }
+
+    // Runs queued main-thread and background work until none is left.
+    void drain()
+    {
+        for (int guard = 0; guard < 100000; ++guard) {
+            if (!mainWork.empty()) {
+                auto work = std::move(mainWork.front());
+                mainWork.pop_front();
+                work();
+            } else if (!backgroundWork.empty() && runBackground) {
+                auto work = std::move(backgroundWork.front());
+                backgroundWork.pop_front();
+                work();
+            } else {
+                return;
+            }
+        }
+        throw std::runtime_error("work never settled");
+    }
+
+    // Moves both clocks forward, firing due timers in order and draining after each.
+    void advance(double seconds)
+    {
+        const double end = clock + seconds;
+        drain();
+        for (;;) {
+            std::shared_ptr<Timer> next;
+            for (const auto& timer : timers)
+                if (!timer->cancelled && timer->due <= end && (!next || timer->due < next->due))
+                    next = timer;
+            if (!next)
+                break;
+            wall += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(next->due - clock));
+            clock = next->due;
+            if (next->repeating)
+                next->due += next->interval;
+            else
+                next->cancelled = true;
+            next->action();
+            drain();
+            std::erase_if(timers, [](const auto& t) { return t->cancelled; });
+        }
+        wall += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(end - clock));
+        clock = end;
+    }
+
+    std::size_t activeTimers() const
+    {
+        return std::count_if(timers.begin(), timers.end(), [](const auto& t) { return !t->cancelled; });
+    }
+
+    bool runBackground = true;
+    std::deque<std::function<void()>> mainWork;
+    std::deque<std::function<void()>> backgroundWork;
+    std::vector<std::shared_ptr<Timer>> timers;
+};
+
+// Writes a recording folder that the session store lists.
+inline RecordingManifest writeRecording(const SessionStore& store, const Uuid& id, bool audio = false,
+                                        std::int64_t frames = 3, double duration = 2.0, std::int64_t width = 1920)
+{
+    const auto folder = store.makeFramesFolder(id);
+    RecordingManifest manifest;
+    manifest.id = id;
+    manifest.createdAt = quorva::wholeSeconds(quorva::now());
+    manifest.duration = duration;
+    manifest.display = DisplayInfo{1, double(width), 1080, width, 1080};
+    manifest.fingerprintHeight = 90;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        manifest.frames.push_back(FrameRecord{i, double(i) * 0.5, FrameRecord::fileName(i)});
+        writeFileAtomically(folder / FrameRecord::fileName(i), "jpeg");
+    }
+    if (audio)
+        manifest.audioFile = "audio.caf";
+    writeFileAtomically(folder / RecordingFiles::fingerprints,
+                        std::string(std::size_t(manifest.fingerprintWidth * manifest.fingerprintHeight * frames), '\x40'));
+    sharedJSONEncoder().write(manifest, folder / RecordingFiles::manifest);
+    return manifest;
+}
+
+inline Step draftStep(const std::string& title, std::int64_t frame = 0)
+{
+    Step step;
+    step.title = title;
+    step.templateTitle = title;
+    step.narration = "";
+    step.frameIndex = frame;
+    step.facts = StepFacts{};
+    step.facts->action = "click";
+    step.facts->target = title;
+    step.polish = PolishState::pending;
+    return step;
+}
+
+inline Guide makeGuide(const Uuid& recording, std::vector<Step> steps, const std::string& title = "How to test")
+{
+    Guide guide;
+    guide.recordingID = recording;
+    guide.title = title;
+    guide.templateTitle = title;
+    guide.createdAt = quorva::wholeSeconds(quorva::now());
+    guide.updatedAt = guide.createdAt;
+    guide.steps = std::move(steps);
+    return guide;
+}
+
+class FakeSession final : public RecordingSession {
+public:
+    struct Script {
+        std::optional<std::string> startFailure;
+        std::optional<std::string> stopFailure;
+        std::vector<std::string> warnings;
+        bool audio = false;
+        std::int64_t width = 1920;
+        std::vector<std::pair<bool, RecordTarget>> starts;
+        std::vector<Uuid> stopped;
+    };
+    FakeSession(SessionStore store, Script& script) : store_(std::move(store)), script_(script) {}
+    void start(bool narration, const RecordTarget& target) override
+    {
+        script_.starts.emplace_back(narration, target);
+        if (script_.startFailure)
+            throw std::runtime_error(*script_.startFailure);
+    }
+    Uuid stop() override
+    {
+        if (script_.stopFailure)
+            throw std::runtime_error(*script_.stopFailure);
+        writeRecording(store_, id_, script_.audio, 3, 2.0, script_.width);
+        script_.stopped.push_back(id_);
+        return id_;
+    }
+    std::vector<std::string> warnings() const override { return script_.warnings; }
+
+private:
+    SessionStore store_;
+    Script& script_;
+    Uuid id_ = Uuid::random();
+};
+
+class FakeRecording final : public RecordingBackend {
+public:
+    explicit FakeRecording(SessionStore store) : store(std::move(store)) {}
+    std::unique_ptr<RecordingSession> makeSession() override { return std::make_unique<FakeSession>(store, script); }
+    bool microphoneAuthorized() override { return microphone; }
+    SessionStore store;
+    FakeSession::Script script;
+    bool microphone = true;
+};
+
+class FakePicker final : public RecordPicker {
+public:
+    bool isShowing() const override { return showing; }
+    void show(bool attach, const std::string& hint, std::function<void(RecordTarget)> pick,
+              std::function<void()> cancel) override
+    {
+        showing = true;
+        lastAttach = attach;
+        lastHint = hint;
+        onPick = std::move(pick);
+        onCancel = std::move(cancel);
+        ++shows;
+    }
+    void close(bool reactivate) override
+    {
+        showing = false;
+        lastReactivate = reactivate;
+    }
+    // The user picks: the picker closes itself, then answers.
+    void pick(RecordTarget target)
+    {
+        showing = false;
+        onPick(target);
+    }
+    void cancel()
+    {
+        showing = false;
+        onCancel();
+    }
+    bool showing = false;
+    bool lastAttach = false;
+    bool lastReactivate = false;
+    std::string lastHint;
+    int shows = 0;
+    std::function<void(RecordTarget)> onPick;
+    std::function<void()> onCancel;
+};
+
+class FakeMerging final : public ShotMerging {
+public:
+    void checkCompatible(const std::filesystem::path& shot, const std::filesystem::path& existing) override
+    {
+        SessionMerger::checkCompatible(shot, existing);
+    }
+    void merge(const std::filesystem::path& shot, const std::filesystem::path& existing) override
+    {
+        ++merges;
+        if (failure)
+            throw std::runtime_error(*failure);
+        SessionMerger::merge(shot, existing);
+    }
+    std::optional<std::string> failure;
+    int merges = 0;
+};
+
+class FakePermissions final : public PermissionService {
+public:
+    PermissionStatus status(PermissionKind kind) override
+    {
+        const auto it = states.find(kind);
+        return it == states.end() ? PermissionStatus::notGranted : it->second;
+    }
+    void request(PermissionKind kind, std::function<void(bool)> done) override
+    {
+        requested.push_back(kind);
+        done(requestAnswer);
+    }
+    void openSettings(PermissionKind kind) override { opened.push_back(kind); }
+
+    std::map<PermissionKind, PermissionStatus> states{{PermissionKind::screenRecording, PermissionStatus::granted},
+                                                      {PermissionKind::microphone, PermissionStatus::granted}};
+    bool requestAnswer = false;
+    std::vector<PermissionKind> requested;
+    std::vector<PermissionKind> opened;
+};
+
+class FakeHotKey final : public GlobalHotKey {
+public:
+    FakeHotKey(Shortcut combination, std::function<void()> action)
+        : combination_(std::move(combination)), action(std::move(action))
+    {
+    }
+    Shortcut shortcut() const override { return combination_; }
+    bool isRegistered() const override { return registered; }
+    bool registerNow() override
+    {
+        ++registrations;
+        registered = !refuseRegistration;
+        return registered;
+    }
+    void unregister() override { registered = false; }
+    std::optional<ShortcutProblem> update(const Shortcut& c) override
+    {
+        if (c == combination_)
+            return std::nullopt;
+        if ((c.carbonModifiers & 0x1900) == 0)
+            return ShortcutProblem{ShortcutProblem::Kind::needsModifier, {}};
+        combination_ = c;
+        registered = true;
+        return std::nullopt;
+    }
+    void fire() { action(); }
+
+    Shortcut combination_;
+    std::function<void()> action;
+    bool registered = false;
+    bool refuseRegistration = false;
+    int registrations = 0;
+};
+
+class FakeHotKeys final : public HotKeyService {
+public:
+    std::unique_ptr<GlobalHotKey> make(std::uint32_t id, const std::string&, const Shortcut& standard,
+                                 std::function<void()> action) override
+    {
+        auto key = std::make_unique<FakeHotKey>(standard, std::move(action));
+        key->registerNow();
+        keys[id] = key.get();
+        return key;
+    }
+    std::map<std::uint32_t, FakeHotKey*> keys;
+};
+
+// Writes a guide of `steps` titled steps per call; or fails.
+class FakeGeneration final : public GenerationDriver {
+public:
+    Guide build(const std::filesystem::path& folder, const std::optional<SpeechModelLocation>& speech,
+                const GenerationProgress& progress) override
+    {
+        folders.push_back(folder);
+        speeches.push_back(speech);
+        if (progress) {
+            progress("Loading recording…", 0.05);
+            progress("Finding the steps…", 0.6);
+        }
+        if (failure)
+            throw std::runtime_error(*failure);
+        const auto manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::manifest);
+        std::vector<Step> made;
+        for (int i = 0; i < stepCount; ++i) {
+            Step step = draftStep("Click step " + std::to_string(i + 1), i);
+            step.beforeFrameIndex = i == 0 ? std::nullopt : std::optional<std::int64_t>(i - 1);
+            step.afterFrameIndex = i + 1;
+            step.time = 0.5 * i;
+            made.push_back(step);
+        }
+        Guide guide = makeGuide(manifest.id, made, speech ? "With narration" : "How to test");
+        sharedJSONEncoder().write(guide, folder / RecordingFiles::guide);
+        if (progress)
+            progress("Done", 1.0);
+        return guide;
+    }
+    std::optional<std::string> failure;
+    int stepCount = 2;
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::optional<SpeechModelLocation>> speeches;
+};
+
+class FakePolish final : public PolishService {
+public:
+    struct Run {
+        StepPolisher::Request request;
+        std::function<void(const StepPolisher::Event&)> onEvent;
+        std::function<void(std::optional<std::string>)> onFinished;
+    };
+    void start(StepPolisher::Request request, std::filesystem::path, std::function<void(const StepPolisher::Event&)> onEvent,
+               std::function<void(std::optional<std::string>)> onFinished) override
+    {
+        runs.push_back({std::move(request), std::move(onEvent), std::move(onFinished)});
+    }
+    std::vector<Run> runs;
+};
+
+class FakeModels final : public ModelServices {
+public:
+    bool speechReady() override { return speechIsReady; }
+    bool speechStateReady() override { return speechIsReady; }
+    bool speechFailed() override { return speechHasFailed; }
+    bool speechBusy() override { return downloading; }
+    std::optional<SpeechModelLocation> speechLocation() override
+    {
+        if (!speechIsReady)
+            return std::nullopt;
+        return SpeechModelLocation{"/models/speech", "/models/speech/tokenizer"};
+    }
+    bool languageEnabled() override { return languageOn; }
+    bool languageReady() override { return languageIsReady; }
+    bool languageBusy() override { return false; }
+    std::optional<std::filesystem::path> languageFolder() override
+    {
+        return languageIsReady ? std::optional<std::filesystem::path>("/models/language") : std::nullopt;
+    }
+    void ensureModels() override { ++ensures; }
+    int downloadPercent() override { return 41; }
+    void preloadLanguage(const std::filesystem::path&) override { ++preloads; }
+    void unloadSpeechIfIdle() override { ++speechUnloads; }
+    void unloadLanguageIfIdle() override { ++languageUnloads; }
+    std::uint64_t physicalMemory() override { return memory; }
+
+    bool speechIsReady = true;
+    bool speechHasFailed = false;
+    bool downloading = false;
+    bool languageOn = true;
+    bool languageIsReady = true;
+    std::uint64_t memory = 32ULL << 30;
+    int ensures = 0, preloads = 0, speechUnloads = 0, languageUnloads = 0;
+};
+
+class FakeWindows final : public WindowHost {
+public:
+    bool hasWindow(const std::string& id) override { return windows.count(id) > 0; }
+    void bringForward(const std::string& id) override
+    {
+        forwards.push_back(id);
+        visible.insert(id);
+    }
+    void orderOut(const std::string& id) override
+    {
+        visible.erase(id);
+        orderedOut.push_back(id);
+    }
+    bool isVisible(const std::string& id) override { return visible.count(id) > 0; }
+    void applyLibraryWindowFrame() override { ++frameApplications; }
+    void beep() override { ++beeps; }
+    bool confirmRecordWhileDownloading(int percent) override
+    {
+        askedPercent = percent;
+        ++questions;
+        return recordNow;
+    }
+    void setClipboardText(const std::string& text) override { clipboard = text; }
+
+    std::set<std::string> windows{"library"};
+    std::set<std::string> visible;
+    std::vector<std::string> forwards, orderedOut;
+    int frameApplications = 0, beeps = 0, questions = 0, askedPercent = -1;
+    bool recordNow = true;
+    std::string clipboard;
+};
+
+class FakeTrash final : public Trash {
+public:
+    void trashItem(const std::filesystem::path& item) override
+    {
+        trashed.push_back(item);
+        if (failure)
+            throw std::runtime_error(*failure);
+        std::filesystem::remove_all(item);
+    }
+    std::optional<std::string> failure;
+    std::vector<std::filesystem::path> trashed;
+};
+
+class FakeCaches final : public PictureCaches {
+public:
+    void emptySharedCaches() override { ++empties; }
+    int empties = 0;
+};
+
+class FakeFetcher final : public HttpFetcher {
+public:
+    void get(const std::string& url, const std::vector<std::string>& headers, double timeout,
+             std::function<void(std::optional<HttpResponse>, std::string)> done) override
+    {
+        urls.push_back(url);
+        lastHeaders = headers;
+        lastTimeout = timeout;
+        if (response)
+            done(response, {});
+        else
+            done(std::nullopt, "The network is down.");
+    }
+    std::optional<HttpResponse> response;
+    std::vector<std::string> urls;
+    std::vector<std::string> lastHeaders;
+    double lastTimeout = 0;
+};
+
+class FakeUpdater final : public UpdaterBackend {
+public:
+    bool isEnabled() const override { return enabled; }
+    void startUpdater() override { ++starts; }
+    bool sessionInProgress() const override { return inSession; }
+    void checkInBackground() override { ++backgroundChecks; }
+    void checkByUser() override { ++userChecks; }
+    void offer(bool critical = false)
+    {
+        onDownloaded(PendingUpdate{"2.0", critical}, [this] { ++installs; });
+    }
+    bool enabled = true;
+    bool inSession = false;
+    int starts = 0, backgroundChecks = 0, userChecks = 0, installs = 0;
+};
+
+// Everything wired together over a temporary data folder.
+struct AppHarness {
+    explicit AppHarness(const std::filesystem::path& root)
+        : defaults(UserDefaults::inMemory()), store(root / "Sessions"), recording(store)
+    {
+        ensureQtApplication();
+    }
+
+    std::unique_ptr<AppState> make()
+    {
+        AppDependencies deps;
+        deps.defaults = &defaults;
+        deps.store = store;
+        deps.runtime = &runtime;
+        deps.recording = &recording;
+        deps.picker = &picker;
+        deps.merging = &merging;
+        deps.permissions = &permissions;
+        deps.hotKeys = &hotKeys;
+        deps.generation = &generation;
+        deps.polish = &polish;
+        deps.models = &models;
+        deps.windows = &windows;
+        deps.trash = &trash;
+        deps.caches = &caches;
+        deps.remoteFetcher = fetcher;
+        deps.remoteBaseURL = "https://config.example";
+        deps.runningVersion = "1.5";
+        deps.updater = updater;
+        deps.idleSeconds = [this] { return idleSeconds; };
+        deps.shareGuideAsPDF = shareAction;
+        auto app = std::make_unique<AppState>(std::move(deps));
+        runtime.drain();
+        return app;
+    }
+
+    UserDefaults defaults;
+    SessionStore store;
+    FakeRuntime runtime;
+    FakeRecording recording;
+    FakePicker picker;
+    FakeMerging merging;
+    FakePermissions permissions;
+    FakeHotKeys hotKeys;
+    FakeGeneration generation;
+    FakePolish polish;
+    FakeModels models;
+    FakeWindows windows;
+    FakeTrash trash;
+    FakeCaches caches;
+    std::shared_ptr<FakeFetcher> fetcher = std::make_shared<FakeFetcher>();
+    std::shared_ptr<FakeUpdater> updater = std::make_shared<FakeUpdater>();
+    double idleSeconds = 0;
+    std::function<void(GuideDocument&)> shareAction;
+};
+
+} // namespace quorva::test

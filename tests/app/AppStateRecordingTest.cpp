@@ -1,0 +1,244 @@
+#include "AppFakes.h"
+
+#include "document/GuideDocument.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace quorva::test {
+namespace {
+
+class AppStateRecording : public ::testing::Test {
+protected:
+    TempDir dir;
+    AppHarness h{dir.path()};
+    std::vector<std::string> opened;
+};
+
+TEST_F(AppStateRecording, FirstLaunchDefaults)
+{
+    auto app = h.make();
+    EXPECT_FALSE(app->hasFinishedSetup());
+    EXPECT_TRUE(app->recordNarration());
+    EXPECT_EQ(app->shortcut(), (Shortcut{15, 0x1900, "R"}));
+    EXPECT_EQ(app->pasteShortcut(), (Shortcut{9, 0x1900, "V"}));
+    EXPECT_EQ(app->route(), AppRoute::home());
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+    EXPECT_FALSE(app->alert());
+    EXPECT_TRUE(h.hotKeys.keys.at(1)->isRegistered());
+    EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
+    EXPECT_EQ(app->pasteQueue().shortcutText(), "⌃⌥⌘V");
+    EXPECT_EQ(h.models.ensures, 1);
+}
+
+TEST_F(AppStateRecording, NarrationSettingThatIsNotABoolReadsAsTrue)
+{
+    h.defaults.setString("recordNarration", "no");
+    EXPECT_TRUE(h.make()->recordNarration());
+    h.defaults.setBool("recordNarration", false);
+    EXPECT_FALSE(h.make()->recordNarration());
+}
+
+TEST_F(AppStateRecording, SetupCountsAsFinishedOnlyWhenEverythingIsThere)
+{
+    struct Case {
+        bool accessibility;
+        bool speechReady;
+        bool setupStep;
+        bool finished;
+    };
+    const Case cases[] = {{true, true, false, true},
+                          {false, true, false, false},
+                          {true, false, false, false},
+                          {true, true, true, false}};
+    for (const auto& c : cases) {
+        AppHarness local(dir.path());
+        local.permissions.states[PermissionKind::accessibility] =
+            c.accessibility ? PermissionStatus::granted : PermissionStatus::notGranted;
+        local.models.speechIsReady = c.speechReady;
+        if (c.setupStep)
+            local.defaults.setString("setup.step", "permissions");
+        auto app = local.make();
+        EXPECT_EQ(app->hasFinishedSetup(), c.finished);
+        EXPECT_EQ(local.defaults.boolValue("hasFinishedSetup").value_or(false), c.finished);
+    }
+}
+
+TEST_F(AppStateRecording, RecordsListsSelectsAndGenerates)
+{
+    h.recording.script.warnings = {"Keyboard wasn't recorded.", "Microphone could not be started: busy"};
+    auto app = h.make();
+    app->finishSetup();
+    app->toggleRecording(false);
+    h.runtime.drain();
+    ASSERT_TRUE(h.picker.showing);
+    EXPECT_EQ(h.picker.lastHint, "⌃⌥⌘R");
+    h.picker.pick(RecordTarget::display(7));
+    h.runtime.drain();
+    ASSERT_EQ(app->phase().kind, RecordingPhase::Kind::recording);
+    EXPECT_EQ(h.recording.script.starts.at(0).second, RecordTarget::display(7));
+    EXPECT_TRUE(h.recording.script.starts.at(0).first); // narration
+    EXPECT_EQ(app->elapsedText(), "0:00");
+    EXPECT_EQ(h.windows.orderedOut, std::vector<std::string>{"library"});
+    EXPECT_EQ(h.caches.empties, 1);
+
+    h.runtime.advance(65);
+    EXPECT_EQ(app->elapsedText(), "1:05");
+
+    app->toggleRecording(false);
+    h.runtime.drain();
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+    ASSERT_EQ(h.recording.script.stopped.size(), 1u);
+    const Uuid id = h.recording.script.stopped[0];
+    ASSERT_EQ(app->sessions().size(), 1u);
+    EXPECT_EQ(app->selection(), LibrarySelection{id});
+    EXPECT_EQ(app->route(), AppRoute::editor(id));
+    EXPECT_FALSE(app->generatingSessionID());
+    ASSERT_NE(app->document(), nullptr);
+    EXPECT_EQ(app->document()->guide().steps.size(), 2u);
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Recording saved, with notes");
+    EXPECT_EQ(app->alert()->message, "Keyboard wasn't recorded.\n\nMicrophone could not be started: busy");
+    EXPECT_EQ(h.runtime.activeTimers() > 0, true);
+    EXPECT_EQ(app->guideStatus(id), GuideStatus::completed);
+}
+
+TEST_F(AppStateRecording, ElapsedTextFormat)
+{
+    const Date start{};
+    EXPECT_EQ(elapsedText(start, start), "0:00");
+    EXPECT_EQ(elapsedText(start, start + std::chrono::seconds(7)), "0:07");
+    EXPECT_EQ(elapsedText(start, start + std::chrono::seconds(75 * 60 + 3)), "75:03");
+    EXPECT_EQ(elapsedText(start + std::chrono::seconds(5), start), "0:00");
+}
+
+TEST_F(AppStateRecording, StartRefusals)
+{
+    // Without screen recording.
+    h.permissions.states[PermissionKind::screenRecording] = PermissionStatus::notGranted;
+    auto app = h.make();
+    app->openWindowAction = [&](const std::string& id) { h.windows.windows.insert(id); };
+    app->toggleRecording(true);
+    h.runtime.drain();
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Screen Recording is needed");
+    EXPECT_FALSE(h.picker.showing);
+    h.runtime.advance(1);
+    EXPECT_NE(std::find(h.windows.forwards.begin(), h.windows.forwards.end(), "setup"), h.windows.forwards.end());
+
+    // Models still downloading and the user waits.
+    h.permissions.states[PermissionKind::screenRecording] = PermissionStatus::granted;
+    h.models.speechIsReady = false;
+    h.windows.recordNow = false;
+    app->setAlert(std::nullopt);
+    app->toggleRecording(false);
+    h.runtime.drain();
+    EXPECT_EQ(h.windows.askedPercent, 41);
+    EXPECT_FALSE(h.picker.showing);
+    EXPECT_FALSE(app->alert());
+
+    // Speech ready, language not ready but switched off: no question.
+    h.models.speechIsReady = true;
+    h.models.languageIsReady = false;
+    h.models.languageOn = false;
+    const int asked = h.windows.questions;
+    app->toggleRecording(false);
+    h.runtime.drain();
+    EXPECT_EQ(h.windows.questions, asked);
+    EXPECT_TRUE(h.picker.showing);
+
+    // A toggle while the picker shows cancels it.
+    app->toggleRecording(false);
+    EXPECT_FALSE(h.picker.showing);
+    EXPECT_TRUE(h.picker.lastReactivate);
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+}
+
+TEST_F(AppStateRecording, StartWhileWorkingBeepsAndSaysSo)
+{
+    h.generation.failure = std::nullopt;
+    h.runtime.runBackground = false; // keep the generation running
+    const Uuid id = Uuid::random();
+    writeRecording(h.store, id);
+    auto app = h.make();
+    app->generateGuide(id);
+    app->toggleRecording(false);
+    h.runtime.drain();
+    EXPECT_EQ(h.windows.beeps, 1);
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Still working on your last recording");
+    EXPECT_FALSE(h.picker.showing);
+}
+
+TEST_F(AppStateRecording, FailedStartAndStop)
+{
+    auto app = h.make();
+    h.recording.script.startFailure = "Quorva couldn't find a display to record.";
+    app->toggleRecording(false);
+    h.runtime.drain();
+    h.picker.pick(RecordTarget::display(1));
+    h.runtime.drain();
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Couldn't start recording");
+    EXPECT_EQ(app->alert()->message, "Quorva couldn't find a display to record.");
+
+    h.recording.script.startFailure.reset();
+    h.recording.script.stopFailure = "No screen frames were captured.";
+    app->toggleRecording(false);
+    h.runtime.drain();
+    h.picker.pick(RecordTarget::display(1));
+    h.runtime.drain();
+    ASSERT_EQ(app->phase().kind, RecordingPhase::Kind::recording);
+    app->toggleRecording(false);
+    h.runtime.drain();
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+    EXPECT_EQ(app->alert()->title, "Recording failed");
+    EXPECT_FALSE(app->captureTarget());
+}
+
+TEST_F(AppStateRecording, NarrationFollowsTheSettingAndTheMicrophone)
+{
+    auto app = h.make();
+    h.recording.microphone = false;
+    app->toggleRecording(false);
+    h.runtime.drain();
+    h.picker.pick(RecordTarget::display(1));
+    h.runtime.drain();
+    EXPECT_FALSE(h.recording.script.starts.back().first);
+    EXPECT_FALSE(app->alert());
+}
+
+TEST_F(AppStateRecording, PermissionRequestOpensThePaneByTheRules)
+{
+    auto app = h.make();
+    h.permissions.requestAnswer = true;
+    app->requestPermission(PermissionKind::screenRecording);
+    EXPECT_TRUE(h.permissions.opened.empty());
+    app->requestPermission(PermissionKind::inputMonitoring);
+    EXPECT_EQ(h.permissions.opened, std::vector<PermissionKind>{PermissionKind::inputMonitoring});
+    app->requestPermission(PermissionKind::accessibility);
+    EXPECT_EQ(h.permissions.opened.size(), 1u);
+    h.runtime.advance(0.6);
+    EXPECT_EQ(h.permissions.opened.back(), PermissionKind::accessibility);
+}
+
+TEST_F(AppStateRecording, ShowLibraryWaitsForTheWindow)
+{
+    h.windows.windows.clear();
+    auto app = h.make();
+    app->finishSetup();
+    app->openWindowAction = [&](const std::string& id) { opened.push_back(id); };
+    app->showLibrary();
+    EXPECT_EQ(opened, std::vector<std::string>{"library"});
+    h.runtime.advance(0.1);
+    h.windows.windows.insert("library");
+    h.runtime.advance(0.05);
+    EXPECT_EQ(h.windows.forwards, std::vector<std::string>{"library"});
+    EXPECT_EQ(h.windows.frameApplications, 1);
+    h.runtime.advance(1);
+    EXPECT_EQ(h.windows.forwards.size(), 1u);
+}
+
+} // namespace
+} // namespace quorva::test

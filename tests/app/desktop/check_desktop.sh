@@ -1,0 +1,49 @@
+#!/bin/bash
+# Starts the application under a private X server (display :44) twice:
+# with empty settings (the setup window opens) and after setup (the library
+# window opens at its default size, then at a saved frame). Checks the
+# windows and the tray menu from the status the application writes, and
+# keeps a screenshot of each run. Skips (exit 77) when no X server can start.
+set -u
+BIN=${1:-/work/main/build-app/src/app/quorva}
+DISPLAY_NUMBER=${QUORVA_TEST_DISPLAY:-44}
+OUT=${2:-$(mktemp -d)}
+command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
+[ -x "$BIN" ] || { echo "SKIP: $BIN is not built"; exit 77; }
+
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB=$!
+trap 'kill $XVFB 2>/dev/null' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] || { echo "SKIP: X server did not start"; exit 77; }
+
+failures=0
+run() { # name settings-json checks-python
+    local name=$1 settings=$2 checks=$3 home
+    home=$(mktemp -d)
+    mkdir -p "$home/config/Quorva" "$home/data"
+    [ -n "$settings" ] && printf '%s' "$settings" > "$home/config/Quorva/settings.json"
+    DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
+        QUORVA_LOG_STDERR=0 QUORVA_STATUS_FILE="$OUT/$name.json" QUORVA_SCREENSHOT_FILE="$OUT/$name.png" \
+        QUORVA_QUIT_AFTER_STATUS=1 timeout 60 "$BIN" >"$OUT/$name.log" 2>&1
+    if [ ! -s "$OUT/$name.json" ]; then
+        echo "FAIL $name: no status (see $OUT/$name.log)"; failures=$((failures + 1)); return
+    fi
+    if python3 - "$OUT/$name.json" "$checks" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+w, t = s["windows"], s["tray"]
+ok = eval(sys.argv[2])
+print(("ok   " if ok else "FAIL ") + json.dumps(s))
+sys.exit(0 if ok else 1)
+PY
+    then echo "PASS $name (screenshot $OUT/$name.png)"; else failures=$((failures + 1)); fi
+}
+
+TRAY='t["exists"] and t["menu"][0].startswith("Start Recording") and "Open Library" in t["menu"] and "Quit Quorva" in t["menu"]'
+run first-launch '' "w['setup']['visible'] and (w['setup']['width'], w['setup']['height']) == (600, 660) and not w['library']['exists'] and not w['pins']['exists'] and s['screenshot'] and $TRAY"
+# Without a saved frame the library window is given its screen's visible frame.
+run after-setup '{"hasFinishedSetup": true}' "w['library']['visible'] and (w['library']['width'], w['library']['height']) in ((1100, 720), (1920, 1080)) and w['library']['title'] == 'Quorva' and (w['library']['minimumWidth'], w['library']['minimumHeight']) == (900, 620) and not w['setup']['exists'] and $TRAY"
+run saved-frame '{"hasFinishedSetup": true, "libraryWindowFrame": "{{100, 100}, {1200, 800}}"}' "w['library']['visible'] and w['library']['width'] == 1200 and abs(w['library']['height'] - 800) <= 40"
+echo "screenshots and logs in $OUT"
+[ $failures -eq 0 ]
