@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include "app/AppState.h"
+#include "capture/MenuBarExtra.h"
 #include "document/GuideDocument.h"
 #include "editor/EditorPlaceholder.h"
 #include "export/PasteQueue.h"
@@ -31,23 +32,6 @@ namespace quorva {
 namespace {
 
 const char* const kFrameKey = "libraryWindowFrame";
-
-QIcon trayImage(bool recording)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(recording ? 0xE5372B : 0x3A3A42), 3));
-    painter.setBrush(recording ? QColor(0xE5372B) : Qt::transparent);
-    painter.drawEllipse(QRectF(5, 5, 22, 22));
-    if (!recording) {
-        painter.setBrush(QColor(0xE5372B));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QRectF(11, 11, 10, 10));
-    }
-    return QIcon(pixmap);
-}
 
 std::string permissionWords(PermissionStatus status)
 {
@@ -199,10 +183,7 @@ void AppShell::shutDown()
     windows_.clear();
     if (alertBox_)
         delete alertBox_.data();
-    delete tray_;
-    tray_ = nullptr;
-    delete menu_;
-    menu_ = nullptr;
+    tray_.reset();
     if (app_)
         app_->openWindowAction = nullptr;
     app_ = nullptr;
@@ -214,25 +195,37 @@ void AppShell::launch(AppState& app)
     app.openWindowAction = [this](const std::string& id) { openWindow(id); };
     connect(&app, &AppState::changed, this, [this](AppState::Field field) { stateChanged(int(field)); });
 
-    tray_ = new QSystemTrayIcon(trayImage(false), this);
-    tray_->setObjectName("trayIcon");
-    menu_ = new QMenu();
-    menu_->setObjectName("trayMenu");
-    recordAction_ = menu_->addAction("Start Recording", [this] { app_->toggleRecording(false); });
-    menu_->addSeparator();
-    menu_->addAction("Open Library", [this] { app_->showLibrary(); });
-    menu_->addAction("Pinned Guides", [this] { openWindow("pins"); });
-    menu_->addSeparator();
-    menu_->addAction("Quit Quorva", [] { QApplication::quit(); });
-    tray_->setContextMenu(menu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+    tray_ = std::make_unique<MenuBarExtra>();
+    tray_->trayIcon()->setObjectName("trayIcon");
+    tray_->menu()->setObjectName("trayMenu");
+    connect(tray_.get(), &MenuBarExtra::toggleRecordingRequested, this, [this] { app_->toggleRecording(false); });
+    connect(tray_.get(), &MenuBarExtra::openLibraryRequested, this, [this] { app_->showLibrary(); });
+    connect(tray_.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
+    // A permission granted in the system settings since shows on the next opening.
+    connect(tray_->menu(), &QMenu::aboutToShow, this, [this] {
+        if (app_)
+            app_->refreshPermissions();
+    });
+    // Most Linux trays open the menu on the other button only: a plain click
+    // opens the library.
+    connect(tray_->trayIcon(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && app_)
             app_->showLibrary();
     });
-    tray_->show();
     refreshTray();
+    tray_->show();
 
     openWindow(app.hasFinishedSetup() ? "library" : "setup");
+}
+
+QSystemTrayIcon* AppShell::trayIcon() const
+{
+    return tray_ ? tray_->trayIcon() : nullptr;
+}
+
+QMenu* AppShell::trayMenu() const
+{
+    return tray_ ? tray_->menu() : nullptr;
 }
 
 QWidget* AppShell::window(const std::string& identifier) const
@@ -427,19 +420,20 @@ void AppShell::refreshTray()
 {
     if (!app_ || !tray_)
         return;
-    const bool recording = app_->phase().is(RecordingPhase::Kind::recording);
-    const std::string keys = (app_->shortcut()).symbolText();
-    if (app_->phase().is(RecordingPhase::Kind::starting))
-        recordAction_->setText("Starting…");
-    else if (app_->phase().is(RecordingPhase::Kind::stopping))
-        recordAction_->setText("Saving…");
-    else
-        recordAction_->setText(QString::fromStdString((recording ? "Stop Recording" : "Start Recording") +
-                                                      std::string("\t") + keys));
-    recordAction_->setEnabled(!app_->isBusy());
-    tray_->setIcon(trayImage(recording));
-    tray_->setToolTip(QString::fromStdString(recording ? "Quorva — recording " + app_->elapsedText().value_or("")
-                                                       : std::string("Quorva")));
+    const RecordingPhase& phase = app_->phase();
+    MenuBarInputs inputs;
+    switch (phase.kind) {
+    case RecordingPhase::Kind::idle: inputs.phase = MenuBarPhase::idle(); break;
+    case RecordingPhase::Kind::starting: inputs.phase = MenuBarPhase::starting(); break;
+    case RecordingPhase::Kind::recording: inputs.phase = MenuBarPhase::recording(phase.start); break;
+    case RecordingPhase::Kind::stopping: inputs.phase = MenuBarPhase::stopping(); break;
+    }
+    // The state's clock ticks each second while recording.
+    inputs.now = app_->now();
+    inputs.permissions = app_->permissions();
+    inputs.shortcut = app_->shortcut();
+    inputs.isWorking = app_->isWorking();
+    tray_->setInputs(inputs);
 }
 
 void AppShell::refreshLibrary()

@@ -17,11 +17,11 @@
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
-class QAction;
 
 namespace quorva {
 
 class AppState;
+class MenuBarExtra;
 class UserDefaults;
 
 class AppShell final : public QObject, public WindowHost {
@@ -40,8 +40,10 @@ public:
     // Opens (or brings forward) the window with this identifier.
     void openWindow(const std::string& identifier);
     QWidget* window(const std::string& identifier) const;
-    QSystemTrayIcon* trayIcon() const { return tray_; }
-    QMenu* trayMenu() const { return menu_; }
+    // The tray icon and its menu (null before launch and after shutDown).
+    MenuBarExtra* tray() const { return tray_.get(); }
+    QSystemTrayIcon* trayIcon() const;
+    QMenu* trayMenu() const;
     // Closes every window and the tray icon before the state goes away.
     void shutDown();
 
@@ -72,9 +74,7 @@ private:
     UserDefaults& defaults_;
     AppState* app_ = nullptr;
     std::map<std::string, QPointer<QWidget>> windows_;
-    QSystemTrayIcon* tray_ = nullptr;
-    QMenu* menu_ = nullptr;
-    QAction* recordAction_ = nullptr;
+    std::unique_ptr<MenuBarExtra> tray_;
     QPointer<QWidget> alertBox_;
     QPointer<QObject> observedLibrary_;
 };

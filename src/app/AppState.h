@@ -283,6 +283,10 @@ private:
     std::unique_ptr<TimerToken> ticker_;
     std::unique_ptr<GlobalHotKey> hotKey_;
     std::unique_ptr<GlobalHotKey> pasteHotKey_;
+    // The paste shortcut is grabbed only while the paste queue is armed and
+    // the shortcuts are not suspended (the shortcut sheet records a key).
+    bool pasteArmed_ = false;
+    bool hotKeysSuspended_ = false;
     std::set<Uuid> narrationWaiters_;
     // The guide as generated (and polished since) of each recording waiting
     // for the speech model: the test of "unchanged by the user".

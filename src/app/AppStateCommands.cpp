@@ -23,7 +23,9 @@ std::optional<ShortcutProblem> AppState::setShortcut(const Shortcut& combination
     if (forPaste) {
         set(pasteShortcut_, key->shortcut(), Field::pasteShortcut);
         pasteQueue_->setShortcutText((pasteShortcut_).symbolText());
-        if (pasteQueue_->phase() == PasteQueue::Phase::idle)
+        // Updating registers the new combination; it stays grabbed only
+        // while the paste queue is armed.
+        if (!pasteArmed_ || hotKeysSuspended_)
             key->unregister();
     } else {
         set(shortcut_, key->shortcut(), Field::shortcut);
@@ -33,6 +35,7 @@ std::optional<ShortcutProblem> AppState::setShortcut(const Shortcut& combination
 
 void AppState::suspendHotKeys(bool suspend)
 {
+    hotKeysSuspended_ = suspend;
     if (suspend) {
         if (hotKey_ && hotKey_->isRegistered())
             hotKey_->unregister();
@@ -42,7 +45,7 @@ void AppState::suspendHotKeys(bool suspend)
     }
     if (hotKey_ && !hotKey_->isRegistered())
         hotKey_->registerNow();
-    if (pasteQueue_->phase() != PasteQueue::Phase::idle && pasteHotKey_ && !pasteHotKey_->isRegistered())
+    if (pasteArmed_ && pasteHotKey_ && !pasteHotKey_->isRegistered())
         pasteHotKey_->registerNow();
 }
 
@@ -163,7 +166,9 @@ void AppState::pasteHotKeyAction()
 
 void AppState::pasteArmChange(bool armed)
 {
-    if (!pasteHotKey_)
+    pasteArmed_ = armed;
+    // While the shortcuts are suspended the resume applies it.
+    if (!pasteHotKey_ || hotKeysSuspended_)
         return;
     if (armed) {
         if (!pasteHotKey_->isRegistered())

@@ -91,18 +91,18 @@ int main(int argc, char* argv[])
     SessionStore store;
     QtAppRuntime runtime;
 
+    AppShell shell(defaults);
     auto permissionPlatform = makeLinuxPermissionPlatform();
     auto recording = makeLinuxRecordingBackend(store, permissionPlatform);
-    auto picker = makeDisplayPicker();
+    auto picker = makeRecordPicker([&shell] { return shell.window("library"); });
     auto merging = makeSessionMerging();
     auto permissions = makePermissionService(permissionPlatform, defaults);
     auto hotKeys = makeX11HotKeyService(defaults);
-    auto generation = makeStandInGeneration();
+    auto generation = makeOnDeviceGeneration();
     auto polish = makePolishService();
     auto models = makeModelServices(defaults, !offline);
     auto caches = makePictureCaches();
     FreedesktopTrash trash(applicationSupportDirectory().value_or(temporaryDirectory()));
-    AppShell shell(defaults);
 
     AppDependencies deps;
     deps.defaults = &defaults;
@@ -141,6 +141,9 @@ int main(int argc, char* argv[])
 
     AppState app(std::move(deps));
     shell.launch(app);
+    // The last application in front, for pinning a guide to it.
+    const auto activeApplication =
+        makeActiveApplicationWatcher([&app](std::optional<std::string> bundleID) { app.noteFrontmostApp(bundleID); });
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &app, [&app](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
             app.remoteConfig().noteActivated();

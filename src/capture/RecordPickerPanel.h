@@ -2,6 +2,7 @@
 
 #include "capture/RecordPickerLayout.h"
 #include "capture/RecordPickerModel.h"
+#include "capture/RecordPickerView.h"
 #include "capture/RecordTarget.h"
 
 #include <QObject>

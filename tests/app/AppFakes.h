@@ -17,7 +17,7 @@
 #include "model/UserDefaults.h"
 #include "model/AtomicFile.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <deque>
 #include <filesystem>
@@ -32,13 +32,17 @@
 
 namespace quorva::test {
 
+// A GUI application (the guide pipeline draws and reads pictures), on the
+// offscreen platform unless the environment names one.
 inline void ensureQtApplication()
 {
     if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "quorva_app_tests";
         static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
+        new QGuiApplication(argc, argv);
     }
 }
 
@@ -195,6 +199,8 @@ public:
         std::int64_t width = 1920;
         std::vector<std::pair<bool, RecordTarget>> starts;
         std::vector<Uuid> stopped;
+        // Writes the stopped recording's folder instead of the plain one.
+        std::function<void(const std::filesystem::path& folder, const Uuid& id)> writeFolder;
     };
     FakeSession(SessionStore store, Script& script) : store_(std::move(store)), script_(script) {}
     void start(bool narration, const RecordTarget& target) override
@@ -207,7 +213,10 @@ public:
     {
         if (script_.stopFailure)
             throw std::runtime_error(*script_.stopFailure);
-        writeRecording(store_, id_, script_.audio, 3, 2.0, script_.width);
+        if (script_.writeFolder)
+            script_.writeFolder(store_.makeFramesFolder(id_), id_);
+        else
+            writeRecording(store_, id_, script_.audio, 3, 2.0, script_.width);
         script_.stopped.push_back(id_);
         return id_;
     }
@@ -537,12 +546,12 @@ struct AppHarness {
         deps.defaults = &defaults;
         deps.store = store;
         deps.runtime = &runtime;
-        deps.recording = &recording;
+        deps.recording = recordingBackend ? recordingBackend : &recording;
         deps.picker = &picker;
         deps.merging = &merging;
         deps.permissions = &permissions;
         deps.hotKeys = &hotKeys;
-        deps.generation = &generation;
+        deps.generation = generationDriver ? generationDriver : &generation;
         deps.polish = &polish;
         deps.models = &models;
         deps.windows = &windows;
@@ -563,11 +572,15 @@ struct AppHarness {
     SessionStore store;
     FakeRuntime runtime;
     FakeRecording recording;
+    // Replaces the fake recorder when set (the real one).
+    RecordingBackend* recordingBackend = nullptr;
     FakePicker picker;
     FakeMerging merging;
     FakePermissions permissions;
     FakeHotKeys hotKeys;
     FakeGeneration generation;
+    // Replaces the fake generation when set (the real pipeline).
+    GenerationDriver* generationDriver = nullptr;
     FakePolish polish;
     FakeModels models;
     FakeWindows windows;

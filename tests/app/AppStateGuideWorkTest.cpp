@@ -405,6 +405,23 @@ TEST_F(GuideWork, ShortcutsAndThePasteHotKey)
     app->suspendHotKeys(false);
     EXPECT_TRUE(h.hotKeys.keys.at(1)->isRegistered());
     EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
+
+    // Armed: suspended with the other one, grabbed again on resume; an
+    // arming during the suspension waits for the resume.
+    app->pasteArmChange(true);
+    app->suspendHotKeys(true);
+    EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
+    app->suspendHotKeys(false);
+    EXPECT_TRUE(h.hotKeys.keys.at(2)->isRegistered());
+    const Shortcut c{8, 0x1900, "C"};
+    EXPECT_FALSE(app->setShortcut(c, true));
+    EXPECT_TRUE(h.hotKeys.keys.at(2)->isRegistered()); // still armed
+    app->pasteArmChange(false);
+    app->suspendHotKeys(true);
+    app->pasteArmChange(true);
+    EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
+    app->suspendHotKeys(false);
+    EXPECT_TRUE(h.hotKeys.keys.at(2)->isRegistered());
 }
 
 TEST_F(GuideWork, ExportAndPinCommands)

@@ -3,6 +3,8 @@
 #include "capture/HotKey.h"
 #include "capture/InputTracker.h"
 #include "capture/Permissions.h"
+#include "capture/RecordPickerPanel.h"
+#include "capture/RecordPickerView.h" // the panel's inline accessors need it whole
 #include "capture/RecordingController.h"
 #include "capture/SessionMerger.h"
 #include "document/StepRenderCache.h"
@@ -12,16 +14,11 @@
 #include "platform/LinuxPermissions.h"
 #include "platform/PulseAudioSource.h"
 #include "platform/X11HotKeyRegistrar.h"
+#include "platform/X11RecordPickerSource.h"
 #include "platform/X11ScreenSource.h"
 
-#include <QDialog>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QWidget>
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 namespace quorva {
@@ -148,81 +145,29 @@ private:
     X11HotKeyRegistrar registrar_;
 };
 
-// --- The display picker ------------------------------------------------------------
+// --- The record picker ---------------------------------------------------------------
 
-class DisplayPicker final : public RecordPicker {
+// The floating picker of a display or window, anchored to the library window
+// when asked to and that window is on screen.
+class PanelRecordPicker final : public RecordPicker {
 public:
-    bool isShowing() const override { return dialog_ && dialog_->isVisible(); }
-    void show(bool, const std::string& hint, std::function<void(RecordTarget)> onPick,
+    explicit PanelRecordPicker(std::function<QWidget*()> libraryWindow)
+        : libraryWindow_(std::move(libraryWindow)),
+          panel_([]() -> std::shared_ptr<RecordPickerSource> { return std::make_shared<X11RecordPickerSource>(); })
+    {
+    }
+    bool isShowing() const override { return panel_.isOpen(); }
+    void show(bool attachToLibrary, const std::string& hint, std::function<void(RecordTarget)> onPick,
               std::function<void()> onCancel) override
     {
-        close(false);
-        auto* dialog = new QDialog();
-        dialog->setObjectName("recordPicker");
-        dialog->setWindowTitle("Record");
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->addWidget(new QLabel("Choose the display to record. Press " + QString::fromStdString(hint) +
-                                         " again to stop.",
-                                     dialog));
-        std::vector<ShareableDisplay> displays;
-        try {
-            displays = screen_.shareableContent().displays;
-        } catch (const std::exception& error) {
-            layout->addWidget(new QLabel(QString::fromStdString(error.what()), dialog));
-        }
-        int number = 0;
-        for (const auto& display : displays) {
-            auto* button = new QPushButton(QString("Display %1 — %2 × %3")
-                                               .arg(++number)
-                                               .arg(int(display.frame.width))
-                                               .arg(int(display.frame.height)),
-                                           dialog);
-            const std::uint32_t id = display.displayID;
-            QObject::connect(button, &QPushButton::clicked, dialog, [this, dialog, id, onPick] {
-                dialog_ = nullptr;
-                dialog->close();
-                onPick(RecordTarget::display(id));
-            });
-            layout->addWidget(button);
-        }
-        layout->addWidget(new QLabel("Recording a single window comes in a later version.", dialog));
-        auto* cancel = new QPushButton("Cancel", dialog);
-        layout->addWidget(cancel);
-        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
-        QObject::connect(dialog, &QDialog::rejected, dialog, [this, onCancel] {
-            dialog_ = nullptr;
-            onCancel();
-        });
-        dialog_ = dialog;
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
+        panel_.show(attachToLibrary, libraryWindow_ ? libraryWindow_() : nullptr, hint, std::move(onPick),
+                    std::move(onCancel));
     }
-    void close(bool) override
-    {
-        if (dialog_) {
-            auto* dialog = dialog_.data();
-            dialog_ = nullptr;
-            dialog->disconnect();
-            dialog->close();
-        }
-    }
+    void close(bool reactivatePrevious) override { panel_.close(reactivatePrevious); }
 
 private:
-    QPointer<QDialog> dialog_;
-    X11ScreenPlatform screen_;
-};
-
-class StandInGeneration final : public GenerationDriver {
-public:
-    Guide build(const std::filesystem::path&, const std::optional<SpeechModelLocation>&,
-                const GenerationProgress&) override
-    {
-        throw std::runtime_error(
-            "Making a guide from a recording isn't available in this version of Quorva yet. The recording is saved "
-            "and can be turned into a guide once it is.");
-    }
+    std::function<QWidget*()> libraryWindow_;
+    RecordPickerPanel panel_;
 };
 
 class SharedCaches final : public PictureCaches {
@@ -259,14 +204,9 @@ std::unique_ptr<HotKeyService> makeX11HotKeyService(UserDefaults& defaults)
     return std::make_unique<X11HotKeys>(defaults);
 }
 
-std::unique_ptr<RecordPicker> makeDisplayPicker()
+std::unique_ptr<RecordPicker> makeRecordPicker(std::function<QWidget*()> libraryWindow)
 {
-    return std::make_unique<DisplayPicker>();
-}
-
-std::unique_ptr<GenerationDriver> makeStandInGeneration()
-{
-    return std::make_unique<StandInGeneration>();
+    return std::make_unique<PanelRecordPicker>(std::move(libraryWindow));
 }
 
 std::unique_ptr<PictureCaches> makePictureCaches()

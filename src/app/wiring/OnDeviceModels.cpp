@@ -1,4 +1,3 @@
-#include "app/wiring/LanguageBridge.h"
 #include "app/ModelServices.h"
 
 #include "ondevice/LanguageEngine.h"
@@ -10,21 +9,6 @@
 #include <unistd.h>
 
 namespace quorva {
-
-namespace bridge {
-
-Figures generateWithSharedEngine(const std::filesystem::path& folder, const std::string& instructions,
-                                 const std::vector<std::pair<std::string, std::string>>& examples,
-                                 const std::string& prompt, int maxTokens,
-                                 const std::function<bool(const std::string&)>& onChunk)
-{
-    const GenerationStats stats =
-        LanguageEngine::shared().generate(folder, instructions, examples, prompt, maxTokens, onChunk);
-    return {stats.promptTokens, stats.outputTokens, stats.promptSeconds, stats.generateSeconds,
-            stats.firstTokenSeconds, stats.seconds};
-}
-
-} // namespace bridge
 
 namespace {
 

@@ -1,27 +1,11 @@
-#include "app/wiring/LanguageBridge.h"
 #include "app/wiring/LinuxServices.h"
 
+#include "ondevice/OnDeviceLanguageModelEngine.h"
 #include "polish/PolishTask.h"
 
 namespace quorva {
 
 namespace {
-
-// The polisher's engine over the shared on-device language engine.
-class SharedLanguageEngine final : public LanguageModelEngine {
-public:
-    GenerationStats generate(const GenerationRequest& request, const ChunkHandler& onChunk) override
-    {
-        std::vector<std::pair<std::string, std::string>> examples;
-        for (const auto& pair : request.examples)
-            examples.emplace_back(pair.user, pair.assistant);
-        const auto figures = bridge::generateWithSharedEngine(
-            request.modelFolder, request.instructions, examples, request.prompt, request.maxTokens,
-            [&](const std::string& piece) { return onChunk(piece); });
-        return {figures.promptTokens, figures.outputTokens, figures.promptSeconds, figures.generateSeconds,
-                figures.firstTokenSeconds, figures.seconds};
-    }
-};
 
 class TaskPolishService final : public PolishService {
 public:
@@ -48,7 +32,8 @@ public:
     }
 
 private:
-    std::shared_ptr<LanguageModelEngine> engine_ = std::make_shared<SharedLanguageEngine>();
+    // The polisher's engine over the shared on-device language engine.
+    std::shared_ptr<LanguageModelEngine> engine_ = std::make_shared<OnDeviceLanguageModelEngine>();
 };
 
 } // namespace

@@ -40,7 +40,7 @@ PY
     then echo "PASS $name (screenshot $OUT/$name.png)"; else failures=$((failures + 1)); fi
 }
 
-TRAY='t["exists"] and t["menu"][0].startswith("Start Recording") and "Open Library" in t["menu"] and "Quit Quorva" in t["menu"]'
+TRAY='t["exists"] and t["menu"][0].startswith("Start Recording") and "Open Quorva…" in t["menu"] and "Quit Quorva" in t["menu"]'
 run first-launch '' "w['setup']['visible'] and (w['setup']['width'], w['setup']['height']) == (600, 660) and not w['library']['exists'] and not w['pins']['exists'] and s['screenshot'] and $TRAY"
 # Without a saved frame the library window is given its screen's visible frame.
 run after-setup '{"hasFinishedSetup": true}' "w['library']['visible'] and (w['library']['width'], w['library']['height']) in ((1100, 720), (1920, 1080)) and w['library']['title'] == 'Quorva' and (w['library']['minimumWidth'], w['library']['minimumHeight']) == (900, 620) and not w['setup']['exists'] and $TRAY"

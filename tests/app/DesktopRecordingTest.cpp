@@ -1,0 +1,122 @@
+// The whole road on the test display: a recording started through AppState
+// with a display target records the screen for real, stops, is listed, gets
+// its guide from the real pipeline and is selected and opened.
+
+#include "AppFakes.h"
+
+#include "app/PipelineGenerationDriver.h"
+#include "capture/RecordingController.h"
+#include "document/GuideDocument.h"
+#include "platform/X11ScreenSource.h"
+#include "platform/X11TestWindow.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace quorva::test {
+namespace {
+
+class ControllerSession final : public RecordingSession {
+public:
+    ControllerSession(const SessionStore& store, RecordingServices services) : controller_(store, std::move(services))
+    {
+    }
+    void start(bool narration, const RecordTarget& target) override { controller_.start(narration, target); }
+    Uuid stop() override { return controller_.stop(); }
+    std::vector<std::string> warnings() const override { return controller_.warnings(); }
+
+private:
+    RecordingController controller_;
+};
+
+// The X display, no microphone, no input tracker.
+class DesktopRecording final : public RecordingBackend {
+public:
+    explicit DesktopRecording(SessionStore store) : store_(std::move(store)) {}
+    std::unique_ptr<RecordingSession> makeSession() override
+    {
+        RecordingServices services = RecordingServices::desktop();
+        services.makeAudioSource = nullptr;
+        services.accessibilityTrusted = [] { return false; };
+        return std::make_unique<ControllerSession>(store_, std::move(services));
+    }
+    bool microphoneAuthorized() override { return false; }
+
+private:
+    SessionStore store_;
+};
+
+TEST(DesktopRecordingRoad, RecordsStopsListsGeneratesAndSelects)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+    std::vector<ShareableDisplay> displays;
+    try {
+        displays = X11ScreenPlatform().shareableContent().displays;
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
+    }
+    ASSERT_FALSE(displays.empty());
+
+    TempDir dir;
+    AppHarness h(dir.path());
+    DesktopRecording recording(h.store);
+    PipelineGenerationDriver driver({}, GenerationOptions{true, {}});
+    h.generationDriver = &driver;
+    h.models.speechIsReady = false;
+    h.models.languageOn = false;
+    h.recordingBackend = &recording;
+    auto app = h.make();
+    AppState& state = *app;
+    std::vector<std::string> messages;
+    QObject::connect(&state, &AppState::changed, &state, [&](AppState::Field field) {
+        if (field == AppState::Field::generationMessage)
+            messages.push_back(state.generationMessage());
+    });
+
+    state.finishSetup();
+    state.toggleRecording(false);
+    h.runtime.drain();
+    ASSERT_TRUE(h.picker.showing);
+    X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32011, "QuorvaAppRoadPaint");
+    h.picker.pick(RecordTarget::display(displays.front().displayID));
+    h.runtime.drain();
+    ASSERT_FALSE(state.alert()) << state.alert()->title << ": " << state.alert()->message;
+    ASSERT_EQ(state.phase().kind, RecordingPhase::Kind::recording);
+    for (int step = 0; step < 6; ++step) {
+        window.setColour(step % 2 ? 0xD02020 : 0x20A040);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    state.toggleRecording(false);
+    h.runtime.drain();
+
+    // Without an input tracker or accessibility the recording says what it
+    // lacked; a failed generation would have replaced that alert.
+    ASSERT_TRUE(state.alert());
+    EXPECT_EQ(state.alert()->title, "Recording saved, with notes") << state.alert()->message;
+    EXPECT_EQ(state.phase(), RecordingPhase::idle());
+    ASSERT_EQ(state.sessions().size(), 1u);
+    const Uuid id = state.sessions()[0].id;
+    EXPECT_GE(state.sessions()[0].frameCount, 1);
+    const auto manifest =
+        sharedJSONDecoder().read<RecordingManifest>(h.store.folderFor(id) / RecordingFiles::manifest);
+    EXPECT_EQ(manifest.display.displayID, displays.front().displayID);
+    EXPECT_TRUE(std::filesystem::exists(h.store.folderFor(id) / RecordingFiles::guide));
+    EXPECT_EQ(state.guideStatus(id), GuideStatus::completed);
+    EXPECT_EQ(state.selection(), LibrarySelection{id});
+    EXPECT_EQ(state.route(), AppRoute::editor(id));
+    ASSERT_NE(state.document(), nullptr);
+    EXPECT_EQ(state.document()->sessionID(), id);
+    // No input was recorded, so the guide says where steps come from.
+    EXPECT_EQ(state.document()->guide().notes.back(), generation::kNoStepsNote);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "Analyzing the recording…");
+    EXPECT_EQ(messages.back(), "Done");
+}
+
+} // namespace
+} // namespace quorva::test
