@@ -109,10 +109,15 @@ TEST(NearestLabelTest, TheDistanceLimitFollowsThePictureWidth)
 TEST(NearestLabelTest, NearestLineThenTheFirstOnATie)
 {
     const QRect region(0, 0, 420, 140);
-    const std::vector<RecognizedLine> lines{syntheticLine("Left", 0, 0), syntheticLine("Right", 100, 0),
+    const std::vector<RecognizedLine> lines{syntheticLine("Left", 0, 0), syntheticLine("Right", 80, 0),
                                             syntheticLine("Closer", 60, 60)};
-    EXPECT_EQ(nearestLabel(lines, region, {70, 10}, 1000, 800)->text, "Left");   // 30 away, as "Right": the earlier
-    EXPECT_EQ(nearestLabel(lines, region, {70, 55}, 1000, 800)->text, "Closer"); // 5 away
+    const auto tie = nearestLabel(lines, region, {60, 10}, 1000, 800); // 20 away, as "Right": the earlier wins
+    ASSERT_TRUE(tie);
+    EXPECT_EQ(tie->text, "Left");
+    const auto closer = nearestLabel(lines, region, {70, 55}, 1000, 800); // 5 away
+    ASSERT_TRUE(closer);
+    EXPECT_EQ(closer->text, "Closer");
+    EXPECT_FALSE(nearestLabel(lines, region, {250, 10}, 1000, 800)); // past the 24-pixel limit of every line
 }
 
 TEST(NearestLabelTest, LongLinesGiveTheirNearestWord)
