@@ -78,6 +78,57 @@ void benchLanguage(const char* label, const fs::path& folder, int tokens)
     llama_model_free(model);
 }
 
+// The prompt time of polishing a 30-step guide: three chunks of ten steps,
+// a retry of each, and the title with its retry, all sharing the polisher's
+// instructions and examples. Read with the prefix taken from the model's
+// cache, and with every prompt read from its first token.
+void benchPrefixReuse(const char* label, const fs::path& folder)
+{
+    std::string instructions = "You rewrite the steps of a how-to guide recorded on screen. ";
+    for (int i = 0; i < 24; ++i)
+        instructions += "Keep every fact of the step: the action, the target, the typed text, the keys. ";
+    std::vector<LanguageEngine::Example> examples;
+    for (int e = 0; e < 3; ++e) {
+        std::string user, reply;
+        for (int s = 1; s <= 4; ++s) {
+            user += "{\"n\":" + std::to_string(s) + ",\"action\":\"click\",\"target\":\"Save\"} ";
+            reply += "{\"n\":" + std::to_string(s) + ",\"title\":\"Click Save\"} ";
+        }
+        examples.emplace_back(user, reply);
+    }
+    auto chunk = [](int first, bool retry) {
+        std::string prompt = retry ? "Again, only these: " : "Steps: ";
+        for (int s = first; s < first + 10; ++s)
+            prompt += "{\"n\":" + std::to_string(s) + ",\"action\":\"type\",\"text\":\"menu " + std::to_string(s) + "\"} ";
+        return prompt;
+    };
+    for (const bool reuse : {false, true}) {
+        LlamaRuntime runtime(threads(), 8192, reuse);
+        const auto model = runtime.load(folder);
+        double promptSeconds = 0;
+        std::int64_t promptTokens = 0, reused = 0;
+        auto call = [&](const std::string& system, const std::vector<LanguageEngine::Example>& pairs,
+                        const std::string& prompt, int maxTokens) {
+            runtime.stream(*model, system, chatMessages(pairs, prompt), kGenerationParameters, maxTokens,
+                           [](const std::string&) { return true; },
+                           [&](const CompletionInfo& info) {
+                               promptSeconds += info.promptSeconds;
+                               promptTokens += info.promptTokens;
+                               reused += info.reusedPromptTokens;
+                           });
+        };
+        for (int first = 1; first <= 30; first += 10) {
+            call(instructions, examples, chunk(first, false), 60 + 45 * 10);
+            call(instructions, examples, chunk(first, true), 60 + 45 * 2);
+        }
+        call("Write a short title for the guide.", {}, "Steps: open, type, save", 40);
+        call("Write a short title for the guide.", {}, "Steps: open, type, save. Shorter.", 40);
+        std::printf("%-6s prompt of a 30-step polish, prefix %-8s: %6lld tokens, %6lld from the cache, %8.1f ms\n",
+                    label, reuse ? "reused" : "re-read", (long long)promptTokens, (long long)reused,
+                    promptSeconds * 1000);
+    }
+}
+
 void benchSpeech(const char* label, const fs::path& folder, const fs::path& audio)
 {
     const std::vector<float> samples = readAudio16kMono(audio);
@@ -120,14 +171,18 @@ int main()
     const fs::path scratch = fs::temp_directory_path() / ("quorva-bench-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     test::writeTinyLlamaModel(scratch / "language" / "tiny.gguf");
+    test::writeTinyLlamaModel(scratch / "language-long" / "tiny.gguf", 8192);
     test::writeTinyWhisperModel(scratch / "speech" / WhisperRuntime::modelFileName);
     const fs::path tone = scratch / "tone.wav";
     test::writeTone(tone, 48000, 1, 2.0);
 
     benchLanguage("tiny", scratch / "language", 64);
+    benchPrefixReuse("tiny", scratch / "language-long");
     benchSpeech("tiny", scratch / "speech", tone);
-    if (const char* real = std::getenv("QUORVA_BENCH_LANGUAGE_MODEL"))
+    if (const char* real = std::getenv("QUORVA_BENCH_LANGUAGE_MODEL")) {
         benchLanguage("real", real, 64);
+        benchPrefixReuse("real", real);
+    }
     if (const char* real = std::getenv("QUORVA_BENCH_SPEECH_MODEL")) {
         const char* audio = std::getenv("QUORVA_BENCH_AUDIO");
         benchSpeech("real", real, audio ? fs::path(audio) : tone);

@@ -73,9 +73,18 @@ std::optional<fs::path> LanguageModelStore::readyModelFolder() const
         return std::nullopt;
     const fs::path folder(*path);
     std::error_code error;
-    if (!fs::exists(folder / readyMarker, error))
+    if (!fs::exists(folder / readyMarker, error) || folder == unloadable_)
         return std::nullopt;
     return folder;
+}
+
+void LanguageModelStore::reportUnloadable(const fs::path& folder, const std::string& message)
+{
+    if (readyModelFolder() != folder)
+        return;
+    languageLog().error("The language model in {} couldn't be loaded: {}", folder.string(), message);
+    unloadable_ = folder;
+    setState(State::failed(message));
 }
 
 bool LanguageModelStore::isLanguageModelFolderComplete(const fs::path& folder)
@@ -112,6 +121,15 @@ void LanguageModelStore::ensureModel()
 {
     if (state_.kind == State::Kind::downloading || !enabled_)
         return;
+    if (unloadable_) {
+        // Marked ready but not loadable: fetched again like an incomplete folder.
+        const auto saved = defaults_.string("languageModelFolder");
+        if (saved && fs::path(*saved) == *unloadable_) {
+            removeModelFolderInside(*unloadable_, cacheDirectory_.parent_path());
+            defaults_.remove("languageModelFolder");
+        }
+        unloadable_.reset();
+    }
     if (auto folder = readyModelFolder()) {
         if (isLanguageModelFolderComplete(*folder)) {
             setState(State::ready());

@@ -79,6 +79,10 @@ public:
     // Starts getting the model unless it is ready, downloading or switched
     // off; the outcome ends in `state`. `ensureFinished` follows each attempt.
     void ensureModel();
+    // The engine couldn't load the ready folder: it no longer counts as ready,
+    // the state turns failed with `message`, and the next `ensureModel` gets
+    // the model again.
+    void reportUnloadable(const std::filesystem::path& folder, const std::string& message);
 
     // A complete folder holds at least one ".gguf" file, every one non-empty.
     static bool isLanguageModelFolderComplete(const std::filesystem::path& folder);
@@ -103,6 +107,7 @@ private:
     bool enabled_ = true;
     std::filesystem::path cacheDirectory_;
     std::shared_ptr<class ProgressChannel> progress_;
+    std::optional<std::filesystem::path> unloadable_;
 };
 
 } // namespace quorva

@@ -31,6 +31,8 @@ struct CompletionInfo {
     std::int64_t outputTokens = 0;
     double promptSeconds = 0;
     double generateSeconds = 0;
+    // Prompt tokens taken from the runtime's cache instead of being read again.
+    std::int64_t reusedPromptTokens = 0;
 };
 
 // A local language-model runtime: loads a model folder and streams chat

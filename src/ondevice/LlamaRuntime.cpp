@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace quorva {
@@ -28,15 +30,6 @@ void initialiseBackend()
     });
 }
 
-class LlamaContainer final : public LanguageModelContainer {
-public:
-    explicit LlamaContainer(llama_model* model) : model(model) {}
-    ~LlamaContainer() override { llama_model_free(model); }
-    llama_model* model;
-    std::string chatTemplate;
-    std::mutex decodeMutex; // one session decodes at a time on this model
-};
-
 struct ContextDeleter {
     void operator()(llama_context* context) const { llama_free(context); }
 };
@@ -44,42 +37,279 @@ struct SamplerDeleter {
     void operator()(llama_sampler* sampler) const { llama_sampler_free(sampler); }
 };
 
+// A token the tokenizer treats as special when it meets its text (control,
+// user-defined and unknown tokens), with the whitespace it swallows.
+struct Marker {
+    llama_token id;
+    std::string text;
+    bool stripLeft;
+    bool stripRight;
+};
+
+// The tokens of one prompt held in the context's cache under one sequence.
+struct CachedPrompt {
+    std::vector<llama_token> tokens;
+    std::uint64_t lastUse = 0;
+};
+
+class LlamaContainer final : public LanguageModelContainer {
+public:
+    explicit LlamaContainer(llama_model* model) : model(model), vocab(llama_model_get_vocab(model)) {}
+    ~LlamaContainer() override
+    {
+        if (batchReady)
+            llama_batch_free(batch);
+        context.reset();
+        llama_model_free(model);
+    }
+    llama_model* model;
+    const llama_vocab* vocab;
+    std::string chatTemplate;
+    std::vector<Marker> markers; // longest text first
+    std::mutex decodeMutex; // one session decodes at a time on this model
+
+    // The one decoding context of the model, with its cached prompts.
+    std::unique_ptr<llama_context, ContextDeleter> context;
+    int contextTokens = 0;
+    int batchTokens = 0;
+    llama_batch batch{};
+    bool batchReady = false;
+    std::vector<CachedPrompt> cached;
+    std::uint64_t uses = 0;
+};
+
 double since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string applyTemplate(const std::string& chatTemplate, const std::string& instructions,
-                          const std::vector<ChatMessage>& messages)
+// ---------------------------------------------------------------------------
+// Prompt rendering and tokenisation.
+
+// The rendered prompt stands each message's text in by a placeholder that no
+// template changes and no marker contains; the real texts are put back as
+// plain text when tokenising.
+std::string placeholder(std::size_t index)
 {
-    std::vector<llama_chat_message> chat;
-    chat.push_back({"system", instructions.c_str()});
-    for (const auto& message : messages)
-        chat.push_back({message.role == ChatMessage::Role::user ? "user" : "assistant", message.text.c_str()});
-    std::size_t total = instructions.size();
-    for (const auto& m : messages)
-        total += m.text.size();
+    return "\x01\x02" + std::to_string(index) + "\x03";
+}
+
+std::string applyTemplate(const std::string& chatTemplate, const std::vector<llama_chat_message>& chat)
+{
+    if (chatTemplate.empty())
+        throw MissingChatTemplateError();
+    std::size_t total = 0;
+    for (const auto& message : chat)
+        total += std::strlen(message.content) + std::strlen(message.role);
     std::vector<char> buffer(2 * total + 1024);
-    const char* tmpl = chatTemplate.empty() ? "chatml" : chatTemplate.c_str();
-    int32_t length = llama_chat_apply_template(tmpl, chat.data(), chat.size(), true, buffer.data(),
+    int32_t length = llama_chat_apply_template(chatTemplate.c_str(), chat.data(), chat.size(), true, buffer.data(),
                                                int32_t(buffer.size()));
-    if (length < 0 && !chatTemplate.empty()) // a template llama.cpp doesn't know
-        length = llama_chat_apply_template("chatml", chat.data(), chat.size(), true, buffer.data(),
-                                           int32_t(buffer.size()));
-    if (length < 0)
-        throw LanguageRuntimeError("The language model has no usable chat template.");
-    if (std::size_t(length) > buffer.size()) {
+    if (length >= 0 && std::size_t(length) > buffer.size()) {
         buffer.resize(std::size_t(length));
-        length = llama_chat_apply_template(tmpl, chat.data(), chat.size(), true, buffer.data(), int32_t(buffer.size()));
+        length = llama_chat_apply_template(chatTemplate.c_str(), chat.data(), chat.size(), true, buffer.data(),
+                                           int32_t(buffer.size()));
     }
+    if (length < 0 || std::size_t(length) > buffer.size())
+        throw MissingChatTemplateError(); // a template llama.cpp can't apply
     return std::string(buffer.data(), std::size_t(length));
+}
+
+std::vector<Marker> specialMarkers(const llama_vocab* vocab)
+{
+    std::vector<Marker> markers;
+    const int count = llama_vocab_n_tokens(vocab);
+    for (llama_token id = 0; id < count; ++id) {
+        const auto attr = llama_vocab_get_attr(vocab, id);
+        if (!(attr & (LLAMA_TOKEN_ATTR_CONTROL | LLAMA_TOKEN_ATTR_USER_DEFINED | LLAMA_TOKEN_ATTR_UNKNOWN)))
+            continue;
+        const char* text = llama_vocab_get_text(vocab, id);
+        if (!text || !*text)
+            continue;
+        markers.push_back({id, text, bool(attr & LLAMA_TOKEN_ATTR_LSTRIP), bool(attr & LLAMA_TOKEN_ATTR_RSTRIP)});
+    }
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const Marker& a, const Marker& b) { return a.text.size() > b.text.size(); });
+    return markers;
+}
+
+void tokenizePlain(const llama_vocab* vocab, const std::string& text, std::vector<llama_token>& out)
+{
+    if (text.empty())
+        return;
+    const int32_t needed = -llama_tokenize(vocab, text.data(), int32_t(text.size()), nullptr, 0, false, false);
+    if (needed <= 0)
+        throw LanguageRuntimeError("The prompt couldn\u2019t be read by the language model.");
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(needed));
+    if (llama_tokenize(vocab, text.data(), int32_t(text.size()), out.data() + start, needed, false, false) < 0)
+        throw LanguageRuntimeError("The prompt couldn\u2019t be read by the language model.");
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The prompt's tokens: markers are looked for only in the template's own
+// text; message texts join the plain-text runs around them.
+std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const std::string& instructions,
+                                        const std::vector<ChatMessage>& messages)
+{
+    std::vector<const std::string*> texts{&instructions};
+    for (const auto& message : messages)
+        texts.push_back(&message.text);
+    std::vector<std::string> placeholders;
+    std::vector<llama_chat_message> chat;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        placeholders.push_back(placeholder(i));
+    chat.push_back({"system", placeholders[0].c_str()});
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        chat.push_back({messages[i].role == ChatMessage::Role::user ? "user" : "assistant",
+                        placeholders[i + 1].c_str()});
+    const std::string rendered = applyTemplate(container.chatTemplate, chat);
+
+    std::vector<llama_token> tokens;
+    if (llama_vocab_get_add_bos(container.vocab) && llama_vocab_bos(container.vocab) != LLAMA_TOKEN_NULL)
+        tokens.push_back(llama_vocab_bos(container.vocab));
+    std::string plain; // the plain-text run being gathered
+    bool stripNext = false;
+    auto appendPlain = [&](std::string_view text) {
+        if (stripNext) {
+            while (!text.empty() && isSpace(text.front()))
+                text.remove_prefix(1);
+            stripNext = !text.empty() ? false : stripNext;
+        }
+        plain.append(text);
+    };
+    auto templateText = [&](std::string_view text) {
+        std::size_t pos = 0, runStart = 0;
+        while (pos < text.size()) {
+            const Marker* found = nullptr;
+            for (const auto& marker : container.markers) {
+                if (text.compare(pos, marker.text.size(), marker.text) == 0) {
+                    found = &marker;
+                    break;
+                }
+            }
+            if (!found) {
+                ++pos;
+                continue;
+            }
+            appendPlain(text.substr(runStart, pos - runStart));
+            if (found->stripLeft)
+                while (!plain.empty() && isSpace(plain.back()))
+                    plain.pop_back();
+            tokenizePlain(container.vocab, plain, tokens);
+            plain.clear();
+            tokens.push_back(found->id);
+            stripNext = found->stripRight;
+            pos += found->text.size();
+            runStart = pos;
+        }
+        appendPlain(text.substr(runStart));
+    };
+
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::size_t at = rendered.find(placeholders[i], pos);
+        if (at == std::string::npos)
+            continue; // the template leaves this message out
+        templateText(std::string_view(rendered).substr(pos, at - pos));
+        appendPlain(*texts[i]);
+        pos = at + placeholders[i].size();
+    }
+    templateText(std::string_view(rendered).substr(pos));
+    tokenizePlain(container.vocab, plain, tokens);
+    if (tokens.empty())
+        throw LanguageRuntimeError("The prompt couldn\u2019t be read by the language model.");
+    return tokens;
+}
+
+// ---------------------------------------------------------------------------
+// The model's context.
+
+void prepareContext(LlamaContainer& container, int threads, int contextTokens)
+{
+    if (container.context)
+        return;
+    const int trained = llama_model_n_ctx_train(container.model);
+    llama_context_params params = llama_context_default_params();
+    params.n_ctx = uint32_t(std::max(64, trained > 0 ? std::min(trained, contextTokens) : contextTokens));
+    params.n_batch = std::min<uint32_t>(params.n_ctx, 2048);
+    params.n_seq_max = uint32_t(LlamaRuntime::cachedPrompts);
+    params.kv_unified = true; // every cached prompt may use the whole context
+    params.n_threads = threads;
+    params.n_threads_batch = threads;
+    params.no_perf = true;
+    container.context.reset(llama_init_from_model(container.model, params));
+    if (!container.context)
+        throw LanguageRuntimeError("The language model couldn\u2019t start a session.");
+    container.contextTokens = int(llama_n_ctx(container.context.get()));
+    container.batchTokens = int(params.n_batch);
+    container.batch = llama_batch_init(container.batchTokens, 0, 1);
+    container.batchReady = true;
+    container.cached.assign(std::size_t(LlamaRuntime::cachedPrompts), {});
+}
+
+void forget(LlamaContainer& container, std::size_t slot)
+{
+    llama_memory_seq_rm(llama_get_memory(container.context.get()), llama_seq_id(slot), -1, -1);
+    container.cached[slot].tokens.clear();
+}
+
+// Decodes `count` tokens from `tokens` at positions from `position` in the
+// slot's sequence, asking for the logits of the last one. A full cache first
+// drops the other cached prompts, least recently used first.
+bool decode(LlamaContainer& container, std::size_t slot, const llama_token* tokens, int count, int position)
+{
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, container.batchTokens);
+        llama_batch& batch = container.batch;
+        batch.n_tokens = n;
+        for (int i = 0; i < n; ++i) {
+            batch.token[i] = tokens[done + i];
+            batch.pos[i] = position + done + i;
+            batch.n_seq_id[i] = 1;
+            batch.seq_id[i][0] = llama_seq_id(slot);
+            batch.logits[i] = done + i == count - 1;
+        }
+        int32_t result = llama_decode(container.context.get(), batch);
+        while (result == 1) { // no room in the cache
+            std::size_t victim = container.cached.size();
+            for (std::size_t s = 0; s < container.cached.size(); ++s) {
+                if (s == slot || container.cached[s].tokens.empty())
+                    continue;
+                if (victim == container.cached.size() || container.cached[s].lastUse < container.cached[victim].lastUse)
+                    victim = s;
+            }
+            if (victim == container.cached.size())
+                return false;
+            forget(container, victim);
+            result = llama_decode(container.context.get(), batch);
+        }
+        if (result != 0)
+            return false;
+        auto& cached = container.cached[slot].tokens;
+        cached.insert(cached.end(), tokens + done, tokens + done + n);
+        done += n;
+    }
+    return true;
+}
+
+std::size_t commonPrefix(const std::vector<llama_token>& a, const std::vector<llama_token>& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
 }
 
 } // namespace
 
-LlamaRuntime::LlamaRuntime(int threads, int contextTokens)
+LlamaRuntime::LlamaRuntime(int threads, int contextTokens, bool reusePrefix)
     : threads_(threads > 0 ? threads : int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())))),
-      contextTokens_(contextTokens)
+      contextTokens_(contextTokens), reusePrefix_(reusePrefix)
 {
 }
 
@@ -111,7 +341,31 @@ std::shared_ptr<LanguageModelContainer> LlamaRuntime::load(const fs::path& folde
     auto container = std::make_shared<LlamaContainer>(model);
     if (const char* tmpl = llama_model_chat_template(model, nullptr))
         container->chatTemplate = tmpl;
+    container->markers = specialMarkers(container->vocab);
+
+    // Warm up: one short decode pages the weights in and sets up the compute
+    // buffers, so the first real prompt doesn't pay for it.
+    prepareContext(*container, threads_, contextTokens_);
+    std::vector<llama_token> warm;
+    if (llama_vocab_bos(container->vocab) != LLAMA_TOKEN_NULL)
+        warm.push_back(llama_vocab_bos(container->vocab));
+    tokenizePlain(container->vocab, "Hello", warm);
+    if (!decode(*container, 0, warm.data(), int(warm.size()), 0))
+        throw LanguageRuntimeError("The language model couldn\u2019t start a session.");
+    forget(*container, 0);
     return container;
+}
+
+std::vector<std::string> LlamaRuntime::promptPieces(LanguageModelContainer& base, const std::string& instructions,
+                                                    const std::vector<ChatMessage>& messages)
+{
+    auto& container = dynamic_cast<LlamaContainer&>(base);
+    std::vector<std::string> pieces;
+    for (const llama_token token : tokenizePrompt(container, instructions, messages)) {
+        const char* text = llama_vocab_get_text(container.vocab, token);
+        pieces.emplace_back(text ? text : "");
+    }
+    return pieces;
 }
 
 void LlamaRuntime::stream(LanguageModelContainer& base, const std::string& instructions,
@@ -121,29 +375,57 @@ void LlamaRuntime::stream(LanguageModelContainer& base, const std::string& instr
 {
     auto& container = dynamic_cast<LlamaContainer&>(base);
     std::lock_guard decodeLock(container.decodeMutex);
-    const llama_vocab* vocab = llama_model_get_vocab(container.model);
-    const std::string prompt = applyTemplate(container.chatTemplate, instructions, messages);
-
-    int32_t count = -llama_tokenize(vocab, prompt.c_str(), int32_t(prompt.size()), nullptr, 0, true, true);
-    if (count <= 0)
-        throw LanguageRuntimeError("The prompt couldn\u2019t be read by the language model.");
-    std::vector<llama_token> tokens(static_cast<std::size_t>(count));
-    if (llama_tokenize(vocab, prompt.c_str(), int32_t(prompt.size()), tokens.data(), count, true, true) < 0)
-        throw LanguageRuntimeError("The prompt couldn\u2019t be read by the language model.");
-
-    llama_context_params contextParams = llama_context_default_params();
-    const int trained = llama_model_n_ctx_train(container.model);
-    const int wanted = int(tokens.size()) + std::max(maxTokens, 0) + 8;
-    contextParams.n_ctx = uint32_t(std::min(std::max(wanted, 64), trained > 0 ? std::min(trained, contextTokens_) : contextTokens_));
-    contextParams.n_batch = contextParams.n_ctx;
-    contextParams.n_threads = threads_;
-    contextParams.n_threads_batch = threads_;
-    contextParams.no_perf = true;
-    if (int(tokens.size()) >= int(contextParams.n_ctx))
+    const llama_vocab* vocab = container.vocab;
+    const std::vector<llama_token> tokens = tokenizePrompt(container, instructions, messages);
+    prepareContext(container, threads_, contextTokens_);
+    if (int(tokens.size()) >= container.contextTokens)
         throw LanguageRuntimeError("The prompt is too long for the language model.");
-    std::unique_ptr<llama_context, ContextDeleter> context(llama_init_from_model(container.model, contextParams));
-    if (!context)
-        throw LanguageRuntimeError("The language model couldn\u2019t start a session.");
+
+    // The cached prompt that starts most like this one; else the one used
+    // least recently.
+    std::size_t slot = 0, reuse = 0;
+    for (std::size_t s = 0; s < container.cached.size(); ++s) {
+        const auto& cached = container.cached[s];
+        const std::size_t common = reusePrefix_ ? commonPrefix(cached.tokens, tokens) : 0;
+        const auto& best = container.cached[slot];
+        if (common > reuse || (common == reuse && cached.lastUse < best.lastUse)) {
+            slot = s;
+            reuse = common;
+        }
+    }
+    // A prompt that shares little with every cached one (another kind of
+    // call) takes the least recently used place instead of cutting a long
+    // cached prefix short.
+    if (reuse * 4 < tokens.size()) {
+        for (std::size_t s = 0; s < container.cached.size(); ++s)
+            if (container.cached[s].lastUse < container.cached[slot].lastUse)
+                slot = s;
+        reuse = reusePrefix_ ? commonPrefix(container.cached[slot].tokens, tokens) : 0;
+    }
+    container.cached[slot].lastUse = ++container.uses;
+    // The last prompt token is always read again: its logits start the reply.
+    reuse = std::min(reuse, tokens.size() - 1);
+    llama_memory_t memory = llama_get_memory(container.context.get());
+    if (!llama_memory_seq_rm(memory, llama_seq_id(slot), llama_pos(reuse), -1)) {
+        reuse = 0; // a model whose cache can't be cut part-way
+        forget(container, slot);
+    }
+    container.cached[slot].tokens.resize(reuse);
+    // Room for the reply: drop other cached prompts when the context is short.
+    std::size_t used = 0;
+    for (const auto& cached : container.cached)
+        used += cached.tokens.size();
+    while (used + (tokens.size() - reuse) + std::size_t(std::max(maxTokens, 0)) > std::size_t(container.contextTokens)) {
+        std::size_t victim = container.cached.size();
+        for (std::size_t s = 0; s < container.cached.size(); ++s)
+            if (s != slot && !container.cached[s].tokens.empty() &&
+                (victim == container.cached.size() || container.cached[s].lastUse < container.cached[victim].lastUse))
+                victim = s;
+        if (victim == container.cached.size())
+            break;
+        used -= container.cached[victim].tokens.size();
+        forget(container, victim);
+    }
 
     // Greedy decoding: temperature 0 picks the most likely token every time.
     llama_sampler_chain_params chainParams = llama_sampler_chain_default_params();
@@ -153,17 +435,19 @@ void LlamaRuntime::stream(LanguageModelContainer& base, const std::string& instr
 
     CompletionInfo info;
     info.promptTokens = std::int64_t(tokens.size());
+    info.reusedPromptTokens = std::int64_t(reuse);
     const auto promptStart = std::chrono::steady_clock::now();
-    llama_batch batch = llama_batch_get_one(tokens.data(), int32_t(tokens.size()));
-    if (llama_decode(context.get(), batch) != 0)
+    if (!decode(container, slot, tokens.data() + reuse, int(tokens.size() - reuse), int(reuse))) {
+        forget(container, slot);
         throw LanguageRuntimeError("The language model failed while reading the prompt.");
+    }
     info.promptSeconds = since(promptStart);
 
     const auto generateStart = std::chrono::steady_clock::now();
     std::string pending; // bytes of a character split across tokens
     int position = int(tokens.size());
     for (int produced = 0; produced < maxTokens; ++produced) {
-        llama_token token = llama_sampler_sample(sampler.get(), context.get(), -1);
+        llama_token token = llama_sampler_sample(sampler.get(), container.context.get(), -1);
         if (llama_vocab_is_eog(vocab, token))
             break;
         info.outputTokens += 1;
@@ -188,11 +472,12 @@ void LlamaRuntime::stream(LanguageModelContainer& base, const std::string& instr
             if (!onText(piece))
                 return; // the reader stopped: no completion record
         }
-        if (position + 1 >= int(contextParams.n_ctx))
+        if (position + 1 >= container.contextTokens)
             break;
-        batch = llama_batch_get_one(&token, 1);
-        if (llama_decode(context.get(), batch) != 0)
+        if (!decode(container, slot, &token, 1, position)) {
+            forget(container, slot);
             throw LanguageRuntimeError("The language model failed while writing its reply.");
+        }
         position += 1;
     }
     if (!pending.empty() && !onText(pending))

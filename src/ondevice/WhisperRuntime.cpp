@@ -1,5 +1,7 @@
 #include "ondevice/WhisperRuntime.h"
 
+#include "ondevice/WhisperDecoding.h"
+
 #include <sndfile.h>
 #include <whisper.h>
 
@@ -32,69 +34,58 @@ struct ContextDeleter {
 
 class WhisperPipeline final : public SpeechPipeline {
 public:
-    WhisperPipeline(whisper_context* context, int threads) : context_(context), threads_(threads) {}
+    WhisperPipeline(whisper_context* context, int threads, bool alignedTimestamps)
+        : context_(context), threads_(threads), alignedTimestamps_(alignedTimestamps)
+    {
+    }
 
     std::vector<TranscriptionResult> transcribe(const std::filesystem::path& audio,
                                                 const DecodingOptions& options) override
     {
         const std::vector<float> samples = readAudio16kMono(audio);
         std::lock_guard lock(mutex_); // one transcription at a time on this model
-        whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-        params.n_threads = threads_;
-        params.translate = options.translate;
-        params.language = options.language ? options.language->c_str() : "auto";
-        params.detect_language = false; // "auto" detects and then transcribes
-        params.no_timestamps = options.withoutTimestamps;
-        params.token_timestamps = options.wordTimestamps;
-        params.temperature = options.temperature;
-        params.temperature_inc = options.temperatureIncrementOnFallback;
-        params.greedy.best_of = options.topK;
-        params.n_max_text_ctx = options.sampleLength;
-        params.suppress_blank = options.suppressBlank;
-        params.entropy_thold = options.compressionRatioThreshold;
-        params.logprob_thold = options.logProbThreshold;
-        params.no_speech_thold = options.noSpeechThreshold;
-        params.print_progress = false;
-        params.print_realtime = false;
-        params.print_timestamps = false;
-        params.print_special = false;
+        const whisper_full_params params = whisperFullParams(options, threads_);
         std::vector<TranscriptionResult> results;
         if (samples.empty())
             return results;
         if (whisper_full(context_.get(), params, samples.data(), int(samples.size())) != 0)
             throw SpeechRuntimeError("The speech model couldn\u2019t transcribe the audio.");
 
+        whisper_context* context = context_.get();
         TranscriptionResult result;
-        const whisper_token eot = whisper_token_eot(context_.get());
-        const int segments = whisper_full_n_segments(context_.get());
+        const whisper_token eot = whisper_token_eot(context);
+        const int segments = whisper_full_n_segments(context);
         for (int s = 0; s < segments; ++s) {
             TranscriptionSegment segment;
-            segment.start = float(whisper_full_get_segment_t0(context_.get(), s)) / 100.0f;
-            segment.end = float(whisper_full_get_segment_t1(context_.get(), s)) / 100.0f;
-            const char* text = whisper_full_get_segment_text(context_.get(), s);
+            segment.start = float(whisper_full_get_segment_t0(context, s)) / 100.0f;
+            segment.end = float(whisper_full_get_segment_t1(context, s)) / 100.0f;
+            const char* text = whisper_full_get_segment_text(context, s);
             segment.text = text ? text : "";
             if (options.wordTimestamps) {
-                // Tokens that begin with a space start a new word; special
-                // tokens (at or above end-of-text) are left out.
-                std::vector<WordTiming> words;
-                const int tokens = whisper_full_n_tokens(context_.get(), s);
-                for (int t = 0; t < tokens; ++t) {
-                    const whisper_token_data data = whisper_full_get_token_data(context_.get(), s, t);
-                    if (data.id >= eot)
-                        continue;
-                    const char* piece = whisper_full_get_token_text(context_.get(), s, t);
-                    if (!piece || !*piece)
-                        continue;
-                    const std::string pieceText(piece);
-                    const float t0 = float(data.t0) / 100.0f, t1 = float(data.t1) / 100.0f;
-                    if (words.empty() || pieceText.front() == ' ') {
-                        words.push_back({pieceText, t0, t1});
-                    } else {
-                        words.back().word += pieceText;
-                        words.back().end = t1;
+                const int count = whisper_full_n_tokens(context, s);
+                std::vector<TimedToken> tokens;
+                std::vector<whisper_token_data> data;
+                for (int t = 0; t < count; ++t) {
+                    data.push_back(whisper_full_get_token_data(context, s, t));
+                    const char* piece = whisper_full_get_token_text(context, s, t);
+                    tokens.push_back({piece ? piece : "", data.back().id >= eot, float(data.back().t0) / 100.0f,
+                                      float(data.back().t1) / 100.0f});
+                }
+                if (alignedTimestamps_) {
+                    // Aligned times mark where each token is spoken: a token
+                    // lasts until the next one's time, the last until the
+                    // segment's end.
+                    std::optional<float> next;
+                    for (int t = count - 1; t >= 0; --t) {
+                        if (tokens[std::size_t(t)].special || data[std::size_t(t)].t_dtw < 0)
+                            continue;
+                        const float at = float(data[std::size_t(t)].t_dtw) / 100.0f;
+                        tokens[std::size_t(t)].start = at;
+                        tokens[std::size_t(t)].end = std::max(at, next.value_or(segment.end));
+                        next = at;
                     }
                 }
-                segment.words = std::move(words);
+                segment.words = groupTokensIntoWords(tokens);
             }
             result.text += segment.text;
             result.segments.push_back(std::move(segment));
@@ -106,6 +97,7 @@ public:
 private:
     std::unique_ptr<whisper_context, ContextDeleter> context_;
     int threads_;
+    bool alignedTimestamps_;
     std::mutex mutex_;
 };
 
@@ -113,7 +105,7 @@ private:
 // (for its own tests), so a truncated download would "load". Walk the file's
 // records first: a header, the filters, the vocabulary, then at least one
 // tensor, each complete, ending exactly at the end of the file.
-bool isCompleteModelFile(const std::filesystem::path& path)
+bool isCompleteModelFile(const std::filesystem::path& path, WhisperModelShape& shape)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -135,6 +127,9 @@ bool isCompleteModelFile(const std::filesystem::path& path)
     for (auto& value : hparams)
         if (!i32(value) || value < 0)
             return false;
+    // vocabulary, audio context, state, heads, layers, text context, state,
+    // heads, layers, mel bands, weight type
+    shape = {hparams[0], hparams[2], hparams[4], hparams[8], hparams[9]};
     std::int32_t nMel = 0, nFft = 0, nWords = 0;
     if (!i32(nMel) || !i32(nFft) || nMel < 0 || nFft < 0 || !skip(std::int64_t(nMel) * nFft * 4))
         return false;
@@ -170,44 +165,97 @@ bool isCompleteModelFile(const std::filesystem::path& path)
 
 } // namespace
 
-std::vector<float> readAudio16kMono(const std::filesystem::path& file)
+namespace {
+
+// Turns mono samples at `rate` into 16 kHz as they arrive, keeping only the
+// source samples still needed: averaging over the source samples that fall
+// into each output sample when going down (a simple low-pass), linear
+// interpolation when going up.
+class StreamingResampler {
+public:
+    StreamingResampler(int rate, std::vector<float>& out) : ratio_(double(rate) / kSampleRate), out_(out) {}
+
+    void push(const float* samples, std::size_t count)
+    {
+        buffer_.insert(buffer_.end(), samples, samples + count);
+        emit(false);
+    }
+    void finish() { emit(true); }
+
+private:
+    void emit(bool last)
+    {
+        const std::size_t available = base_ + buffer_.size();
+        if (ratio_ == 1.0) {
+            out_.insert(out_.end(), buffer_.begin(), buffer_.end());
+            base_ = available;
+            buffer_.clear();
+            return;
+        }
+        const auto outCount = std::size_t(std::floor(double(available) / ratio_));
+        for (; next_ < outCount; ++next_) {
+            const double position = double(next_) * ratio_;
+            const auto k = std::size_t(position);
+            if (ratio_ > 1.0) {
+                const std::size_t end = std::min(available, std::size_t(std::ceil(position + ratio_)));
+                if (!last && std::size_t(std::ceil(position + ratio_)) > available)
+                    break;
+                double sum = 0;
+                for (std::size_t i = k; i < end; ++i)
+                    sum += buffer_[i - base_];
+                out_.push_back(end > k ? float(sum / double(end - k)) : 0.0f);
+            } else {
+                if (!last && k + 1 >= available)
+                    break;
+                const double fraction = position - double(k);
+                const float here = buffer_[k - base_];
+                const float following = k + 1 < available ? buffer_[k + 1 - base_] : here;
+                out_.push_back(float(here * (1.0 - fraction) + following * fraction));
+            }
+        }
+        // Drop the source samples no later output reads.
+        const auto keepFrom = std::min(available, std::size_t(double(next_) * ratio_));
+        if (keepFrom > base_) {
+            buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(keepFrom - base_));
+            base_ = keepFrom;
+        }
+    }
+
+    double ratio_;
+    std::vector<float>& out_;
+    std::vector<float> buffer_;
+    std::size_t base_ = 0; // source index of buffer_[0]
+    std::size_t next_ = 0; // next output index
+};
+
+} // namespace
+
+std::vector<float> readAudio16kMono(const std::filesystem::path& file, std::size_t blockFrames)
 {
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndFileCloser> sound(sf_open(file.c_str(), SFM_READ, &info));
     if (!sound || info.channels <= 0 || info.samplerate <= 0)
         throw SpeechRuntimeError("The audio file couldn\u2019t be read.");
-    std::vector<float> interleaved(std::size_t(info.frames) * std::size_t(info.channels));
-    const sf_count_t read = sf_readf_float(sound.get(), interleaved.data(), info.frames);
-    std::vector<float> mono(std::size_t(std::max<sf_count_t>(read, 0)));
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c)
-            sum += interleaved[i * std::size_t(info.channels) + std::size_t(c)];
-        mono[i] = sum / float(info.channels);
-    }
-    if (info.samplerate == kSampleRate || mono.empty())
-        return mono;
-    // Average over the source samples that fall into each output sample when
-    // going down (a simple low-pass), interpolate linearly when going up.
-    const double ratio = double(info.samplerate) / kSampleRate;
-    const std::size_t outCount = std::size_t(std::floor(double(mono.size()) / ratio));
-    std::vector<float> out(outCount);
-    for (std::size_t i = 0; i < outCount; ++i) {
-        const double position = double(i) * ratio;
-        if (ratio > 1.0) {
-            const std::size_t begin = std::size_t(position);
-            const std::size_t end = std::min(mono.size(), std::size_t(std::ceil(position + ratio)));
-            double sum = 0;
-            for (std::size_t k = begin; k < end; ++k)
-                sum += mono[k];
-            out[i] = end > begin ? float(sum / double(end - begin)) : 0.0f;
-        } else {
-            const std::size_t k = std::size_t(position);
-            const double fraction = position - double(k);
-            const float next = k + 1 < mono.size() ? mono[k + 1] : mono[k];
-            out[i] = float(mono[k] * (1.0 - fraction) + next * fraction);
+    blockFrames = std::max<std::size_t>(blockFrames, 1);
+    const auto channels = std::size_t(info.channels);
+    std::vector<float> out;
+    out.reserve(std::size_t(double(std::max<sf_count_t>(info.frames, 0)) * kSampleRate / info.samplerate) + 1);
+    StreamingResampler resampler(info.samplerate, out);
+    std::vector<float> interleaved(blockFrames * channels);
+    std::vector<float> mono(blockFrames);
+    for (;;) {
+        const sf_count_t read = sf_readf_float(sound.get(), interleaved.data(), sf_count_t(blockFrames));
+        if (read <= 0)
+            break;
+        for (std::size_t i = 0; i < std::size_t(read); ++i) {
+            float sum = 0;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += interleaved[i * channels + c];
+            mono[i] = sum / float(channels);
         }
+        resampler.push(mono.data(), std::size_t(read));
     }
+    resampler.finish();
     return out;
 }
 
@@ -224,14 +272,23 @@ std::shared_ptr<SpeechPipeline> WhisperRuntime::createPipeline(const SpeechPipel
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) == 0)
         throw SpeechRuntimeError("The speech model folder holds no model file.");
-    if (!isCompleteModelFile(file))
+    WhisperModelShape shape;
+    if (!isCompleteModelFile(file, shape))
         throw SpeechRuntimeError("The speech model couldn\u2019t be loaded.");
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
+    // Word times aligned on the decoder's attention where the model size has
+    // known alignment heads; the per-token probability times otherwise.
+    const auto preset = alignmentHeadsPreset(shape);
+    if (preset) {
+        params.dtw_token_timestamps = true;
+        params.dtw_aheads_preset = *preset;
+        params.flash_attn = false; // whisper.cpp aligns only without it
+    }
     whisper_context* context = whisper_init_from_file_with_params(file.c_str(), params);
     if (!context)
         throw SpeechRuntimeError("The speech model couldn\u2019t be loaded.");
-    return std::make_shared<WhisperPipeline>(context, threads_);
+    return std::make_shared<WhisperPipeline>(context, threads_, preset.has_value());
 }
 
 } // namespace quorva

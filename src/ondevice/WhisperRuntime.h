@@ -27,7 +27,9 @@ private:
 };
 
 // Reads an audio file (any format libsndfile reads: CAF, WAV, ...) as mono
-// 16 kHz samples. Throws SpeechRuntimeError when it can't be read.
-std::vector<float> readAudio16kMono(const std::filesystem::path& file);
+// 16 kHz samples, `blockFrames` source frames at a time, so that a long
+// recording is held only once, as its 16 kHz result. Throws
+// SpeechRuntimeError when it can't be read.
+std::vector<float> readAudio16kMono(const std::filesystem::path& file, std::size_t blockFrames = 65536);
 
 } // namespace quorva

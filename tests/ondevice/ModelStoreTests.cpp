@@ -257,6 +257,32 @@ TEST_F(StoreFixture, IncompleteReadyFolderIsDeletedAndDownloadedAgain)
     EXPECT_EQ(store->readyModelFolder(), modelsRoot() / "Language" / "Lang-2");
 }
 
+// A folder marked ready whose model the engine can't load stops counting as
+// ready; the next attempt gets the model again.
+TEST_F(StoreFixture, UnloadableReadyFolderIsNotReadyAndIsFetchedAgain)
+{
+    const fs::path folder = modelsRoot() / "Language" / "Old";
+    fs::create_directories(folder);
+    std::ofstream(folder / "model.gguf") << "not a model";
+    std::ofstream(folder / ".quorva-ready");
+    defaults.setString("languageModelFolder", folder.string());
+    auto store = languageStore();
+    ASSERT_EQ(store->readyModelFolder(), folder);
+    store->reportUnloadable(modelsRoot() / "Language" / "Other", "no");
+    EXPECT_TRUE(store->isModelReady()); // another folder: nothing changes
+
+    store->reportUnloadable(folder, "The language model couldn\u2019t be loaded.");
+    EXPECT_FALSE(store->isModelReady());
+    EXPECT_EQ(store->state(), LanguageModelStore::State::failed("The language model couldn\u2019t be loaded."));
+
+    const std::string tar = tarOf({{"Lang-3/model.gguf", "w"}});
+    models.publish("language", "Lang-3", tar, shaOf(tar, dir / "scratch"));
+    ensureAndWait(*store);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(store->readyModelFolder(), modelsRoot() / "Language" / "Lang-3");
+    EXPECT_EQ(store->state(), LanguageModelStore::State::ready());
+}
+
 TEST_F(StoreFixture, SettingOutsideTheModelsFolderIsNeverDeleted)
 {
     const fs::path outside = dir / "precious";

@@ -33,11 +33,16 @@ private:
 };
 
 // A one-layer llama-architecture GGUF with random weights and a small
-// sentencepiece vocabulary (specials, the 256 byte tokens and a few words),
-// with a chat template in its metadata.
-inline void writeTinyLlamaModel(const std::filesystem::path& file)
+// sentencepiece vocabulary (specials, the 256 byte tokens, the chat
+// template's two markers and a few words), with a chat template in its
+// metadata (none when `chatTemplate` is empty).
+inline void writeTinyLlamaModel(const std::filesystem::path& file, int nCtx = 512,
+                                const std::string& chatTemplate =
+                                    "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + "
+                                    "message['content'] + '<|im_end|>' + '\\n'}}{% endfor %}{% if "
+                                    "add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}")
 {
-    const int nEmbd = 32, nHead = 4, nFF = 64, nCtx = 512;
+    const int nEmbd = 32, nHead = 4, nFF = 64;
     std::vector<std::string> tokens = {"<unk>", "<s>", "</s>"};
     std::vector<float> scores = {0, 0, 0};
     std::vector<std::int32_t> types = {2, 3, 3};
@@ -47,6 +52,11 @@ inline void writeTinyLlamaModel(const std::filesystem::path& file)
         tokens.push_back(name);
         scores.push_back(0);
         types.push_back(6);
+    }
+    for (const char* marker : {"<|im_start|>", "<|im_end|>"}) {
+        tokens.push_back(marker);
+        scores.push_back(0);
+        types.push_back(3);
     }
     const int firstWord = int(tokens.size());
     for (const char* word : {"\u2581open", "\u2581the", "\u2581menu", "\u2581click", "\u2581save", "\u2581", "a", "e",
@@ -79,10 +89,8 @@ inline void writeTinyLlamaModel(const std::filesystem::path& file)
     gguf_set_val_u32(g, "tokenizer.ggml.unknown_token_id", 0);
     gguf_set_val_u32(g, "tokenizer.ggml.bos_token_id", 1);
     gguf_set_val_u32(g, "tokenizer.ggml.eos_token_id", 2);
-    gguf_set_val_str(g, "tokenizer.chat_template",
-                     "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + message['content'] + "
-                     "'<|im_end|>' + '\\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\\n' "
-                     "}}{% endif %}");
+    if (!chatTemplate.empty())
+        gguf_set_val_str(g, "tokenizer.chat_template", chatTemplate.c_str());
 
     ggml_init_params params{64 * 1024 * 1024, nullptr, false};
     ggml_context* ctx = ggml_init(params);
