@@ -27,14 +27,16 @@ class GuideDocument;
 // ---------------------------------------------------------------------------
 // Recording.
 
-// One running recording (the recording controller of one take).
+// One running recording (the recording controller of one take). Started and
+// stopped off the main thread, one call at a time, so that the interface
+// stays live while files are made and written.
 class RecordingSession {
 public:
     virtual ~RecordingSession() = default;
-    // Main thread; throws with the user's sentence as what().
+    // Throws with the user's sentence as what().
     virtual void start(bool narration, const RecordTarget& target) = 0;
-    // Main thread; returns once the recording's files are written. Answers
-    // the recording's id; throws with the user's sentence as what().
+    // Returns once the recording's files are written. Answers the
+    // recording's id; throws with the user's sentence as what().
     virtual Uuid stop() = 0;
     virtual std::vector<std::string> warnings() const = 0;
 };

@@ -238,8 +238,10 @@ QWidget* AppShell::makeWindow(const std::string& identifier)
 {
     QWidget* window = nullptr;
     if (identifier == "library") {
+        // Its frame observers come with the first restore of its frame
+        // (applyLibraryWindowFrame): a placement by the window manager
+        // before that must not overwrite the saved frame.
         window = new LibraryWindow(*app_, *this);
-        window->installEventFilter(this);
     } else if (identifier == "setup") {
         SetupFlowView::Model model;
         model.permissionLines = [this] {
@@ -327,7 +329,26 @@ bool AppShell::isVisible(const std::string& identifier)
 void AppShell::applyLibraryWindowFrame()
 {
     QWidget* w = window("library");
-    if (!w || w->isFullScreen())
+    if (!w)
+        return;
+    restoreLibraryFrame(*w);
+    observeLibraryWindowFrame(*w);
+}
+
+void AppShell::observeLibraryWindowFrame(QWidget& w)
+{
+    if (observedLibrary_ == &w)
+        return;
+    if (observedLibrary_)
+        observedLibrary_->removeEventFilter(this);
+    observedLibrary_ = &w;
+    w.installEventFilter(this);
+}
+
+void AppShell::restoreLibraryFrame(QWidget& window)
+{
+    QWidget* w = &window;
+    if (w->isFullScreen())
         return;
     if (w->isMinimized())
         w->showNormal();

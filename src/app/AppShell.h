@@ -64,6 +64,10 @@ protected:
 
 private:
     QWidget* makeWindow(const std::string& identifier);
+    // Gives the library window its saved frame (else its screen's visible area).
+    void restoreLibraryFrame(QWidget& window);
+    // Saves the window's frame on every move, resize and close from now on.
+    void observeLibraryWindowFrame(QWidget& window);
     void refreshTray();
     void refreshLibrary();
     void stateChanged(int field);

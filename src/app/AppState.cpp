@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 
 #include "app/MemoryPressureMonitor.h"
+#include "capture/Permissions.h"
 #include "document/GuideDocument.h"
 #include "export/PasteQueue.h"
 #include "model/FolderStore.h"
@@ -10,6 +11,8 @@
 #include "model/UserDefaults.h"
 #include "pins/PinStore.h"
 #include "publish/GuidePublisher.h"
+
+#include <QCoreApplication>
 
 #include <fmt/format.h>
 
@@ -38,6 +41,12 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     remoteConfig_ = std::make_unique<RemoteConfig>(defaults_, runtime_, deps_.remoteFetcher, deps_.remoteBaseURL,
                                                    deps_.runningVersion);
     pinStore_ = std::make_unique<PinStore>();
+
+    // 2. Relaunch when the application ends soon after the user was sent to
+    // grant a permission that only a new process sees.
+    relauncher_ = std::make_unique<Relauncher>(defaults_, [this] { return runtime_.now(); }, deps_.relaunch);
+    if (auto* application = QCoreApplication::instance())
+        relauncher_->observeTermination(*application, this);
 
     // 3-5. Storage connections and published guides.
     integrations_ = std::make_unique<IntegrationStore>(defaults_);

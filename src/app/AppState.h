@@ -35,6 +35,7 @@ class PasteQueue;
 class PinCoordinator;
 class PinHighlighter;
 class PinStore;
+class Relauncher;
 class UserDefaults;
 
 // Everything AppState is made over. The application fills it with the real
@@ -69,6 +70,8 @@ struct AppDependencies {
     std::unique_ptr<MemoryPressureMonitor> memoryPressure;
     // Opens the guide as a PDF for sharing; throws with the user's sentence.
     std::function<void(GuideDocument&)> shareGuideAsPDF;
+    // Starts this program again once the process has ended (empty: the real one).
+    std::function<void()> relaunch;
 };
 
 class AppState : public QObject {
@@ -220,6 +223,7 @@ private:
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
     void windowWait(const std::string& identifier, bool frameHandling, int attempt);
     void clearForRecording();
+    void finishStart(std::shared_ptr<RecordingSession> session, std::optional<std::string> failure);
     void finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure);
     void mergeNewShot(const Uuid& newID, const Uuid& targetID);
     void finishMerge(const Uuid& newID, const Uuid& targetID, std::optional<Guide> shotGuide, std::string failure,
@@ -275,11 +279,12 @@ private:
     std::unique_ptr<RemoteConfig> remoteConfig_;
     std::unique_ptr<PinStore> pinStore_;
     std::unique_ptr<PinCoordinator> pinCoordinator_;
+    std::unique_ptr<Relauncher> relauncher_;
     std::unique_ptr<PinHighlighter> pinHighlighter_;
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<MemoryPressureMonitor> memoryPressure_;
     std::deque<Uuid> polishQueue_;
-    std::unique_ptr<RecordingSession> controller_;
+    std::shared_ptr<RecordingSession> controller_; // shared with its start or stop in flight
     std::unique_ptr<TimerToken> ticker_;
     std::unique_ptr<GlobalHotKey> hotKey_;
     std::unique_ptr<GlobalHotKey> pasteHotKey_;

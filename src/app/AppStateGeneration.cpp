@@ -4,9 +4,20 @@
 
 #include "app/PolishRules.h"
 #include "document/GuideDocument.h"
+#include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
 
 namespace quorva {
+
+namespace {
+
+const Logger& generationLog()
+{
+    static const Logger logger("LanguageModel");
+    return logger;
+}
+
+} // namespace
 
 void AppState::generateGuide(const Uuid& sessionID)
 {
@@ -21,8 +32,27 @@ void AppState::generateGuide(const Uuid& sessionID)
     ModelServices& models = *deps_.models;
     if (models.languageEnabled() && models.languageReady() && models.physicalMemory() >= kLargeMemory) {
         if (auto languageFolder = models.languageFolder()) {
+            // The warm-up's failure is logged and otherwise ignored; the store
+            // then stops calling the folder ready.
             ModelServices* m = &models;
-            runtime_.background([m, f = *languageFolder] { m->preloadLanguage(f); });
+            AppRuntime* runtime = &runtime_;
+            std::weak_ptr<bool> alive = alive_;
+            runtime_.background([m, runtime, alive, f = *languageFolder] {
+                std::string failure;
+                try {
+                    m->preloadLanguage(f);
+                    return;
+                } catch (const std::exception& error) {
+                    failure = error.what();
+                } catch (...) {
+                    failure = "unknown failure";
+                }
+                generationLog().error("Language model warm-up failed: {}", failure);
+                runtime->post([m, alive, f, failure] {
+                    if (alive.lock())
+                        m->languageLoadFailed(f, failure);
+                });
+            });
         }
     }
     runGeneration(sessionID, folder);

@@ -108,14 +108,32 @@ void AppState::beginRecording(const RecordTarget& target)
     // authorisation is read afresh; a refused microphone records without
     // narration and says nothing.
     const bool narration = recordNarration_ && deps_.recording->microphoneAuthorized();
-    auto session = deps_.recording->makeSession();
-    try {
-        session->start(narration, target);
-    } catch (const std::exception& error) {
+    // The controller makes the recording's folder and starts its recorders
+    // off the main thread; the outcome comes back by a queued call.
+    std::shared_ptr<RecordingSession> session = deps_.recording->makeSession();
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.background([this, runtime, alive, session, narration, target] {
+        std::optional<std::string> failure;
+        try {
+            session->start(narration, target);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        runtime->post([this, alive, session, failure] {
+            if (alive.lock())
+                finishStart(session, failure);
+        });
+    });
+}
+
+void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optional<std::string> failure)
+{
+    if (failure) {
         setPhase(RecordingPhase::idle());
         set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
         reloadSessions();
-        raise("Couldn't start recording", error.what());
+        raise("Couldn't start recording", *failure);
         return;
     }
     controller_ = std::move(session);
@@ -146,17 +164,26 @@ void AppState::stopRecording()
         return;
     setPhase(RecordingPhase::stopping());
     ticker_.reset();
-    // Publish `stopping` first: the stop waits for the last frames.
+    // The stop waits for the last frames and writes the recording's files:
+    // off the main thread, so the window and the tray menu (showing the
+    // stopping state) stay live.
+    std::shared_ptr<RecordingSession> session = controller_;
+    AppRuntime* runtime = &runtime_;
     std::weak_ptr<bool> alive = alive_;
-    runtime_.post([this, alive] {
-        if (!alive.lock() || !controller_)
-            return;
+    runtime_.background([this, runtime, alive, session] {
+        std::optional<Uuid> id;
+        std::vector<std::string> warnings;
+        std::string failure;
         try {
-            const Uuid id = controller_->stop();
-            finishStop(id, controller_->warnings(), {});
+            id = session->stop();
+            warnings = session->warnings();
         } catch (const std::exception& error) {
-            finishStop(std::nullopt, {}, error.what());
+            failure = error.what();
         }
+        runtime->post([this, alive, id, warnings, failure] {
+            if (alive.lock())
+                finishStop(id, warnings, failure);
+        });
     });
 }
 

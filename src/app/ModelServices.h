@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace quorva {
 
@@ -29,7 +30,10 @@ public:
     virtual void ensureModels() = 0;
     // Overall download percentage for the setup window and the download question.
     virtual int downloadPercent() = 0;
-    virtual void preloadLanguage(const std::filesystem::path& folder) = 0; // off the main thread
+    virtual void preloadLanguage(const std::filesystem::path& folder) = 0; // off the main thread; may throw
+    // On the main thread, after `preloadLanguage` failed for `folder`: the
+    // store stops reporting it as ready.
+    virtual void languageLoadFailed(const std::filesystem::path& folder, const std::string& message) = 0;
     virtual void unloadSpeechIfIdle() = 0;                                 // off the main thread
     virtual void unloadLanguageIfIdle() = 0;                               // off the main thread
     virtual std::uint64_t physicalMemory() = 0;

@@ -49,6 +49,8 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
         if (w) {
             entry["width"] = w->width();
             entry["height"] = w->height();
+            const QRect frame = w->frameGeometry();
+            entry["frame"] = {frame.x(), frame.y(), frame.width(), frame.height()};
             entry["title"] = w->windowTitle().toStdString();
             entry["minimumWidth"] = w->minimumWidth();
             entry["minimumHeight"] = w->minimumHeight();
@@ -65,6 +67,11 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
                       {"systemTrayAvailable", QSystemTrayIcon::isSystemTrayAvailable()},
                       {"menu", actions}};
     status["hasFinishedSetup"] = app.hasFinishedSetup();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        status["screenArea"] = {area.x(), area.y(), area.width(), area.height()};
+    }
+    status["savedLibraryFrame"] = quorva::UserDefaults::standard().string("libraryWindowFrame").value_or("");
     status["sessions"] = app.sessions().size();
     // The whole screen, for the record of the desktop check.
     if (const char* shot = std::getenv("QUORVA_SCREENSHOT_FILE"))

@@ -118,9 +118,9 @@ Relauncher::Relauncher(UserDefaults& defaults, std::function<Date()> clock, Rela
 {
 }
 
-void Relauncher::observeTermination(QCoreApplication& application)
+void Relauncher::observeTermination(QCoreApplication& application, QObject* context)
 {
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application,
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, context ? context : &application,
                      [this] { relaunchIfAskedRecently(); });
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 class QCoreApplication;
+class QObject;
 
 namespace quorva {
 
@@ -63,8 +64,9 @@ public:
     Relauncher(UserDefaults& defaults, std::function<Date()> clock = &quorva::now, Relaunch relaunch = {},
                std::function<bool()> quitChosen = &quitChosenFromMenu);
 
-    // Runs `relaunchIfAskedRecently` when the application is about to quit.
-    void observeTermination(QCoreApplication& application);
+    // Runs `relaunchIfAskedRecently` when the application is about to quit,
+    // for as long as `context` (else the application) lives.
+    void observeTermination(QCoreApplication& application, QObject* context = nullptr);
     // Answers whether a relaunch was started.
     bool relaunchIfAskedRecently();
     // The setup window's button: forgets the stamp, then relaunches.

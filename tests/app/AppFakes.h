@@ -432,7 +432,17 @@ public:
     }
     void ensureModels() override { ++ensures; }
     int downloadPercent() override { return 41; }
-    void preloadLanguage(const std::filesystem::path&) override { ++preloads; }
+    void preloadLanguage(const std::filesystem::path&) override
+    {
+        ++preloads;
+        if (!preloadFailure.empty())
+            throw std::runtime_error(preloadFailure);
+    }
+    void languageLoadFailed(const std::filesystem::path& folder, const std::string& message) override
+    {
+        loadFailures.emplace_back(folder, message);
+        languageIsReady = false;
+    }
     void unloadSpeechIfIdle() override { ++speechUnloads; }
     void unloadLanguageIfIdle() override { ++languageUnloads; }
     std::uint64_t physicalMemory() override { return memory; }
@@ -444,6 +454,8 @@ public:
     bool languageIsReady = true;
     std::uint64_t memory = 32ULL << 30;
     int ensures = 0, preloads = 0, speechUnloads = 0, languageUnloads = 0;
+    std::string preloadFailure; // preloadLanguage throws this when set
+    std::vector<std::pair<std::filesystem::path, std::string>> loadFailures;
 };
 
 class FakeWindows final : public WindowHost {
@@ -563,6 +575,7 @@ struct AppHarness {
         deps.updater = updater;
         deps.idleSeconds = [this] { return idleSeconds; };
         deps.shareGuideAsPDF = shareAction;
+        deps.relaunch = [this] { ++relaunches; };
         auto app = std::make_unique<AppState>(std::move(deps));
         runtime.drain();
         return app;
@@ -590,6 +603,7 @@ struct AppHarness {
     std::shared_ptr<FakeUpdater> updater = std::make_shared<FakeUpdater>();
     double idleSeconds = 0;
     std::function<void(GuideDocument&)> shareAction;
+    int relaunches = 0;
 };
 
 } // namespace quorva::test

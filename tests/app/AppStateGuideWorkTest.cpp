@@ -94,6 +94,26 @@ TEST_F(GuideWork, WarmUpOnlyOnLargeMachinesWithTheModelOn)
     }
 }
 
+// A model folder marked ready whose model can't be loaded: the warm-up's
+// failure must not end the application; the guide is still built, and the
+// store hears that the folder isn't usable (so no polishing is asked for).
+TEST_F(GuideWork, FailedWarmUpIsLoggedAndIgnored)
+{
+    h.models.preloadFailure = "The language model couldn\u2019t be loaded.";
+    const Uuid a = Uuid::random();
+    writeRecording(h.store, a);
+    auto app = h.make();
+    app->generateGuide(a);
+    EXPECT_NO_THROW(h.runtime.drain());
+    EXPECT_EQ(h.models.preloads, 1);
+    ASSERT_EQ(h.models.loadFailures.size(), 1u);
+    EXPECT_EQ(h.models.loadFailures[0].first, std::filesystem::path("/models/language"));
+    EXPECT_EQ(h.models.loadFailures[0].second, "The language model couldn\u2019t be loaded.");
+    EXPECT_FALSE(app->generatingSessionID());
+    EXPECT_FALSE(app->alert());
+    EXPECT_TRUE(h.polish.runs.empty());
+}
+
 TEST_F(GuideWork, RegeneratesOnceTheSpeechModelIsReadyUnlessTheUserChangedTheGuide)
 {
     h.models.speechIsReady = false;

@@ -1,6 +1,8 @@
 #include "AppFakes.h"
 
+#include "capture/Permissions.h"
 #include "document/GuideDocument.h"
+#include "model/IsoDate.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,31 @@ TEST_F(AppStateRecording, FirstLaunchDefaults)
     EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
     EXPECT_EQ(app->pasteQueue().shortcutText(), "⌃⌥⌘V");
     EXPECT_EQ(h.models.ensures, 1);
+}
+
+// Start-up installs the relaunch-after-permission observer: quitting soon
+// after the user was sent to grant screen recording starts the program again.
+TEST_F(AppStateRecording, QuittingSoonAfterAPermissionRequestRelaunches)
+{
+    struct Case {
+        const char* name;
+        double stampAgeSeconds; // negative: no stamp
+        int relaunches;
+    };
+    for (const Case c : {Case{"recent stamp", 100, 1}, Case{"old stamp", 1000, 0}, Case{"no stamp", -1, 0}}) {
+        SCOPED_TRACE(c.name);
+        AppHarness local(dir.path());
+        if (c.stampAgeSeconds >= 0)
+            local.defaults.setString(Permissions::stampKey,
+                                     formatIsoDate(local.runtime.wall - std::chrono::seconds(long(c.stampAgeSeconds))));
+        auto app = local.make();
+        ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        EXPECT_EQ(local.relaunches, c.relaunches);
+        app.reset();
+        // Once the state is gone, its observer is too.
+        ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        EXPECT_EQ(local.relaunches, c.relaunches);
+    }
 }
 
 TEST_F(AppStateRecording, NarrationSettingThatIsNotABoolReadsAsTrue)
@@ -101,6 +128,49 @@ TEST_F(AppStateRecording, RecordsListsSelectsAndGenerates)
     EXPECT_EQ(app->alert()->message, "Keyboard wasn't recorded.\n\nMicrophone could not be started: busy");
     EXPECT_EQ(h.runtime.activeTimers() > 0, true);
     EXPECT_EQ(app->guideStatus(id), GuideStatus::completed);
+}
+
+// The controller's start and stop make and write files: they run off the
+// main thread, which meanwhile shows `starting` and `stopping` (the tray
+// menu's stopping state) and stays free for other work.
+TEST_F(AppStateRecording, StartAndStopRunOffTheMainThread)
+{
+    auto app = h.make();
+    std::vector<RecordingPhase> phases;
+    QObject::connect(app.get(), &AppState::changed, app.get(), [&](AppState::Field field) {
+        if (field == AppState::Field::phase)
+            phases.push_back(app->phase());
+    });
+    h.runtime.runBackground = false;
+    app->toggleRecording(false);
+    h.runtime.drain();
+    h.picker.pick(RecordTarget::display(7));
+    h.runtime.drain(); // the main thread is done; the start waits on the worker
+    EXPECT_EQ(app->phase(), RecordingPhase::starting());
+    EXPECT_TRUE(h.recording.script.starts.empty());
+    EXPECT_EQ(h.runtime.backgroundWork.size(), 1u);
+    h.runtime.runBackground = true;
+    h.runtime.drain();
+    ASSERT_EQ(h.recording.script.starts.size(), 1u);
+    EXPECT_TRUE(app->phase().is(RecordingPhase::Kind::recording));
+
+    h.runtime.runBackground = false;
+    app->toggleRecording(false);
+    h.runtime.drain();
+    EXPECT_EQ(app->phase(), RecordingPhase::stopping());
+    EXPECT_TRUE(h.recording.script.stopped.empty());
+    app->toggleRecording(false); // a press while stopping changes nothing
+    h.runtime.drain();
+    EXPECT_EQ(app->phase(), RecordingPhase::stopping());
+    h.runtime.runBackground = true;
+    h.runtime.drain();
+    EXPECT_EQ(h.recording.script.stopped.size(), 1u);
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+    ASSERT_GE(phases.size(), 4u);
+    EXPECT_EQ(phases[0], RecordingPhase::starting());
+    EXPECT_TRUE(phases[1].is(RecordingPhase::Kind::recording));
+    EXPECT_EQ(phases[2], RecordingPhase::stopping());
+    EXPECT_EQ(phases[3], RecordingPhase::idle());
 }
 
 TEST_F(AppStateRecording, ElapsedTextFormat)

@@ -104,12 +104,12 @@ TEST_F(NewShot, TheOpenDocumentStaysWhenTheUserMovedOn)
     const Uuid other = Uuid::random();
     writeRecording(h.store, other);
     sharedJSONEncoder().write(makeGuide(other, {draftStep("Other")}), h.store.folderFor(other) / RecordingFiles::guide);
-    h.runtime.runBackground = false;
     app->captureNewShot(target);
     h.picker.pick(RecordTarget::display(1));
     h.runtime.drain();
+    h.runtime.runBackground = false;
     app->toggleRecording(false);
-    h.runtime.drain(); // the shot's generation waits
+    h.runtime.drain(); // the stop and the shot's generation wait
     app->setSelection(LibrarySelection{other}); // the library's selection moved on
     app->openSelectedGuide();
     h.runtime.runBackground = true;

@@ -1,5 +1,7 @@
 #include "app/wiring/LinuxServices.h"
 
+#include "app/MainThreadInputTracking.h"
+
 #include "capture/HotKey.h"
 #include "capture/InputTracker.h"
 #include "capture/Permissions.h"
@@ -57,7 +59,7 @@ public:
     {
         RecordingServices services;
         services.screen = screen_;
-        services.makeInputTracker = x11InputTrackerFactory();
+        services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
         services.makeAudioSource = [] { return std::make_unique<PulseAudioSource>(); };
         services.accessibilityTrusted = atspiTrustCheck();
         services.ownProcessID = ::getpid();

@@ -65,6 +65,10 @@ public:
             .percent();
     }
     void preloadLanguage(const std::filesystem::path& folder) override { LanguageEngine::preloadShared(folder); }
+    void languageLoadFailed(const std::filesystem::path& folder, const std::string& message) override
+    {
+        language_.reportUnloadable(folder, message);
+    }
     void unloadSpeechIfIdle() override { SpeechEngine::unloadSharedIfIdle(); }
     void unloadLanguageIfIdle() override { LanguageEngine::unloadSharedIfIdle(); }
     std::uint64_t physicalMemory() override

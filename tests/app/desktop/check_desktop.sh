@@ -1,21 +1,36 @@
 #!/bin/bash
-# Starts the application under a private X server (display :44) twice:
-# with empty settings (the setup window opens) and after setup (the library
-# window opens at its default size, then at a saved frame). Checks the
-# windows and the tray menu from the status the application writes, and
-# keeps a screenshot of each run. Skips (exit 77) when no X server can start.
+# Starts the application under a private X server (a free display, with
+# openbox placing windows when it is installed) three times: with empty
+# settings (the setup window opens), after setup (the library window fills
+# the screen's visible area), and with a saved frame (the library window
+# takes it, and the window manager's first placement doesn't overwrite it).
+# Checks the windows and the tray menu from the status the application
+# writes, and keeps a screenshot of each run. Skips (exit 77) when no X
+# server can start.
 set -u
 BIN=${1:-/work/main/build-app/src/app/quorva}
-DISPLAY_NUMBER=${QUORVA_TEST_DISPLAY:-44}
 OUT=${2:-$(mktemp -d)}
 command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 [ -x "$BIN" ] || { echo "SKIP: $BIN is not built"; exit 77; }
 
+DISPLAY_NUMBER=${QUORVA_TEST_DISPLAY:-}
+if [ -z "$DISPLAY_NUMBER" ]; then
+    for n in $(shuf -i 440-700 -n 60); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then DISPLAY_NUMBER=$n; break; fi
+    done
+fi
+[ -n "$DISPLAY_NUMBER" ] || { echo "SKIP: no free display"; exit 77; }
+PIDS=()
+trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done' EXIT
 Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-trap 'kill $XVFB 2>/dev/null' EXIT
+PIDS+=($!)
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] || { echo "SKIP: X server did not start"; exit 77; }
+if command -v openbox >/dev/null; then
+    DISPLAY=":$DISPLAY_NUMBER" openbox >/dev/null 2>&1 &
+    PIDS+=($!)
+    sleep 1
+fi
 
 failures=0
 run() { # name settings-json checks-python
@@ -42,8 +57,11 @@ PY
 
 TRAY='t["exists"] and t["menu"][0].startswith("Start Recording") and "Open Quorva…" in t["menu"] and "Quit Quorva" in t["menu"]'
 run first-launch '' "w['setup']['visible'] and (w['setup']['width'], w['setup']['height']) == (600, 660) and not w['library']['exists'] and not w['pins']['exists'] and s['screenshot'] and $TRAY"
-# Without a saved frame the library window is given its screen's visible frame.
-run after-setup '{"hasFinishedSetup": true}' "w['library']['visible'] and (w['library']['width'], w['library']['height']) in ((1100, 720), (1920, 1080)) and w['library']['title'] == 'Quorva' and (w['library']['minimumWidth'], w['library']['minimumHeight']) == (900, 620) and not w['setup']['exists'] and $TRAY"
-run saved-frame '{"hasFinishedSetup": true, "libraryWindowFrame": "{{100, 100}, {1200, 800}}"}' "w['library']['visible'] and w['library']['width'] == 1200 and abs(w['library']['height'] - 800) <= 40"
+# Without a saved frame the library window's whole frame (title bar
+# included) covers its screen's visible area, and that frame is saved.
+run after-setup '{"hasFinishedSetup": true}' "w['library']['visible'] and w['library']['frame'] == s['screenArea'] and w['library']['title'] == 'Quorva' and (w['library']['minimumWidth'], w['library']['minimumHeight']) == (900, 620) and not w['setup']['exists'] and $TRAY"
+# A saved frame (origin bottom-left: 1080 - 100 - 800 = 180 from the top) is
+# taken as it is and stays saved.
+run saved-frame '{"hasFinishedSetup": true, "libraryWindowFrame": "{{100, 100}, {1200, 800}}"}' "w['library']['visible'] and w['library']['frame'] == [100, 180, 1200, 800] and s['savedLibraryFrame'] == '{{100, 100}, {1200, 800}}'"
 echo "screenshots and logs in $OUT"
 [ $failures -eq 0 ]
