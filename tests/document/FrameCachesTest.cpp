@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace quorva {
 namespace {
 
@@ -130,11 +132,32 @@ TEST_F(FrameCachesTest, RenderKeys)
     EXPECT_EQ(key, step.id.toString() + "-" + std::to_string(step.renderHash()) + "-3-640");
     EXPECT_NE(StepRenderCache::renderKey(step, 3, 320), key);
     EXPECT_NE(StepRenderCache::renderKey(step, 4, 640), key);
-    Step drawn = step;
-    drawn.userAnnotations.push_back(UserAnnotation{});
-    EXPECT_NE(StepRenderCache::renderKey(drawn, 3, 640), key);
-    drawn.title = "Titles are not drawn";
-    EXPECT_EQ(StepRenderCache::renderKey(drawn, 3, 640), StepRenderCache::renderKey(drawn, 3, 640));
+    // Every change to what is drawn gives a new key; texts drawn beside the
+    // picture (title, detail) keep it.
+    struct Change {
+        const char* name;
+        std::function<void(Step&)> apply;
+        bool drawn;
+    };
+    const std::vector<Change> changes = {
+        {"user drawing", [](Step& s) { s.userAnnotations.push_back(UserAnnotation{}); }, true},
+        {"frame", [](Step& s) { s.frameIndex += 1; }, true},
+        {"callout", [](Step& s) { s.callout = "Click here"; }, true},
+        {"callout hidden", [](Step& s) { s.showCallout = !s.showCallout; }, true},
+        {"keys", [](Step& s) { s.keys.push_back("\u2318C"); }, true},
+        {"zoom", [](Step& s) { s.zoom = 2.0; }, true},
+        {"hidden areas shown", [](Step& s) { s.showRedactions = !s.showRedactions; }, true},
+        {"drawings shown", [](Step& s) { s.showAnnotations = !s.showAnnotations; }, true},
+        {"own picture", [](Step& s) { s.imageFile = "uploads/a.png"; }, true},
+        {"title", [](Step& s) { s.title = "Titles are not drawn"; }, false},
+        {"detail", [](Step& s) { s.detail = "Nor are details"; }, false},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        Step changed = step;
+        change.apply(changed);
+        EXPECT_EQ(StepRenderCache::renderKey(changed, 3, 640) != key, change.drawn);
+    }
 }
 
 // Runs render jobs at once on the calling thread.

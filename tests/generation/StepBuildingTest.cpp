@@ -190,14 +190,40 @@ TEST_F(BuildStepsTest, NarrationTitlesAndConfidence)
     PipelineDebugLog log;
     const auto steps = buildSteps({change, save}, recording, words, &log, true);
     ASSERT_EQ(steps.size(), 2u);
-    EXPECT_FALSE(steps[0].narration->empty());
+    EXPECT_EQ(steps[0].narration, "Now open the settings.");
+    EXPECT_EQ(steps[0].detail, "Now open the settings.");
     EXPECT_EQ(steps[0].confidence, 1.0); // 0.95 + 0.1, at most 1
-    EXPECT_NE(steps[0].title, "Continue"); // the spoken phrase starts with an action verb
+    // The spoken phrase starts with an action verb: it names the step, its
+    // filler word dropped, and is the callout too.
+    EXPECT_EQ(steps[0].title, "Open the settings");
+    EXPECT_EQ(steps[0].callout, "Open the settings");
     EXPECT_EQ(steps[0].templateTitle, steps[0].title);
     EXPECT_EQ(steps[1].title, "Press Command + S to save");
     EXPECT_EQ(steps[1].confidence, 0.6);
     ASSERT_EQ(log.utterances().size(), 1u);
     EXPECT_EQ(log.utterances()[0].step, 1);
+
+    // A long phrase: the title is cut at a word within 60 characters, the
+    // callout at 41 with an ellipsis.
+    std::vector<TranscriptWord> longWords;
+    double at = 2.0;
+    for (const char* word : {"Then", "open", "the", "advanced", "network", "settings", "panel", "for", "the",
+                             "wireless", "adapter", "in", "the", "control", "centre"}) {
+        longWords.push_back({word, at, at + 0.1});
+        at += 0.1;
+    }
+    const auto longSteps = buildSteps({change, save}, recording, longWords, nullptr, true);
+    ASSERT_EQ(longSteps.size(), 2u);
+    EXPECT_EQ(longSteps[0].title, "Open the advanced network settings panel for the wireless");
+    EXPECT_EQ(longSteps[0].callout, "Open the advanced network settings pane…");
+
+    // A phrase that doesn't start with an action verb leaves the written title.
+    const std::vector<TranscriptWord> chatter{{"This", 2.0, 2.2}, {"is", 2.2, 2.3}, {"the", 2.3, 2.4},
+                                              {"settings", 2.4, 2.8}};
+    const auto plainSteps = buildSteps({change, save}, recording, chatter, nullptr, true);
+    ASSERT_EQ(plainSteps.size(), 2u);
+    EXPECT_NE(plainSteps[0].title, "This is the settings");
+    EXPECT_EQ(plainSteps[0].narration, "This is the settings.");
 }
 
 TEST_F(BuildStepsTest, CirclesAndChoices)
