@@ -267,13 +267,24 @@ TEST_F(WhisperFixture, TinyModelTranscribesEndToEndAndUnloads)
     test::writeTone(audio, 48000, 2, 1.0);
     const SpeechModelLocation location{folder, dir.path()};
 
+    // The random weights decode a fixed run of tokens: the dictation text is
+    // there, trimmed and single-spaced.
     const std::string text = engine->transcribe(audio, location);
-    EXPECT_EQ(text, dictationText({{text, {}}})); // already trimmed and single-spaced
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.front(), ' ');
+    EXPECT_NE(text.back(), ' ');
+    EXPECT_EQ(text.find("  "), std::string::npos);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    // The recording's words come with times on the recording's timeline.
     const auto words = engine->transcribeRecording(audio, location, 5.0);
+    ASSERT_FALSE(words.empty());
     for (std::size_t i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(i);
         EXPECT_GE(words[i].start, 5.0);
         EXPECT_LE(words[i].start, words[i].end);
         EXPECT_FALSE(words[i].text.empty());
+        EXPECT_EQ(words[i].text.find(' '), std::string::npos);
         if (i > 0) {
             EXPECT_LE(words[i - 1].start, words[i].start);
         }
