@@ -18,6 +18,12 @@ struct KeyCase {
     std::string text;
 };
 
+// Test logs name the case instead of dumping its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 KeyPress key(std::int64_t code, std::uint32_t mods, std::string chars, std::string ignoring, bool optionAlters = false)
 {
     KeyPress p;

@@ -25,6 +25,12 @@ struct TypingCase {
     std::optional<PrivateField::Kind> kind;
 };
 
+// Test logs name the case instead of dumping its bytes.
+void PrintTo(const TypingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PrivateTypingTable : public ::testing::TestWithParam<TypingCase> {};
 
 TEST_P(PrivateTypingTable, Classifies)

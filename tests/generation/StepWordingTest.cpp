@@ -18,6 +18,12 @@ struct WordingCase {
     bool hideSignInDetails = true;
 };
 
+// Test logs name the case instead of dumping its bytes.
+void PrintTo(const WordingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 UserAction withRepeat(UserAction a, std::int64_t count)
 {
     a.repeatCount = count;

@@ -83,6 +83,12 @@ struct PresetCase {
     std::optional<whisper_alignment_heads_preset> preset;
 };
 
+// Test logs name the case instead of dumping its bytes.
+void PrintTo(const PresetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AlignmentPresetTest : public ::testing::TestWithParam<PresetCase> {};
 
 TEST_P(AlignmentPresetTest, KnownSizesOnly)
@@ -154,6 +160,12 @@ struct AudioCase {
     int rate;
     int channels;
 };
+
+// Test logs name the case instead of dumping its bytes.
+void PrintTo(const AudioCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BlockAudioTest : public ::testing::TestWithParam<AudioCase> {};
 

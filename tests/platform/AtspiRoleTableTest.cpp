@@ -12,6 +12,21 @@ struct RoleCase {
     const char* axSubrole; // null: none
 };
 
+// The case's readable name: the stored role (and subrole) and the index, as
+// several cases share a stored role.
+std::string caseName(const RoleCase& c)
+{
+    std::string name = c.axRole;
+    if (c.axSubrole)
+        name += std::string("_") + c.axSubrole;
+    return name;
+}
+
+void PrintTo(const RoleCase& c, std::ostream* out)
+{
+    *out << "role " << int(c.role) << " -> " << caseName(c);
+}
+
 class AtspiRoleMapping : public ::testing::TestWithParam<RoleCase> {};
 
 TEST_P(AtspiRoleMapping, GivesTheStoredRoleNames)
@@ -118,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{ATSPI_ROLE_IMAGE, {}, "AXImage", nullptr},
         RoleCase{ATSPI_ROLE_HEADING, {}, "AXHeading", nullptr},
         RoleCase{ATSPI_ROLE_INVALID, {}, "AXUnknown", nullptr},
-        RoleCase{ATSPI_ROLE_UNKNOWN, {}, "AXUnknown", nullptr}));
+        RoleCase{ATSPI_ROLE_UNKNOWN, {}, "AXUnknown", nullptr}),
+    [](const ::testing::TestParamInfo<RoleCase>& info) { return caseName(info.param) + "_" + std::to_string(info.index); });
 
 } // namespace
 } // namespace quorva
