@@ -42,7 +42,9 @@ public:
     virtual ~LanguageRuntime() = default;
     // Throws when the folder holds no usable model.
     virtual std::shared_ptr<LanguageModelContainer> load(const std::filesystem::path& folder) = 0;
-    // Streams the reply of one fresh chat session to `messages`. `onText`
+    // Streams the reply of one chat session to `messages`; the reply is the
+    // one a fresh session gives, whatever the runtime keeps from earlier
+    // calls to read a shared start of the prompt only once. `onText`
     // receives each piece and answers false to stop the generation;
     // `onCompletion` receives the completion record. Throws on failure.
     virtual void stream(LanguageModelContainer& container, const std::string& instructions,

@@ -239,7 +239,10 @@ std::vector<float> readAudio16kMono(const std::filesystem::path& file, std::size
     blockFrames = std::max<std::size_t>(blockFrames, 1);
     const auto channels = std::size_t(info.channels);
     std::vector<float> out;
-    out.reserve(std::size_t(double(std::max<sf_count_t>(info.frames, 0)) * kSampleRate / info.samplerate) + 1);
+    // Room for the whole result at once, up to two hours (a header's frame
+    // count is not trusted further).
+    const double expected = double(std::max<sf_count_t>(info.frames, 0)) * kSampleRate / info.samplerate;
+    out.reserve(std::size_t(std::min(expected, 2.0 * 3600 * kSampleRate)) + 1);
     StreamingResampler resampler(info.samplerate, out);
     std::vector<float> interleaved(blockFrames * channels);
     std::vector<float> mono(blockFrames);
