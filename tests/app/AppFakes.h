@@ -557,7 +557,7 @@ struct AppHarness {
         AppDependencies deps;
         deps.defaults = &defaults;
         deps.store = store;
-        deps.runtime = &runtime;
+        deps.runtime = runtimeOverride ? runtimeOverride : &runtime;
         deps.recording = recordingBackend ? recordingBackend : &recording;
         deps.picker = &picker;
         deps.merging = &merging;
@@ -584,6 +584,8 @@ struct AppHarness {
     UserDefaults defaults;
     SessionStore store;
     FakeRuntime runtime;
+    // Replaces the fake runtime when set (the real threads and timers).
+    AppRuntime* runtimeOverride = nullptr;
     FakeRecording recording;
     // Replaces the fake recorder when set (the real one).
     RecordingBackend* recordingBackend = nullptr;

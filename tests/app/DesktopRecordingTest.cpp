@@ -4,7 +4,9 @@
 
 #include "AppFakes.h"
 
+#include "app/MainThreadInputTracking.h"
 #include "app/PipelineGenerationDriver.h"
+#include "capture/InputTracker.h"
 #include "capture/RecordingController.h"
 #include "document/GuideDocument.h"
 #include "platform/X11ScreenSource.h"
@@ -12,6 +14,12 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThreadPool>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <cstdlib>
@@ -49,6 +57,99 @@ public:
 private:
     SessionStore store_;
 };
+
+// The X display and the real input tracker, made and run on the main thread
+// while the recording starts and stops on a worker; no microphone.
+class TrackedDesktopRecording final : public RecordingBackend {
+public:
+    explicit TrackedDesktopRecording(SessionStore store) : store_(std::move(store)) {}
+    std::unique_ptr<RecordingSession> makeSession() override
+    {
+        RecordingServices services = RecordingServices::desktop();
+        services.makeAudioSource = nullptr;
+        services.accessibilityTrusted = [] { return false; };
+        services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
+        return std::make_unique<ControllerSession>(store_, std::move(services));
+    }
+    bool microphoneAuthorized() override { return false; }
+
+private:
+    SessionStore store_;
+};
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// With the application's own runtime the controller starts and stops on a
+// pool thread: the main loop keeps running (the clock ticks, the tracker's
+// events arrive) and the recording's clicks reach "events.json".
+TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    std::vector<ShareableDisplay> displays;
+    try {
+        displays = X11ScreenPlatform().shareableContent().displays;
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
+    }
+    ASSERT_FALSE(displays.empty());
+
+    TempDir dir;
+    AppHarness h(dir.path());
+    QtAppRuntime runtime;
+    h.runtimeOverride = &runtime;
+    TrackedDesktopRecording recording(h.store);
+    h.recordingBackend = &recording;
+    h.models.speechIsReady = false;
+    h.models.languageOn = false;
+    auto app = h.make();
+    AppState& state = *app;
+    state.finishSetup();
+    int ticks = 0;
+    QObject::connect(&state, &AppState::changed, &state, [&](AppState::Field field) {
+        if (field == AppState::Field::now && state.phase().is(RecordingPhase::Kind::recording))
+            ++ticks;
+    });
+
+    state.toggleRecording(false);
+    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 5000));
+    h.picker.pick(RecordTarget::display(displays.front().displayID));
+    ASSERT_TRUE(waitFor([&] { return state.phase().is(RecordingPhase::Kind::recording) || state.alert(); }, 15000));
+    ASSERT_FALSE(state.alert()) << state.alert()->title << ": " << state.alert()->message;
+    ASSERT_EQ(state.phase().kind, RecordingPhase::Kind::recording);
+    X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32012, "QuorvaWorkerRoadPaint");
+    for (int click = 0; click < 4; ++click) {
+        QProcess::execute("xdotool", {"mousemove", "200", "200", "click", "1"});
+        window.setColour(click % 2 ? 0xD02020 : 0x20A040);
+        waitFor([] { return false; }, 400);
+    }
+    EXPECT_GE(ticks, 1); // the main loop ran the clock meanwhile
+
+    state.toggleRecording(false);
+    EXPECT_TRUE(state.phase().is(RecordingPhase::Kind::recording)); // the toggle itself only queues the stop
+    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::stopping(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::idle() && !state.generatingSessionID(); },
+                        30000));
+    ASSERT_EQ(state.sessions().size(), 1u);
+    const Uuid id = state.sessions()[0].id;
+    const auto events =
+        sharedJSONDecoder().read<std::vector<TimelineEvent>>(h.store.folderFor(id) / RecordingFiles::events);
+    const auto downs = std::count_if(events.begin(), events.end(), [](const TimelineEvent& e) {
+        return e.kind == TimelineEvent::Kind::down && e.button == MouseButton::left;
+    });
+    EXPECT_GE(downs, 1);
+    app.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 TEST(DesktopRecordingRoad, RecordsStopsListsGeneratesAndSelects)
 {
