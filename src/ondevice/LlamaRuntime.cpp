@@ -150,6 +150,48 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// Plain text that llama.cpp would still turn into one of the template's
+// markers (a user-defined token is matched even without special parsing):
+// each such marker text is broken after its first byte, so it stays plain.
+void tokenizeWithoutMarkers(const llama_vocab* vocab, const std::vector<const Marker*>& used, const std::string& text,
+                            std::vector<llama_token>& out)
+{
+    const std::size_t start = out.size();
+    tokenizePlain(vocab, text, out);
+    const bool found = std::any_of(out.begin() + std::ptrdiff_t(start), out.end(), [&](llama_token id) {
+        return std::any_of(used.begin(), used.end(), [&](const Marker* m) { return m->id == id; });
+    });
+    if (!found)
+        return;
+    out.resize(start);
+    std::size_t pieceStart = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Marker* hit = nullptr;
+        for (const Marker* marker : used)
+            if (marker->text.size() > 1 && text.compare(pos, marker->text.size(), marker->text) == 0) {
+                hit = marker;
+                break;
+            }
+        if (!hit) {
+            ++pos;
+            continue;
+        }
+        tokenizePlain(vocab, text.substr(pieceStart, pos + 1 - pieceStart), out);
+        pieceStart = pos + 1;
+        pos += hit->text.size();
+    }
+    tokenizePlain(vocab, text.substr(pieceStart), out);
+}
+
+// The longest marker whose text starts at `pos`.
+const Marker* markerAt(const std::vector<Marker>& markers, std::string_view text, std::size_t pos)
+{
+    for (const auto& marker : markers)
+        if (text.compare(pos, marker.text.size(), marker.text) == 0)
+            return &marker;
+    return nullptr;
+}
+
 // The prompt's tokens: markers are looked for only in the template's own
 // text; message texts join the plain-text runs around them.
 std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const std::string& instructions,
@@ -168,6 +210,42 @@ std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const s
                         placeholders[i + 1].c_str()});
     const std::string rendered = applyTemplate(container.chatTemplate, chat);
 
+    // The rendering cut into the template's own text and the messages.
+    struct Part {
+        std::string_view text;
+        bool message;
+    };
+    std::vector<Part> parts;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::size_t at = rendered.find(placeholders[i], pos);
+        if (at == std::string::npos)
+            continue; // the template leaves this message out
+        parts.push_back({std::string_view(rendered).substr(pos, at - pos), false});
+        parts.push_back({*texts[i], true});
+        pos = at + placeholders[i].size();
+    }
+    parts.push_back({std::string_view(rendered).substr(pos), false});
+
+    // The markers the template uses.
+    std::vector<const Marker*> used;
+    for (const Part& part : parts) {
+        if (part.message)
+            continue;
+        for (std::size_t at = 0; at < part.text.size();) {
+            const Marker* found = markerAt(container.markers, part.text, at);
+            if (!found) {
+                ++at;
+                continue;
+            }
+            // Whitespace tokens can't end a turn: message text keeps them.
+            const bool blank = std::all_of(found->text.begin(), found->text.end(), isSpace);
+            if (!blank && std::find(used.begin(), used.end(), found) == used.end())
+                used.push_back(found);
+            at += found->text.size();
+        }
+    }
+
     std::vector<llama_token> tokens;
     if (llama_vocab_get_add_bos(container.vocab) && llama_vocab_bos(container.vocab) != LLAMA_TOKEN_NULL)
         tokens.push_back(llama_vocab_bos(container.vocab));
@@ -181,45 +259,32 @@ std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const s
         }
         plain.append(text);
     };
-    auto templateText = [&](std::string_view text) {
-        std::size_t pos = 0, runStart = 0;
-        while (pos < text.size()) {
-            const Marker* found = nullptr;
-            for (const auto& marker : container.markers) {
-                if (text.compare(pos, marker.text.size(), marker.text) == 0) {
-                    found = &marker;
-                    break;
-                }
-            }
+    for (const Part& part : parts) {
+        if (part.message) {
+            appendPlain(part.text);
+            continue;
+        }
+        std::size_t at = 0, runStart = 0;
+        while (at < part.text.size()) {
+            const Marker* found = markerAt(container.markers, part.text, at);
             if (!found) {
-                ++pos;
+                ++at;
                 continue;
             }
-            appendPlain(text.substr(runStart, pos - runStart));
+            appendPlain(part.text.substr(runStart, at - runStart));
             if (found->stripLeft)
                 while (!plain.empty() && isSpace(plain.back()))
                     plain.pop_back();
-            tokenizePlain(container.vocab, plain, tokens);
+            tokenizeWithoutMarkers(container.vocab, used, plain, tokens);
             plain.clear();
             tokens.push_back(found->id);
             stripNext = found->stripRight;
-            pos += found->text.size();
-            runStart = pos;
+            at += found->text.size();
+            runStart = at;
         }
-        appendPlain(text.substr(runStart));
-    };
-
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::size_t at = rendered.find(placeholders[i], pos);
-        if (at == std::string::npos)
-            continue; // the template leaves this message out
-        templateText(std::string_view(rendered).substr(pos, at - pos));
-        appendPlain(*texts[i]);
-        pos = at + placeholders[i].size();
+        appendPlain(part.text.substr(runStart));
     }
-    templateText(std::string_view(rendered).substr(pos));
-    tokenizePlain(container.vocab, plain, tokens);
+    tokenizeWithoutMarkers(container.vocab, used, plain, tokens);
     if (tokens.empty())
         throw LanguageRuntimeError("The prompt couldn\u2019t be read by the language model.");
     return tokens;

@@ -40,7 +40,8 @@ inline void writeTinyLlamaModel(const std::filesystem::path& file, int nCtx = 51
                                 const std::string& chatTemplate =
                                     "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + "
                                     "message['content'] + '<|im_end|>' + '\\n'}}{% endfor %}{% if "
-                                    "add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}")
+                                    "add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}",
+                                int markerType = 3) // 3 control, 4 user-defined
 {
     const int nEmbd = 32, nHead = 4, nFF = 64;
     std::vector<std::string> tokens = {"<unk>", "<s>", "</s>"};
@@ -56,7 +57,7 @@ inline void writeTinyLlamaModel(const std::filesystem::path& file, int nCtx = 51
     for (const char* marker : {"<|im_start|>", "<|im_end|>"}) {
         tokens.push_back(marker);
         scores.push_back(0);
-        types.push_back(3);
+        types.push_back(markerType);
     }
     const int firstWord = int(tokens.size());
     for (const char* word : {"\u2581open", "\u2581the", "\u2581menu", "\u2581click", "\u2581save", "\u2581", "a", "e",
