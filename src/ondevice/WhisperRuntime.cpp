@@ -289,9 +289,16 @@ std::shared_ptr<SpeechPipeline> WhisperRuntime::createPipeline(const SpeechPipel
         params.flash_attn = false; // whisper.cpp aligns only without it
     }
     whisper_context* context = whisper_init_from_file_with_params(file.c_str(), params);
+    bool aligned = preset.has_value();
+    if (!context && aligned) { // the model loads without alignment: probability times then
+        params = whisper_context_default_params();
+        params.use_gpu = false;
+        context = whisper_init_from_file_with_params(file.c_str(), params);
+        aligned = false;
+    }
     if (!context)
         throw SpeechRuntimeError("The speech model couldn\u2019t be loaded.");
-    return std::make_shared<WhisperPipeline>(context, threads_, preset.has_value());
+    return std::make_shared<WhisperPipeline>(context, threads_, aligned);
 }
 
 } // namespace quorva
