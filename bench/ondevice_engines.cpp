@@ -1,6 +1,8 @@
 // Speed of the two on-device engines: tokens a second of generation and the
 // real-time factor of transcription, through Quorva's engines and through
-// llama.cpp's and whisper.cpp's own timing counters in the same build.
+// llama.cpp's and whisper.cpp's own timing counters in the same build; and
+// the prompt time of polishing a 30-step guide with the shared prefix taken
+// from the model's cache beside the same calls reading every prompt whole.
 //
 // Runs on tiny generated models always, and on real models when these are set:
 //   QUORVA_BENCH_LANGUAGE_MODEL  a folder holding one .gguf file
