@@ -386,7 +386,8 @@ void AppShell::restoreLibraryFrame(QWidget& window)
 void AppShell::saveLibraryFrame()
 {
     QWidget* w = window("library");
-    if (!w || w->isFullScreen() || w->isMinimized() || !w->isVisible())
+    // Nothing is saved before the first restore installed the observers.
+    if (!w || observedLibrary_ != w || w->isFullScreen() || w->isMinimized() || !w->isVisible())
         return;
     QScreen* main = QGuiApplication::primaryScreen();
     if (!main)
