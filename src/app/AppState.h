@@ -31,6 +31,11 @@ class GuideDocument;
 class GuidePublisher;
 class IntegrationStore;
 class MemoryPressureMonitor;
+class HotKeyRegistrar;
+class PasteClipboard;
+class PasteClock;
+class PasteDesktop;
+class PastePanelHost;
 class PasteQueue;
 class PinCoordinator;
 class PinHighlighter;
@@ -69,6 +74,13 @@ struct AppDependencies {
     std::unique_ptr<MemoryPressureMonitor> memoryPressure;
     // Opens the guide as a PDF for sharing; throws with the user's sentence.
     std::function<void(GuideDocument&)> shareGuideAsPDF;
+    // What the paste queue pastes through: the window in front and the paste
+    // keystroke, the clipboard, the Esc key while pasting and the queue's
+    // panel. None: the queue prepares but cannot paste.
+    PasteDesktop* pasteDesktop = nullptr;
+    PasteClipboard* pasteClipboard = nullptr;
+    HotKeyRegistrar* escapeKey = nullptr;
+    PastePanelHost* pastePanel = nullptr;
 };
 
 class AppState : public QObject {
@@ -271,6 +283,8 @@ private:
     std::unique_ptr<FolderStore> folders_;
     std::unique_ptr<IntegrationStore> integrations_;
     std::unique_ptr<GuidePublisher> publisher_;
+    // Before the queue, which runs its timers on it.
+    std::unique_ptr<PasteClock> pasteClock_;
     std::unique_ptr<PasteQueue> pasteQueue_;
     std::unique_ptr<RemoteConfig> remoteConfig_;
     std::unique_ptr<PinStore> pinStore_;
