@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -219,7 +218,6 @@ PastePanelView::PastePanelView(PasteQueue& queue, std::function<QWidget*(QWidget
     : QWidget(parent), queue_(queue)
 {
     setFixedWidth(kPanelWidth);
-    setAttribute(Qt::WA_TranslucentBackground, false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -239,7 +237,7 @@ PastePanelView::PastePanelView(PasteQueue& queue, std::function<QWidget*(QWidget
     icon_ = new QLabel(this);
     title_ = new QLabel(this);
     QFont titleFont = title_->font();
-    titleFont.setPointSizeF(13.5 * 0.75 * 96 / 72); // 13.5 px at the usual 96 dpi
+    titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     title_->setWordWrap(true);
@@ -299,7 +297,6 @@ QPushButton* PastePanelView::button(PastePanelContent::Button which) const
 void PastePanelView::refresh()
 {
     const std::size_t count = queue_.clips() ? queue_.clips()->pieces.size() : 0;
-    const bool hintChanged = !hint_ || content_.shortcutHint != pastePanelContent(queue_.phase(), count, queue_.shortcutText()).shortcutHint;
     content_ = pastePanelContent(queue_.phase(), count, queue_.shortcutText());
 
     icon_->setPixmap(iconPixmap(content_.icon, tintColor(content_.tint, palette()), devicePixelRatioF()));
@@ -307,8 +304,7 @@ void PastePanelView::refresh()
     detail_->setVisible(content_.detail.has_value());
     detail_->setText(QString::fromStdString(content_.detail.value_or("")));
 
-    // The hint is rebuilt whenever it might show other keys.
-    (void)hintChanged;
+    // The hint is rebuilt on every change: the keys may be others.
     if (hint_) {
         hint_->deleteLater();
         hint_ = nullptr;
@@ -346,13 +342,12 @@ void PastePanelView::close()
 
 void PastePanelView::paintEvent(QPaintEvent*)
 {
+    // A plain edged card: without a compositor, rounded corners of a
+    // top-level window would show as squares anyway.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, palette().color(QPalette::Window));
+    p.fillRect(rect(), palette().color(QPalette::Window));
     p.setPen(QPen(palette().color(QPalette::Mid), 1));
-    p.drawPath(path);
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void PastePanelView::mousePressEvent(QMouseEvent* event)

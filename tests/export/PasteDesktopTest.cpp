@@ -140,55 +140,74 @@ protected:
     QProcess receiver_;
 };
 
-TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
-{
-    const QString ownText = "the user's own clipboard text";
-    startReceiver(GetParam().delayMs, ownText);
+// The queue over the real desktop with its panel and the paste shortcut,
+// prepared with a guide of one step with a recorded frame.
+struct PasteRig {
     X11PasteDesktop desktop;
-    ASSERT_TRUE(desktop.canPostKeys());
-    ASSERT_TRUE(waitFor([&] {
-        const auto front = desktop.frontWindow();
-        return front && front->processID == receiver_.processId();
-    })) << "the receiver never came to the front";
-
-    // The queue over the real desktop, its panel and the paste shortcut.
     QtPasteClock clock;
     X11Clipboard clipboard;
     X11HotKeyRegistrar escapeKey;
     PastePanel panel;
-    PasteQueue::Services services;
-    services.clock = &clock;
-    services.desktop = &desktop;
-    services.clipboard = &clipboard;
-    services.escapeKey = &escapeKey;
-    services.panel = &panel;
-    services.ownProcessID = QCoreApplication::applicationPid();
-    PasteQueue queue(services);
-    queue.setShortcutText(Shortcut::standardPaste().symbolText());
-
+    std::unique_ptr<PasteQueue> queue;
     UserDefaults defaults = UserDefaults::inMemory();
     X11HotKeyRegistrar hotKeys;
-    GlobalShortcuts shortcuts(hotKeys, defaults, [] {}, [&] { queue.startPasting(); });
-    QObject::connect(&queue, &PasteQueue::phaseChanged, [&] { shortcuts.setPasteQueuePhase(hotKeyPhase(queue.phase())); });
-    EXPECT_FALSE(shortcuts.isPasteRegistered());
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+    test::RecordingFolder folder{2, QSize(320, 200)};
+    std::unique_ptr<GuideDocument> document;
 
-    // A guide of one step with a recorded frame.
-    test::RecordingFolder folder(2, QSize(320, 200));
-    folder.guide.steps = {test::frameStep(1, 1, "Open the menu")};
-    folder.guide.steps[0].detail = "It is at the top.";
-    auto document = folder.open();
-    queue.prepare([&] { return std::optional<ClipSet>(guideClipSet(*document, true, defaults)); });
-    ASSERT_TRUE(waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::ready); }));
+    PasteRig()
+    {
+        PasteQueue::Services services;
+        services.clock = &clock;
+        services.desktop = &desktop;
+        services.clipboard = &clipboard;
+        services.escapeKey = &escapeKey;
+        services.panel = &panel;
+        services.ownProcessID = QCoreApplication::applicationPid();
+        queue = std::make_unique<PasteQueue>(services);
+        queue->setShortcutText(Shortcut::standardPaste().symbolText());
+        shortcuts = std::make_unique<GlobalShortcuts>(hotKeys, defaults, [] {}, [this] { queue->startPasting(); });
+        QObject::connect(queue.get(), &PasteQueue::phaseChanged,
+                         [this] { shortcuts->setPasteQueuePhase(hotKeyPhase(queue->phase())); });
+        folder.guide.steps = {test::frameStep(1, 1, "Open the menu")};
+        folder.guide.steps[0].detail = "It is at the top.";
+        document = folder.open();
+    }
+    ~PasteRig() { queue.reset(); }
+
+    bool prepare()
+    {
+        queue->prepare([this] { return std::optional<ClipSet>(guideClipSet(*document, true, defaults)); });
+        return waitFor([&] { return queue->phase().is(PasteQueue::Phase::Kind::ready); });
+    }
+    void pressPasteShortcut(test::OtherClient& keyboard)
+    {
+        keyboard.chord({kControl, kAlt, kSuper}, static_cast<std::uint8_t>(*keycodes::xKeycodeForStored(9)));
+    }
+};
+
+TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
+{
+    const QString ownText = "the user's own clipboard text";
+    startReceiver(GetParam().delayMs, ownText);
+    PasteRig rig;
+    ASSERT_TRUE(rig.desktop.canPostKeys());
+    ASSERT_TRUE(waitFor([&] {
+        const auto front = rig.desktop.frontWindow();
+        return front && front->processID == receiver_.processId();
+    })) << "the receiver never came to the front";
+    PasteQueue& queue = *rig.queue;
+    EXPECT_FALSE(rig.shortcuts->isPasteRegistered());
+    ASSERT_TRUE(rig.prepare());
     ASSERT_EQ(queue.clips()->pieces.size(), 3u);
-    EXPECT_TRUE(shortcuts.isPasteRegistered()) << "armed: the paste shortcut is held";
+    EXPECT_TRUE(rig.shortcuts->isPasteRegistered()) << "armed: the paste shortcut is held";
 
     test::OtherClient keyboard;
-    const auto v = static_cast<std::uint8_t>(*keycodes::xKeycodeForStored(9));
-    keyboard.chord({kControl, kAlt, kSuper}, v);
+    rig.pressPasteShortcut(keyboard);
 
     // While pasting: the panel floats at the top centre and leaves the focus where it was.
     ASSERT_TRUE(waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::pasting) && queue.phase().count >= 1; }));
-    QWidget* window = panel.window();
+    QWidget* window = rig.panel.window();
     ASSERT_TRUE(window && window->isVisible());
     QCoreApplication::processEvents();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -200,10 +219,11 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
     EXPECT_EQ(frame.y(), area.top() + 40);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString shot = QString("paste-panel-%1.png").arg(GetParam().name);
-    screen.copy(frame.adjusted(-20, -20, 20, 20)).save(QString::fromStdString((std::filesystem::current_path() / shot.toStdString()).string()));
+    screen.copy(frame.adjusted(-20, -20, 20, 20))
+        .save(QString::fromStdString((std::filesystem::current_path() / shot.toStdString()).string()));
     // The panel is drawn there: its body differs from the desktop beside it.
     EXPECT_NE(screen.pixel(frame.center()), screen.pixel(frame.right() + 10, frame.center().y()));
-    const auto front = desktop.frontWindow();
+    const auto front = rig.desktop.frontWindow();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processID, receiver_.processId()) << "the panel took the focus";
 
@@ -213,20 +233,55 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
     ASSERT_TRUE(waitFor([&] { return pastes().size() >= 3; }));
     const QStringList got = pastes();
     ASSERT_EQ(got.size(), 3) << got.join('\n').toStdString();
-    EXPECT_EQ(got[0], textLine(pieces[0].asText()->text));
-    EXPECT_EQ(got[1], textLine("## Step 1 — Open the menu\n\nIt is at the top.\n\n"));
+    EXPECT_EQ(got[0].toStdString(), textLine(pieces[0].asText()->text).toStdString());
+    EXPECT_EQ(got[1].toStdString(), textLine("## Step 1 — Open the menu\n\nIt is at the top.\n\n").toStdString());
     EXPECT_TRUE(got[2].startsWith("image ")) << got[2].toStdString();
     EXPECT_NE(got[2], "image 0 0");
 
     // The clipboard holds the user's text again: the receiver pastes it.
-    keyboard.chord({kControl}, v);
+    keyboard.chord({kControl}, static_cast<std::uint8_t>(*keycodes::xKeycodeForStored(9)));
     ASSERT_TRUE(waitFor([&] { return pastes().size() >= 4; }));
-    EXPECT_EQ(pastes()[3], textLine(ownText.toStdString()));
+    EXPECT_EQ(pastes()[3].toStdString(), textLine(ownText.toStdString()).toStdString());
 
     // 2.5 seconds after the run the queue is idle and the shortcut let go.
     ASSERT_TRUE(waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::idle); }));
-    EXPECT_FALSE(shortcuts.isPasteRegistered());
+    EXPECT_FALSE(rig.shortcuts->isPasteRegistered());
     EXPECT_FALSE(window->isVisible());
+}
+
+using PasteDesktopEscape = PasteDesktop;
+
+// Esc pressed in the target while pasting stops the run before its next
+// piece; the user's clipboard is back and the queue stays armed.
+TEST_F(PasteDesktopEscape, EscStopsTheRunAndTheClipboardIsTheUsersAgain)
+{
+    const QString ownText = "kept while stopped";
+    startReceiver(1200, ownText);
+    PasteRig rig;
+    ASSERT_TRUE(waitFor([&] {
+        const auto front = rig.desktop.frontWindow();
+        return front && front->processID == receiver_.processId();
+    }));
+    ASSERT_TRUE(rig.prepare());
+    EXPECT_FALSE(rig.queue->isEscapeListening());
+    test::OtherClient keyboard;
+    rig.pressPasteShortcut(keyboard);
+    ASSERT_TRUE(waitFor([&] {
+        return rig.queue->isEscapeListening() && rig.queue->phase().is(PasteQueue::Phase::Kind::pasting) &&
+               rig.queue->phase().count >= 1;
+    }));
+    constexpr std::uint8_t kEscape = 9;
+    keyboard.chord({}, kEscape);
+    ASSERT_TRUE(waitFor([&] { return rig.queue->phase().is(PasteQueue::Phase::Kind::stopped); }));
+    EXPECT_EQ(rig.queue->phase().why, "Stopped");
+    EXPECT_GE(rig.queue->phase().count, 1u);
+    EXPECT_LT(rig.queue->phase().count, 3u);
+    EXPECT_FALSE(rig.queue->isEscapeListening());
+    EXPECT_TRUE(rig.shortcuts->isPasteRegistered()) << "stopped: still armed";
+    const int pasted = int(pastes().size());
+    keyboard.chord({kControl}, static_cast<std::uint8_t>(*keycodes::xKeycodeForStored(9)));
+    ASSERT_TRUE(waitFor([&] { return int(pastes().size()) > pasted; }));
+    EXPECT_EQ(pastes().back().toStdString(), textLine(ownText.toStdString()).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, PasteDesktop,
