@@ -306,6 +306,8 @@ void PastePanelView::refresh()
 
     // The hint is rebuilt on every change: the keys may be others.
     if (hint_) {
+        hint_->hide();
+        hint_->setObjectName(QString());
         hint_->deleteLater();
         hint_ = nullptr;
     }
@@ -313,6 +315,7 @@ void PastePanelView::refresh()
         hint_ = makeHint(queue_.shortcutText(), this);
         auto* column = static_cast<QVBoxLayout*>(layout());
         column->insertWidget(column->indexOf(detail_) + 1, hint_);
+        hint_->show(); // a child added to a shown window stays hidden unless told
     }
 
     progress_->setVisible(content_.progress.has_value());

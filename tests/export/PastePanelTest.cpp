@@ -6,6 +6,7 @@
 
 #include "export/PastePanel.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
@@ -115,7 +116,13 @@ TEST_F(PastePanelWindow, ShowsAtTheTopCentreAndFollowsTheQueue)
     EXPECT_FALSE(panel.view()->button(Button::cancel)->isVisibleTo(window));
     auto* hint = window->findChild<QWidget*>("shortcutHint");
     ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->findChildren<QLabel*>("keyCap").size(), 4);
     EXPECT_EQ(hint->accessibleName(), "Paste shortcut: Ctrl Alt Super V");
+    const QPixmap ready = window->grab();
+    EXPECT_EQ(ready.width(), 380);
+    EXPECT_GT(ready.height(), hint->height() + 100) << "room for the wordmark, title, detail, hint and button";
+    ready.save("paste-panel-ready.png");
 
     // A moved panel stays where the user put it when shown again.
     window->move(100, 300);
