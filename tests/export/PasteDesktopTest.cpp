@@ -75,6 +75,11 @@ struct ReceiverCase {
     int delayMs;
 };
 
+void PrintTo(const ReceiverCase& c, std::ostream* out)
+{
+    *out << c.name << " receiver (" << c.delayMs << " ms)";
+}
+
 class PasteDesktop : public ::testing::TestWithParam<ReceiverCase> {
 protected:
     void SetUp() override
