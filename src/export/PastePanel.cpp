@@ -128,7 +128,8 @@ QWidget* makeHint(const std::string& symbols, QWidget* parent)
     column->addLayout(caps);
     auto* warning = new QLabel(
         QString("⚠ Not just Ctrl+V: hold all %1 keys together").arg(keys.size()), hint);
-    warning->setStyleSheet("color: rgb(138, 90, 0); font-size: 11.5px; font-weight: 600; border: none; background: transparent;");
+    warning->setStyleSheet(
+        "color: rgb(138, 90, 0); font-size: 11.5px; font-weight: 600; border: none; background: transparent;");
     column->addWidget(warning);
     hint->setAccessibleName("Paste shortcut: " + names.join(' '));
     return hint;
@@ -247,7 +248,8 @@ PastePanelView::PastePanelView(PasteQueue& queue, std::function<QWidget*(QWidget
 
     detail_ = new QLabel(this);
     detail_->setWordWrap(true);
-    detail_->setStyleSheet(QString("color: %1; font-size: 12px;").arg(darkAppearance(palette()) ? "#A0A0A8" : "#5E5E66"));
+    detail_->setStyleSheet(
+        QString("color: %1; font-size: 12px;").arg(darkAppearance(palette()) ? "#A0A0A8" : "#5E5E66"));
     column->addWidget(detail_);
 
     progress_ = new QProgressBar(this);

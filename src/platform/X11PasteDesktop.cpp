@@ -85,7 +85,8 @@ std::optional<std::int64_t> X11PasteDesktop::processOf(std::uint32_t window)
             connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.value) >= 4)
             return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree)
             break;
         window = tree->parent;
@@ -122,8 +123,8 @@ std::optional<std::uint8_t> X11PasteDesktop::keycodeFor(std::uint32_t keysym)
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
-        connection_, xcb_get_keyboard_mapping(connection_, static_cast<xcb_keycode_t>(first), static_cast<std::uint8_t>(count)),
+    Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(connection_,
+        xcb_get_keyboard_mapping(connection_, static_cast<xcb_keycode_t>(first), static_cast<std::uint8_t>(count)),
         nullptr));
     if (!mapping || mapping->keysyms_per_keycode == 0)
         return std::nullopt;

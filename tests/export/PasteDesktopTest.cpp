@@ -211,7 +211,8 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
     rig.pressPasteShortcut(keyboard);
 
     // While pasting: the panel floats at the top centre and leaves the focus where it was.
-    ASSERT_TRUE(waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::pasting) && queue.phase().count >= 1; }));
+    ASSERT_TRUE(
+        waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::pasting) && queue.phase().count >= 1; }));
     QWidget* window = rig.panel.window();
     ASSERT_TRUE(window && window->isVisible());
     QCoreApplication::processEvents();
@@ -290,8 +291,8 @@ TEST_F(PasteDesktopEscape, EscStopsTheRunAndTheClipboardIsTheUsersAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, PasteDesktop,
-                         ::testing::Values(ReceiverCase{"Prompt", 0}, ReceiverCase{"Slow", 1200}),
-                         [](const ::testing::TestParamInfo<ReceiverCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(ReceiverCase { "Prompt", 0 }, ReceiverCase { "Slow", 1200 }),
+    [](const ::testing::TestParamInfo<ReceiverCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorva

@@ -54,7 +54,8 @@ public:
     double seconds() override { return now; }
     std::unique_ptr<PasteTimer> after(double seconds, std::function<void()> action) override
     {
-        auto entry = std::make_shared<Entry>(Entry{now + std::max(0.0, seconds), nextOrder_++, std::move(action), false});
+        auto entry
+            = std::make_shared<Entry>(Entry { now + std::max(0.0, seconds), nextOrder_++, std::move(action), false });
         entries_.push_back(entry);
         return std::make_unique<Timer>(entry);
     }

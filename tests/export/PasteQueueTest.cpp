@@ -215,10 +215,12 @@ TEST_F(PasteQueueTest, EveryFailureBecomesAStopWithItsReasonAndAFreshExpiry)
         Phase expected;
     };
     const Case cases[] = {
-        {"no keystrokes", false, FrontWindow{1, 4242}, 0, Phase::stopped(0, "Quorva needs Accessibility to paste")},
-        {"own window in front", true, FrontWindow{1, 777}, 0, Phase::stopped(0, "Click where the guide should go first")},
-        {"nothing in front", true, std::nullopt, 0, Phase::stopped(0, "Click where the guide should go first")},
-        {"changed after a piece", true, FrontWindow{1, 4242}, 2, Phase::stopped(2, "Another window came forward")},
+        { "no keystrokes", false, FrontWindow { 1, 4242 }, 0,
+            Phase::stopped(0, "Quorva needs Accessibility to paste") },
+        { "own window in front", true, FrontWindow { 1, 777 }, 0,
+            Phase::stopped(0, "Click where the guide should go first") },
+        { "nothing in front", true, std::nullopt, 0, Phase::stopped(0, "Click where the guide should go first") },
+        { "changed after a piece", true, FrontWindow { 1, 4242 }, 2, Phase::stopped(2, "Another window came forward") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +241,7 @@ TEST_F(PasteQueueTest, EveryFailureBecomesAStopWithItsReasonAndAFreshExpiry)
         EXPECT_TRUE(queue->isArmed());
         clock.advance(10);
         EXPECT_EQ(queue->phase(), Phase::of(Kind::idle));
+        EXPECT_TRUE(usersClipboardBack()) << "the expiry leaves the user's clipboard in place";
         desktop.onKeystroke = nullptr;
     }
 }
