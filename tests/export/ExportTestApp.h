@@ -5,6 +5,7 @@
 // clipboard and windows), else off-screen.
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdlib>
 
@@ -14,6 +15,13 @@ inline bool hasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
+}
+
+// Where a test leaves a screenshot for people to look at (made when missing).
+inline QString screenshotPath(const QString& name)
+{
+    QDir().mkpath(QUORVA_TEST_OUTPUT);
+    return QString(QUORVA_TEST_OUTPUT) + "/" + name;
 }
 
 inline void ensureApplication()

@@ -225,8 +225,7 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
     EXPECT_EQ(frame.y(), area.top() + 40);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString shot = QString("paste-panel-%1.png").arg(GetParam().name);
-    screen.copy(frame.adjusted(-20, -20, 20, 20))
-        .save(QString::fromStdString((std::filesystem::current_path() / shot.toStdString()).string()));
+    screen.copy(frame.adjusted(-20, -20, 20, 20)).save(test::screenshotPath(shot));
     // The panel is drawn there: its body differs from the desktop beside it.
     EXPECT_NE(screen.pixel(frame.center()), screen.pixel(frame.right() + 10, frame.center().y()));
     const auto front = rig.desktop.frontWindow();

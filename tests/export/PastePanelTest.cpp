@@ -122,7 +122,7 @@ TEST_F(PastePanelWindow, ShowsAtTheTopCentreAndFollowsTheQueue)
     const QPixmap ready = window->grab();
     EXPECT_EQ(ready.width(), 380);
     EXPECT_GT(ready.height(), hint->height() + 100) << "room for the wordmark, title, detail, hint and button";
-    ready.save("paste-panel-ready.png");
+    ready.save(test::screenshotPath("paste-panel-ready.png"));
 
     // A moved panel stays where the user put it when shown again.
     window->move(100, 300);

@@ -7,3 +7,5 @@ target_compile_definitions(${target} PRIVATE
   QUORVA_PASTE_RECEIVER="$<TARGET_FILE:quorva_paste_receiver>")
 # The desktop test presses the paste shortcut through the capture layer's hot keys.
 target_link_libraries(${target} PRIVATE quorva_capture)
+# The panel's screenshots go to the build folder, to be looked at.
+target_compile_definitions(${target} PRIVATE QUORVA_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output")
