@@ -67,6 +67,7 @@ void PasteEngine::paste(std::vector<ClipPiece> pieces, std::ptrdiff_t start, dou
     if (run_)
         return;
     run_ = std::make_unique<Run>();
+    unanswered_ = 0;
     run_->pieces = std::move(pieces);
     run_->start = static_cast<std::size_t>(std::max<std::ptrdiff_t>(start, 0));
     run_->textPause = textPause;
@@ -126,17 +127,19 @@ void PasteEngine::next(std::size_t index)
         return;
     }
     clipboard_.write(contentOf(run_->pieces[index]));
-    const std::uint64_t before = clipboard_.dataRequests();
+    const std::uint64_t before = clipboard_.dataRequests(run_->target->window);
     desktop_.postPasteKeystroke();
     awaitRequest(index, before, clock_.seconds());
 }
 
 void PasteEngine::awaitRequest(std::size_t index, std::uint64_t before, double since)
 {
-    if (clipboard_.dataRequests() == before && clock_.seconds() - since < timing_.requestTimeout) {
+    if (clipboard_.dataRequests(run_->target->window) == before && clock_.seconds() - since < timing_.requestTimeout) {
         later(timing_.requestPoll, [this, index, before, since] { awaitRequest(index, before, since); });
         return;
     }
+    if (clipboard_.dataRequests(run_->target->window) == before)
+        ++unanswered_;
     if (run_->progress)
         run_->progress(index + 1);
     if (!run_)

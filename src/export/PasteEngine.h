@@ -26,7 +26,8 @@ struct PasteTiming {
 
 // Pastes clip pieces one after the other into the window in front: keeps a
 // copy of the user's clipboard, puts one piece on the clipboard, presses
-// Ctrl+V for the user, waits until the target has pulled the piece (on X11
+// Ctrl+V for the user, waits until the target application itself has pulled
+// the piece (on X11
 // a target reads the clipboard only when it handles the paste, so moving on
 // earlier would hand a slow target the next piece or the user's own
 // clipboard), pauses, and goes on; at the end the user's clipboard goes back.
@@ -62,6 +63,9 @@ public:
                std::function<void(std::size_t)> progress, std::function<bool()> shouldStop,
                std::function<void(Outcome)> done);
     bool isRunning() const { return run_ != nullptr; }
+    // Pieces of the last run whose target never asked for them within the
+    // time-out (the engine went on regardless).
+    std::size_t unansweredPieces() const { return unanswered_; }
     // Ends a run at once without telling its caller, giving the user's
     // clipboard back when the run holds it (the application quits).
     void abandon();
@@ -87,6 +91,7 @@ private:
     const std::int64_t ownProcessID_;
     const Timing timing_;
     std::unique_ptr<Run> run_;
+    std::size_t unanswered_ = 0;
 };
 
 } // namespace quorva

@@ -24,7 +24,7 @@ class NoPasteClipboard final : public PasteClipboard {
 public:
     ClipboardContent read() override { return {}; }
     void write(const ClipboardContent&) override {}
-    std::uint64_t dataRequests() override { return 0; }
+    std::uint64_t dataRequests(std::uint32_t) override { return 0; }
 };
 
 } // namespace

@@ -92,6 +92,7 @@ public:
     // The Stop button: the run stops before its next piece.
     void requestStop() { stopRequested_ = true; }
     bool isEscapeListening() const { return escapeHandle_.has_value(); }
+    const PasteEngine& engine() const { return *engine_; }
 
     std::function<void(bool)> onArmChange = [](bool) {};
     std::function<void(const std::string&)> onFailure = [](const std::string&) {};

@@ -58,9 +58,11 @@ public:
     virtual ClipboardContent read() = 0;
     // Takes the clipboard with `content`; empty content clears it.
     virtual void write(const ClipboardContent& content) = 0;
-    // How many times other applications asked for the data of what this
-    // application wrote (requests for the format list alone not counted).
-    virtual std::uint64_t dataRequests() = 0;
+    // How many times the application that owns `window` (the same X
+    // client) asked for the data of what this application wrote; requests
+    // for the format list alone, and those of other applications such as a
+    // clipboard manager, are not counted.
+    virtual std::uint64_t dataRequests(std::uint32_t window) = 0;
 };
 
 } // namespace quorva

@@ -31,6 +31,7 @@ X11Clipboard::X11Clipboard()
     if (!connection)
         return;
     clipboardAtom_ = internAtom(connection, "CLIPBOARD");
+    resourceMask_ = xcb_get_setup(connection)->resource_id_mask;
     const char* ignored[] = {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"};
     for (int i = 0; i < 4; ++i)
         ignoredTargets_[i] = internAtom(connection, ignored[i]);
@@ -57,8 +58,16 @@ bool X11Clipboard::nativeEventFilter(const QByteArray& eventType, void* message,
     for (std::uint32_t ignored : ignoredTargets_)
         if (request->target == ignored)
             return false;
-    ++dataRequests_;
+    ++requestsByClient_[request->requestor & ~resourceMask_];
     return false; // Qt answers the request itself
+}
+
+std::uint64_t X11Clipboard::dataRequests(std::uint32_t window)
+{
+    if (!window)
+        return 0;
+    const auto it = requestsByClient_.find(window & ~resourceMask_);
+    return it == requestsByClient_.end() ? 0 : it->second;
 }
 
 ClipboardContent X11Clipboard::read()

@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 
 #include <cstdint>
+#include <map>
 
 namespace quorva {
 
@@ -12,8 +13,10 @@ namespace quorva {
 // a reader pulls the data only when it handles its paste, with a
 // SelectionRequest to the owner. The watch counts those requests for the
 // CLIPBOARD selection that ask for data (not the format list, the time stamp
-// or a clipboard manager's save), so a caller can tell that a target really
-// took what was put there. Other platforms count nothing. Main thread only;
+// or a clipboard manager's save) by the X client that made the requesting
+// window, so a caller can tell that the target application itself really
+// took what was put there (a clipboard manager copying every new content
+// does not count for it). Other platforms count nothing. Main thread only;
 // needs the Qt application to exist.
 class X11Clipboard final : public PasteClipboard, private QAbstractNativeEventFilter {
 public:
@@ -24,7 +27,7 @@ public:
 
     ClipboardContent read() override;
     void write(const ClipboardContent& content) override;
-    std::uint64_t dataRequests() override { return dataRequests_; }
+    std::uint64_t dataRequests(std::uint32_t window) override;
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -32,7 +35,10 @@ private:
     bool watching_ = false;
     std::uint32_t clipboardAtom_ = 0;
     std::uint32_t ignoredTargets_[4] = {};
-    std::uint64_t dataRequests_ = 0;
+    // Every window id of an X client carries the client's base in the bits
+    // outside the server's resource mask: requests counted by that base.
+    std::uint32_t resourceMask_ = 0;
+    std::map<std::uint32_t, std::uint64_t> requestsByClient_;
 };
 
 } // namespace quorva

@@ -242,6 +242,7 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
     EXPECT_EQ(got[1].toStdString(), textLine("## Step 1 — Open the menu\n\nIt is at the top.\n\n").toStdString());
     EXPECT_TRUE(got[2].startsWith("image ")) << got[2].toStdString();
     EXPECT_NE(got[2], "image 0 0");
+    EXPECT_EQ(queue.engine().unansweredPieces(), 0u) << "each piece went on because the receiver asked for it";
 
     // The clipboard holds the user's text again: the receiver pastes it.
     keyboard.chord({kControl}, static_cast<std::uint8_t>(*keycodes::xKeycodeForStored(9)));

@@ -70,6 +70,20 @@ TEST_F(PasteEngineTest, SlowTargetStillGetsEachPieceBeforeTheEngineMovesOn)
     EXPECT_EQ(outcome->kind, Kind::finished);
     EXPECT_EQ(desktop.pasted(), (std::vector<std::string>{"# Guide\n\n", "## Step 1\n\n", "picture"}));
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
+    EXPECT_EQ(engine.unansweredPieces(), 0u);
+}
+
+// A clipboard manager that copies every new content at once is not the
+// target: its reads must not let the engine move on early.
+TEST_F(PasteEngineTest, AClipboardManagersReadsDoNotCountForTheSlowTarget)
+{
+    static constexpr std::uint32_t kManagerWindow = 0x800001;
+    clipboard.onWrite = [this] { ++clipboard.requests[kManagerWindow]; };
+    desktop.readDelay = 1.2;
+    run(test::sampleClips(2, false));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(desktop.pasted(), (std::vector<std::string>{"# Guide\n\n", "## Step 1\n\n", "## Step 2\n\n"}));
+    EXPECT_GE(clipboard.requests[kManagerWindow], 3u);
 }
 
 TEST_F(PasteEngineTest, TargetThatNeverReadsCostsOneTimeOutPerPieceAndTheRunStillEnds)
@@ -82,6 +96,7 @@ TEST_F(PasteEngineTest, TargetThatNeverReadsCostsOneTimeOutPerPieceAndTheRunStil
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::finished);
     EXPECT_EQ(desktop.keystrokes, 2);
+    EXPECT_EQ(engine.unansweredPieces(), 2u);
     EXPECT_GE(clock.now - begin, 6.0);
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 }

@@ -96,15 +96,20 @@ class FakeClipboard final : public PasteClipboard {
 public:
     ClipboardContent content;
     std::vector<ClipboardContent> writes;
-    std::uint64_t requests = 0;
+    // Data requests by the window whose application asked.
+    std::map<std::uint32_t, std::uint64_t> requests;
 
     ClipboardContent read() override { return content; }
+    std::function<void()> onWrite;
+
     void write(const ClipboardContent& c) override
     {
         content = c;
         writes.push_back(c);
+        if (onWrite)
+            onWrite();
     }
-    std::uint64_t dataRequests() override { return requests; }
+    std::uint64_t dataRequests(std::uint32_t window) override { return requests[window]; }
 };
 
 // The application in front. On Ctrl+V it reads the clipboard after
@@ -132,8 +137,9 @@ public:
             onKeystroke();
         if (!readDelay)
             return;
-        reads_.push_back(clock_.after(*readDelay, [this] {
-            ++clipboard_.requests;
+        const std::uint32_t window = front ? front->window : 0;
+        reads_.push_back(clock_.after(*readDelay, [this, window] {
+            ++clipboard_.requests[window];
             received.push_back(clipboard_.content);
         }));
     }
