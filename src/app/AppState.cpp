@@ -18,6 +18,36 @@
 
 namespace quorva {
 
+namespace {
+
+// The paste queue's time on the application's runtime.
+class RuntimePasteClock final : public PasteClock {
+public:
+    explicit RuntimePasteClock(AppRuntime& runtime) : runtime_(runtime) {}
+    double seconds() override { return runtime_.continuousSeconds(); }
+    std::unique_ptr<PasteTimer> after(double seconds, std::function<void()> action) override
+    {
+        class Timer final : public PasteTimer {
+        public:
+            explicit Timer(std::unique_ptr<TimerToken> token) : token_(std::move(token)) {}
+            void cancel() override
+            {
+                if (token_)
+                    token_->cancel();
+            }
+
+        private:
+            std::unique_ptr<TimerToken> token_;
+        };
+        return std::make_unique<Timer>(runtime_.schedule(seconds, false, std::move(action)));
+    }
+
+private:
+    AppRuntime& runtime_;
+};
+
+} // namespace
+
 std::string elapsedText(Date start, Date now)
 {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
@@ -35,7 +65,15 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     const auto narration = defaults_.object("recordNarration");
     recordNarration_ = !(narration && narration->is_boolean() && !narration->get<bool>());
     folders_ = std::make_unique<FolderStore>(defaults_);
-    pasteQueue_ = std::make_unique<PasteQueue>();
+    pasteClock_ = std::make_unique<RuntimePasteClock>(runtime_);
+    PasteQueue::Services paste;
+    paste.clock = pasteClock_.get();
+    paste.desktop = deps_.pasteDesktop;
+    paste.clipboard = deps_.pasteClipboard;
+    paste.escapeKey = deps_.escapeKey;
+    paste.panel = deps_.pastePanel;
+    paste.ownProcessID = QCoreApplication::applicationPid();
+    pasteQueue_ = std::make_unique<PasteQueue>(paste);
     pasteShortcut_ = kStandardPasteShortcut;
     shortcut_ = kStandardRecordingShortcut;
     remoteConfig_ = std::make_unique<RemoteConfig>(defaults_, runtime_, deps_.remoteFetcher, deps_.remoteBaseURL,
@@ -87,6 +125,10 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     pasteQueue_->onArmChange = [this, alive](bool armed) {
         if (alive.lock())
             pasteArmChange(armed);
+    };
+    pasteQueue_->onFailure = [this, alive](const std::string& message) {
+        if (alive.lock())
+            raise("Couldn't copy the guide", message);
     };
 
     // 17. Memory pressure.
@@ -151,12 +193,14 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     });
 
     // Busy checks the updater respects besides the recording and guide work.
-    addActivityProbe("paste queue", [this] { return pasteQueue_->phase() != PasteQueue::Phase::idle; });
+    addActivityProbe("paste queue", [this] { return !pasteQueue_->phase().is(PasteQueue::Phase::Kind::idle); });
     addActivityProbe("model download", [this] { return deps_.models->speechBusy() || deps_.models->languageBusy(); });
 }
 
 AppState::~AppState()
 {
+    // A run going now gives the user's clipboard back before the application goes.
+    pasteQueue_->shutDown();
     *alive_ = false;
     alive_.reset();
 }

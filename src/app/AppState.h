@@ -31,6 +31,11 @@ class GuideDocument;
 class GuidePublisher;
 class IntegrationStore;
 class MemoryPressureMonitor;
+class HotKeyRegistrar;
+class PasteClipboard;
+class PasteClock;
+class PasteDesktop;
+class PastePanelHost;
 class PasteQueue;
 class PinCoordinator;
 class PinHighlighter;
@@ -72,6 +77,13 @@ struct AppDependencies {
     std::function<void(GuideDocument&)> shareGuideAsPDF;
     // Starts this program again once the process has ended (empty: the real one).
     std::function<void()> relaunch;
+    // What the paste queue pastes through: the window in front and the paste
+    // keystroke, the clipboard, the Esc key while pasting and the queue's
+    // panel. None: the queue prepares but cannot paste.
+    PasteDesktop* pasteDesktop = nullptr;
+    PasteClipboard* pasteClipboard = nullptr;
+    HotKeyRegistrar* escapeKey = nullptr;
+    PastePanelHost* pastePanel = nullptr;
 };
 
 class AppState : public QObject {
@@ -275,6 +287,8 @@ private:
     std::unique_ptr<FolderStore> folders_;
     std::unique_ptr<IntegrationStore> integrations_;
     std::unique_ptr<GuidePublisher> publisher_;
+    // Before the queue, which runs its timers on it.
+    std::unique_ptr<PasteClock> pasteClock_;
     std::unique_ptr<PasteQueue> pasteQueue_;
     std::unique_ptr<RemoteConfig> remoteConfig_;
     std::unique_ptr<PinStore> pinStore_;

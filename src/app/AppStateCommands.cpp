@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 
 #include "document/GuideDocument.h"
+#include "export/GuideClipSet.h"
 #include "export/PasteQueue.h"
 #include "model/FolderStore.h"
 #include "model/Logger.h"
@@ -141,22 +142,19 @@ void AppState::copyForMarkdown(GuideDocument& document)
         return;
     }
     document.save();
+    // The queue builds the set after its panel is up; by then the guide may be closed.
     GuideDocument* target = &document;
     std::weak_ptr<bool> alive = alive_;
-    runtime_.post([this, alive, target] {
+    pasteQueue_->prepare([this, alive, target]() -> std::optional<ClipSet> {
         if (!alive.lock() || target != document_.get())
-            return;
-        try {
-            pasteQueue_->prepare(*target);
-        } catch (const std::exception& error) {
-            raise("Couldn't copy the guide", error.what());
-        }
+            return std::nullopt;
+        return guideClipSet(*target, true, defaults_);
     });
 }
 
 void AppState::copyMarkdownText(GuideDocument& document)
 {
-    deps_.windows->setClipboardText(textClipSet(document).plainText());
+    deps_.windows->setClipboardText(guideClipSet(document, false, defaults_).plainText());
 }
 
 void AppState::pasteHotKeyAction()

@@ -5,14 +5,19 @@
 #include "app/AppState.h"
 #include "app/MemoryPressureMonitor.h"
 #include "app/ModelServices.h"
+#include "app/SharedLook.h"
 #include "app/Trash.h"
 #include "app/wiring/LinuxServices.h"
 #include "document/GuideDocument.h"
+#include "export/PastePanel.h"
 #include "model/AppPaths.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
 #include "model/SessionStore.h"
 #include "model/UserDefaults.h"
+#include "platform/X11Clipboard.h"
+#include "platform/X11HotKeyRegistrar.h"
+#include "platform/X11PasteDesktop.h"
 #include "publish/GuidePublisher.h"
 
 #include <QApplication>
@@ -111,6 +116,13 @@ int main(int argc, char* argv[])
     auto caches = makePictureCaches();
     FreedesktopTrash trash(applicationSupportDirectory().value_or(temporaryDirectory()));
 
+    // Pasting a guide into another application: Ctrl+V through XTest, the
+    // clipboard with its request watch, Esc while pasting, the floating panel.
+    X11PasteDesktop pasteDesktop;
+    X11Clipboard pasteClipboard;
+    X11HotKeyRegistrar escapeKey;
+    PastePanel pastePanel([](QWidget* parent) { return new LogoLockup(20, parent); });
+
     AppDependencies deps;
     deps.defaults = &defaults;
     deps.store = store;
@@ -145,6 +157,11 @@ int main(int argc, char* argv[])
         const auto file = writeGuidePDFForSharing(document, defaults);
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
+
+    deps.pasteDesktop = &pasteDesktop;
+    deps.pasteClipboard = &pasteClipboard;
+    deps.escapeKey = &escapeKey;
+    deps.pastePanel = &pastePanel;
 
     AppState app(std::move(deps));
     shell.launch(app);

@@ -1,12 +1,61 @@
 #include "export/PasteQueue.h"
 
-#include "document/GuideDocument.h"
+#include "platform/HotKeyRegistrar.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quorva {
+
+namespace {
+
+// Stands in when the queue is made without a desktop: nothing can be posted.
+class NoPasteDesktop final : public PasteDesktop {
+public:
+    bool canPostKeys() override { return false; }
+    bool modifiersHeld() override { return false; }
+    std::optional<FrontWindow> frontWindow() override { return std::nullopt; }
+    void postPasteKeystroke() override {}
+};
+
+class NoPasteClipboard final : public PasteClipboard {
+public:
+    ClipboardContent read() override { return {}; }
+    void write(const ClipboardContent&) override {}
+    std::uint64_t dataRequests(std::uint32_t) override { return 0; }
+};
+
+} // namespace
+
+PasteQueue::PasteQueue(Services services, QObject* parent) : QObject(parent), services_(services)
+{
+    if (!services_.clock) {
+        ownClock_ = std::make_unique<QtPasteClock>();
+        services_.clock = ownClock_.get();
+    }
+    if (!services_.desktop) {
+        ownDesktop_ = std::make_unique<NoPasteDesktop>();
+        services_.desktop = ownDesktop_.get();
+    }
+    if (!services_.clipboard) {
+        ownClipboard_ = std::make_unique<NoPasteClipboard>();
+        services_.clipboard = ownClipboard_.get();
+    }
+    engine_ = std::make_unique<PasteEngine>(*services_.clock, *services_.desktop, *services_.clipboard,
+                                            services_.ownProcessID, services_.timing);
+}
+
+PasteQueue::~PasteQueue()
+{
+    // Timers and the engine go before the services they call.
+    engine_->abandon();
+    setEscMonitor(false);
+    expiry_.reset();
+    preparation_.reset();
+    linger_.reset();
+}
 
 void PasteQueue::setShortcutText(const std::string& text)
 {
@@ -16,27 +65,154 @@ void PasteQueue::setShortcutText(const std::string& text)
     emit shortcutTextChanged();
 }
 
-void PasteQueue::prepare(GuideDocument&)
+void PasteQueue::setPhase(Phase phase)
 {
-    throw PasteUnavailableError();
+    if (phase == phase_)
+        return;
+    phase_ = std::move(phase);
+    emit phaseChanged();
 }
 
-ClipSet textClipSet(const GuideDocument& document)
+bool PasteQueue::isArmed() const
 {
-    const Guide& guide = document.guide();
-    ClipSet set;
-    set.guideTitle = guide.title;
-    set.stepCount = std::int64_t(guide.steps.size());
-    set.pieces.push_back(ClipPiece::text("# " + guide.title + "\n\n"));
-    int number = 0;
-    for (const Step& step : guide.steps) {
-        ++number;
-        std::string text = (number > 1 ? "\n" : "") + std::to_string(number) + ". " + step.title + "\n";
-        if (!step.detail.empty())
-            text += "   " + step.detail + "\n";
-        set.pieces.push_back(ClipPiece::text(std::move(text)));
+    return clips_ && (phase_.is(Phase::Kind::ready) || phase_.is(Phase::Kind::stopped));
+}
+
+void PasteQueue::prepare(ClipSetSource source)
+{
+    if (phase_.is(Phase::Kind::pasting))
+        return;
+    linger_.reset();
+    setPhase(Phase::of(Phase::Kind::preparing));
+    if (services_.panel)
+        services_.panel->show(*this);
+    const std::uint64_t number = ++preparationNumber_;
+    preparation_ = services_.clock->after(kPreparePause, [this, number, source = std::move(source)] {
+        // A Cancel (or another preparation) since then: nothing gets armed.
+        if (number != preparationNumber_ || !phase_.is(Phase::Kind::preparing))
+            return;
+        std::optional<ClipSet> set;
+        std::string failure;
+        try {
+            set = source();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!set) {
+            disarm();
+            if (!failure.empty())
+                onFailure(failure);
+            return;
+        }
+        clips_ = std::move(set);
+        emit clipsChanged();
+        setPhase(Phase::of(Phase::Kind::ready));
+        onArmChange(true);
+        armExpiry();
+    });
+}
+
+void PasteQueue::startPasting()
+{
+    if (!clips_)
+        return;
+    std::size_t start = 0;
+    if (phase_.is(Phase::Kind::ready))
+        start = 0;
+    else if (phase_.is(Phase::Kind::stopped))
+        start = phase_.count;
+    else
+        return;
+    stopRequested_ = false;
+    setPhase(Phase::pasting(start));
+    expiry_.reset();
+    if (services_.panel)
+        services_.panel->show(*this);
+    setEscMonitor(true);
+    engine_->paste(
+        clips_->pieces, std::ptrdiff_t(start), kTextPause, kImagePause,
+        [this](std::size_t done) {
+            if (phase_.is(Phase::Kind::pasting))
+                setPhase(Phase::pasting(done));
+        },
+        [this] { return stopRequested_; }, [this, start](PasteEngine::Outcome outcome) { runEnded(start, outcome); });
+}
+
+void PasteQueue::runEnded(std::size_t start, PasteEngine::Outcome outcome)
+{
+    setEscMonitor(false);
+    // Disarmed while the run was going: it only had to end.
+    if (!phase_.is(Phase::Kind::pasting))
+        return;
+    using Kind = PasteEngine::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::finished:
+        setPhase(Phase::of(Phase::Kind::finished));
+        onArmChange(false);
+        linger_ = services_.clock->after(kFinishedLinger, [this] {
+            if (phase_.is(Phase::Kind::finished))
+                disarm();
+        });
+        return;
+    case Kind::stopped:
+        setPhase(Phase::stopped(outcome.at, "Stopped"));
+        break;
+    case Kind::interrupted:
+        setPhase(Phase::stopped(outcome.at, outcome.at == start ? "Click where the guide should go first"
+                                                                : "Another window came forward"));
+        break;
+    case Kind::needsAccessibility:
+        setPhase(Phase::stopped(start, "Quorva needs Accessibility to paste"));
+        break;
     }
-    return set;
+    armExpiry();
+}
+
+void PasteQueue::disarm()
+{
+    expiry_.reset();
+    preparation_.reset();
+    linger_.reset();
+    ++preparationNumber_;
+    stopRequested_ = true;
+    setEscMonitor(false);
+    if (clips_) {
+        clips_.reset();
+        emit clipsChanged();
+    }
+    setPhase(Phase::of(Phase::Kind::idle));
+    onArmChange(false);
+    if (services_.panel)
+        services_.panel->hide();
+}
+
+void PasteQueue::armExpiry()
+{
+    expiry_ = services_.clock->after(kExpirySeconds, [this] {
+        if (!phase_.is(Phase::Kind::pasting))
+            disarm();
+    });
+}
+
+void PasteQueue::setEscMonitor(bool on)
+{
+    if (escapeHandle_ && services_.escapeKey)
+        services_.escapeKey->unregisterHotKey(*escapeHandle_);
+    escapeHandle_.reset();
+    if (!on || !services_.escapeKey)
+        return;
+    // Only Escape is ever taken: no other key reaches this application.
+    QPointer<PasteQueue> self(this);
+    escapeHandle_ = services_.escapeKey->registerHotKey(kEscapeKeyCode, 0, [self] {
+        if (self)
+            self->stopRequested_ = true;
+    });
+}
+
+void PasteQueue::shutDown()
+{
+    engine_->abandon();
+    disarm();
 }
 
 ExportSheet::ExportSheet(int guideCount, ExportSheetPurpose purpose, QWidget* parent) : QDialog(parent)

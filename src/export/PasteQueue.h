@@ -1,59 +1,141 @@
 #pragma once
 
-// The step-by-step paste and the export sheet are not part of this version
-// yet. The queue keeps the state the application reads (phase, the shortcut
-// text, the arm hook) and refuses to prepare; the sheet says what is missing.
+// The paste queue: prepares a guide's clip set, waits armed for the paste
+// shortcut for up to 15 minutes, and runs the paste engine over the pieces,
+// stopping on Stop, Esc or another window coming forward and resuming from
+// the first piece not pasted. Its floating panel shows where it is.
 
+#include "export/PasteClock.h"
+#include "export/PasteEngine.h"
 #include "model/ClipSet.h"
 
 #include <QDialog>
 #include <QObject>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <stdexcept>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quorva {
 
-class GuideDocument;
+class HotKeyRegistrar;
+class PasteQueue;
 
-class PasteUnavailableError : public std::runtime_error {
+// The window that shows the queue (PastePanel); tests hand in a fake.
+class PastePanelHost {
 public:
-    PasteUnavailableError()
-        : std::runtime_error("Pasting a guide step by step isn't available in this version of Quorva yet.")
-    {
-    }
+    virtual ~PastePanelHost() = default;
+    // Shows the panel for the queue (placing it when it was hidden).
+    virtual void show(PasteQueue& queue) = 0;
+    virtual void hide() = 0;
+};
+
+// What the queue is made over. Null services: a queue that can prepare
+// but never pastes (no keystrokes can be posted) and shows no panel.
+struct PasteQueueServices {
+    PasteClock* clock = nullptr;
+    PasteDesktop* desktop = nullptr;
+    PasteClipboard* clipboard = nullptr;
+    // Takes the Esc key only while a run is going.
+    HotKeyRegistrar* escapeKey = nullptr;
+    PastePanelHost* panel = nullptr;
+    std::int64_t ownProcessID = 0;
+    PasteTiming timing;
 };
 
 class PasteQueue : public QObject {
     Q_OBJECT
 public:
-    enum class Phase { pasting, stopped, idle, preparing, ready, finished };
+    struct Phase {
+        enum class Kind { pasting, stopped, idle, preparing, ready, finished };
+        Kind kind = Kind::idle;
+        // pasting: pieces done so far; stopped: the first piece not pasted.
+        std::size_t count = 0;
+        // stopped: the reason shown to the user.
+        std::string why;
 
-    explicit PasteQueue(QObject* parent = nullptr) : QObject(parent) {}
+        static Phase of(Kind k) { return {k, 0, {}}; }
+        static Phase pasting(std::size_t done) { return {Kind::pasting, done, {}}; }
+        static Phase stopped(std::size_t at, std::string why) { return {Kind::stopped, at, std::move(why)}; }
+        bool is(Kind k) const { return kind == k; }
+        friend bool operator==(const Phase&, const Phase&) = default;
+    };
 
-    Phase phase() const { return phase_; }
+    using Services = PasteQueueServices;
+
+    // Builds the clip set when the preparation gets to it; none when the
+    // guide is gone by then. May throw; the message reaches onFailure.
+    using ClipSetSource = std::function<std::optional<ClipSet>()>;
+
+    static constexpr double kPreparePause = 0.03;
+    static constexpr double kTextPause = 0.15;
+    static constexpr double kImagePause = 0.45;
+    static constexpr double kExpirySeconds = 900;
+    static constexpr double kFinishedLinger = 2.5;
+    // The stored key code of Escape.
+    static constexpr std::uint32_t kEscapeKeyCode = 53;
+
+    explicit PasteQueue(Services services = {}, QObject* parent = nullptr);
+    ~PasteQueue() override;
+
+    const Phase& phase() const { return phase_; }
+    const std::optional<ClipSet>& clips() const { return clips_; }
     const std::string& shortcutText() const { return shortcutText_; }
     void setShortcutText(const std::string& text);
-    std::function<void(bool)> onArmChange = [](bool) {};
+    // Armed: a clip set is held in the phases ready or stopped.
+    bool isArmed() const;
+    bool stopRequested() const { return stopRequested_; }
+    // The Stop button: the run stops before its next piece.
+    void requestStop() { stopRequested_ = true; }
+    bool isEscapeListening() const { return escapeHandle_.has_value(); }
+    const PasteEngine& engine() const { return *engine_; }
 
-    // Throws PasteUnavailableError; the queue never arms.
-    void prepare(GuideDocument& document);
-    // Nothing is ever prepared, so there is nothing to paste.
-    void startPasting() {}
+    std::function<void(bool)> onArmChange = [](bool) {};
+    std::function<void(const std::string&)> onFailure = [](const std::string&) {};
+
+    // Shows the panel, then builds and arms the set after a short pause (so
+    // the panel draws before the pictures are rendered). Ignored while pasting.
+    void prepare(ClipSetSource source);
+    // Starts or resumes a run when armed; otherwise does nothing.
+    void startPasting();
+    // Forgets the set, stops everything, releases the shortcut and hides the panel.
+    void disarm();
+    // (Re)starts the 15-minute expiry.
+    void armExpiry();
+    // Takes the Esc key (true) or gives it back (false).
+    void setEscMonitor(bool on);
+    // The application quits: a run ends at once with the user's clipboard
+    // given back, and the queue disarms.
+    void shutDown();
 
 signals:
+    void phaseChanged();
+    void clipsChanged();
     void shortcutTextChanged();
 
 private:
-    Phase phase_ = Phase::idle;
-    std::string shortcutText_;
-};
+    void setPhase(Phase phase);
+    void runEnded(std::size_t start, PasteEngine::Outcome outcome);
 
-// The guide as text pieces (no pictures): the title as a heading, then one
-// numbered paragraph per step.
-ClipSet textClipSet(const GuideDocument& document);
+    Services services_;
+    std::unique_ptr<PasteClock> ownClock_;
+    std::unique_ptr<PasteDesktop> ownDesktop_;
+    std::unique_ptr<PasteClipboard> ownClipboard_;
+    std::unique_ptr<PasteEngine> engine_;
+    Phase phase_;
+    std::optional<ClipSet> clips_;
+    std::string shortcutText_;
+    bool stopRequested_ = false;
+    std::optional<std::uint64_t> escapeHandle_;
+    std::unique_ptr<PasteTimer> expiry_;
+    std::unique_ptr<PasteTimer> preparation_;
+    std::unique_ptr<PasteTimer> linger_;
+    std::uint64_t preparationNumber_ = 0;
+};
 
 enum class ExportSheetPurpose { exportFile, publish };
 

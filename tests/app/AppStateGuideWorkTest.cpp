@@ -395,10 +395,24 @@ TEST_F(GuideWork, StatusOpenCloseAndCopy)
     EXPECT_EQ(app->document(), first);
     app->copyMarkdownText(*app->document());
     EXPECT_NE(h.windows.clipboard.find("Click A"), std::string::npos);
+    // Copy for Markdown prepares the queue, which arms the paste shortcut.
+    EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
     app->copyForMarkdown(*app->document());
-    h.runtime.drain();
-    ASSERT_TRUE(app->alert());
-    EXPECT_EQ(app->alert()->title, "Couldn't copy the guide");
+    h.runtime.advance(0.1);
+    EXPECT_FALSE(app->alert());
+    ASSERT_TRUE(app->pasteQueue().clips());
+    EXPECT_TRUE(app->pasteQueue().phase().is(PasteQueue::Phase::Kind::ready));
+    EXPECT_NE(app->pasteQueue().clips()->pieces.at(1).asText()->text.find("## Step 1 — Click A"), std::string::npos);
+    EXPECT_TRUE(h.hotKeys.keys.at(2)->isRegistered());
+    app->pasteQueue().disarm();
+    EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
+    // A guide closed before the preparation gets to it leaves nothing armed.
+    app->copyForMarkdown(*app->document());
+    app->closeEditor();
+    h.runtime.advance(0.1);
+    EXPECT_TRUE(app->pasteQueue().phase().is(PasteQueue::Phase::Kind::idle));
+    EXPECT_FALSE(h.hotKeys.keys.at(2)->isRegistered());
+    app->openGuide(a);
     app->closeEditor();
     EXPECT_EQ(app->route(), AppRoute::home());
     EXPECT_EQ(app->document(), nullptr);
