@@ -1,0 +1,122 @@
+#include "editor/GuidePreview.h"
+
+#include "document/GuideDocument.h"
+#include "editor/StepPictureView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorva {
+
+namespace {
+
+// A step's block: clicking anywhere in it selects the step.
+class StepBlock : public QWidget {
+public:
+    StepBlock(GuideDocument* document, const Uuid& id, QWidget* parent) : QWidget(parent), document_(document), id_(id) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && document_)
+            document_->setSelectedStepID(id_);
+    }
+
+private:
+    QPointer<GuideDocument> document_;
+    Uuid id_;
+};
+
+// The round step-number badge: the number in white on the sky colour, with a white ring.
+class NumberBadge : public QWidget {
+public:
+    NumberBadge(int number, int size, QWidget* parent) : QWidget(parent), number_(number)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double size = width();
+        p.setBrush(QColor(0x4E, 0xAC, 0xE8));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(0, 0, size, size));
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(0.75, 0.75, size - 1.5, size - 1.5));
+        QFont font = p.font();
+        font.setPixelSize(int(0.55 * size));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QString::number(number_));
+    }
+
+private:
+    int number_;
+};
+
+} // namespace
+
+GuidePreview::GuidePreview(GuideDocument* document, QWidget* parent) : QScrollArea(parent), document_(document)
+{
+    setObjectName("guidePreview");
+    setWidgetResizable(true);
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(36, 32, 36, 32);
+    column->setSpacing(0);
+    if (!document) {
+        setWidget(content);
+        return;
+    }
+    const Guide& guide = document->guide();
+    auto* title = new QLabel(QString::fromStdString(guide.title), content);
+    QFont large = title->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    large.setBold(true);
+    title->setFont(large);
+    column->addWidget(title);
+    column->addSpacing(40);
+    for (std::size_t i = 0; i < guide.steps.size(); ++i) {
+        const Step& step = guide.steps[i];
+        auto* block = new StepBlock(document, step.id, content);
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(12);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(10);
+        heading->addWidget(new NumberBadge(int(i) + 1, 24, block));
+        auto* stepTitle = new QLabel(QString::fromStdString(step.title), block);
+        QFont semibold = stepTitle->font();
+        semibold.setBold(true);
+        semibold.setPointSizeF(semibold.pointSizeF() * 1.25);
+        stepTitle->setFont(semibold);
+        stepTitle->setWordWrap(true);
+        heading->addWidget(stepTitle, 1);
+        blockColumn->addLayout(heading);
+        if (!step.detail.empty()) {
+            auto* detail = new QLabel(QString::fromStdString(step.detail), block);
+            detail->setWordWrap(true);
+            detail->setStyleSheet("color:#5E5E66;");
+            blockColumn->addWidget(detail);
+        }
+        auto* picture = new StepPictureView(document, step, int(i) + 1, 2000, 10, block);
+        picture->setFitWidth(true);
+        picture->setMinimumHeight(240);
+        blockColumn->addWidget(picture);
+        column->addWidget(block);
+        if (i + 1 < guide.steps.size())
+            column->addSpacing(211);
+    }
+    column->addStretch();
+    setWidget(content);
+}
+
+} // namespace quorva
