@@ -41,6 +41,7 @@ AnnotationCanvasView::AnnotationCanvasView(GuideDocument* document, AnnotationTo
     setObjectName("annotationCanvas");
     setAccessibleName("Annotation canvas");
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     textEditor_ = new QLineEdit(this);
     textEditor_->setObjectName("inlineTextEditor");
@@ -169,7 +170,10 @@ void AnnotationCanvasView::syncChildren()
         }
     } else if (textEditor_->isVisible() || textEditorFor_) {
         textEditorFor_.reset();
+        const bool hadFocus = textEditor_->hasFocus();
         textEditor_->hide();
+        if (hadFocus)
+            setFocus(); // keys such as Ctrl+Z go to the editor again, not to another field
     }
     // Label editor.
     const auto frame = ScreenshotRenderer::calloutFrame(controller_.step(), space.layout);
@@ -191,7 +195,10 @@ void AnnotationCanvasView::syncChildren()
             labelEditor_->setFocus();
         }
     } else if (labelEditor_->isVisible()) {
+        const bool hadFocus = labelEditor_->hasFocus();
         labelEditor_->hide();
+        if (hadFocus)
+            setFocus();
     }
 }
 

@@ -9,13 +9,6 @@
 namespace quorva {
 namespace {
 
-// Text bounds measure with fonts, which need the GUI application.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { test::ensureGuiApplication(); }
-};
-[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 using canvas::CanvasSpace;
 using canvas::Handle;
 using Kind = UserAnnotation::Kind;
