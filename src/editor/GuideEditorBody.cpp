@@ -6,6 +6,7 @@
 #include "editor/AnnotationInspectorView.h"
 #include "editor/EditorToolsSegment.h"
 #include "editor/GuidePreview.h"
+#include "editor/RecordingInspector.h"
 #include "editor/StepPictureView.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -213,6 +215,17 @@ QWidget* GuideEditorBody::buildToolbar()
             host_.requestExport(session_.id);
     });
     row->addWidget(download);
+    auto* more = new QToolButton(bar);
+    more->setObjectName("moreButton");
+    more->setText(QString::fromUtf8("\u22EF"));
+    more->setToolTip("More");
+    more->setAutoRaise(true);
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* moreMenu = new QMenu(more);
+    moreMenu->addAction(QString::fromUtf8("Recording Details\u2026"), this, &GuideEditorBody::showDetails);
+    moreMenu->addAction(QString::fromUtf8("Regenerate Guide\u2026"), this, &GuideEditorBody::confirmRegenerate);
+    more->setMenu(moreMenu);
+    row->addWidget(more);
     auto* help = new QToolButton(bar);
     help->setObjectName("helpButton");
     help->setText("?");
@@ -506,5 +519,35 @@ void GuideEditorBody::showAddStepMenu()
     }
 }
 
+
+void GuideEditorBody::showDetails()
+{
+    QDialog dialog(this);
+    dialog.setObjectName("detailsSheet");
+    dialog.setWindowTitle("Recording details");
+    dialog.setMinimumSize(820, 640);
+    auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new RecordingInspector(session_, host_.sessionsRoot ? host_.sessionsRoot() : session_.directory.parent_path(),
+                                             FolderReveal::desktop(), &dialog),
+                      1);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("Done", QDialogButtonBox::AcceptRole)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    column->addWidget(buttons);
+    dialog.exec();
+}
+
+void GuideEditorBody::confirmRegenerate()
+{
+    if (!document_)
+        return;
+    QMessageBox box(QMessageBox::Warning, "Regenerate this guide?", "Your edits to this guide will be replaced.",
+                    QMessageBox::Cancel, this);
+    auto* regenerate = box.addButton("Regenerate", QMessageBox::DestructiveRole);
+    box.exec();
+    if (box.clickedButton() == regenerate && host_.generateGuide && document_)
+        host_.generateGuide(document_->sessionID());
+}
 
 } // namespace quorva

@@ -61,6 +61,8 @@ private:
     void showPreview();
     void showAddStepMenu();
     void showSaveFailed(const QString& description);
+    void showDetails();
+    void confirmRegenerate();
 
     EditorHost host_;
     SessionSummary session_;

@@ -1,5 +1,8 @@
 #include "editor/StepPictureView.h"
 
+#include "document/GuideDocument.h"
+#include "platform/ImageLoader.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,7 +10,7 @@ namespace quorva {
 
 StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int number, int maxPixelWidth,
                                  double cornerRadius, QWidget* parent)
-    : QWidget(parent), logic_(std::make_unique<StepImage>(document, step, number, maxPixelWidth)),
+    : QWidget(parent), document_(document), logic_(std::make_unique<StepImage>(document, step, number, maxPixelWidth)),
       cornerRadius_(cornerRadius)
 {
     setAccessibleName(logic_->accessibilityLabel());
@@ -24,16 +27,30 @@ StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int 
         spin_ = (spin_ + 1) % 12;
         update();
     });
-    spinner_.start();
+    checkSource(step);
+    if (!missing_)
+        spinner_.start();
     logic_->load();
+}
+
+void StepPictureView::checkSource(const Step& step)
+{
+    missing_ = false;
+    if (!document_)
+        return;
+    const auto file = document_->imageURL(step);
+    missing_ = !file || !readImageSize(*file);
+    if (missing_)
+        spinner_.stop();
 }
 
 void StepPictureView::setStep(const Step& step, int number)
 {
     const QRectF before = pictureRect();
     logic_->update(step, number);
+    checkSource(step);
     setAccessibleName(logic_->accessibilityLabel());
-    if (!hasPicture() && !spinner_.isActive())
+    if (!hasPicture() && !missing_ && !spinner_.isActive())
         spinner_.start();
     if (pictureRect() != before)
         emit pictureRectChanged();
@@ -84,6 +101,11 @@ void StepPictureView::paintEvent(QPaintEvent*)
         return;
     }
     painter.fillPath(clip, QColor(0, 0, 0, 24));
+    if (missing_) {
+        painter.setPen(QColor(94, 94, 102));
+        painter.drawText(target, Qt::AlignCenter, "The picture of this step can't be found.");
+        return;
+    }
     // Busy indicator: twelve spokes, one lit after the other.
     const QPointF c = target.center();
     for (int i = 0; i < 12; ++i) {

@@ -6,6 +6,7 @@
 
 #include "document/StepImage.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +41,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Whether the step's picture file can be read at all; without it the
+    // placeholder says so instead of spinning.
+    void checkSource(const Step& step);
+
+    QPointer<GuideDocument> document_;
+    bool missing_ = false;
     std::unique_ptr<StepImage> logic_;
     double cornerRadius_;
     bool fitWidth_ = false;
