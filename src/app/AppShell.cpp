@@ -4,6 +4,8 @@
 #include "capture/MenuBarExtra.h"
 #include "document/GuideDocument.h"
 #include "editor/GuideEditorView.h"
+#include "ondevice/Dictation.h"
+#include "ondevice/SpeechEngine.h"
 #include "export/PasteQueue.h"
 #include "library/HomeView.h"
 #include "model/UserDefaults.h"
@@ -162,6 +164,13 @@ public:
         host.generationProgress = [app] { return app->generationProgress(); };
         host.generationMessage = [app] { return app->generationMessage(); };
         host.sessionsRoot = [app] { return app->store().root(); };
+        host.makeDictation = [] { return std::make_unique<Dictation>(); };
+        host.warmUpSpeechModel = [app] {
+            if (!app->models().speechReady())
+                return;
+            if (const auto location = app->models().speechLocation())
+                SpeechEngine::preloadShared(location->modelFolder, location->tokenizerBase);
+        };
         return host;
     }
 

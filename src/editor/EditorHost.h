@@ -8,11 +8,13 @@
 #include "model/Uuid.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace quorva {
 
+class Dictation;
 class GuideDocument;
 
 struct EditorHost {
@@ -30,6 +32,10 @@ struct EditorHost {
     std::function<std::optional<Uuid>()> generatingSessionID;
     std::function<double()> generationProgress;
     std::function<std::string()> generationMessage;
+    // Makes the screen's dictation object (none: the screen has none).
+    std::function<std::unique_ptr<Dictation>()> makeDictation;
+    // Starts loading the speech model when it is ready, without waiting.
+    std::function<void()> warmUpSpeechModel;
     // The folder that holds one folder per recording.
     std::function<std::filesystem::path()> sessionsRoot;
 };

@@ -8,6 +8,7 @@
 #include "editor/GuidePreview.h"
 #include "editor/RecordingInspector.h"
 #include "editor/StepPictureView.h"
+#include "ondevice/Dictation.h"
 
 #include <QAction>
 #include <QDialog>
@@ -38,6 +39,8 @@ GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideD
       undoStack_(new QUndoStack(this))
 {
     setObjectName("guideEditor");
+    if (host_.makeDictation)
+        dictation_ = host_.makeDictation();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -108,6 +111,8 @@ GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideD
 GuideEditorBody::~GuideEditorBody()
 {
     removeEditMenu();
+    if (dictation_)
+        dictation_->cancel();
     // Saving again as the editor goes away (writes only when dirty; a failed
     // save keeps the document dirty for its owner's next try).
     if (document_)
@@ -377,6 +382,9 @@ void GuideEditorBody::showEvent(QShowEvent* event)
         appeared_ = true;
         if (!document_->selectedStepID() && !document_->guide().steps.empty())
             document_->setSelectedStepID(document_->guide().steps.front().id);
+        // Dictation then finds the speech model loaded; nothing waits for it.
+        if (host_.warmUpSpeechModel)
+            host_.warmUpSpeechModel();
     }
     installEditMenu();
     refreshTexts();
@@ -386,6 +394,9 @@ void GuideEditorBody::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     removeEditMenu();
+    // A dictation in progress stops and its recording is dropped.
+    if (dictation_)
+        dictation_->cancel();
     if (document_)
         document_->save();
 }

@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace quorva {
 
 class AnnotationCanvasView;
+class Dictation;
 class AnnotationInspectorView;
 class GuideDocument;
 class StepPictureView;
@@ -37,6 +38,8 @@ public:
 
     QUndoStack* undoStack() const { return undoStack_; }
     AnnotationToolState* tools() { return &tools_; }
+    // The screen's dictation object, for the step panes; may be none.
+    Dictation* dictation() const { return dictation_.get(); }
     // The step shown and its 1-based number: the selected step, else the first.
     static std::optional<std::pair<std::size_t, int>> currentStepIndex(const Guide& guide,
                                                                        const std::optional<Uuid>& selected);
@@ -69,6 +72,7 @@ private:
     QPointer<GuideDocument> document_;
     QUndoStack* undoStack_;
     AnnotationToolState tools_;
+    std::unique_ptr<Dictation> dictation_;
 
     QLineEdit* titleField_ = nullptr;
     QLabel* summary_ = nullptr;
