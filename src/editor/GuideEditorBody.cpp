@@ -8,6 +8,7 @@
 #include "editor/GuidePreview.h"
 #include "editor/RecordingInspector.h"
 #include "editor/StepPictureView.h"
+#include "model/UserDefaults.h"
 #include "ondevice/Dictation.h"
 
 #include <QAction>
@@ -458,7 +459,7 @@ void GuideEditorBody::showPreview()
     dialog.resize(900, 700);
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new GuidePreview(document_, &dialog), 1);
+    column->addWidget(new GuidePreview(document_, UserDefaults::standard(), &dialog), 1);
     auto* buttons = new QDialogButtonBox(&dialog);
     auto* done = buttons->addButton("Done", QDialogButtonBox::AcceptRole);
     done->setDefault(true);

@@ -1,7 +1,12 @@
 #include "editor/GuidePreview.h"
 
 #include "document/GuideDocument.h"
+#include "document/Backdrop.h"
 #include "editor/StepPictureView.h"
+#include "model/UserDefaults.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,9 +67,46 @@ private:
     int number_;
 };
 
+// The picture on the chosen backdrop: a rounded gradient card around it.
+class BackdropFrame : public QWidget {
+public:
+    BackdropFrame(std::vector<Rgb24> stops, double padding, QWidget* parent) : QWidget(parent), stops_(std::move(stops))
+    {
+        auto* layout = new QVBoxLayout(this);
+        const int p = int(padding);
+        layout->setContentsMargins(p, p, p, p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        for (std::size_t i = 0; i < stops_.size(); ++i)
+            gradient.setColorAt(stops_.size() > 1 ? double(i) / double(stops_.size() - 1) : 0, QColor::fromRgb(stops_[i]));
+        painter.setBrush(gradient);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(rect(), 22, 22);
+    }
+
+private:
+    std::vector<Rgb24> stops_;
+};
+
+void addShadow(QWidget* widget, bool onBackdrop)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setColor(QColor(0, 0, 0, onBackdrop ? 56 : 36));
+    shadow->setBlurRadius(onBackdrop ? 36 : 20);
+    shadow->setOffset(0, onBackdrop ? 12 : 6);
+    widget->setGraphicsEffect(shadow);
+}
+
 } // namespace
 
-GuidePreview::GuidePreview(GuideDocument* document, QWidget* parent) : QScrollArea(parent), document_(document)
+GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults, QWidget* parent)
+    : QScrollArea(parent), document_(document)
 {
     setObjectName("guidePreview");
     setWidgetResizable(true);
@@ -77,6 +119,13 @@ GuidePreview::GuidePreview(GuideDocument* document, QWidget* parent) : QScrollAr
         return;
     }
     const Guide& guide = document->guide();
+    const auto backdrop = currentBackdropSettings(defaults);
+    std::vector<Rgb24> stops;
+    if (backdrop) {
+        stops = backdropGradient(backdrop->swatch, defaults);
+        if (stops.empty())
+            stops = backdropGradient("lavender", defaults);
+    }
     auto* title = new QLabel(QString::fromStdString(guide.title), content);
     QFont large = title->font();
     large.setPointSizeF(large.pointSizeF() * 2);
@@ -108,9 +157,21 @@ GuidePreview::GuidePreview(GuideDocument* document, QWidget* parent) : QScrollAr
             blockColumn->addWidget(detail);
         }
         auto* picture = new StepPictureView(document, step, int(i) + 1, 2000, 10, block);
+        picture->setObjectName(QString("previewPicture-%1").arg(i + 1));
         picture->setFitWidth(true);
         picture->setMinimumHeight(240);
-        blockColumn->addWidget(picture);
+        if (backdrop) {
+            auto* frame = new BackdropFrame(stops, backdrop->padding, block);
+            frame->setObjectName("previewBackdrop");
+            frame->layout()->addWidget(picture);
+            addShadow(picture, true);
+            blockColumn->addSpacing(8);
+            blockColumn->addWidget(frame);
+        } else {
+            addShadow(picture, false);
+            blockColumn->addSpacing(8);
+            blockColumn->addWidget(picture);
+        }
         column->addWidget(block);
         if (i + 1 < guide.steps.size())
             column->addSpacing(211);

@@ -10,12 +10,15 @@
 namespace quorva {
 
 class GuideDocument;
+class UserDefaults;
 
 class GuidePreview : public QScrollArea {
     Q_OBJECT
 
 public:
-    explicit GuidePreview(GuideDocument* document, QWidget* parent = nullptr);
+    // The backdrop settings ("editor.background", "editor.backgroundStyle",
+    // "editor.backgroundPadding", "editor.backgroundPalette") come from `defaults`.
+    GuidePreview(GuideDocument* document, const UserDefaults& defaults, QWidget* parent = nullptr);
 
 private:
     QPointer<GuideDocument> document_;

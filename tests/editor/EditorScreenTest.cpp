@@ -195,3 +195,39 @@ TEST(EditorScreen, FolderRevealFallsBackToOpeningTheFolder)
 
 } // namespace
 } // namespace quorva
+
+#include "editor/GuidePreview.h"
+#include "model/UserDefaults.h"
+
+#include <QMouseEvent>
+
+namespace quorva {
+namespace {
+
+class PreviewTest : public test::GuiTest {};
+
+TEST_F(PreviewTest, BackdropFollowsTheSettingAndAClickSelectsTheStep)
+{
+    test::RecordingFolder folder(2);
+    folder.guide.steps = {test::frameStep(0, 0, "One"), test::frameStep(1, 1, "Two")};
+    auto document = folder.open();
+    auto defaults = UserDefaults::inMemory();
+    {
+        GuidePreview preview(document.get(), defaults);
+        EXPECT_EQ(preview.findChildren<QWidget*>("previewBackdrop").size(), 2) << "backdrop on by default";
+    }
+    defaults.setBool("editor.background", false);
+    defaults.setString("editor.backgroundStyle", "no such swatch");
+    GuidePreview preview(document.get(), defaults);
+    preview.resize(900, 700);
+    preview.show();
+    EXPECT_TRUE(preview.findChildren<QWidget*>("previewBackdrop").empty());
+    auto* second = preview.findChild<StepPictureView*>("previewPicture-2");
+    ASSERT_TRUE(second);
+    document->setSelectedStepID(document->guide().steps[0].id);
+    QTest::mouseClick(second->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(document->selectedStepID(), document->guide().steps[1].id);
+}
+
+} // namespace
+} // namespace quorva
