@@ -2,6 +2,7 @@
 
 #include "document/DocumentError.h"
 #include "document/GuideDocument.h"
+#include "editor/AddStepActions.h"
 #include "editor/AnnotationCanvasView.h"
 #include "editor/AnnotationInspectorView.h"
 #include "editor/EditorToolsSegment.h"
@@ -518,16 +519,10 @@ void GuideEditorBody::showAddStepMenu()
         std::vector<std::filesystem::path> paths;
         for (const auto& file : files)
             paths.emplace_back(file.toStdString());
-        try {
-            document_->addImages(paths, undoStack_);
-        } catch (const std::exception& error) {
-            if (host_.showAlert)
-                host_.showAlert("Couldn't add the images", error.what());
-        }
+        if (const auto failure = addstep::uploadImages(*document_, paths, undoStack_); failure && host_.showAlert)
+            host_.showAlert("Couldn't add the images", *failure);
     } else if (chosen == result) {
-        const Guide previous = document_->guide();
-        document_->addResultStep();
-        document_->registerUndo("Add Result", undoStack_, previous);
+        addstep::addResultStep(*document_, undoStack_);
     }
 }
 

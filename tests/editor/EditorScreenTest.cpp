@@ -231,3 +231,44 @@ TEST_F(PreviewTest, BackdropFollowsTheSettingAndAClickSelectsTheStep)
 
 } // namespace
 } // namespace quorva
+
+#include "editor/AddStepActions.h"
+
+#include <QUndoStack>
+
+namespace quorva {
+namespace {
+
+class AddStepTest : public test::GuiTest {};
+
+TEST_F(AddStepTest, ResultStepUndoesAsAddResultAndUploadsRefuseNonPictures)
+{
+    test::RecordingFolder folder(2);
+    folder.guide.steps = {test::frameStep(0, 0)};
+    auto document = folder.open();
+    QUndoStack undo;
+    addstep::addResultStep(*document, &undo);
+    ASSERT_EQ(document->guide().steps.size(), 2u);
+    EXPECT_EQ(document->guide().steps.back().kind, StepKind::result);
+    EXPECT_EQ(undo.undoText().toStdString(), "Add Result");
+    addstep::addResultStep(*document, &undo);
+    EXPECT_EQ(document->guide().steps.size(), 2u) << "only one result step";
+    undo.undo();
+    EXPECT_EQ(document->guide().steps.size(), 1u);
+    undo.redo();
+    EXPECT_EQ(document->guide().steps.size(), 2u);
+
+    std::ofstream(folder.dir / "notes.png") << "this is not a picture";
+    const auto failure = addstep::uploadImages(*document, {folder.dir / "notes.png"}, &undo);
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->empty());
+    EXPECT_EQ(document->guide().steps.size(), 2u) << "nothing added";
+    const QImage picture = test::uniformPicture(30, 20, qRgb(1, 2, 3));
+    test::writePicture(folder.dir / "a.png", picture);
+    test::writePicture(folder.dir / "b.jpg", picture);
+    EXPECT_FALSE(addstep::uploadImages(*document, {folder.dir / "a.png", folder.dir / "b.jpg"}, &undo));
+    EXPECT_EQ(document->guide().steps.size(), 4u);
+}
+
+} // namespace
+} // namespace quorva
