@@ -32,7 +32,7 @@ AnnotationInspectorView::AnnotationInspectorView(GuideDocument* document, Annota
     header_->setFont(bold);
     auto* remove = new QToolButton(this);
     remove->setObjectName("inspectorDelete");
-    remove->setText(QString::fromUtf8("\U0001F5D1"));
+    remove->setText(QString::fromUtf8("\u2715"));
     remove->setToolTip("Delete");
     remove->setAccessibleName("Delete drawing");
     remove->setAutoRaise(true);

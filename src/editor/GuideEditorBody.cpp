@@ -32,7 +32,9 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorva {
 
@@ -113,6 +115,8 @@ GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideD
 GuideEditorBody::~GuideEditorBody()
 {
     removeEditMenu();
+    if (windowTitleBefore_ && window() != this)
+        window()->setWindowTitle(*windowTitleBefore_);
     if (dictation_)
         dictation_->cancel();
     // Saving again as the editor goes away (writes only when dirty; a failed
@@ -178,6 +182,10 @@ QWidget* GuideEditorBody::buildToolbar()
         document_->setGuide(std::move(guide));
     });
     connect(titleField_, &QLineEdit::returnPressed, titleField_, &QLineEdit::clearFocus);
+    connect(titleField_, &QLineEdit::textChanged, this, [this] {
+        const int wanted = titleField_->fontMetrics().horizontalAdvance(titleField_->text()) + 16;
+        titleField_->setFixedWidth(std::clamp(wanted, 120, 260));
+    });
 
     row->addStretch();
     row->addWidget(new EditorToolsSegment(&tools_, bar));
@@ -312,14 +320,18 @@ void GuideEditorBody::refreshTexts()
     if (!document_)
         return;
     const Guide& guide = document_->guide();
-    if (!titleField_->hasFocus() && titleField_->text().toStdString() != guide.title)
+    if (!titleField_->hasFocus() && titleField_->text().toStdString() != guide.title) {
         titleField_->setText(QString::fromStdString(guide.title));
+        titleField_->setCursorPosition(0); // a long title shows its beginning
+    }
     summary_->setText(summaryLine(guide.steps.size(), document_->manifest().duration));
-    if (window() == this || window()->objectName() == "library")
+    if (isVisible() && window() != this)
         window()->setWindowTitle(QString::fromStdString(guide.title));
+    const int wanted = titleField_->fontMetrics().horizontalAdvance(titleField_->text()) + 16;
+    titleField_->setFixedWidth(std::clamp(wanted, 120, 260));
     QStringList lines;
     for (const auto& note : guide.notes)
-        lines << QString::fromUtf8("\u24D8  ") + QString::fromStdString(note);
+        lines << QString::fromUtf8("\u2022  ") + QString::fromStdString(note);
     notes_->setText(lines.join('\n'));
     notes_->setVisible(!lines.isEmpty());
 }
@@ -389,6 +401,8 @@ void GuideEditorBody::showEvent(QShowEvent* event)
             host_.warmUpSpeechModel();
     }
     installEditMenu();
+    if (window() != this && !windowTitleBefore_)
+        windowTitleBefore_ = window()->windowTitle();
     refreshTexts();
 }
 
@@ -396,6 +410,9 @@ void GuideEditorBody::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     removeEditMenu();
+    // The window's own title comes back when the editor leaves it.
+    if (windowTitleBefore_ && window() != this)
+        window()->setWindowTitle(*std::exchange(windowTitleBefore_, std::nullopt));
     // A dictation in progress stops and its recording is dropped.
     if (dictation_)
         dictation_->cancel();

@@ -92,6 +92,7 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     bool appeared_ = false;
+    std::optional<QString> windowTitleBefore_;
 };
 
 } // namespace quorva
