@@ -272,3 +272,52 @@ TEST_F(AddStepTest, ResultStepUndoesAsAddResultAndUploadsRefuseNonPictures)
 
 } // namespace
 } // namespace quorva
+
+#include "editor/AnnotationCanvasView.h"
+#include "editor/RecordingInspector.h"
+
+namespace quorva {
+namespace {
+
+class CanvasLayoutTest : public test::GuiTest {};
+
+// The manifest says 40x30 but the frame on disk is 80x30: the canvas lays the
+// step out on the picture the renderer really drew, so drawings land where
+// they are shown.
+TEST_F(CanvasLayoutTest, CanvasUsesTheRenderedSourceSize)
+{
+    test::RecordingFolder folder(1, QSize(40, 30));
+    test::writePicture(folder.dir / folder.manifest.frames[0].file, test::uniformPicture(80, 30, qRgb(9, 9, 9)));
+    folder.guide.steps = {test::frameStep(0, 0)};
+    auto document = folder.open();
+    GuideEditorBody body(EditorHost{}, SessionSummary{}, document.get());
+    body.resize(1000, 700);
+    body.show();
+    auto* picture = body.findChild<StepPictureView*>("stepPicture");
+    auto* canvas = body.findChild<AnnotationCanvasView*>("annotationCanvas");
+    ASSERT_TRUE(picture && canvas);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture->hasPicture(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(canvas->controller().sourceSize(), QSizeF(80, 30));
+    EXPECT_NEAR(double(canvas->width()) / canvas->height(), 80.0 / 30.0, 0.05);
+}
+
+TEST_F(CanvasLayoutTest, RecordingInspectorShowsTheErrorOfABrokenManifest)
+{
+    test::RecordingFolder folder(1);
+    folder.save();
+    std::ofstream(folder.dir / "manifest.json") << "[1, 2";
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    session.directory = folder.dir.path();
+    RecordingInspector inspector(session, folder.dir.path().parent_path(), FolderReveal{});
+    bool finished = false;
+    QObject::connect(&inspector, &RecordingInspector::loadFinished, [&] { finished = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    EXPECT_FALSE(inspector.isLoaded());
+    EXPECT_EQ(inspector.loadError().toStdString(), StoreError::corrupt("manifest.json").description());
+    ASSERT_TRUE(inspector.findChild<QLabel*>("recordingError"));
+}
+
+} // namespace
+} // namespace quorva
