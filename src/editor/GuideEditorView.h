@@ -35,9 +35,13 @@ public:
     void refresh();
 
 private:
+    void build();
+
     EditorHost host_;
     SessionSummary session_;
-    State state_;
+    QPointer<GuideDocument> document_;
+    State state_ = State::noGuide;
+    QWidget* content_ = nullptr;
     GuideEditorBody* body_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* message_ = nullptr;

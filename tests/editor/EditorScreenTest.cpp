@@ -321,3 +321,52 @@ TEST_F(CanvasLayoutTest, RecordingInspectorShowsTheErrorOfABrokenManifest)
 
 } // namespace
 } // namespace quorva
+
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace quorva {
+namespace {
+
+class EditorViewTest : public test::GuiTest {};
+
+TEST_F(EditorViewTest, GenerationStartingAndProgressShowWithoutAnOpenGuide)
+{
+    std::optional<Uuid> generating;
+    double progress = 0;
+    std::vector<Uuid> asked;
+    EditorHost host;
+    host.generatingSessionID = [&] { return generating; };
+    host.generationProgress = [&] { return progress; };
+    host.generationMessage = [] { return std::string("Analyzing the recording\u2026"); };
+    host.generateGuide = [&](const Uuid& id) { asked.push_back(id); };
+    SessionSummary session;
+    session.id = Uuid::random();
+    GuideEditorView view(host, session, nullptr);
+    EXPECT_EQ(view.state(), GuideEditorView::State::noGuide);
+    auto* generate = view.findChild<QPushButton*>("generateGuideButton");
+    ASSERT_TRUE(generate);
+    generating = Uuid::random(); // another recording is generated
+    view.refresh();
+    EXPECT_FALSE(generate->isEnabled());
+    generating.reset();
+    view.refresh();
+    QTest::mouseClick(generate, Qt::LeftButton);
+    EXPECT_EQ(asked, std::vector<Uuid>{session.id});
+    generating = session.id;
+    progress = 0.4;
+    view.refresh();
+    EXPECT_EQ(view.state(), GuideEditorView::State::generating);
+    QProgressBar* bar = nullptr;
+    for (auto* candidate : view.findChildren<QProgressBar*>())
+        if (candidate->isVisibleTo(&view))
+            bar = candidate;
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 400);
+    progress = 0.7;
+    view.refresh();
+    EXPECT_EQ(bar->value(), 700);
+}
+
+} // namespace
+} // namespace quorva
