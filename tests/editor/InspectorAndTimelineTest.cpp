@@ -174,6 +174,11 @@ struct TimelineCase {
     Rows expected;
 };
 
+void PrintTo(const TimelineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Timeline : public ::testing::TestWithParam<TimelineCase> {};
 
 TEST_P(Timeline, Rows)
