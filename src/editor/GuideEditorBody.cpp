@@ -13,6 +13,10 @@
 #include "ondevice/Dictation.h"
 
 #include <QAction>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidgetAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -37,6 +41,64 @@
 #include <utility>
 
 namespace quorva {
+
+namespace {
+
+// A row of the add-step menu.
+class MenuRow : public QWidget {
+    Q_OBJECT
+
+public:
+    MenuRow(const QString& title, const QString& detail, QWidget* parent) : QWidget(parent)
+    {
+        setMinimumWidth(320);
+        setAttribute(Qt::WA_Hover);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(10, 8, 10, 8);
+        column->setSpacing(2);
+        auto* heading = new QLabel(title, this);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        auto* explanation = new QLabel(detail, this);
+        explanation->setWordWrap(true);
+        explanation->setStyleSheet("color:#5E5E66;");
+        column->addWidget(heading);
+        column->addWidget(explanation);
+        setAccessibleName(title);
+    }
+
+signals:
+    void clicked();
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange) {
+            auto* effect = new QGraphicsOpacityEffect(this);
+            effect->setOpacity(isEnabled() ? 1.0 : 0.45);
+            setGraphicsEffect(effect);
+        }
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!isEnabled() || !underMouse())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xED, 0xED, 0xF1));
+        painter.drawRoundedRect(rect(), 8, 8);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            emit clicked();
+    }
+};
+
+} // namespace
 
 GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideDocument* document, QWidget* parent)
     : QWidget(parent), host_(std::move(host)), session_(std::move(session)), document_(document),
@@ -493,14 +555,30 @@ void GuideEditorBody::showAddStepMenu()
     auto* button = findChild<QPushButton*>("addStepButton");
     QMenu menu(this);
     menu.setObjectName("addStepMenu");
-    auto* shot = menu.addAction("Capture new shot\nRecord a bit more. New steps are added to the end of this guide.");
-    shot->setEnabled(host_.canCaptureNewShot && host_.canCaptureNewShot());
-    auto* frames = menu.addAction("Add from recorded frames\nPick moments from the original recording. They slot in by time.");
-    auto* upload = menu.addAction("Upload images\nPNG or JPG, one step per image.");
+    QAction* chosen = nullptr;
+    // One row: the title over its explanation; a disabled row is faded and takes no click.
+    const auto row = [&](const QString& title, const QString& detail, bool enabled) {
+        auto* action = new QWidgetAction(&menu);
+        auto* face = new MenuRow(title, detail, &menu);
+        face->setEnabled(enabled);
+        action->setDefaultWidget(face);
+        action->setEnabled(enabled);
+        connect(face, &MenuRow::clicked, &menu, [&chosen, action, &menu] {
+            chosen = action;
+            menu.close();
+        });
+        menu.addAction(action);
+        return action;
+    };
+    auto* shot = row("Capture new shot", "Record a bit more. New steps are added to the end of this guide.",
+                     host_.canCaptureNewShot && host_.canCaptureNewShot());
+    auto* frames = row("Add from recorded frames", "Pick moments from the original recording. They slot in by time.",
+                       true);
+    auto* upload = row("Upload images", "PNG or JPG, one step per image.", true);
     menu.addSeparator();
-    auto* result = menu.addAction("Add result screenshot\nHow things looked at the end of the recording.");
-    result->setEnabled(!document_->hasResultStep());
-    QAction* chosen = menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    auto* result = row("Add result screenshot", "How things looked at the end of the recording.",
+                       !document_->hasResultStep());
+    menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
     if (!chosen || !document_)
         return;
     if (chosen == shot) {
@@ -575,3 +653,5 @@ void GuideEditorBody::confirmRegenerate()
 }
 
 } // namespace quorva
+
+#include "GuideEditorBody.moc"

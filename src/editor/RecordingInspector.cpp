@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -67,7 +68,18 @@ public:
                     Qt::QueuedConnection);
             });
         }
-        return {};
+        // Until then (and for a missing frame) a grey rounded tile.
+        static const QPixmap placeholder = [] {
+            QPixmap tile(128, 80);
+            tile.fill(Qt::transparent);
+            QPainter painter(&tile);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 20));
+            painter.drawRoundedRect(QRectF(0, 0, 128, 80), 4, 4);
+            return tile;
+        }();
+        return placeholder;
     }
 
 private:
@@ -187,6 +199,7 @@ void RecordingInspector::showLoaded()
     strip->setIconSize(QSize(128, 80));
     strip->setSpacing(4);
     strip->setFixedHeight(124);
+    strip->setGridSize(QSize(140, 104));
     strip->setUniformItemSizes(true);
     strip->setModel(new FrameStripModel(loaded_, strip));
     column->addWidget(strip);
