@@ -136,7 +136,6 @@ void AnnotationCanvasView::updateCursor()
 void AnnotationCanvasView::syncChildren()
 {
     const auto space = controller_.space();
-    const double m = space.markUnit();
     // Delete button.
     if (const auto center = controller_.deleteButtonCenter()) {
         deleteButton_->move(int(center->x() - 11), int(center->y() - 11));
@@ -147,11 +146,9 @@ void AnnotationCanvasView::syncChildren()
     }
     // Inline text editor.
     const auto target = controller_.textEditTarget();
-    if (target && !target->points.empty()) {
-        const QPointF anchor = space.viewPoint(target->points.front());
-        const double f = std::max(11.0, target->size.value_or(UserAnnotation::defaultTextSize) * m);
-        const double w = std::max(160.0, ScreenshotRenderer::textBounds(*target, anchor, m).width() + 60);
-        const double h = std::max(24.0, 1.9 * f);
+    const auto textFrame = target ? canvas::textEditorFrame(*target, space) : std::nullopt;
+    if (target && textFrame) {
+        const double f = textFrame->fontSize;
         QFont font = textEditor_->font();
         font.setPixelSize(int(f));
         textEditor_->setFont(font);
@@ -160,7 +157,7 @@ void AnnotationCanvasView::syncChildren()
         textEditor_->setStyleSheet(QString("QLineEdit{background:%1;color:%2;border:1.5px solid %3;border-radius:7px;"
                                            "padding:0 8px;}")
                                        .arg(css(fill), css(ink), css(kAccent)));
-        textEditor_->setGeometry(QRectF(anchor.x(), anchor.y() - h / 2, w, h).toAlignedRect());
+        textEditor_->setGeometry(textFrame->rect.toAlignedRect());
         if (textEditorFor_ != controller_.editingTextID()) {
             textEditorFor_ = controller_.editingTextID();
             textEditor_->setText(QString::fromStdString(controller_.textDraft()));
@@ -178,16 +175,14 @@ void AnnotationCanvasView::syncChildren()
     // Label editor.
     const auto frame = ScreenshotRenderer::calloutFrame(controller_.step(), space.layout);
     if (controller_.editingCallout() && frame) {
-        const QRectF r(frame->topLeft() * space.viewScale, frame->size() * space.viewScale);
-        const double w = std::max(180.0, r.width() + 60);
-        const double h = std::max(26.0, r.height());
+        const auto labelFrame = canvas::labelEditorFrame(*frame, space);
         QFont font = labelEditor_->font();
-        font.setPixelSize(int(std::max(11.0, 12 * m)));
+        font.setPixelSize(int(labelFrame.fontSize));
         labelEditor_->setFont(font);
         labelEditor_->setStyleSheet(QString("QLineEdit{background:#4EACE8;color:white;border:2px solid white;"
                                             "border-radius:%1px;padding:0 10px;}")
-                                        .arg(int(8 * m)));
-        labelEditor_->setGeometry(QRectF(r.left(), r.center().y() - h / 2, w, h).toAlignedRect());
+                                        .arg(int(labelFrame.cornerRadius)));
+        labelEditor_->setGeometry(labelFrame.rect.toAlignedRect());
         if (!labelEditor_->isVisible()) {
             labelEditor_->setText(QString::fromStdString(controller_.calloutDraft()));
             labelEditor_->show();

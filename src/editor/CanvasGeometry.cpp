@@ -288,6 +288,27 @@ bool labelHit(const Step& step, const CanvasSpace& space, QPointF p)
     return frame->adjusted(-kLabelTolerance, -kLabelTolerance, kLabelTolerance, kLabelTolerance).contains(layoutPoint);
 }
 
+std::optional<EditorFrame> textEditorFrame(const UserAnnotation& text, const CanvasSpace& space)
+{
+    if (text.points.empty())
+        return std::nullopt;
+    const double m = space.markUnit();
+    const QPointF anchor = space.viewPoint(text.points.front());
+    const double f = std::max(11.0, text.size.value_or(UserAnnotation::defaultTextSize) * m);
+    const double w = std::max(160.0, ScreenshotRenderer::textBounds(text, anchor, m).width() + 60);
+    const double h = std::max(24.0, 1.9 * f);
+    return EditorFrame{QRectF(anchor.x(), anchor.y() - h / 2, w, h), f, 7};
+}
+
+EditorFrame labelEditorFrame(const QRectF& pill, const CanvasSpace& space)
+{
+    const double m = space.markUnit();
+    const QRectF r(pill.topLeft() * space.viewScale, pill.size() * space.viewScale);
+    const double w = std::max(180.0, r.width() + 60);
+    const double h = std::max(26.0, r.height());
+    return EditorFrame{QRectF(r.left(), r.center().y() - h / 2, w, h), std::max(11.0, 12 * m), 8 * m};
+}
+
 QPointF deleteButtonCenter(const QRectF& bounds, double viewWidth)
 {
     double x = bounds.right() + 16;

@@ -114,6 +114,17 @@ UserAnnotation movedDrawing(const UserAnnotation& original, QPointF delta, const
 // points); never while no label is drawn.
 bool labelHit(const Step& step, const CanvasSpace& space, QPointF p);
 
+// Where the in-place text editor of a text drawing goes, in view points, and
+// its font size: left edge on the text's anchor, centred on it vertically.
+struct EditorFrame {
+    QRectF rect;
+    double fontSize = 0;
+    double cornerRadius = 0;
+};
+std::optional<EditorFrame> textEditorFrame(const UserAnnotation& text, const CanvasSpace& space);
+// The step label's editor over its pill (`pill` in layout points).
+EditorFrame labelEditorFrame(const QRectF& pill, const CanvasSpace& space);
+
 // The centre of the delete button beside a drawing's bounds, kept 12 points
 // inside the right and top edges.
 QPointF deleteButtonCenter(const QRectF& bounds, double viewWidth);

@@ -239,3 +239,41 @@ TEST(CanvasSizeRanges, HandleAndSliderShareOneRange)
 
 } // namespace
 } // namespace quorva
+
+namespace quorva {
+namespace {
+
+TEST(CanvasEditors, TextAndLabelEditorFramesAtUnitScale)
+{
+    // 1000-pixel picture shown 800 wide: s × unit = 1.
+    const auto space = canvas::CanvasSpace::make(Step{}, {1000, 1000}, 800);
+    UserAnnotation text;
+    text.kind = UserAnnotation::Kind::text;
+    text.text = "Hi";
+    text.points = {space.normalizedPoint({100, 200})};
+    struct Case {
+        std::optional<double> size;
+        double font;
+        double height;
+    };
+    for (const Case& c : {Case{std::nullopt, 12, 24}, Case{20, 20, 38}}) {
+        text.size = c.size;
+        const auto frame = canvas::textEditorFrame(text, space);
+        ASSERT_TRUE(frame);
+        EXPECT_DOUBLE_EQ(frame->fontSize, c.font);
+        EXPECT_NEAR(frame->rect.height(), c.height, 1e-9);
+        EXPECT_DOUBLE_EQ(frame->rect.left(), 100) << "the left edge sits on the anchor";
+        EXPECT_DOUBLE_EQ(frame->rect.center().y(), 200);
+        EXPECT_GE(frame->rect.width(), 160);
+    }
+    EXPECT_FALSE(canvas::textEditorFrame(UserAnnotation{}, space)) << "no points, no editor";
+    const auto label = canvas::labelEditorFrame(QRectF(50 / 0.8, 60 / 0.8, 100 / 0.8, 20 / 0.8), space);
+    EXPECT_NEAR(label.rect.width(), 180, 1e-9);
+    EXPECT_NEAR(label.rect.height(), 26, 1e-9);
+    EXPECT_NEAR(label.fontSize, 12, 1e-9);
+    EXPECT_NEAR(label.cornerRadius, 8, 1e-9);
+    EXPECT_NEAR(label.rect.left(), 50, 1e-9);
+}
+
+} // namespace
+} // namespace quorva
