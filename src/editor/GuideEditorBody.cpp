@@ -536,7 +536,7 @@ void GuideEditorBody::showPreview()
     QDialog dialog(this);
     dialog.setObjectName("previewSheet");
     dialog.setWindowTitle("Preview");
-    dialog.resize(900, 700);
+    dialog.setMinimumSize(900, 700);
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new GuidePreview(document_, UserDefaults::standard(), &dialog), 1);

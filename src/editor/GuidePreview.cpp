@@ -2,6 +2,7 @@
 
 #include "document/GuideDocument.h"
 #include "document/Backdrop.h"
+#include "editor/NumberBadge.h"
 #include "editor/StepPictureView.h"
 #include "model/UserDefaults.h"
 
@@ -33,38 +34,6 @@ protected:
 private:
     QPointer<GuideDocument> document_;
     Uuid id_;
-};
-
-// The round step-number badge: the number in white on the sky colour, with a white ring.
-class NumberBadge : public QWidget {
-public:
-    NumberBadge(int number, int size, QWidget* parent) : QWidget(parent), number_(number)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double size = width();
-        p.setBrush(QColor(0x4E, 0xAC, 0xE8));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(0, 0, size, size));
-        p.setPen(QPen(Qt::white, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(0.75, 0.75, size - 1.5, size - 1.5));
-        QFont font = p.font();
-        font.setPixelSize(int(0.55 * size));
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, QString::number(number_));
-    }
-
-private:
-    int number_;
 };
 
 // The picture on the chosen backdrop: a rounded gradient card around it.
