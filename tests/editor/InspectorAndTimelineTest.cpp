@@ -194,6 +194,14 @@ UIElementInfo secureField()
     return e;
 }
 
+UIElementInfo labelledField(std::string title)
+{
+    UIElementInfo e;
+    e.role = "AXTextField";
+    e.title = std::move(title);
+    return e;
+}
+
 TimelineEvent withElement(TimelineEvent e, UIElementInfo element)
 {
     e.element = std::move(element);
@@ -227,7 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
         TimelineCase{"SecureFieldIsMasked",
                      {withElement(key(1.0, "h"), secureField()), withElement(key(1.1, "i"), secureField())},
                      {{1.0, "Typed your password"}}},
-        TimelineCase{"BulletsAreMasked", {key(1.0, "\u2022\u2022\u2022")}, {{1.0, "Typed your password"}}}),
+        TimelineCase{"BulletsAreMasked", {key(1.0, "\u2022\u2022\u2022")}, {{1.0, "Typed your password"}}},
+        TimelineCase{"PasswordLabelIsMasked", {withElement(key(1.0, "x"), labelledField("Password"))},
+                     {{1.0, "Typed your password"}}},
+        TimelineCase{"EmailAddressIsMasked",
+                     {key(1.0, "a"), key(1.1, "@"), key(1.2, "b"), key(1.3, "."), key(1.4, "io")},
+                     {{1.0, "Typed your email address"}}},
+        TimelineCase{"OrdinaryFieldShowsText", {withElement(key(1.0, "x"), labelledField("Search"))},
+                     {{1.0, "Typed \u201Cx\u201D"}}}),
     [](const ::testing::TestParamInfo<TimelineCase>& info) { return std::string(info.param.name); });
 
 TEST(TimelineSummary, ElementSummaryTable)
