@@ -229,8 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{1, "Double-clicked"}, {2, "Right-clicked"}, {3, "Clicked"}}},
         TimelineCase{"ClickEndsTyping", {key(1.0, "a"), click(1.2, MouseButton::left, 1)},
                      {{1.0, "Typed \u201C" "a\u201D"}, {1.2, "Clicked"}}},
-        TimelineCase{"ShortcutWords", {key(1.0, "\u2318\u21E7S", KeyInfo::Kind::shortcut)},
-                     {{1.0, "Pressed Command + Shift + S"}}},
+        // Linux words: the stored Command key is Super, modifiers read Ctrl, Alt, Shift, Super.
+        TimelineCase{"ShortcutWordsForLinux", {key(1.0, "\u2318\u21E7S", KeyInfo::Kind::shortcut)},
+                     {{1.0, "Pressed Shift + Super + S"}}},
+        TimelineCase{"ControlAltKey", {key(1.0, "\u2325\u2303\u2192", KeyInfo::Kind::shortcut)},
+                     {{1.0, "Pressed Ctrl + Alt + Right Arrow"}}},
+        TimelineCase{"ReturnReadsEnter", {key(1.0, "Return", KeyInfo::Kind::special)}, {{1.0, "Pressed Enter"}}},
         // Typing into a private field never shows the characters.
         TimelineCase{"SecureFieldIsMasked",
                      {withElement(key(1.0, "h"), secureField()), withElement(key(1.1, "i"), secureField())},
