@@ -228,6 +228,15 @@ TEST_F(EditorDesktop, DrawsMovesResizesTypesUndoesAndRenames)
     for (int dx = -2; dx <= 2; ++dx)
         best = std::min(best, test::channelDistance(shot.pixel(leftEdge + QPoint(dx, 0)), sky.rgb()));
     EXPECT_LT(best, 60) << "the rendered box's left edge is where it was drawn";
+    // The arrow's shaft, halfway along.
+    const auto& arrow = saved.steps[0].userAnnotations[1];
+    const QPoint shaft = canvasOrigin + QPoint(int((arrow.points[0].x + arrow.points[1].x) / 2 * w + 0.5),
+                                               int((arrow.points[0].y + arrow.points[1].y) / 2 * h + 0.5));
+    int nearest = 255;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            nearest = std::min(nearest, test::channelDistance(shot.pixel(shaft + QPoint(dx, dy)), sky.rgb()));
+    EXPECT_LT(nearest, 60) << "the rendered arrow is where it was drawn";
     const QPoint inside = leftEdge + QPoint(int((resized.points[1].x - resized.points[0].x) * w / 2), 0);
     EXPECT_GT(test::channelDistance(shot.pixel(inside), sky.rgb()), 60) << "an outline box: its middle shows the picture";
 
