@@ -3,7 +3,9 @@
 #include "app/AppState.h"
 #include "capture/MenuBarExtra.h"
 #include "document/GuideDocument.h"
-#include "editor/EditorPlaceholder.h"
+#include "editor/GuideEditorView.h"
+#include "ondevice/Dictation.h"
+#include "ondevice/SpeechEngine.h"
 #include "export/PasteQueue.h"
 #include "library/HomeView.h"
 #include "model/UserDefaults.h"
@@ -16,6 +18,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -115,24 +118,60 @@ public:
                 const auto& sessions = app_.sessions();
                 const auto it = std::find_if(sessions.begin(), sessions.end(),
                                              [&](const SessionSummary& s) { return s.id == route.sessionID; });
-                std::string title = "Recording not found";
-                std::vector<std::string> steps;
-                if (it != sessions.end()) {
-                    title = it->guideTitle.value_or("Untitled recording");
-                    if (auto* document = app_.document(); document && document->sessionID() == route.sessionID) {
-                        title = document->guide().title;
-                        for (const auto& step : document->guide().steps)
-                            steps.push_back(step.title);
-                    }
+                if (it == sessions.end()) {
+                    auto* missing = new QLabel("Recording not found", stack_);
+                    missing->setAlignment(Qt::AlignCenter);
+                    editor_ = missing;
+                } else {
+                    GuideDocument* document = app_.document();
+                    if (document && document->sessionID() != route.sessionID)
+                        document = nullptr;
+                    editor_ = new GuideEditorView(editorHost(), *it, document, stack_);
                 }
-                editor_ = new EditorPlaceholder(title, steps, [this] { app_.closeEditor(); }, stack_);
                 stack_->addWidget(editor_);
             }
             stack_->setCurrentWidget(editor_);
+            if (auto* view = qobject_cast<GuideEditorView*>(editor_.data()))
+                view->refresh();
         } else {
             stack_->setCurrentWidget(home_);
         }
         home_->refresh();
+    }
+
+    // The editor's commands, answered by AppState.
+    EditorHost editorHost()
+    {
+        EditorHost host;
+        AppState* app = &app_;
+        host.closeEditor = [app] { app->closeEditor(); };
+        host.copyForMarkdown = [app](GuideDocument& document) { app->copyForMarkdown(document); };
+        host.copyMarkdownText = [app](GuideDocument& document) { app->copyMarkdownText(document); };
+        host.requestExport = [app](const Uuid& id) { app->requestExport({id}); };
+        host.generateGuide = [app](const Uuid& id) { app->generateGuide(id); };
+        host.captureNewShot = [app](const Uuid& id) { app->captureNewShot(id); };
+        host.showAlert = [app](const std::string& title, const std::string& message) {
+            app->setAlert(AppAlert::make(title, message));
+        };
+        host.showHelp = [app] { app->setHeaderDialog(HeaderDialog::reportIssue); };
+        host.canCaptureNewShot = [app] {
+            const auto screen = app->permissions().find(PermissionKind::screenRecording);
+            return screen != app->permissions().end() && screen->second == PermissionStatus::granted
+                   && app->phase() == RecordingPhase::idle() && !app->isWorking();
+        };
+        host.captureStatus = [app] { return app->captureStatus(); };
+        host.generatingSessionID = [app] { return app->generatingSessionID(); };
+        host.generationProgress = [app] { return app->generationProgress(); };
+        host.generationMessage = [app] { return app->generationMessage(); };
+        host.sessionsRoot = [app] { return app->store().root(); };
+        host.makeDictation = [] { return std::make_unique<Dictation>(); };
+        host.warmUpSpeechModel = [app] {
+            if (!app->models().speechReady())
+                return;
+            if (const auto location = app->models().speechLocation())
+                SpeechEngine::preloadShared(location->modelFolder, location->tokenizerBase);
+        };
+        return host;
     }
 
 protected:

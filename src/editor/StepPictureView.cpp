@@ -1,0 +1,129 @@
+#include "editor/StepPictureView.h"
+
+#include "document/GuideDocument.h"
+#include "platform/ImageLoader.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorva {
+
+StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int number, int maxPixelWidth,
+                                 double cornerRadius, QWidget* parent)
+    : QWidget(parent), document_(document), logic_(std::make_unique<StepImage>(document, step, number, maxPixelWidth)),
+      cornerRadius_(cornerRadius)
+{
+    setAccessibleName(logic_->accessibilityLabel());
+    setMinimumSize(120, 80);
+    connect(logic_.get(), &StepImage::imageChanged, this, [this] {
+        if (hasPicture())
+            spinner_.stop();
+        update();
+        emit pictureChanged();
+        emit pictureRectChanged();
+    });
+    spinner_.setInterval(80);
+    connect(&spinner_, &QTimer::timeout, this, [this] {
+        spin_ = (spin_ + 1) % 12;
+        update();
+    });
+    checkSource(step);
+    if (!missing_)
+        spinner_.start();
+    logic_->load();
+}
+
+void StepPictureView::checkSource(const Step& step)
+{
+    missing_ = false;
+    if (!document_)
+        return;
+    const auto file = document_->imageURL(step);
+    missing_ = !file || !readImageSize(*file);
+    if (missing_)
+        spinner_.stop();
+}
+
+void StepPictureView::setStep(const Step& step, int number)
+{
+    const QRectF before = pictureRect();
+    logic_->update(step, number);
+    checkSource(step);
+    setAccessibleName(logic_->accessibilityLabel());
+    if (!hasPicture() && !missing_ && !spinner_.isActive())
+        spinner_.start();
+    if (pictureRect() != before)
+        emit pictureRectChanged();
+    update();
+}
+
+QRectF StepPictureView::pictureRect() const
+{
+    double aspect = logic_->placeholderAspectRatio();
+    if (const auto& image = logic_->image(); image && image->height() > 0)
+        aspect = double(image->width()) / image->height();
+    if (!(aspect > 0))
+        aspect = 1.6;
+    const QRectF area = rect();
+    double w = area.width();
+    double h = w / aspect;
+    if (h > area.height()) {
+        h = area.height();
+        w = h * aspect;
+    }
+    return {area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h};
+}
+
+int StepPictureView::heightForWidth(int width) const
+{
+    double aspect = logic_->placeholderAspectRatio();
+    if (const auto& image = logic_->image(); image && image->height() > 0)
+        aspect = double(image->width()) / image->height();
+    return aspect > 0 ? int(width / aspect + 0.5) : width * 10 / 16;
+}
+
+QSize StepPictureView::sizeHint() const
+{
+    return {640, fitWidth_ ? heightForWidth(640) : 400};
+}
+
+void StepPictureView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target = pictureRect();
+    QPainterPath clip;
+    clip.addRoundedRect(target, cornerRadius_, cornerRadius_);
+    if (const auto& image = logic_->image()) {
+        painter.setClipPath(clip);
+        painter.drawImage(target, *image);
+        return;
+    }
+    painter.fillPath(clip, QColor(0, 0, 0, 24));
+    if (missing_) {
+        painter.setPen(QColor(94, 94, 102));
+        painter.drawText(target, Qt::AlignCenter, "The picture of this step can't be found.");
+        return;
+    }
+    // Busy indicator: twelve spokes, one lit after the other.
+    const QPointF c = target.center();
+    for (int i = 0; i < 12; ++i) {
+        painter.save();
+        painter.translate(c);
+        painter.rotate(i * 30);
+        QColor spoke(90, 90, 96);
+        spoke.setAlphaF(0.15 + 0.85 * (((i - spin_ + 12) % 12) / 11.0));
+        painter.setPen(QPen(spoke, 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -6), QPointF(0, -11));
+        painter.restore();
+    }
+}
+
+void StepPictureView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit pictureRectChanged();
+}
+
+} // namespace quorva

@@ -1,0 +1,253 @@
+// The guide editor as a person uses it: a real window on the X display,
+// driven with xdotool (pointer and keys through XTest), checked in
+// "guide.json" on disk and in a screenshot of the window. Runs under
+// desktop-run; skipped without a display or without xdotool.
+
+#include "annotations/AnnotationTools.h"
+#include "document/DocumentFixture.h"
+#include "editor/AnnotationCanvasView.h"
+#include "editor/GuideEditorBody.h"
+#include "editor/GuideEditorView.h"
+#include "editor/StepPictureView.h"
+#include "model/SharedJsonCoders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUndoStack>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace quorva {
+namespace {
+
+using Kind = UserAnnotation::Kind;
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    if (!process.waitForFinished(10000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+template <typename Condition>
+bool waitFor(Condition condition, int milliseconds = 5000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        if (condition())
+            return true;
+        QTest::qWait(20);
+    }
+    return condition();
+}
+
+QString num(int value)
+{
+    return QString::number(value);
+}
+
+class EditorDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display || QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "no X display (run under desktop-run)";
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+    }
+
+    // Moves the pointer onto a widget point and clicks.
+    void click(QWidget* widget, QPoint at)
+    {
+        const QPoint g = widget->mapToGlobal(at);
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", num(g.x()), num(g.y()), "click", "1"}));
+        QTest::qWait(150);
+    }
+    void click(QWidget* widget) { click(widget, widget->rect().center()); }
+
+    // Presses at `from`, moves in steps to `to` and releases, all on `widget`.
+    void drag(QWidget* widget, QPointF from, QPointF to)
+    {
+        const QPoint a = widget->mapToGlobal(from.toPoint());
+        const QPoint b = widget->mapToGlobal(to.toPoint());
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", num(a.x()), num(a.y())}));
+        QTest::qWait(60);
+        ASSERT_TRUE(xdotool({"mousedown", "1"}));
+        QTest::qWait(60);
+        for (int i = 1; i <= 6; ++i) {
+            const QPoint p = a + (b - a) * i / 6;
+            ASSERT_TRUE(xdotool({"mousemove", "--sync", num(p.x()), num(p.y())}));
+            QTest::qWait(30);
+        }
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+        QTest::qWait(150);
+    }
+
+    void keys(const QStringList& combos)
+    {
+        for (const auto& combo : combos) {
+            ASSERT_TRUE(xdotool({"key", "--clearmodifiers", combo}));
+            QTest::qWait(120);
+        }
+    }
+};
+
+TEST_F(EditorDesktop, DrawsMovesResizesTypesUndoesAndRenames)
+{
+    test::RecordingFolder folder(2, QSize(1200, 750));
+    auto first = test::frameStep(0, 0, "Open the settings");
+    first.showAnnotations = false;
+    folder.guide.steps = {first, test::frameStep(1, 1, "Save")};
+    folder.save();
+    // The real save timer: the editor's changes reach the disk by themselves.
+    auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+
+    QMainWindow window;
+    window.setObjectName("library");
+    window.resize(1400, 900);
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    session.directory = folder.dir.path();
+    session.guideTitle = folder.guide.title;
+    bool closed = false;
+    EditorHost host;
+    host.closeEditor = [&] { closed = true; };
+    auto* view = new GuideEditorView(host, session, document.get(), &window);
+    window.setCentralWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(view->state(), GuideEditorView::State::open);
+    GuideEditorBody* body = view->body();
+    auto* picture = body->findChild<StepPictureView*>("stepPicture");
+    auto* canvas = body->findChild<AnnotationCanvasView*>("annotationCanvas");
+    ASSERT_TRUE(picture && canvas);
+    ASSERT_TRUE(waitFor([&] { return picture->hasPicture(); })) << "the step picture renders";
+    QTest::qWait(200);
+    const double w = canvas->width(), h = canvas->height();
+    ASSERT_GT(w, 400);
+    const auto drawings = [&] { return document->guide().steps[0].userAnnotations; };
+
+    // A box and an arrow.
+    click(body->findChild<QToolButton*>("tool-2"));
+    drag(canvas, {0.2 * w, 0.2 * h}, {0.4 * w, 0.45 * h});
+    ASSERT_TRUE(waitFor([&] { return drawings().size() == 1; }));
+    EXPECT_EQ(drawings()[0].kind, Kind::box);
+    click(body->findChild<QToolButton*>("tool-1"));
+    drag(canvas, {0.6 * w, 0.3 * h}, {0.8 * w, 0.55 * h});
+    ASSERT_TRUE(waitFor([&] { return drawings().size() == 2; }));
+    EXPECT_EQ(drawings()[1].kind, Kind::arrow);
+
+    // Move the box by its top edge, then resize it by its bottom-right handle.
+    QTest::qWait(400);
+    const auto boxBefore = drawings()[0];
+    drag(canvas, {0.25 * w, 0.2 * h + 2}, {0.25 * w + 60, 0.2 * h + 42});
+    ASSERT_TRUE(waitFor([&] { return drawings()[0].points != boxBefore.points; }));
+    const auto moved = drawings()[0];
+    EXPECT_NEAR((moved.points[0].x - boxBefore.points[0].x) * w, 60, 3);
+    EXPECT_NEAR((moved.points[0].y - boxBefore.points[0].y) * h, 40, 3);
+    QTest::qWait(400);
+    const QPointF corner(moved.points[1].x * w, moved.points[1].y * h);
+    drag(canvas, corner, corner + QPointF(50, 30));
+    ASSERT_TRUE(waitFor([&] { return drawings()[0].points[1] != moved.points[1]; }));
+    const auto resized = drawings()[0];
+    EXPECT_NEAR((resized.points[1].x - moved.points[1].x) * w, 50, 3);
+    EXPECT_NEAR((resized.points[0].x - moved.points[0].x) * w, 0, 1) << "the other corner stays";
+
+    // A text typed in place.
+    click(body->findChild<QToolButton*>("tool-4"));
+    click(canvas, QPoint(int(0.3 * w), int(0.8 * h)));
+    auto* textEditor = canvas->findChild<QLineEdit*>("inlineTextEditor");
+    ASSERT_TRUE(waitFor([&] { return textEditor->isVisible(); }));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "Hello there"}));
+    QTest::qWait(200);
+    keys({"Return"});
+    ASSERT_TRUE(waitFor([&] { return drawings().size() == 3; }));
+    EXPECT_EQ(drawings()[2].text, "Hello there");
+
+    // Undo and redo from the keyboard.
+    keys({"ctrl+z"});
+    ASSERT_TRUE(waitFor([&] { return drawings().size() == 2; })) << "Ctrl+Z undoes the text";
+    keys({"ctrl+shift+z"});
+    ASSERT_TRUE(waitFor([&] { return drawings().size() == 3; })) << "Ctrl+Shift+Z redoes it";
+    EXPECT_EQ(body->undoStack()->undoText().toStdString(), "Add Text");
+
+    // Rename.
+    click(body->findChild<QToolButton*>("renameButton"));
+    keys({"ctrl+a"});
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Renamed guide"}));
+    keys({"Return"});
+    ASSERT_TRUE(waitFor([&] { return document->guide().title == "Renamed guide"; }));
+    EXPECT_EQ(body->undoStack()->undoText().toStdString(), "Add Text") << "renaming makes no undo step";
+
+    // Saved 0.6 s after the last change.
+    const auto stored = [&] {
+        return sharedJSONDecoder().read<Guide>(folder.dir / "guide.json");
+    };
+    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }, 3000));
+    const Guide saved = stored();
+    EXPECT_EQ(saved.title, "Renamed guide");
+    ASSERT_EQ(saved.steps[0].userAnnotations.size(), 3u);
+    EXPECT_EQ(saved.steps[0].userAnnotations[0].kind, Kind::box);
+    EXPECT_EQ(saved.steps[0].userAnnotations[0].points, resized.points);
+    EXPECT_EQ(saved.steps[0].userAnnotations[1].kind, Kind::arrow);
+    EXPECT_EQ(saved.steps[0].userAnnotations[2].text, "Hello there");
+
+    // The screenshot: the window at its size, the box drawn into the step
+    // picture where it was drawn on the canvas.
+    click(canvas, QPoint(int(0.95 * w), int(0.95 * h))); // clear the selection chrome
+    QTest::qWait(800);
+    const QImage shot = window.grab().toImage();
+    const QString file = QDir(QString::fromLocal8Bit(qgetenv("QUORVA_SCREENSHOT_DIR").isEmpty()
+                                                          ? QDir::tempPath().toLocal8Bit()
+                                                          : qgetenv("QUORVA_SCREENSHOT_DIR")))
+                             .filePath("editor-desktop.png");
+    shot.save(file);
+    std::cout << "screenshot: " << file.toStdString() << "\n";
+    EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio());
+    const QPoint canvasOrigin = canvas->mapTo(&window, QPoint(0, 0));
+    const QPoint leftEdge = canvasOrigin + QPoint(int(resized.points[0].x * w + 0.5),
+                                                  int((resized.points[0].y + resized.points[1].y) / 2 * h));
+    const QColor sky(0x4E, 0xAC, 0xE8);
+    int best = 255;
+    for (int dx = -2; dx <= 2; ++dx)
+        best = std::min(best, test::channelDistance(shot.pixel(leftEdge + QPoint(dx, 0)), sky.rgb()));
+    EXPECT_LT(best, 60) << "the rendered box's left edge is where it was drawn";
+    // The arrow's shaft, halfway along.
+    const auto& arrow = saved.steps[0].userAnnotations[1];
+    const QPoint shaft = canvasOrigin + QPoint(int((arrow.points[0].x + arrow.points[1].x) / 2 * w + 0.5),
+                                               int((arrow.points[0].y + arrow.points[1].y) / 2 * h + 0.5));
+    int nearest = 255;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            nearest = std::min(nearest, test::channelDistance(shot.pixel(shaft + QPoint(dx, dy)), sky.rgb()));
+    EXPECT_LT(nearest, 60) << "the rendered arrow is where it was drawn";
+    const QPoint inside = leftEdge + QPoint(int((resized.points[1].x - resized.points[0].x) * w / 2), 0);
+    EXPECT_GT(test::channelDistance(shot.pixel(inside), sky.rgb()), 60) << "an outline box: its middle shows the picture";
+
+    // Back to the library.
+    click(body->findChild<QToolButton*>("backButton"));
+    EXPECT_TRUE(closed);
+    // The Edit menu carries Undo and Redo.
+    auto* edit = window.menuBar()->findChild<QMenu*>("editMenu");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->actions().size() >= 2, true);
+}
+
+} // namespace
+} // namespace quorva
