@@ -28,6 +28,22 @@ MakerServiceSettings MakerServiceSettings::load(const UserDefaults& defaults)
     return s;
 }
 
+MakerLinks MakerLinks::load(const UserDefaults& defaults)
+{
+    MakerLinks links;
+    const auto take = [&](const char* key, std::string& target) {
+        if (auto value = defaults.string(key); value && value->rfind("https://", 0) == 0)
+            target = *value;
+    };
+    take(settings::makerWebSite, links.webSite);
+    take(settings::makerPrivacyPolicy, links.privacyPolicy);
+    take(settings::makerTerms, links.terms);
+    take(settings::makerChangeLog, links.changeLog);
+    if (auto address = defaults.string(settings::supportAddress); address && !address->empty())
+        links.supportAddress = *address;
+    return links;
+}
+
 bool MakerServiceSettings::isValidSigningKey(const std::string& key)
 {
     if (key.size() != 64)

@@ -24,7 +24,25 @@ inline constexpr const char* serviceBaseURL = "service.baseURL";
 inline constexpr const char* serviceSigningKey = "service.signingKey";
 // The maker's support e-mail address (text).
 inline constexpr const char* supportAddress = "support.address";
+// The maker's pages (https addresses, text).
+inline constexpr const char* makerWebSite = "maker.webSite";
+inline constexpr const char* makerPrivacyPolicy = "maker.privacyPolicy";
+inline constexpr const char* makerTerms = "maker.terms";
+inline constexpr const char* makerChangeLog = "maker.changeLog";
 } // namespace settings
+
+// The maker's addresses the About page and the reports link to.
+struct MakerLinks {
+    std::string webSiteName = "quorva.app";
+    std::string webSite = "https://quorva.app";
+    std::string privacyPolicy = "https://quorva.app/privacy";
+    std::string terms = "https://quorva.app/terms";
+    std::string changeLog = "https://quorva.app/changelog";
+    std::string supportAddress = "support@quorva.app";
+
+    static MakerLinks load(const UserDefaults& defaults);
+    std::string supportMailto() const { return "mailto:" + supportAddress; }
+};
 
 struct MakerServiceSettings {
     static inline const std::string kDefaultSupportAddress = "support@quorva.app";

@@ -45,11 +45,6 @@ std::optional<std::string> settingsPageStatus(SettingsPage page, bool hasConnect
     return std::nullopt;
 }
 
-bool hideSignInDetails(const UserDefaults& defaults)
-{
-    return defaults.boolValue("privacy.hideSignInDetails").value_or(true);
-}
-
 std::string settingsVersionText(const std::optional<std::string>& version, const std::optional<std::string>& build)
 {
     const std::string text = version && !version->empty() ? *version : "1.0";

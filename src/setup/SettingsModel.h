@@ -24,9 +24,6 @@ std::string settingsPageTitle(SettingsPage page);
 // "On"/"Off" for Cloud Storage and Privacy; none for About.
 std::optional<std::string> settingsPageStatus(SettingsPage page, bool hasConnection, bool hidesSignIn);
 
-// The stored privacy choice: true unless the key holds the Boolean false.
-bool hideSignInDetails(const UserDefaults& defaults);
-
 // "1.4" or "1.4 (212)" when the build differs from the version; "1.0" without a version.
 std::string settingsVersionText(const std::optional<std::string>& version, const std::optional<std::string>& build);
 

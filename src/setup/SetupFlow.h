@@ -113,6 +113,7 @@ public:
     const std::set<PermissionKind>& asked() const { return asked_; }
     const std::optional<DownloadClock>& downloadClock() const { return downloadClock_; }
     SetupScreenContent content() const;
+    ResourcesProgress resources() const { return host_.resources ? host_.resources() : ResourcesProgress{}; }
     // "Step 2 of 6".
     std::string stepLabel() const;
 

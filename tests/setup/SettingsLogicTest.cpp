@@ -3,6 +3,7 @@
 #include "setup/SettingsModel.h"
 #include "setup/ShortcutRecorderModel.h"
 
+#include "model/PrivateField.h"
 #include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
 
