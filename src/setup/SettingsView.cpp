@@ -69,7 +69,7 @@ QPushButton* settingsButton(const QString& title, ButtonKind kind, bool small, Q
 // The About page's mark: a glow behind a tile holding the mark.
 class AboutMark : public QWidget {
 public:
-    explicit AboutMark(QWidget* parent) : QWidget(parent) { setFixedHeight(150); }
+    explicit AboutMark(QWidget* parent) : QWidget(parent) { setFixedHeight(180); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -95,17 +95,23 @@ protected:
     }
 };
 
-QWidget* pageColumn(QWidget* parent, int maxWidth, QVBoxLayout*& layout)
+// A page's column, as wide as the room allows up to `maxWidth`: at the
+// leading edge, or centred.
+QWidget* pageColumn(QWidget* parent, int maxWidth, QVBoxLayout*& layout, bool centred = false)
 {
     auto* page = new QWidget(parent);
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(40, 34, 40, 40);
     auto* column = new QWidget(page);
     column->setMaximumWidth(maxWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
+    if (centred)
+        outer->addStretch(1);
+    outer->addWidget(column, 100);
+    outer->addStretch(1);
     return page;
 }
 
@@ -139,10 +145,24 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     list_ = new QListWidget(sidebar);
     list_->setObjectName("settingsPages");
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setStyleSheet("QListWidget { background: transparent; } QListWidget::item { padding: 7px 10px; }");
+    list_->setStyleSheet("QListWidget { background: transparent; } QListWidget::item { padding: 0; margin: 1px 8px; border-radius: 6px; } QListWidget::item:selected { background: rgba(0,117,222,0.14); }");
     for (auto page : kAllSettingsPages) {
         auto* item = new QListWidgetItem(list_);
         item->setData(Qt::UserRole, int(page));
+        auto* row = new QWidget(list_);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(14, 0, 16, 0);
+        auto* title = new QLabel(row);
+        title->setObjectName("rowTitle");
+        auto* badge = new QLabel(row);
+        badge->setObjectName("rowBadge");
+        badge->setStyleSheet(QString("color: %1;").arg(SettingsPalette::tertiaryText.current().name()));
+        h->addWidget(title);
+        h->addStretch(1);
+        h->addWidget(badge);
+        row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        item->setSizeHint(QSize(200, 36));
+        list_->setItemWidget(item, row);
     }
     list_->setFixedHeight(3 * 36 + 6);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -169,8 +189,8 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
         side->addWidget(button);
     };
     actionRow("settingsShortcuts", "⌨  Keyboard Shortcuts", &model_.showShortcuts);
-    actionRow("settingsSetup", "🛡  Permissions & Setup", &model_.showSetup);
-    actionRow("settingsReport", "💬  Report an Issue", &model_.reportIssue);
+    actionRow("settingsSetup", "⚙  Permissions && Setup", &model_.showSetup);
+    actionRow("settingsReport", "⚑  Report an Issue", &model_.reportIssue);
     side->addStretch(1);
     auto* version = new QLabel(sidebar);
     version->setObjectName("settingsVersion");
@@ -238,7 +258,7 @@ QWidget* SettingsView::makeCloudPage()
     new QGridLayout(cloudCards_);
     layout->addWidget(cloudCards_);
     layout->addSpacing(18);
-    layout->addWidget(text("🔒  Sign-ins are stored in your keyring. Quorva never sees your password.", 13,
+    layout->addWidget(text("Sign-ins are stored in your keyring. Quorva never sees your password.", 13,
                            QFont::Normal, SettingsPalette::tertiaryText, page));
     layout->addStretch(1);
     return page;
@@ -337,8 +357,6 @@ void SettingsView::refreshCloud()
         }
         actions->addStretch(1);
         v->addLayout(actions);
-        auto* effect = new QWidget(card);
-        effect->hide();
         if (c.opacity < 1) {
             // Dimmed: the card's texts and controls drawn lighter.
             card->setStyleSheet(cardStyle("cloudCard", 14) + " QLabel, QPushButton { color: rgba(85,85,92,0.72); }");
@@ -397,7 +415,7 @@ QWidget* SettingsView::makePrivacyPage()
 QWidget* SettingsView::makeAboutPage()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* page = pageColumn(this, 560, layout);
+    QWidget* page = pageColumn(this, 560, layout, true);
     page->setObjectName("aboutPage");
     layout->addWidget(new AboutMark(page));
     const auto centred = [&](QLabel* label) {
@@ -448,10 +466,10 @@ QWidget* SettingsView::makeAboutPage()
         std::string address;
     };
     const Link rows[] = {
-        {"🌐", QString::fromStdString(model_.links.webSiteName), {}, model_.links.webSite},
+        {"⌂", QString::fromStdString(model_.links.webSiteName), {}, model_.links.webSite},
         {"✉", "Contact support", QString::fromStdString(model_.links.supportAddress), model_.links.supportMailto()},
-        {"✋", "Privacy policy", {}, model_.links.privacyPolicy},
-        {"📄", "Terms & acknowledgements", {}, model_.links.terms},
+        {"⊘", "Privacy policy", {}, model_.links.privacyPolicy},
+        {"≡", "Terms & acknowledgements", {}, model_.links.terms},
     };
     bool first = true;
     for (const Link& link : rows) {
@@ -469,10 +487,15 @@ QWidget* SettingsView::makeAboutPage()
         button->setMinimumHeight(44);
         auto* h = new QHBoxLayout(button);
         h->setContentsMargins(12, 0, 12, 0);
-        h->addWidget(text(label, 14, QFont::Normal, OnbPalette::ink, button));
+        auto* title = text(label, 14, QFont::Normal, OnbPalette::ink, button);
+        title->setWordWrap(false);
+        h->addWidget(title);
         h->addStretch(1);
-        if (!link.detail.isEmpty())
-            h->addWidget(text(link.detail, 13, QFont::Normal, SettingsPalette::tertiaryText, button));
+        if (!link.detail.isEmpty()) {
+            auto* detail = text(link.detail, 13, QFont::Normal, SettingsPalette::tertiaryText, button);
+            detail->setWordWrap(false);
+            h->addWidget(detail);
+        }
         h->addWidget(text("↗", 11, QFont::DemiBold, SettingsPalette::tertiaryText, button));
         button->setStyleSheet("QPushButton { border: none; background: transparent; }");
         const std::string address = link.address;
@@ -485,7 +508,7 @@ QWidget* SettingsView::makeAboutPage()
     layout->addWidget(links);
     layout->addSpacing(24);
     centred(text("Made with ❤️ to solve one very real pain: writing step-by-step guides by hand. If Quorva saved you "
-                 "from typing “click the blue button” one more time, it did its job. 🙌",
+                 "from typing “click the blue button” one more time, it did its job.",
                  13, QFont::Normal, SettingsPalette::secondaryText, page));
     layout->addSpacing(10);
     centred(text("© Quorva. Quorva is built with Qt, llama.cpp and whisper.cpp under their licences.", 11,
@@ -503,7 +526,7 @@ void SettingsView::setPage(SettingsPage page)
 QString SettingsView::rowText(SettingsPage page) const
 {
     const int row = int(page);
-    return list_->item(row) ? list_->item(row)->text() : QString();
+    return list_->item(row) ? list_->item(row)->data(Qt::AccessibleTextRole).toString() : QString();
 }
 
 void SettingsView::refresh()
@@ -512,12 +535,15 @@ void SettingsView::refresh()
     const bool hides = !model_.hidesSignIn || model_.hidesSignIn();
     const QSignalBlocker block(list_);
     for (int row = 0; row < list_->count(); ++row) {
-        const auto page = SettingsPage(list_->item(row)->data(Qt::UserRole).toInt());
-        QString title = QString::fromStdString(settingsPageTitle(page));
-        if (const auto status = settingsPageStatus(page, connected, hides))
-            title += QString("\t%1").arg(QString::fromStdString(*status));
-        const QString symbol = page == SettingsPage::cloudSync ? "☁" : page == SettingsPage::privacy ? "👁" : "ⓘ";
-        list_->item(row)->setText(symbol + "  " + title);
+        QListWidgetItem* item = list_->item(row);
+        const auto page = SettingsPage(item->data(Qt::UserRole).toInt());
+        const QString title = QString::fromStdString(settingsPageTitle(page));
+        const auto status = settingsPageStatus(page, connected, hides);
+        const QString symbol = page == SettingsPage::cloudSync ? "☁" : page == SettingsPage::privacy ? "◑" : "ℹ";
+        QWidget* widget = list_->itemWidget(item);
+        widget->findChild<QLabel*>("rowTitle")->setText(symbol + "  " + title);
+        widget->findChild<QLabel*>("rowBadge")->setText(QString::fromStdString(status.value_or("")));
+        item->setData(Qt::AccessibleTextRole, title + (status ? " " + QString::fromStdString(*status) : QString()));
     }
     list_->setCurrentRow(int(page_));
     pages_->setCurrentIndex(int(page_));

@@ -76,6 +76,12 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
     setWindowTitle("Quorva Setup");
     setWindowIcon(quorvaAppIcon());
     setFixedSize(kWidth, kHeight);
+    {
+        // Inter where installed (scripts/setup installs it), else the desktop's font.
+        QFont base = font();
+        base.setFamilies({"Inter", base.family()});
+        setFont(base);
+    }
 
     backdrop_ = new OnbBackdrop(this);
     backdrop_->setGeometry(rect());
@@ -91,7 +97,7 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
     connect(back_, &QPushButton::clicked, this, [this] { flow_.goBack(); });
 
     auto* column = new QWidget(this);
-    column->setGeometry(64, 350, kWidth - 128, kHeight - 350 - 50);
+    column->setGeometry(64, 350, kWidth - 128, kHeight - 350 - 42);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -103,6 +109,7 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
         title_->setFont(f);
         title_->setAccessibleDescription("heading");
+        title_->setWordWrap(true);
     }
     body_ = makeLabel(column, "setupBody", 16, QFont::Normal);
     body_->setWordWrap(true);

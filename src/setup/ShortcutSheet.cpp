@@ -31,11 +31,12 @@ QWidget* keyCap(const QString& text, QWidget* parent)
 {
     auto* cap = new QLabel(text, parent);
     QFont f = cap->font();
-    f.setPixelSize(20);
+    f.setPixelSize(17);
     cap->setFont(f);
     cap->setAlignment(Qt::AlignCenter);
-    cap->setMinimumSize(40, 40);
-    cap->setContentsMargins(text.size() > 1 ? 8 : 0, 0, text.size() > 1 ? 8 : 0, 0);
+    // A single key is a 40 × 40 cap; a longer name gets 8 points either side.
+    const int textWidth = QFontMetrics(f).horizontalAdvance(text);
+    cap->setFixedSize(text.size() > 1 ? std::max(40, textWidth + 16 + 2) : 40, 40);
     cap->setStyleSheet(QString("QLabel { background: palette(base); border: 1px solid %1; border-bottom: 3px solid %1; "
                                "border-radius: 8px; }")
                            .arg(OnbPalette::border.current().name()));
@@ -193,6 +194,7 @@ QWidget* ShortcutSheet::makeRecorder(ShortcutRecorderModel& recorder)
         caps->addStretch(1);
         if (recorder.isRecording()) {
             auto* prompt = label("Press your shortcut…", 18, QFont::Medium, area);
+            prompt->setWordWrap(false);
             prompt->setMinimumSize(190, 40);
             prompt->setAlignment(Qt::AlignCenter);
             prompt->setStyleSheet("color: palette(highlight);");
