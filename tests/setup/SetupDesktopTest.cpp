@@ -14,6 +14,8 @@
 #include "setup/ShortcutSheet.h"
 #include "support/TempDir.h"
 
+#include "SetupTestApp.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -36,15 +38,7 @@ bool haveDesktop()
 {
     if (!std::getenv("DISPLAY"))
         return false;
-    if (!QCoreApplication::instance()) {
-        // The folder's tests default to the offscreen platform; these need the display.
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "quorva_setup_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        QApplication::setApplicationVersion("1.5");
-    }
+    ensureWidgetsApplication();
     return qobject_cast<QApplication*>(QCoreApplication::instance()) && QGuiApplication::platformName() == "xcb";
 }
 
