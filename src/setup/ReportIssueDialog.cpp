@@ -44,8 +44,9 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
 {
     setObjectName("reportIssue");
     setWindowTitle("Report an issue");
-    setFixedWidth(520);
     auto* outer = new QVBoxLayout(this);
+    // 520 wide; as tall as the form with its notes and error line.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     stack_ = new QStackedWidget(this);
@@ -53,6 +54,7 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
 
     // The form.
     auto* formPage = new QWidget(stack_);
+    formPage->setFixedWidth(520);
     auto* v = new QVBoxLayout(formPage);
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(18);
@@ -142,6 +144,7 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
 
     // The thanks.
     auto* thanksPage = new QWidget(stack_);
+    thanksPage->setFixedWidth(520);
     auto* t = new QVBoxLayout(thanksPage);
     t->setContentsMargins(24, 24, 24, 24);
     t->setSpacing(18);

@@ -11,6 +11,9 @@
 #include "platform/X11HotKeyRegistrar.h"
 #include "setup/OnbIllustration.h"
 #include "setup/SettingsView.h"
+#include "setup/SetupWindow.h"
+#include "setup/ReportIssueDialog.h"
+#include "LocalServer.h"
 #include "setup/ShortcutSheet.h"
 #include "support/TempDir.h"
 
@@ -21,6 +24,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -158,6 +162,11 @@ TEST(SetupDesktop, WalksAllSixScreensByClicking)
         window->close();
     });
     window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* setup = dynamic_cast<SetupWindow*>(window);
+    ASSERT_TRUE(setup);
+    h.models.downloading = true;
+    h.models.speechIsReady = false;
+    h.models.languageIsReady = false;
     showAndWait(window);
 
     const char* titles[] = {"Welcome to Quorva", "Let Quorva see your screen", "Highlight exactly what you click",
@@ -207,10 +216,17 @@ TEST(SetupDesktop, WalksAllSixScreensByClicking)
         }
         if (i == 4) {
             EXPECT_FALSE(child<QLabel>(window, "setupHint")->text().isEmpty());
+            // The speech model still downloads: the screen watches it, and stops when left.
+            EXPECT_TRUE(setup->isWatchingDownloads());
+            EXPECT_EQ(h.models.ensures, ensuresBefore);
         }
         if (i < 5) {
             click(primary);
             ASSERT_TRUE(waitFor([&] { return title->text().toStdString() == titles[i + 1]; }));
+        }
+        if (i == 4) {
+            EXPECT_FALSE(setup->isWatchingDownloads());
+            EXPECT_EQ(h.models.ensures, ensuresBefore + 1); // handed over to the stores once
         }
     }
     EXPECT_EQ(primary->text(), "Take me home");
@@ -218,7 +234,7 @@ TEST(SetupDesktop, WalksAllSixScreensByClicking)
     ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_TRUE(app->hasFinishedSetup());
     EXPECT_FALSE(h.defaults.contains("setup.step"));
-    EXPECT_EQ(h.models.ensures, ensuresBefore + 1); // the models screen made sure of the downloads once
+    EXPECT_EQ(h.models.ensures, ensuresBefore + 1); // never again after the models screen was left
 }
 
 // The real X11 global hot keys over the capture layer's HotKey.
@@ -364,6 +380,69 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return library->findChild<SettingsView*>("settings") == nullptr; }));
     shell.shutDown();
+}
+
+TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const auto make = [&](const LocalServer& server) {
+        ReportIssueDialog::Model model;
+        model.service.baseURL = server.url();
+        model.service.signingKey = key;
+        model.service.supportAddress = "help@example.com";
+        model.service.allowLoopbackHttpForTests = true;
+        model.links.supportAddress = "help@example.com";
+        model.appVersion = "1.5";
+        model.systemVersion = "Test OS, kernel 1.2.3";
+        model.now = [] { return 1700000000.0; };
+        return new ReportIssueDialog(model);
+    };
+    // First the service refuses with an empty message: the fallback sentence shows.
+    {
+        LocalServer refusing(500, R"({"error":""})");
+        auto* dialog = make(refusing);
+        showAndWait(dialog);
+        auto* submit = child<QPushButton>(dialog, "reportSubmit");
+        EXPECT_FALSE(submit->isEnabled());
+        click(child<QWidget>(dialog, "reportName"));
+        xdotool({"type", "--delay", "20", "Ann Example"});
+        click(child<QWidget>(dialog, "reportEmail"));
+        xdotool({"type", "--delay", "20", " ann@example.com "});
+        click(child<QWidget>(dialog, "reportDetails"));
+        xdotool({"type", "--delay", "20", "Saving freezes the window."});
+        pump(300);
+        ASSERT_TRUE(submit->isEnabled());
+        screenshot(dialog, "report-2-filled");
+        click(submit);
+        ASSERT_TRUE(waitFor([&] { return child<QLabel>(dialog, "reportError")->isVisible(); }, 8000));
+        EXPECT_EQ(child<QLabel>(dialog, "reportError")->text().toStdString(),
+                  "⚠ Something went wrong (500). Please try again, or email help@example.com.");
+        EXPECT_EQ(child<QLineEdit>(dialog, "reportName")->text(), "Ann Example"); // the form stays filled
+        screenshot(dialog, "report-3-refused");
+        delete dialog;
+    }
+    LocalServer server(204, "");
+    auto* dialog = make(server);
+    showAndWait(dialog);
+    child<QLineEdit>(dialog, "reportName")->setText("Ann Example");
+    child<QLineEdit>(dialog, "reportEmail")->setText(" ann@example.com ");
+    click(child<QWidget>(dialog, "reportDetails"));
+    xdotool({"type", "--delay", "20", "Saving freezes the window."});
+    click(child<QCheckBox>(dialog, "reportVersions")); // no version details
+    click(child<QPushButton>(dialog, "reportSubmit"));
+    ASSERT_TRUE(waitFor([&] { return dialog->isSent(); }, 8000));
+    ASSERT_TRUE(server.received);
+    EXPECT_EQ(server.request.path, "/v1/reports");
+    EXPECT_EQ(server.request.headers["x-quorva-timestamp"], "1700000000");
+    EXPECT_EQ(server.request.headers["x-quorva-signature"], requestSignature(key, "1700000000", server.request.body));
+    EXPECT_EQ(server.request.body,
+              R"({"name":"Ann Example","email":"ann@example.com","description":"Saving freezes the window."})");
+    EXPECT_EQ(child<QLabel>(dialog, "reportThanks")->text().toStdString(),
+              "We read every report. If we need more details, we’ll email you at ann@example.com.");
+    screenshot(dialog, "report-4-thanks");
+    delete dialog;
 }
 
 } // namespace
