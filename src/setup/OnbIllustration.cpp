@@ -134,6 +134,14 @@ OnbIllustration::OnbIllustration(QWidget* parent) : QWidget(parent)
     frames_.setInterval(33);
     connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     clock_.start();
+    entrance_.setDuration(300);
+    entrance_.setEasingCurve(QEasingCurve::InOutQuad);
+    entrance_.setStartValue(0.0);
+    entrance_.setEndValue(1.0);
+    connect(&entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        entered_ = v.toDouble();
+        update();
+    });
 }
 
 void OnbIllustration::setReduceMotion(bool on)
@@ -148,6 +156,11 @@ bool OnbIllustration::reduceMotion()
 
 void OnbIllustration::show(const OnboardScreen& screen, bool granted, const ResourcesProgress& progress)
 {
+    if (!(screen == screen_) && !gReduceMotion) {
+        entered_ = 0;
+        entrance_.stop();
+        entrance_.start();
+    }
     screen_ = screen;
     granted_ = granted;
     progress_ = progress;
@@ -167,6 +180,8 @@ void OnbIllustration::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = applicationIsDark();
+    p.setOpacity(entered_);
+    p.translate(0, (1 - entered_) * 8);
     switch (screen_.kind) {
     case OnboardScreen::Kind::welcome: paintWelcome(p, dark); break;
     case OnboardScreen::Kind::ready: paintDone(p, dark); break;

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace quorva {
@@ -47,6 +48,9 @@ private:
     bool granted_ = false;
     ResourcesProgress progress_;
     QTimer frames_;
+    // Each new screen's scene rises 8 points while fading in.
+    QVariantAnimation entrance_;
+    double entered_ = 1;
     QElapsedTimer clock_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -76,6 +78,9 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
     setWindowTitle("Quorva Setup");
     setWindowIcon(quorvaAppIcon());
     setFixedSize(kWidth, kHeight);
+    // Not resizable, no zoom or full screen: a title, minimise and close.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     {
         // Inter where installed (scripts/setup installs it), else the desktop's font.
         QFont base = font();
@@ -193,6 +198,16 @@ void SetupWindow::hideEvent(QHideEvent* event)
     permissionTimer_.stop();
     stopWatching();
     QWidget::hideEvent(event);
+}
+
+void SetupWindow::mousePressEvent(QMouseEvent* event)
+{
+    // The window moves when its background is dragged.
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void SetupWindow::keyPressEvent(QKeyEvent* event)
