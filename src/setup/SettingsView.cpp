@@ -97,6 +97,34 @@ protected:
 
 // A page's column, as wide as the room allows up to `maxWidth`: at the
 // leading edge, or centred.
+// An on/off switch: a pill with a round knob, accent-filled when on.
+class SwitchBox : public QCheckBox {
+public:
+    explicit SwitchBox(QWidget* parent) : QCheckBox(parent) { setCursor(Qt::PointingHandCursor); }
+    QSize sizeHint() const override { return {40, 24}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF track(1, 1, 38, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? SettingsPalette::blue.current() : QColor(0xD0, 0xD0, 0xD6));
+        p.drawRoundedRect(track, 11, 11);
+        const double x = isChecked() ? track.right() - 20 : track.left() + 2;
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(x, track.top() + 2, 18, 18));
+        if (hasFocus()) {
+            p.setPen(QPen(SettingsPalette::blue.current(), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), 11.5, 11.5);
+        }
+    }
+};
+
 QWidget* pageColumn(QWidget* parent, int maxWidth, QVBoxLayout*& layout, bool centred = false)
 {
     auto* page = new QWidget(parent);
@@ -392,7 +420,7 @@ QWidget* SettingsView::makePrivacyPage()
                           13, QFont::Normal, SettingsPalette::secondaryText, card));
     row->addLayout(texts, 1);
     row->addSpacing(16);
-    privacySwitch_ = new QCheckBox(card);
+    privacySwitch_ = new SwitchBox(card);
     privacySwitch_->setObjectName("privacySwitch");
     privacySwitch_->setAccessibleName("Hide passwords and emails automatically");
     connect(privacySwitch_, &QCheckBox::toggled, this, [this](bool on) {

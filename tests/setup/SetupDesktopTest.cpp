@@ -330,6 +330,23 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_TRUE(child<QLabel>(settings, "aboutVersion")->text().startsWith("Version 1.5"));
     screenshot(library, "settings-3-about");
 
+    // "Permissions & Setup" opens the setup window on the first missing
+    // permission, with the four screens of a finished setup.
+    h.models.languageOn = false;
+    click(child<QPushButton>(settings, "settingsSetup"));
+    ASSERT_TRUE(waitFor([] { return topLevel("setup") != nullptr; }));
+    QWidget* setup = topLevel("setup");
+    pump(500);
+    EXPECT_EQ(child<QLabel>(setup, "setupTitle")->text().toStdString(), "Highlight exactly what you click");
+    EXPECT_EQ(child<QWidget>(setup, "setupDots")->accessibleName(), "Step 2 of 4");
+    screenshot(setup, "setup-from-settings");
+    click(child<QPushButton>(setup, "setupPrimary")); // Allow Accessibility: asks the desktop
+    EXPECT_EQ(h.permissions.requested.back(), PermissionKind::accessibility);
+    EXPECT_FALSE(h.defaults.contains("setup.step")); // a finished setup stores no screen
+    setup->close();
+    ASSERT_TRUE(waitFor([] { return topLevel("setup") == nullptr; }));
+    EXPECT_FALSE(h.models.languageOn); // step-text improvement stays as the user left it
+
     // The shortcut sheet records Ctrl+Alt+Super+K from key presses.
     click(child<QPushButton>(settings, "settingsShortcuts"));
     ASSERT_TRUE(waitFor([] { return topLevel("shortcutSheet") != nullptr; }));
