@@ -237,6 +237,41 @@ TEST(SetupDesktop, WalksAllSixScreensByClicking)
     EXPECT_EQ(h.models.ensures, ensuresBefore + 1); // never again after the models screen was left
 }
 
+TEST(SetupDesktop, FirstLaunchOpensSetupAndFinishingOpensTheLibrary)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    OnbIllustration::setReduceMotion(true);
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.permissions.states[PermissionKind::accessibility] = PermissionStatus::granted;
+    h.windows.windows.clear(); // the shell below is the real window host
+    // All granted and the models ready would count as set up already; a
+    // stored screen says the user is halfway.
+    h.defaults.setString("setup.step", "welcome");
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* setup = shell.window("setup");
+    ASSERT_TRUE(setup && !shell.window("library"));
+    showAndWait(setup);
+    auto* primary = child<QPushButton>(setup, "setupPrimary");
+    for (int i = 0; i < 6; ++i) {
+        const QString before = child<QLabel>(setup, "setupTitle")->text();
+        click(primary);
+        if (i < 5) {
+            ASSERT_TRUE(waitFor([&] { return child<QLabel>(setup, "setupTitle")->text() != before; })) << i;
+        }
+    }
+    ASSERT_TRUE(waitFor([&] {
+        h.runtime.drain();
+        return shell.window("library") && shell.window("library")->isVisible();
+    }));
+    EXPECT_TRUE(app->hasFinishedSetup());
+    EXPECT_TRUE(waitFor([&] { return shell.window("setup") == nullptr; }));
+    shell.shutDown();
+}
+
 // The real X11 global hot keys over the capture layer's HotKey.
 class X11HotKeyService final : public HotKeyService {
 public:
