@@ -1,6 +1,7 @@
 #include "setup/OnbIllustration.h"
 
 #include "setup/OnbLook.h"
+#include "setup/ProgressBar.h"
 #include "setup/QuorvaMark.h"
 
 #include <QLinearGradient>
@@ -370,12 +371,8 @@ void OnbIllustration::paintModels(QPainter& p, bool dark)
         p.setPen(OnbPalette::secondaryText.resolve(dark));
         p.drawText(QRectF(colLeft, top + 2, colRight - colLeft, 18), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromStdString(modelRowStatus(row.ready, row.fraction, row.sizeGB)));
-        const QRectF track(colLeft, top + 25, colRight - colLeft, 5);
-        capsule(p, track, OnbPalette::track.resolve(dark));
-        const double value = row.ready ? 1 : std::clamp(row.fraction, 0.0, 1.0);
-        if (value > 0)
-            capsule(p, QRectF(track.left(), track.top(), track.width() * value, 5),
-                    row.ready ? OnbPalette::green.resolve(dark) : OnbPalette::blue.resolve(dark));
+        ProgressBar::paint(p, QRectF(colLeft, top + 25, colRight - colLeft, 5), row.ready ? 1 : row.fraction,
+                           row.ready ? OnbPalette::green.resolve(dark) : OnbPalette::blue.resolve(dark), dark);
     }
 }
 

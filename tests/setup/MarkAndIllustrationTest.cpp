@@ -3,12 +3,16 @@
 
 #include "setup/OnbIllustration.h"
 #include "setup/OnbLook.h"
+#include "setup/ProgressBar.h"
+#include "setup/SetupNote.h"
 #include "setup/QuorvaMark.h"
 #include "support/TempDir.h"
 
 #include "SetupTestApp.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,37 @@ TEST(Illustrations, SoundBarsAndModelRows)
                           Case{false, 0.5, 0.632, "0.3 of 0.6 GB"}, Case{false, 0.5, 0.9, "0.5 of 0.9 GB"},
                           Case{true, 0.2, 0.9, "Ready"}})
         EXPECT_EQ(modelRowStatus(c.ready, c.fraction, c.size), c.text);
+}
+
+TEST(ProgressBars, FillIsClamped)
+{
+    EXPECT_DOUBLE_EQ(ProgressBar::fillWidth(200, -0.2), 0);
+    EXPECT_DOUBLE_EQ(ProgressBar::fillWidth(200, 0.25), 50);
+    EXPECT_DOUBLE_EQ(ProgressBar::fillWidth(200, 1.3), 200);
+    // Drawn: a quarter filled in the colour, the rest the track.
+    ensureGui();
+    QImage image(200, 6, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    ProgressBar::paint(p, QRectF(0, 0, 200, 6), 0.25, QColor(0, 0, 255), false);
+    p.end();
+    EXPECT_EQ(qBlue(image.pixel(25, 3)), 255);
+    EXPECT_LT(qRed(image.pixel(25, 3)), 40);
+    EXPECT_GT(qRed(image.pixel(150, 3)), 200); // the light track
+}
+
+TEST(Notes, LeadInBoldOnTheFillWithATintedBorder)
+{
+    ensureGui();
+    SetupNote note("!", "Heads up:", "cloud storage <needs> a sign-in.", QColor(0xD9, 0x30, 0x25), QColor(0xFF, 0xF4, 0xF2));
+    note.resize(320, 60);
+    auto* words = note.findChild<QLabel*>("noteText");
+    ASSERT_TRUE(words);
+    // The texts are shown as written, never read as markup.
+    EXPECT_EQ(words->text(), "<b>Heads up:</b> cloud storage &lt;needs&gt; a sign-in.");
+    const QImage image = note.grab().toImage();
+    const QRgb inside = image.pixel(image.width() / 2, 2);
+    EXPECT_EQ(qRgb(qRed(inside), qGreen(inside), qBlue(inside)), qRgb(0xFF, 0xF4, 0xF2));
 }
 
 TEST(Backdrop, GlowRowsRepeatEverySixScreens)
