@@ -56,8 +56,8 @@ QWidget* makeSetupWindow(AppState& app, UserDefaults& defaults, std::function<vo
         const auto it = state->permissions().find(kind);
         return it == state->permissions().end() ? PermissionStatus::notGranted : it->second;
     };
-    host.readStep = [store] { return store->string("setup.step"); };
-    host.writeStep = [store](const std::string& id) { store->setString("setup.step", id); };
+    host.readStep = [store] { return store->string(settings::setupStep); };
+    host.writeStep = [store](const std::string& id) { store->setString(settings::setupStep, id); };
     host.requestPermission = [state](PermissionKind kind) { state->requestPermission(kind); };
     host.relaunch = [store] {
         // Forgets the stamp, starts this program again through fork/exec once it ended, and quits.
@@ -87,7 +87,7 @@ SettingsView* makeSettingsView(AppState& app, UserDefaults& defaults, QWidget* p
         return false;
     };
     model.hidesSignIn = [store] { return hideSignInDetails(*store); };
-    model.setHidesSignIn = [store](bool on) { store->setBool("privacy.hideSignInDetails", on); };
+    model.setHidesSignIn = [store](bool on) { store->setBool(settings::hideSignInDetails, on); };
     // Publishing to cloud storage is not part of this version: the cards say so.
     model.card = [state](IntegrationProvider provider) {
         return cloudCardContent(provider, state->integrations(), false, std::nullopt);

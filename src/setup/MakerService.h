@@ -6,6 +6,8 @@
 // support address are settings; this build ships no key, and without one
 // nothing is sent.
 
+#include "model/SettingsKeys.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,20 +18,6 @@ namespace quorva {
 
 class UserDefaults;
 
-namespace settings {
-// The service's base address (an absolute https address, text).
-inline constexpr const char* serviceBaseURL = "service.baseURL";
-// The request signing key: 64 lower-case hexadecimal digits (text). Never
-// logged or shown.
-inline constexpr const char* serviceSigningKey = "service.signingKey";
-// The maker's support e-mail address (text).
-inline constexpr const char* supportAddress = "support.address";
-// The maker's pages (https addresses, text).
-inline constexpr const char* makerWebSite = "maker.webSite";
-inline constexpr const char* makerPrivacyPolicy = "maker.privacyPolicy";
-inline constexpr const char* makerTerms = "maker.terms";
-inline constexpr const char* makerChangeLog = "maker.changeLog";
-} // namespace settings
 
 // The maker's addresses the About page and the reports link to.
 struct MakerLinks {

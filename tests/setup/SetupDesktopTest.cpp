@@ -400,6 +400,25 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_EQ(app->shortcut().carbonModifiers, Shortcut::commandKeys);
     EXPECT_TRUE(app->hotKey()->isRegistered());
     screenshot(sheet, "shortcuts-3-saved");
+
+    // While the paste recorder listens, Return is a candidate (refused) and doesn't press Done.
+    click(child<QPushButton>(sheet, "pasteToggle"));
+    ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); }));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
+              "⚠ Add Ctrl, Alt or Super so the shortcut doesn’t fire while you type.");
+    EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
+    // A bare Escape cancels and changes nothing.
+    click(child<QPushButton>(sheet, "pasteKeyArea"));
+    ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); }));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
+              "Works from any app — or use the Quorva icon in the system tray.");
+    EXPECT_FALSE(sheet->listening().hotKeysSuspended());
     click(child<QPushButton>(sheet, "shortcutDone"));
     ASSERT_TRUE(waitFor([] { return topLevel("shortcutSheet") == nullptr; }));
 
