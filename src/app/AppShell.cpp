@@ -123,7 +123,6 @@ public:
         settings_ = nullptr;
         refresh();
     }
-    SettingsView* settingsView() const { return settings_; }
 
     void refresh()
     {

@@ -13,7 +13,8 @@ struct IssueReport {
     std::string email;
     std::string description;
     std::optional<std::string> appVersion;
-    std::optional<std::string> macosVersion; // the running system's version text
+    // The running system's version text, under the service's field name "macosVersion".
+    std::optional<std::string> macosVersion;
 
     // One compact JSON object: name, email, description, then the versions
     // only when present (never null).

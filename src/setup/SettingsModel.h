@@ -45,6 +45,7 @@ struct CloudCardContent {
     bool showsOpenFolder = false;
     bool showsDisconnect = false;
     double opacity = 1;
+    friend bool operator==(const CloudCardContent&, const CloudCardContent&) = default;
 };
 
 // `publishingAvailable` false (this version): the store can't sign in yet,

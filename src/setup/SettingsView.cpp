@@ -294,6 +294,13 @@ QWidget* SettingsView::makeCloudPage()
 
 void SettingsView::refreshCloud()
 {
+    // Rebuilt only when a card would show something else.
+    std::vector<CloudCardContent> cards;
+    for (IntegrationProvider provider : cloudPageOrder())
+        cards.push_back(model_.card ? model_.card(provider) : CloudCardContent{});
+    if (cards == shownCards_ && !cards.empty())
+        return;
+    shownCards_ = cards;
     auto* grid = static_cast<QGridLayout*>(cloudCards_->layout());
     while (QLayoutItem* item = grid->takeAt(0)) {
         delete item->widget();
@@ -304,7 +311,7 @@ void SettingsView::refreshCloud()
     grid->setVerticalSpacing(14);
     int index = 0;
     for (IntegrationProvider provider : cloudPageOrder()) {
-        const CloudCardContent c = model_.card ? model_.card(provider) : CloudCardContent{};
+        const CloudCardContent& c = cards[std::size_t(index)];
         auto* card = new QFrame(cloudCards_);
         card->setObjectName("cloudCard");
         card->setStyleSheet(cardStyle("cloudCard", 14));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -71,6 +72,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     QLabel* navigationTitle_ = nullptr;
     QWidget* cloudCards_ = nullptr;
+    std::vector<CloudCardContent> shownCards_;
     QLabel* updatesNote_ = nullptr;
     QCheckBox* privacySwitch_ = nullptr;
     QPushButton* updatesButton_ = nullptr;
