@@ -93,13 +93,10 @@ SettingsView* makeSettingsView(AppState& app, UserDefaults& defaults, QWidget* p
         return cloudCardContent(provider, state->integrations(), false, std::nullopt);
     };
     model.versionText = &versionText;
-    model.updatesUnavailableReason = [state]() -> std::optional<std::string> {
+    model.updatesUnavailableReason = [state] {
         UpdateController* updates = state->updates();
-        if (!updates || (!updates->isRunning() && !updates->hasWaitingUpdate()))
-            return "This build has no update feed: updates come with the package or source it was installed from.";
-        if (updates->hasWaitingUpdate() && !state->isIdle())
-            return "The downloaded update installs once Quorva isn’t recording or making a guide.";
-        return std::nullopt;
+        return updatesUnavailableReason(updates != nullptr, updates && updates->isRunning(),
+                                        updates && updates->hasWaitingUpdate(), state->isIdle());
     };
     model.checkForUpdates = [state] {
         if (UpdateController* updates = state->updates()) {

@@ -139,6 +139,16 @@ CloudCardContent cloudCardContent(IntegrationProvider provider, const Integratio
     return c;
 }
 
+std::optional<std::string> updatesUnavailableReason(bool hasUpdater, bool updaterRunning, bool updateWaiting,
+                                                    bool appIdle)
+{
+    if (!hasUpdater || (!updaterRunning && !updateWaiting))
+        return "This build has no update feed: updates come with the package or source it was installed from.";
+    if (updateWaiting && !appIdle)
+        return "The downloaded update installs once Quorva isn’t recording or making a guide.";
+    return std::nullopt;
+}
+
 bool isOpenableFolderAddress(const std::string& url)
 {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);

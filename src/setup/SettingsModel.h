@@ -53,6 +53,11 @@ struct CloudCardContent {
 CloudCardContent cloudCardContent(IntegrationProvider provider, const IntegrationStore& store,
                                   bool publishingAvailable, const std::optional<std::string>& folderWebURL);
 
+// Why "Check for updates" can't act now, or none when it can: no updater in
+// this build, or a downloaded update that waits while the application is busy.
+std::optional<std::string> updatesUnavailableReason(bool hasUpdater, bool updaterRunning, bool updateWaiting,
+                                                    bool appIdle);
+
 // Only https addresses are opened for a storage folder.
 bool isOpenableFolderAddress(const std::string& url);
 

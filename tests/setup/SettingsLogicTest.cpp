@@ -63,6 +63,29 @@ TEST(CloudCards, OrderAndHonestStatesUntilPublishingLands)
     EXPECT_EQ(ready.subtitle, "Save your guides to a Quorva folder in your Google Drive.");
 }
 
+TEST(SettingsRows, CheckForUpdatesSaysWhyItCantActNow)
+{
+    struct Case {
+        const char* name;
+        bool hasUpdater, running, waiting, idle;
+        bool canAct;
+    };
+    const Case cases[] = {
+        {"NoUpdater", false, false, false, true, false},
+        {"UpdaterOff", true, false, false, true, false},
+        {"Running", true, true, false, false, true},
+        {"WaitingWhileIdle", true, true, true, true, true},
+        {"WaitingWhileRecording", true, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto reason = updatesUnavailableReason(c.hasUpdater, c.running, c.waiting, c.idle);
+        EXPECT_EQ(!reason.has_value(), c.canAct) << c.name;
+        if (reason) {
+            EXPECT_FALSE(reason->empty()) << c.name;
+        }
+    }
+}
+
 TEST(CloudCards, FolderLinksOpenOnlyHttps)
 {
     struct Case {

@@ -303,7 +303,7 @@ TEST(DownloadEstimate, ClockIsSetOnceAndReused)
 TEST(ResourcesSizes, OneFigureFromTheModelList)
 {
     using P = ResourcesProgress;
-    // The defaults: the spec'd weights, and the text's total is their sum.
+    // The built-in sizes weight the fractions, and the text's total is their sum.
     EXPECT_EQ(P::make(P::Speech::ready, 0, true, P::Language::notDownloaded, 0, false).percent(), 41);
     EXPECT_EQ(P::make(P::Speech::preparing, 0, false, P::Language::ready, 0, true).percent(), 99);
     EXPECT_EQ(ModelSizes{}.totalText(), "1.5 GB");
