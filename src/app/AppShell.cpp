@@ -10,7 +10,9 @@
 #include "library/HomeView.h"
 #include "model/UserDefaults.h"
 #include "pins/PinStore.h"
-#include "setup/SetupFlowView.h"
+#include "app/SettingsWiring.h"
+#include "setup/QuorvaMark.h"
+#include "setup/SettingsView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QToolBar>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -35,27 +39,6 @@ namespace quorva {
 namespace {
 
 const char* const kFrameKey = "libraryWindowFrame";
-
-std::string permissionWords(PermissionStatus status)
-{
-    switch (status) {
-    case PermissionStatus::granted: return "allowed";
-    case PermissionStatus::denied: return "refused";
-    case PermissionStatus::notGranted: return "not allowed yet";
-    }
-    return {};
-}
-
-std::string permissionName(PermissionKind kind)
-{
-    switch (kind) {
-    case PermissionKind::screenRecording: return "Screen Recording";
-    case PermissionKind::microphone: return "Microphone";
-    case PermissionKind::inputMonitoring: return "Keyboard (Input Monitoring)";
-    case PermissionKind::accessibility: return "Accessibility";
-    }
-    return {};
-}
 
 // The library window: its content follows AppState's route.
 class LibraryWindow final : public QMainWindow {
@@ -103,6 +86,44 @@ public:
         model.rename = [this](Uuid id, std::string title) { app_.renameGuide(id, title); };
         home_ = new HomeView(std::move(model), stack_);
         stack_->addWidget(home_);
+
+        // Settings (also Ctrl+,) and Help: report an issue.
+        auto* bar = addToolBar("Quorva");
+        bar->setObjectName("libraryToolbar");
+        bar->setMovable(false);
+        auto* settings = bar->addAction("Settings");
+        settings->setObjectName("librarySettings");
+        settings->setToolTip("Settings (Ctrl+,)");
+        connect(settings, &QAction::triggered, this, [this] { toggleSettings(); });
+        auto* help = bar->addAction("Help");
+        help->setObjectName("libraryHelp");
+        help->setToolTip("Help: report an issue");
+        connect(help, &QAction::triggered, this, [this] { app_.setHeaderDialog(HeaderDialog::reportIssue); });
+        auto* toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+        connect(toggle, &QShortcut::activated, this, [this] { toggleSettings(); });
+        refresh();
+    }
+
+    // Opens the settings on their first page, or closes them.
+    void toggleSettings()
+    {
+        if (settings_ && stack_->currentWidget() == settings_) {
+            closeSettings();
+            return;
+        }
+        if (!settings_) {
+            settings_ = makeSettingsView(app_, shell_.defaults(), stack_, [this] { closeSettings(); });
+            stack_->addWidget(settings_);
+        }
+        settings_->setPage(SettingsPage::cloudSync);
+        stack_->setCurrentWidget(settings_);
+        settings_->setFocus();
+    }
+    void closeSettings()
+    {
+        if (settings_)
+            settings_->deleteLater();
+        settings_ = nullptr;
         refresh();
     }
 
@@ -133,6 +154,9 @@ public:
             stack_->setCurrentWidget(editor_);
             if (auto* view = qobject_cast<GuideEditorView*>(editor_.data()))
                 view->refresh();
+        } else if (settings_) {
+            stack_->setCurrentWidget(settings_);
+            settings_->refresh();
         } else {
             stack_->setCurrentWidget(home_);
         }
@@ -196,6 +220,7 @@ private:
     AppShell& shell_;
     QStackedWidget* stack_ = nullptr;
     HomeView* home_ = nullptr;
+    QPointer<SettingsView> settings_;
     QPointer<QWidget> editor_;
     Uuid editorID_;
     GuideDocument* editorDocument_ = nullptr;
@@ -231,6 +256,7 @@ void AppShell::shutDown()
 void AppShell::launch(AppState& app)
 {
     app_ = &app;
+    QApplication::setWindowIcon(quorvaAppIcon());
     app.openWindowAction = [this](const std::string& id) { openWindow(id); };
     connect(&app, &AppState::changed, this, [this](AppState::Field field) { stateChanged(int(field)); });
 
@@ -282,27 +308,13 @@ QWidget* AppShell::makeWindow(const std::string& identifier)
         // before that must not overwrite the saved frame.
         window = new LibraryWindow(*app_, *this);
     } else if (identifier == "setup") {
-        SetupFlowView::Model model;
-        model.permissionLines = [this] {
-            std::vector<std::pair<std::string, std::string>> lines;
-            app_->refreshPermissions();
-            for (const auto& [kind, status] : app_->permissions())
-                lines.emplace_back(permissionName(kind), permissionWords(status));
-            return lines;
-        };
-        model.downloadPercent = [this] { return app_->models().downloadPercent(); };
-        model.finish = [this] {
+        window = makeSetupWindow(*app_, defaults_, [this] {
             app_->finishSetup();
             app_->setRoute(AppRoute::home());
             app_->showLibrary();
             if (auto* setup = this->window("setup"))
                 setup->close();
-        };
-        auto* view = new SetupFlowView(std::move(model));
-        view->setObjectName("setup");
-        view->setWindowTitle("Quorva Setup");
-        view->setFixedSize(kSetupWidth, kSetupHeight);
-        window = view;
+        });
     } else if (identifier == "pins") {
         auto* view = new PinnedGuidesView();
         view->setObjectName("pins");
@@ -564,12 +576,10 @@ void AppShell::presentHeaderDialog()
 {
     if (app_->headerDialog() != HeaderDialog::reportIssue)
         return;
-    auto* box = new QMessageBox(QMessageBox::Information, "Report an issue",
-                                "Reporting an issue from Quorva isn't available in this version yet.",
-                                QMessageBox::Close, window("library"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this] { app_->setHeaderDialog(std::nullopt); });
-    box->open();
+    presentReportIssue(*app_, defaults_, window("library"), [this] {
+        if (app_)
+            app_->setHeaderDialog(std::nullopt);
+    });
 }
 
 } // namespace quorva

@@ -3,6 +3,7 @@
 // What the application state needs of the two on-device models.
 
 #include "ondevice/SpeechEngine.h"
+#include "setup/ResourcesProgress.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,16 @@ public:
     virtual void unloadSpeechIfIdle() = 0;                                 // off the main thread
     virtual void unloadLanguageIfIdle() = 0;                               // off the main thread
     virtual std::uint64_t physicalMemory() = 0;
+    // Both downloads as the setup window shows them: fractions, readiness,
+    // failures and the sizes from the model list. The default knows only
+    // readiness and failure.
+    virtual ResourcesProgress resources()
+    {
+        using P = ResourcesProgress;
+        return P::make(speechFailed() ? P::Speech::failed : speechBusy() ? P::Speech::downloading : P::Speech::notDownloaded, 0,
+                       speechReady(), languageBusy() ? P::Language::downloading : P::Language::notDownloaded, 0,
+                       languageReady());
+    }
 };
 
 // The stores and engines of this machine (see wiring/); downloads start only

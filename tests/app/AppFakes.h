@@ -562,7 +562,7 @@ struct AppHarness {
         deps.picker = &picker;
         deps.merging = &merging;
         deps.permissions = &permissions;
-        deps.hotKeys = &hotKeys;
+        deps.hotKeys = hotKeyService ? hotKeyService : &hotKeys;
         deps.generation = generationDriver ? generationDriver : &generation;
         deps.polish = &polish;
         deps.models = &models;
@@ -593,6 +593,8 @@ struct AppHarness {
     FakeMerging merging;
     FakePermissions permissions;
     FakeHotKeys hotKeys;
+    // Replaces the fake hot keys when set (the real ones).
+    HotKeyService* hotKeyService = nullptr;
     FakeGeneration generation;
     // Replaces the fake generation when set (the real pipeline).
     GenerationDriver* generationDriver = nullptr;

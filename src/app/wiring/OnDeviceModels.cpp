@@ -6,16 +6,44 @@
 #include "ondevice/WhisperModelStore.h"
 #include "setup/ResourcesProgress.h"
 
+#include <mutex>
+#include <thread>
+
 #include <unistd.h>
 
 namespace quorva {
 
 namespace {
 
+// The download sizes from the maker's model list, read once in the
+// background; the built-in sizes until (or unless) it answers.
+struct ListedSizes {
+    std::mutex mutex;
+    ModelSizes sizes;
+};
+
 class OnDeviceModels final : public ModelServices {
 public:
     explicit OnDeviceModels(bool allowDownloads) : allowDownloads_(allowDownloads)
     {
+        if (allowDownloads_) {
+            std::thread([listed = listed_] {
+                try {
+                    const ModelManifest list = ModelCatalog().fetchManifest();
+                    ModelSizes sizes;
+                    if (const auto it = list.models.find(WhisperModelStore::manifestId);
+                        it != list.models.end() && it->second.size > 0)
+                        sizes.speechBytes = it->second.size;
+                    if (const auto it = list.models.find(LanguageModelStore::manifestId);
+                        it != list.models.end() && it->second.size > 0)
+                        sizes.languageBytes = it->second.size;
+                    const std::lock_guard lock(listed->mutex);
+                    listed->sizes = sizes;
+                } catch (const std::exception&) {
+                    // No list: the built-in sizes stand.
+                }
+            }).detach();
+        }
         QObject::connect(&speech_, &WhisperModelStore::ensureFinished, &language_, [this] {
             if (chainLanguage_) {
                 chainLanguage_ = false;
@@ -47,7 +75,8 @@ public:
             language_.ensureModel();
         }
     }
-    int downloadPercent() override
+    int downloadPercent() override { return resources().percent(); }
+    ResourcesProgress resources() override
     {
         using P = ResourcesProgress;
         const auto& s = speech_.state();
@@ -61,8 +90,13 @@ public:
                                      : l.kind == LanguageModelStore::State::Kind::failed  ? P::Language::failed
                                      : l.kind == LanguageModelStore::State::Kind::ready   ? P::Language::ready
                                                                                           : P::Language::notDownloaded;
-        return P::make(speech, s.progress, speech_.isModelReady(), language, l.progress, language_.isModelReady())
-            .percent();
+        ModelSizes sizes;
+        {
+            const std::lock_guard lock(listed_->mutex);
+            sizes = listed_->sizes;
+        }
+        return P::make(speech, s.progress, speech_.isModelReady(), language, l.progress, language_.isModelReady(),
+                       sizes);
     }
     void preloadLanguage(const std::filesystem::path& folder) override { LanguageEngine::preloadShared(folder); }
     void languageLoadFailed(const std::filesystem::path& folder, const std::string& message) override
@@ -81,6 +115,7 @@ public:
 private:
     bool allowDownloads_;
     bool chainLanguage_ = false;
+    std::shared_ptr<ListedSizes> listed_ = std::make_shared<ListedSizes>();
     WhisperModelStore speech_;
     LanguageModelStore language_;
 };

@@ -1,0 +1,303 @@
+#include "setup/SetupWindow.h"
+
+#include "setup/OnbIllustration.h"
+#include "setup/OnbLook.h"
+#include "setup/QuorvaMark.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorva {
+
+namespace {
+
+// One capsule per screen; the current one wide and dark.
+class StepDots : public QWidget {
+public:
+    StepDots(SetupFlow& flow, QWidget* parent) : QWidget(parent), flow_(flow) { setFixedHeight(10); }
+    void refresh()
+    {
+        setAccessibleName(QString::fromStdString(flow_.stepLabel()));
+        setToolTip(accessibleName());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = applicationIsDark();
+        const int count = int(flow_.order().size());
+        const int current = flow_.index();
+        const double total = 18 + (count - 1) * 7 + (count - 1) * 8;
+        double x = width() / 2.0 - total / 2;
+        for (int i = 0; i < count; ++i) {
+            const double w = i == current ? 18 : 7;
+            p.setPen(Qt::NoPen);
+            p.setBrush(i == current ? OnbPalette::ink.resolve(dark) : OnbPalette::border.resolve(dark));
+            p.drawRoundedRect(QRectF(x, 1.5, w, 7), 3.5, 3.5);
+            x += w + 8;
+        }
+    }
+
+private:
+    SetupFlow& flow_;
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, int pixelSize, QFont::Weight weight)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* parent)
+    : QWidget(parent), flow_(std::move(host)), services_(std::move(services))
+{
+    setObjectName("setup");
+    setWindowTitle("Quorva Setup");
+    setWindowIcon(quorvaAppIcon());
+    setFixedSize(kWidth, kHeight);
+    // Not resizable, no zoom or full screen: a title, minimise and close.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    {
+        // Inter where installed (scripts/setup installs it), else the desktop's font.
+        QFont base = font();
+        base.setFamilies({"Inter", base.family()});
+        setFont(base);
+    }
+
+    backdrop_ = new OnbBackdrop(this);
+    backdrop_->setGeometry(rect());
+
+    illustration_ = new OnbIllustration(this);
+    illustration_->setObjectName("setupIllustration");
+    illustration_->setGeometry(0, 60, kWidth, 250);
+
+    back_ = new OnbGhostButton("Back", 13, this);
+    back_->setObjectName("setupBack");
+    back_->adjustSize();
+    back_->move(kWidth - 16 - back_->width(), 12);
+    connect(back_, &QPushButton::clicked, this, [this] { flow_.goBack(); });
+
+    auto* column = new QWidget(this);
+    column->setGeometry(64, 350, kWidth - 128, kHeight - 350 - 42);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    eyebrow_ = makeLabel(column, "setupEyebrow", 14, QFont::DemiBold);
+    eyebrow_->setFixedHeight(18);
+    title_ = makeLabel(column, "setupTitle", 30, QFont::Bold);
+    {
+        QFont f = title_->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+        title_->setFont(f);
+        title_->setAccessibleDescription("heading");
+        title_->setWordWrap(true);
+    }
+    body_ = makeLabel(column, "setupBody", 16, QFont::Normal);
+    body_->setWordWrap(true);
+    body_->setMaximumWidth(450);
+    buttons_ = new QWidget(column);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    primary_ = new OnbPrimaryButton("Continue", buttons_);
+    primary_->setObjectName("setupPrimary");
+    primary_->setDefault(true);
+    relaunch_ = new OnbGhostButton("Relaunch Quorva", 15, buttons_);
+    relaunch_->setObjectName("setupRelaunch");
+    granted_ = makeLabel(buttons_, "setupGranted", 14, QFont::DemiBold);
+    granted_->setFixedHeight(30);
+    granted_->setContentsMargins(12, 0, 12, 0);
+    row->addWidget(primary_);
+    row->addWidget(granted_);
+    row->addWidget(relaunch_);
+    row->addStretch(1);
+    finding_ = makeLabel(column, "setupFinding", 13, QFont::Normal);
+    finding_->setWordWrap(true);
+    hint_ = makeLabel(column, "setupHint", 13, QFont::Normal);
+    hint_->setWordWrap(true);
+    layout->addWidget(eyebrow_);
+    layout->addSpacing(6);
+    layout->addWidget(title_);
+    layout->addSpacing(10);
+    layout->addWidget(body_);
+    layout->addSpacing(26);
+    layout->addWidget(buttons_);
+    layout->addSpacing(12);
+    layout->addWidget(hint_);
+    layout->addSpacing(6);
+    layout->addWidget(finding_);
+    layout->addStretch(1);
+
+    dots_ = new StepDots(flow_, this);
+    dots_->setObjectName("setupDots");
+    dots_->setGeometry(0, kHeight - 26 - 10, kWidth, 10);
+
+    connect(primary_, &QPushButton::clicked, this, [this] {
+        const OnboardScreen screen = flow_.current();
+        if (screen.kind == OnboardScreen::Kind::permission && !flow_.isGranted(screen.permission))
+            flow_.allow(screen.permission);
+        else
+            flow_.advance();
+    });
+    connect(relaunch_, &QPushButton::clicked, this, [this] { flow_.relaunch(); });
+
+    flow_.onChange = [this] { screenChanged(); };
+
+    permissionTimer_.setInterval(1000);
+    connect(&permissionTimer_, &QTimer::timeout, this, [this] {
+        if (services_.refreshPermissions)
+            services_.refreshPermissions();
+        refresh();
+    });
+    downloadTimer_.setInterval(500);
+    connect(&downloadTimer_, &QTimer::timeout, this, &SetupWindow::watchTick);
+}
+
+SetupWindow::~SetupWindow()
+{
+    flow_.onChange = nullptr;
+    stopWatching();
+}
+
+void SetupWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (services_.refreshPermissions)
+        services_.refreshPermissions();
+    flow_.pickStartScreen();
+    permissionTimer_.start();
+    refresh();
+}
+
+void SetupWindow::hideEvent(QHideEvent* event)
+{
+    permissionTimer_.stop();
+    stopWatching();
+    QWidget::hideEvent(event);
+}
+
+void SetupWindow::mousePressEvent(QMouseEvent* event)
+{
+    // The window moves when its background is dragged.
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SetupWindow::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && primary_->isVisible()) {
+        primary_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool SetupWindow::isWatchingDownloads() const
+{
+    return downloadTimer_.isActive();
+}
+
+void SetupWindow::screenChanged()
+{
+    const bool onModels = flow_.current().kind == OnboardScreen::Kind::resources;
+    if (onModels && !watcher_ && isVisible()) {
+        flow_.resourcesShown();
+        watcher_ = std::make_unique<DownloadWatcher>(DownloadWatcher::Models{services_.speechBusy, services_.ensureModels});
+        watchTick();
+    } else if (!onModels) {
+        stopWatching();
+    }
+    refresh();
+}
+
+void SetupWindow::watchTick()
+{
+    if (!watcher_)
+        return;
+    if (watcher_->tick()) {
+        if (!downloadTimer_.isActive())
+            downloadTimer_.start();
+    } else {
+        downloadTimer_.stop();
+    }
+    refresh();
+}
+
+void SetupWindow::stopWatching()
+{
+    downloadTimer_.stop();
+    if (watcher_) {
+        watcher_->stop();
+        watcher_.reset();
+    }
+}
+
+void SetupWindow::refresh()
+{
+    const bool dark = applicationIsDark();
+    const SetupScreenContent c = flow_.content();
+    const OnboardScreen screen = flow_.current();
+    if (screen.kind == OnboardScreen::Kind::resources && !watcher_ && isVisible()) {
+        // The models screen came up (also as the start screen).
+        screenChanged();
+        return;
+    }
+    backdrop_->setIndex(flow_.index());
+    const bool granted = screen.kind == OnboardScreen::Kind::permission && flow_.isGranted(screen.permission);
+    illustration_->show(screen, granted, flow_.resources());
+    back_->setVisible(c.showsBack);
+    eyebrow_->setText(QString::fromStdString(c.eyebrow));
+    setColor(eyebrow_, OnbPalette::secondaryText.resolve(dark));
+    title_->setText(QString::fromStdString(c.title));
+    setColor(title_, OnbPalette::ink.resolve(dark));
+    body_->setText(QString::fromStdString(c.body));
+    setColor(body_, OnbPalette::body.resolve(dark));
+    primary_->setText(QString::fromStdString(c.primary));
+    primary_->setVisible(!c.primary.empty());
+    primary_->updateGeometry();
+    relaunch_->setVisible(c.showsRelaunch);
+    granted_->setVisible(!c.grantedLabel.empty());
+    granted_->setText(QString::fromStdString("✓  " + c.grantedLabel));
+    {
+        const QColor green = OnbPalette::green.resolve(dark);
+        QColor wash = green;
+        wash.setAlphaF(0.12f);
+        granted_->setStyleSheet(QString("QLabel { color: %1; background: %2; border-radius: 15px; }")
+                                    .arg(green.name(), wash.name(QColor::HexArgb)));
+    }
+    hint_->setText(QString::fromStdString(c.hint));
+    setColor(hint_, OnbPalette::hint.resolve(dark));
+    finding_->setText(QString::fromStdString(c.finding));
+    finding_->setVisible(!c.finding.empty());
+    setColor(finding_, granted ? OnbPalette::green.resolve(dark) : OnbPalette::secondaryText.resolve(dark));
+    static_cast<StepDots*>(dots_)->refresh();
+}
+
+} // namespace quorva

@@ -1,0 +1,520 @@
+// The setup window, the settings screen and the shortcut sheet as a person
+// uses them: on the test display, clicked and typed at through XTest
+// (xdotool), with a screenshot of each screen checked for size and content
+// and kept in the build folder.
+
+#include "app/AppFakes.h"
+
+#include "app/AppShell.h"
+#include "app/SettingsWiring.h"
+#include "capture/HotKey.h"
+#include "platform/X11HotKeyRegistrar.h"
+#include "setup/OnbIllustration.h"
+#include "setup/SettingsView.h"
+#include "setup/SetupWindow.h"
+#include "setup/ReportIssueDialog.h"
+#include "LocalServer.h"
+#include "setup/ShortcutSheet.h"
+#include "support/TempDir.h"
+
+#include "SetupTestApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolBar>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace quorva::test {
+namespace {
+
+bool haveDesktop()
+{
+    if (!std::getenv("DISPLAY"))
+        return false;
+    ensureWidgetsApplication();
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && QGuiApplication::platformName() == "xcb";
+}
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+template <class Check>
+bool waitFor(Check check, int ms = 4000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!check()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess::execute("xdotool", arguments);
+    pump(150);
+}
+
+// A real click at the middle of the widget, through XTest.
+void click(QWidget* widget, QPoint at = {-1, -1})
+{
+    ASSERT_TRUE(widget && widget->isVisible()) << (widget ? widget->objectName().toStdString() : "none");
+    const QPoint local = at.x() < 0 ? widget->rect().center() : at;
+    const QPoint global = widget->mapToGlobal(local);
+    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
+    xdotool({"click", "1"});
+    pump(250);
+}
+
+void showAndWait(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    pump(500); // the window manager places and focuses it
+}
+
+// Saves the window's picture and answers it.
+QImage screenshot(QWidget* window, const std::string& name)
+{
+    const QImage image = window->grab().toImage();
+    image.save(QString::fromStdString(std::string(QUORVA_SCREENSHOT_DIR) + "/" + name + ".png"));
+    return image;
+}
+
+// Pixels in `area` clearly darker than the backdrop: drawn text or shapes.
+int inkPixels(const QImage& image, QRect area)
+{
+    int count = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                ++count;
+    return count;
+}
+
+// Pixels in `area` that differ from the colour at its corner.
+int drawnPixels(const QImage& image, QRect area)
+{
+    int count = 0;
+    area &= image.rect();
+    const QRgb base = image.pixel(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(base)) + std::abs(qGreen(p) - qGreen(base)) + std::abs(qBlue(p) - qBlue(base)) > 24)
+                ++count;
+        }
+    return count;
+}
+
+template <class T>
+T* child(QWidget* root, const char* name)
+{
+    return root->findChild<T*>(name);
+}
+
+QWidget* topLevel(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+TEST(SetupDesktop, WalksAllSixScreensByClicking)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    OnbIllustration::setReduceMotion(true);
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.permissions.states = {{PermissionKind::screenRecording, PermissionStatus::granted},
+                            {PermissionKind::microphone, PermissionStatus::granted}};
+    auto app = h.make();
+    ASSERT_FALSE(app->hasFinishedSetup());
+    const int ensuresBefore = h.models.ensures;
+    bool finished = false;
+    QWidget* window = nullptr;
+    window = makeSetupWindow(*app, h.defaults, [&] {
+        app->finishSetup();
+        finished = true;
+        window->close();
+    });
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* setup = dynamic_cast<SetupWindow*>(window);
+    ASSERT_TRUE(setup);
+    h.models.downloading = true;
+    h.models.speechIsReady = false;
+    h.models.languageIsReady = false;
+    showAndWait(window);
+
+    const char* titles[] = {"Welcome to Quorva", "Let Quorva see your screen", "Highlight exactly what you click",
+                            "Narrate as you go", "Getting your models ready", "You’re all set"};
+    const char* ids[] = {"welcome", "permission.screenRecording", "permission.accessibility", "permission.microphone",
+                         "resources", "ready"};
+    auto* title = child<QLabel>(window, "setupTitle");
+    auto* primary = child<QPushButton>(window, "setupPrimary");
+    auto* back = child<QPushButton>(window, "setupBack");
+    auto* dots = child<QWidget>(window, "setupDots");
+    ASSERT_TRUE(title && primary && back && dots);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(ids[i]);
+        ASSERT_EQ(title->text().toStdString(), titles[i]);
+        EXPECT_EQ(dots->accessibleName().toStdString(), "Step " + std::to_string(i + 1) + " of 6");
+        EXPECT_EQ(back->isVisible(), i != 0 && i != 5);
+        if (i > 0) {
+            EXPECT_EQ(h.defaults.string("setup.step"), ids[i]);
+        }
+        if (i == 2) {
+            // Accessibility is missing: the screen says so and offers to switch it on.
+            EXPECT_EQ(primary->text(), "Allow Accessibility");
+            EXPECT_TRUE(child<QLabel>(window, "setupFinding")->text().startsWith("Not yet"));
+            screenshot(window, "setup-3-accessibility-missing");
+            click(primary);
+            EXPECT_EQ(h.permissions.requested.back(), PermissionKind::accessibility);
+            EXPECT_FALSE(child<QPushButton>(window, "setupRelaunch")->isVisible());
+            // Granted on the desktop: the window notices within about a second.
+            h.permissions.states[PermissionKind::accessibility] = PermissionStatus::granted;
+            ASSERT_TRUE(waitFor([&] { return primary->text() == "Continue"; }, 3000));
+            EXPECT_TRUE(child<QLabel>(window, "setupGranted")->isVisible());
+        }
+        pump(300);
+        const QImage shot = screenshot(window, "setup-" + std::to_string(i + 1) + "-" + ids[i]);
+        EXPECT_EQ(shot.size(), QSize(600, 660) * window->devicePixelRatio());
+        // The title is drawn in ink, the illustration fills its band, the current dot is dark.
+        EXPECT_GT(inkPixels(shot, QRect(64, 360, 472, 60)), 150);
+        EXPECT_GT(drawnPixels(shot, QRect(100, 60, 400, 250)), 800);
+        const QPoint dot = dots->geometry().center();
+        EXPECT_GT(inkPixels(shot, QRect(dot.x() - 60, dot.y() - 4, 120, 8)), 10);
+        if (i == 2) {
+            // Back, then forward again.
+            click(back);
+            EXPECT_EQ(title->text().toStdString(), titles[1]);
+            click(primary);
+            EXPECT_EQ(title->text().toStdString(), titles[2]);
+        }
+        if (i == 4) {
+            EXPECT_FALSE(child<QLabel>(window, "setupHint")->text().isEmpty());
+            // The speech model still downloads: the screen watches it, and stops when left.
+            EXPECT_TRUE(setup->isWatchingDownloads());
+            EXPECT_EQ(h.models.ensures, ensuresBefore);
+        }
+        if (i < 5) {
+            click(primary);
+            ASSERT_TRUE(waitFor([&] { return title->text().toStdString() == titles[i + 1]; }));
+        }
+        if (i == 4) {
+            EXPECT_FALSE(setup->isWatchingDownloads());
+            EXPECT_EQ(h.models.ensures, ensuresBefore + 1); // handed over to the stores once
+        }
+    }
+    EXPECT_EQ(primary->text(), "Take me home");
+    click(primary);
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_TRUE(app->hasFinishedSetup());
+    EXPECT_FALSE(h.defaults.contains("setup.step"));
+    EXPECT_EQ(h.models.ensures, ensuresBefore + 1); // never again after the models screen was left
+}
+
+TEST(SetupDesktop, FirstLaunchOpensSetupAndFinishingOpensTheLibrary)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    OnbIllustration::setReduceMotion(true);
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.permissions.states[PermissionKind::accessibility] = PermissionStatus::granted;
+    h.windows.windows.clear(); // the shell below is the real window host
+    // All granted and the models ready would count as set up already; a
+    // stored screen says the user is halfway.
+    h.defaults.setString("setup.step", "welcome");
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* setup = shell.window("setup");
+    ASSERT_TRUE(setup && !shell.window("library"));
+    showAndWait(setup);
+    auto* primary = child<QPushButton>(setup, "setupPrimary");
+    for (int i = 0; i < 6; ++i) {
+        const QString before = child<QLabel>(setup, "setupTitle")->text();
+        click(primary);
+        if (i < 5) {
+            ASSERT_TRUE(waitFor([&] { return child<QLabel>(setup, "setupTitle")->text() != before; })) << i;
+        }
+    }
+    ASSERT_TRUE(waitFor([&] {
+        h.runtime.drain();
+        return shell.window("library") && shell.window("library")->isVisible();
+    }));
+    EXPECT_TRUE(app->hasFinishedSetup());
+    EXPECT_TRUE(waitFor([&] { return shell.window("setup") == nullptr; }));
+    shell.shutDown();
+}
+
+// The real X11 global hot keys over the capture layer's HotKey.
+class X11HotKeyService final : public HotKeyService {
+public:
+    explicit X11HotKeyService(UserDefaults& defaults) : defaults_(defaults) {}
+    std::unique_ptr<GlobalHotKey> make(std::uint32_t id, const std::string& key, const Shortcut& standard,
+                                       std::function<void()> action) override
+    {
+        class Key final : public GlobalHotKey {
+        public:
+            Key(HotKeyRegistrar& r, UserDefaults& d, std::uint32_t id, const std::string& key, const Shortcut& s,
+                std::function<void()> action)
+                : key_(r, d, id, key, s, std::move(action))
+            {
+            }
+            Shortcut shortcut() const override { return key_.shortcut(); }
+            bool isRegistered() const override { return key_.isRegistered(); }
+            bool registerNow() override
+            {
+                key_.registerShortcut();
+                return key_.isRegistered();
+            }
+            void unregister() override { key_.unregisterShortcut(); }
+            std::optional<ShortcutProblem> update(const Shortcut& c) override { return key_.update(c); }
+
+        private:
+            HotKey key_;
+        };
+        return std::make_unique<Key>(registrar_, defaults_, id, key, standard, std::move(action));
+    }
+
+private:
+    UserDefaults& defaults_;
+    X11HotKeyRegistrar registrar_;
+};
+
+TEST(SettingsDesktop, PagesShortcutSheetAndReport)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    X11HotKeyService hotKeys(h.defaults);
+    h.hotKeyService = &hotKeys;
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* library = shell.window("library");
+    ASSERT_TRUE(library);
+    showAndWait(library);
+    ASSERT_TRUE(app->hotKey() && app->hotKey()->isRegistered());
+
+    // Settings open on Cloud Storage.
+    auto* toolbar = library->findChild<QToolBar*>("libraryToolbar");
+    ASSERT_TRUE(toolbar);
+    QAction* settingsAction = nullptr;
+    QAction* helpAction = nullptr;
+    for (QAction* a : toolbar->actions()) {
+        if (a->objectName() == "librarySettings")
+            settingsAction = a;
+        if (a->objectName() == "libraryHelp")
+            helpAction = a;
+    }
+    ASSERT_TRUE(settingsAction && helpAction);
+    click(toolbar->widgetForAction(settingsAction));
+    auto* settings = library->findChild<SettingsView*>("settings");
+    ASSERT_TRUE(settings && settings->isVisible());
+    EXPECT_EQ(child<QLabel>(settings, "settingsTitle")->text(), "Cloud Storage");
+    EXPECT_TRUE(settings->rowText(SettingsPage::cloudSync).endsWith("Off"));
+    EXPECT_TRUE(settings->rowText(SettingsPage::privacy).endsWith("On"));
+    EXPECT_EQ(settings->findChildren<QFrame*>("cloudCard").size(), 4);
+    QImage shot = screenshot(library, "settings-1-cloud");
+    EXPECT_GT(inkPixels(shot, QRect(settings->mapTo(library, QPoint(248, 0)), QSize(700, 200))), 200);
+
+    auto* list = child<QListWidget>(settings, "settingsPages");
+    const auto clickRow = [&](SettingsPage page) {
+        click(list->viewport(), list->visualItemRect(list->item(int(page))).center());
+    };
+    clickRow(SettingsPage::privacy);
+    EXPECT_EQ(child<QLabel>(settings, "settingsTitle")->text(), "Privacy");
+    auto* privacySwitch = child<QCheckBox>(settings, "privacySwitch");
+    ASSERT_TRUE(privacySwitch && privacySwitch->isChecked());
+    click(privacySwitch);
+    // The badge follows the switch at once, and the setting is stored.
+    EXPECT_TRUE(settings->rowText(SettingsPage::privacy).endsWith("Off"));
+    EXPECT_EQ(h.defaults.boolValue("privacy.hideSignInDetails"), false);
+    screenshot(library, "settings-2-privacy");
+
+    clickRow(SettingsPage::about);
+    EXPECT_EQ(child<QLabel>(settings, "settingsTitle")->text(), "About Quorva");
+    EXPECT_TRUE(child<QLabel>(settings, "aboutVersion")->text().startsWith("Version 1.5"));
+    screenshot(library, "settings-3-about");
+
+    // "Permissions & Setup" opens the setup window on the first missing
+    // permission, with the four screens of a finished setup.
+    h.models.languageOn = false;
+    click(child<QPushButton>(settings, "settingsSetup"));
+    ASSERT_TRUE(waitFor([] { return topLevel("setup") != nullptr; }));
+    QWidget* setup = topLevel("setup");
+    pump(500);
+    EXPECT_EQ(child<QLabel>(setup, "setupTitle")->text().toStdString(), "Highlight exactly what you click");
+    EXPECT_EQ(child<QWidget>(setup, "setupDots")->accessibleName(), "Step 2 of 4");
+    screenshot(setup, "setup-from-settings");
+    click(child<QPushButton>(setup, "setupPrimary")); // Allow Accessibility: asks the desktop
+    EXPECT_EQ(h.permissions.requested.back(), PermissionKind::accessibility);
+    EXPECT_FALSE(h.defaults.contains("setup.step")); // a finished setup stores no screen
+    setup->close();
+    ASSERT_TRUE(waitFor([] { return topLevel("setup") == nullptr; }));
+    EXPECT_FALSE(h.models.languageOn); // step-text improvement stays as the user left it
+
+    // The shortcut sheet records Ctrl+Alt+Super+K from key presses.
+    click(child<QPushButton>(settings, "settingsShortcuts"));
+    ASSERT_TRUE(waitFor([] { return topLevel("shortcutSheet") != nullptr; }));
+    auto* sheet = static_cast<ShortcutSheet*>(topLevel("shortcutSheet"));
+    pump(500);
+    screenshot(sheet, "shortcuts-1-sheet");
+    click(child<QPushButton>(sheet, "recordingKeyArea"));
+    ASSERT_TRUE(sheet->recorder(ShortcutKind::recording).isRecording());
+    EXPECT_FALSE(app->hotKey()->isRegistered()); // suspended while listening
+    screenshot(sheet, "shortcuts-2-listening");
+    xdotool({"key", "--clearmodifiers", "ctrl+alt+super+k"});
+    ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::recording).isRecording(); }));
+    EXPECT_EQ(child<QLabel>(sheet, "recordingMessage")->text().toStdString(),
+              "✔ Ctrl+Alt+Super+K is set. It works from any app.");
+    EXPECT_EQ(app->shortcut().keyLabel, "K");
+    EXPECT_EQ(app->shortcut().carbonModifiers, Shortcut::commandKeys);
+    EXPECT_TRUE(app->hotKey()->isRegistered());
+    screenshot(sheet, "shortcuts-3-saved");
+
+    // While the paste recorder listens, Return is a candidate (refused) and doesn't press Done.
+    click(child<QPushButton>(sheet, "pasteToggle"));
+    ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); }));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
+              "⚠ Add Ctrl, Alt or Super so the shortcut doesn’t fire while you type.");
+    EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
+    // A bare Escape cancels and changes nothing.
+    click(child<QPushButton>(sheet, "pasteKeyArea"));
+    ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); }));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
+              "Works from any app — or use the Quorva icon in the system tray.");
+    EXPECT_FALSE(sheet->listening().hotKeysSuspended());
+    click(child<QPushButton>(sheet, "shortcutDone"));
+    ASSERT_TRUE(waitFor([] { return topLevel("shortcutSheet") == nullptr; }));
+
+    // The new shortcut starts a recording: the picker comes up, a display is picked.
+    EXPECT_EQ(h.picker.shows, 0);
+    xdotool({"key", "--clearmodifiers", "ctrl+alt+super+k"});
+    ASSERT_TRUE(waitFor([&] {
+        h.runtime.drain();
+        return h.picker.shows == 1;
+    })) << "phase " << int(app->phase().kind) << ", alert " << (app->alert() ? app->alert()->title : "none");
+    h.picker.pick(RecordTarget::display(1));
+    h.runtime.drain();
+    EXPECT_TRUE(app->phase().is(RecordingPhase::Kind::recording));
+
+    // Report an issue: this build has no service key, and says so.
+    click(toolbar->widgetForAction(helpAction));
+    ASSERT_TRUE(waitFor([] { return topLevel("reportIssue") != nullptr; }));
+    QWidget* report = topLevel("reportIssue");
+    pump(300);
+    EXPECT_TRUE(child<QLabel>(report, "reportUnavailable")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(report, "reportSubmit")->isEnabled());
+    screenshot(report, "report-1-no-key");
+    click(child<QPushButton>(report, "reportCancel"));
+    ASSERT_TRUE(waitFor([] { return topLevel("reportIssue") == nullptr; }));
+    EXPECT_FALSE(app->headerDialog().has_value());
+
+    // Escape closes the settings.
+    settings->activateWindow();
+    settings->setFocus();
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return library->findChild<SettingsView*>("settings") == nullptr; }));
+    shell.shutDown();
+}
+
+TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const auto make = [&](const LocalServer& server) {
+        ReportIssueDialog::Model model;
+        model.service.baseURL = server.url();
+        model.service.signingKey = key;
+        model.service.supportAddress = "help@example.com";
+        model.service.allowLoopbackHttpForTests = true;
+        model.links.supportAddress = "help@example.com";
+        model.appVersion = "1.5";
+        model.systemVersion = "Test OS, kernel 1.2.3";
+        model.now = [] { return 1700000000.0; };
+        return new ReportIssueDialog(model);
+    };
+    // First the service refuses with an empty message: the fallback sentence shows.
+    {
+        LocalServer refusing(500, R"({"error":""})");
+        auto* dialog = make(refusing);
+        showAndWait(dialog);
+        auto* submit = child<QPushButton>(dialog, "reportSubmit");
+        EXPECT_FALSE(submit->isEnabled());
+        click(child<QWidget>(dialog, "reportName"));
+        xdotool({"type", "--delay", "20", "Ann Example"});
+        click(child<QWidget>(dialog, "reportEmail"));
+        xdotool({"type", "--delay", "20", " ann@example.com "});
+        click(child<QWidget>(dialog, "reportDetails"));
+        xdotool({"type", "--delay", "20", "Saving freezes the window."});
+        pump(300);
+        ASSERT_TRUE(submit->isEnabled());
+        screenshot(dialog, "report-2-filled");
+        click(submit);
+        ASSERT_TRUE(waitFor([&] { return child<QLabel>(dialog, "reportError")->isVisible(); }, 8000));
+        EXPECT_EQ(child<QLabel>(dialog, "reportError")->text().toStdString(),
+                  "⚠ Something went wrong (500). Please try again, or email help@example.com.");
+        EXPECT_EQ(child<QLineEdit>(dialog, "reportName")->text(), "Ann Example"); // the form stays filled
+        screenshot(dialog, "report-3-refused");
+        delete dialog;
+    }
+    LocalServer server(204, "");
+    auto* dialog = make(server);
+    showAndWait(dialog);
+    child<QLineEdit>(dialog, "reportName")->setText("Ann Example");
+    child<QLineEdit>(dialog, "reportEmail")->setText(" ann@example.com ");
+    click(child<QWidget>(dialog, "reportDetails"));
+    xdotool({"type", "--delay", "20", "Saving freezes the window."});
+    click(child<QCheckBox>(dialog, "reportVersions")); // no version details
+    click(child<QPushButton>(dialog, "reportSubmit"));
+    ASSERT_TRUE(waitFor([&] { return dialog->isSent(); }, 8000));
+    ASSERT_TRUE(server.received);
+    EXPECT_EQ(server.request.path, "/v1/reports");
+    EXPECT_EQ(server.request.headers["x-quorva-timestamp"], "1700000000");
+    EXPECT_EQ(server.request.headers["x-quorva-signature"], requestSignature(key, "1700000000", server.request.body));
+    EXPECT_EQ(server.request.body,
+              R"({"name":"Ann Example","email":"ann@example.com","description":"Saving freezes the window."})");
+    EXPECT_EQ(child<QLabel>(dialog, "reportThanks")->text().toStdString(),
+              "We read every report. If we need more details, we’ll email you at ann@example.com.");
+    screenshot(dialog, "report-4-thanks");
+    delete dialog;
+}
+
+} // namespace
+} // namespace quorva::test
