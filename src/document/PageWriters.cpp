@@ -51,14 +51,7 @@ std::vector<RenderedStep> renderStepImages(GuideDocument& document, int maxPixel
     int number = 0;
     for (const Step& step : steps) {
         ++number;
-        Step working = step;
-        if (!highlights) {
-            working.showAnnotations = false;
-            working.showCallout = false;
-            working.showMousePath = false;
-            std::erase_if(working.userAnnotations,
-                          [](const UserAnnotation& a) { return a.kind != UserAnnotation::Kind::redact; });
-        }
+        const Step working = ScreenshotRenderer::exportedStep(step, highlights);
         std::optional<QImage> source;
         if (step.imageFile) {
             if (const auto path = resolveInside(document.directory(), *step.imageFile))
@@ -143,9 +136,13 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
     // A fresh folder every time, so an earlier export is never overwritten.
     std::filesystem::path folder;
     for (int n = 1; n < 10000 && folder.empty(); ++n) {
-        const std::filesystem::path candidate = parent / (n == 1 ? base : base + " " + std::to_string(n));
-        if (candidate.parent_path() != parent)
+        const std::string name = n == 1 ? base : base + " " + std::to_string(n);
+        // The name must be one plain entry of the parent ("/exports/" and
+        // "/exports" are the same parent).
+        const std::filesystem::path entry(name);
+        if (name == "." || name == ".." || entry.has_parent_path() || entry.filename() != entry)
             throw DocumentError("The guide's title doesn't make a usable folder name.");
+        const std::filesystem::path candidate = parent / entry;
         std::error_code exists;
         if (std::filesystem::exists(std::filesystem::symlink_status(candidate, exists)))
             continue;
@@ -204,10 +201,13 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
 
 namespace {
 
-// A paragraph laid out at a width with 2 points between lines.
+// A paragraph laid out at a width with 2 points between lines, measured on
+// the device it is drawn on (the PDF writer's 72 dots per inch, so a font of
+// 14 points is 14 points high whatever the screen's resolution).
 class Paragraph {
 public:
-    Paragraph(const QString& text, const QFont& font, double width) : layout_(text, font)
+    Paragraph(const QString& text, const QFont& font, double width, const QPaintDevice* device)
+        : layout_(text, font, device)
     {
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -277,7 +277,7 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
     };
 
     // Header.
-    const Paragraph heading(title, renderfonts::font(24, Weight::bold), 504);
+    const Paragraph heading(title, renderfonts::font(24, Weight::bold), 504, &writer);
     heading.draw(p, QPointF(54, 54), white(0.08));
     double y = std::ceil(heading.height()) + 58;
     {
@@ -296,9 +296,10 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
     int n = 0;
     for (const RenderedStep& entry : pictures) {
         ++n;
-        const Paragraph stepTitle(QString::fromStdString(entry.step.title), renderfonts::font(14, Weight::semibold), 472);
+        const Paragraph stepTitle(QString::fromStdString(entry.step.title), renderfonts::font(14, Weight::semibold), 472,
+                                  &writer);
         const bool hasDetail = !entry.step.detail.empty();
-        const Paragraph detail(QString::fromStdString(entry.step.detail), renderfonts::font(11), 472);
+        const Paragraph detail(QString::fromStdString(entry.step.detail), renderfonts::font(11), 472, &writer);
         const double titleH = std::max(std::ceil(stepTitle.height()), 22.0);
         const double detailH = hasDetail ? std::ceil(detail.height()) + 4 : 0;
 

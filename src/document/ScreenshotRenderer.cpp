@@ -73,6 +73,20 @@ QRect widenedSourceArea(const NormalizedRect& normalized, const QSize& full)
 
 } // namespace
 
+Step exportedStep(const Step& step, bool highlights)
+{
+    Step working = step;
+    working.showRedactions = true;
+    if (!highlights) {
+        working.showAnnotations = false;
+        working.showCallout = false;
+        working.showMousePath = false;
+        std::erase_if(working.userAnnotations,
+                      [](const UserAnnotation& a) { return a.kind != UserAnnotation::Kind::redact; });
+    }
+    return working;
+}
+
 Step sanitizedForRendering(const Step& input)
 {
     Step step = input;
@@ -184,7 +198,11 @@ void drawHideAreas(const std::vector<UserAnnotation>& annotations, const QImage&
         painter.setClipPath(clip, Qt::IntersectClip);
 
         bool covered = false;
-        if (a.fill.value_or(UserAnnotation::Fill::outline) != UserAnnotation::Fill::solid) {
+        // Sign-in details hidden automatically are always filled flat: text
+        // in a known font can be read back from its pixelated blocks.
+        const bool solid = a.fill.value_or(UserAnnotation::Fill::outline) == UserAnnotation::Fill::solid ||
+                           a.autoHidden.has_value();
+        if (!solid) {
             const QRect S = widenedSourceArea(n, source.size());
             // Measured before widening too: an area under two source pixels
             // has nothing to average and is filled flat.

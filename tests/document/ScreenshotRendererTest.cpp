@@ -151,6 +151,45 @@ TEST_F(ScreenshotRendererTest, SolidAndTooSmallHideAreasAreFilledFlat)
     EXPECT_EQ(render(off, 1, source, kPlain, 1000, false)->pixel(60, 60), source.pixel(60, 60));
 }
 
+// Sign-in details hidden automatically are filled flat whatever fill they
+// carry: pixelated text in a known font can be read back.
+TEST_F(ScreenshotRendererTest, AutomaticallyHiddenAreasAreNeverPixelated)
+{
+    const QImage source = textPicture();
+    for (const auto fill : {std::optional<UserAnnotation::Fill>(), std::optional(UserAnnotation::Fill::outline),
+                            std::optional(UserAnnotation::Fill::tinted)}) {
+        Step step = stepHiding(QRectF(0.25, 50.0 / 150, 0.5, 50.0 / 150), fill);
+        step.userAnnotations[0].autoHidden = "password";
+        const auto out = render(step, 1, source, kPlain, 1000, false);
+        ASSERT_TRUE(out);
+        for (const QPoint at : {QPoint(60, 60), QPoint(100, 75), QPoint(140, 90)})
+            EXPECT_EQ(out->pixel(at), hideFillColor().rgb()) << at.x() << "," << at.y();
+    }
+}
+
+// `showRedactions` off uncovers hidden areas in the editor's view only:
+// the copy every file export renders covers them again.
+TEST_F(ScreenshotRendererTest, ExportedStepsAlwaysCoverHiddenAreas)
+{
+    const QImage source = textPicture();
+    Step step = stepHiding(QRectF(0.25, 50.0 / 150, 0.5, 50.0 / 150), UserAnnotation::Fill::solid);
+    step.showAnnotations = true;
+    step.showRedactions = false;
+    UserAnnotation box;
+    box.kind = UserAnnotation::Kind::box;
+    box.points = {{0.05, 0.05}, {0.2, 0.2}};
+    step.userAnnotations.push_back(box);
+    for (const bool highlights : {true, false}) {
+        const Step exported = exportedStep(step, highlights);
+        EXPECT_TRUE(exported.showRedactions);
+        EXPECT_EQ(exported.showAnnotations, highlights);
+        EXPECT_EQ(exported.userAnnotations.size(), highlights ? 2u : 1u);
+        const auto out = render(exported, 1, source, kPlain, 1000, false);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->pixel(100, 75), hideFillColor().rgb()) << highlights;
+    }
+}
+
 TEST_F(ScreenshotRendererTest, ClickHighlightDrawsRingSpotlightAndBadge)
 {
     const QImage source = test::uniformPicture(400, 300, qRgb(255, 255, 255));
