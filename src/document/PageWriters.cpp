@@ -15,9 +15,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
 namespace quorva {
 
@@ -40,34 +44,147 @@ constexpr std::size_t kMaxNameBytes = 200;
 
 } // namespace
 
+namespace {
+
+// The pictures of a guide's steps, rendered on Qt's global thread pool a
+// bounded number ahead of the reader and handed out in guide order: pages
+// are written in order while later steps are still being drawn, and memory
+// holds a few pictures, not the whole guide.
+class StepPictureStream {
+public:
+    StepPictureStream(GuideDocument& document, int maxPixelWidth, bool fullResolution, bool background,
+                      bool highlights, const UserDefaults& defaults, bool onWhite)
+        : state_(std::make_shared<State>())
+    {
+        renderfonts::ensureLoaded();
+        Options options;
+        options.maxPixelWidth = maxPixelWidth;
+        options.fullResolution = fullResolution;
+        options.highlights = highlights;
+        options.onWhite = onWhite;
+        options.backdrop = background ? currentBackdropSettings(defaults) : std::nullopt;
+        options.palette = defaults.string("editor.backgroundPalette").value_or("");
+        options_ = std::make_shared<const Options>(std::move(options));
+        // Everything the jobs need is read from the document here, on its thread.
+        for (const Step& step : document.guide().steps)
+            jobs_.push_back(Job{step, document.imageURL(step)});
+        state_->pictures.resize(jobs_.size());
+        state_->done.assign(jobs_.size(), false);
+        const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        window_ = static_cast<std::size_t>(2 * threads);
+        while (launched_ < jobs_.size() && launched_ < window_)
+            launch(launched_++);
+    }
+
+    ~StepPictureStream()
+    {
+        // Jobs still running finish on their own; they hold the state.
+    }
+
+    std::size_t size() const { return jobs_.size(); }
+
+    // The picture of step `index` (0-based), waiting for it; taken in order.
+    RenderedStep take(std::size_t index)
+    {
+        std::optional<QImage> picture;
+        {
+            std::unique_lock lock(state_->mutex);
+            state_->ready.wait(lock, [&] { return state_->done[index]; });
+            picture = std::move(state_->pictures[index]);
+            state_->pictures[index].reset();
+        }
+        if (launched_ < jobs_.size())
+            launch(launched_++);
+        return RenderedStep{jobs_[index].step, std::move(picture)};
+    }
+
+private:
+    struct Options {
+        int maxPixelWidth = 0;
+        bool fullResolution = false;
+        bool highlights = true;
+        bool onWhite = false;
+        std::optional<BackdropSettings> backdrop;
+        std::string palette;
+    };
+    struct Job {
+        Step step;
+        std::optional<std::filesystem::path> file;
+    };
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::vector<std::optional<QImage>> pictures;
+        std::vector<bool> done;
+    };
+
+    static std::optional<QImage> picture(const Job& job, int number, const Options& options)
+    {
+        if (!job.file)
+            return std::nullopt;
+        const std::optional<QImage> source = loadImage(*job.file);
+        if (!source)
+            return std::nullopt;
+        std::optional<QImage> picture =
+            ScreenshotRenderer::render(ScreenshotRenderer::exportedStep(job.step, options.highlights), number,
+                                       *source, RenderStyle::standard(), options.maxPixelWidth, options.fullResolution);
+        if (!picture)
+            return std::nullopt;
+        if (options.backdrop)
+            if (auto composed = applyBackdrop(*picture, options.backdrop->swatch, options.backdrop->padding,
+                                              options.palette,
+                                              options.onWhite ? BackdropBase::white : BackdropBase::transparent))
+                return composed;
+        if (options.onWhite) {
+            // A PDF stores an opaque picture compactly, where a transparent
+            // one needs a lossless copy plus a mask.
+            QImage flat(picture->size(), QImage::Format_RGB32);
+            flat.setDotsPerMeterX(renderfonts::kDotsPerMeter);
+            flat.setDotsPerMeterY(renderfonts::kDotsPerMeter);
+            flat.fill(Qt::white);
+            QPainter flatten(&flat);
+            flatten.drawImage(0, 0, *picture);
+            flatten.end();
+            return flat;
+        }
+        return picture;
+    }
+
+    void launch(std::size_t index)
+    {
+        QThreadPool::globalInstance()->start([state = state_, options = options_, job = jobs_[index], index] {
+            std::optional<QImage> result;
+            try {
+                result = picture(job, static_cast<int>(index) + 1, *options);
+            } catch (const std::exception& error) {
+                log().error("Couldn't render step {}: {}", index + 1, error.what());
+            }
+            {
+                const std::lock_guard lock(state->mutex);
+                state->pictures[index] = std::move(result);
+                state->done[index] = true;
+            }
+            state->ready.notify_all();
+        });
+    }
+
+    std::shared_ptr<State> state_;
+    std::shared_ptr<const Options> options_;
+    std::vector<Job> jobs_;
+    std::size_t window_ = 1;
+    std::size_t launched_ = 0;
+};
+
+} // namespace
+
 std::vector<RenderedStep> renderStepImages(GuideDocument& document, int maxPixelWidth, bool fullResolution,
                                            bool background, bool highlights, const UserDefaults& defaults)
 {
-    renderfonts::ensureLoaded();
+    StepPictureStream stream(document, maxPixelWidth, fullResolution, background, highlights, defaults, false);
     std::vector<RenderedStep> result;
-    const std::vector<Step> steps = document.guide().steps;
-    const std::optional<BackdropSettings> backdrop = background ? currentBackdropSettings(defaults) : std::nullopt;
-    const std::string palette = defaults.string("editor.backgroundPalette").value_or("");
-    int number = 0;
-    for (const Step& step : steps) {
-        ++number;
-        const Step working = ScreenshotRenderer::exportedStep(step, highlights);
-        std::optional<QImage> source;
-        if (step.imageFile) {
-            if (const auto path = resolveInside(document.directory(), *step.imageFile))
-                source = loadImage(*path);
-        } else {
-            source = document.frameImage(step.frameIndex);
-        }
-        std::optional<QImage> picture;
-        if (source)
-            picture = ScreenshotRenderer::render(working, number, *source, RenderStyle::standard(), maxPixelWidth,
-                                                 fullResolution);
-        if (picture && backdrop)
-            if (auto composed = applyBackdrop(*picture, backdrop->swatch, backdrop->padding, palette))
-                picture = std::move(composed);
-        result.push_back(RenderedStep{step, std::move(picture)});
-    }
+    result.reserve(stream.size());
+    for (std::size_t i = 0; i < stream.size(); ++i)
+        result.push_back(stream.take(i));
     return result;
 }
 
@@ -162,10 +279,11 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
 
     ExportResult result;
     result.path = folder;
-    const std::vector<RenderedStep> pictures = renderStepImages(document, 0, true, false, true, defaults);
+    StepPictureStream pictures(document, 0, true, false, true, defaults, false);
     std::string text = "# " + guide.title + "\n\n";
     int n = 0;
-    for (const RenderedStep& entry : pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const RenderedStep entry = pictures.take(i);
         ++n;
         text += "## " + std::to_string(n) + ". " + entry.step.title + "\n\n";
         if (!entry.step.detail.empty())
@@ -291,10 +409,11 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
 
     ExportResult result;
     result.path = file;
-    const std::vector<RenderedStep> pictures = renderStepImages(document, 1800, false, true, true, defaults);
+    StepPictureStream pictures(document, 1800, false, true, true, defaults, true);
     y += 32;
     int n = 0;
-    for (const RenderedStep& entry : pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const RenderedStep entry = pictures.take(i);
         ++n;
         const Paragraph stepTitle(QString::fromStdString(entry.step.title), renderfonts::font(14, Weight::semibold), 472,
                                   &writer);
@@ -332,15 +451,8 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
         const QRectF box(54 + (504 - pictureSize.width()) / 2, y + titleH + detailH + 10, pictureSize.width(),
                          pictureSize.height());
         if (entry.image) {
-            // Flattened onto the white page first: an opaque picture is stored
-            // compactly, where a transparent one needs a lossless copy plus a mask.
-            QImage flat(entry.image->size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            {
-                QPainter flatten(&flat);
-                flatten.drawImage(0, 0, *entry.image);
-            }
-            p.drawImage(box, flat);
+            // Already on white (see StepPictureStream).
+            p.drawImage(box, *entry.image);
         } else {
             p.setPen(QPen(white(0.75), 1, Qt::DashLine));
             p.setBrush(white(0.96));

@@ -79,6 +79,7 @@ Step markedStep()
 struct Difference {
     double mean = 0;   // mean absolute difference per channel, in levels
     int largest = 0;   // the largest difference of any channel
+    QPoint where;      // where it is
     double share = 0;  // share of pixels differing by more than 8 levels
 };
 
@@ -89,15 +90,19 @@ Difference compare(const QImage& a, const QImage& b)
     std::int64_t off = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
+            // Premultiplied: a nearly transparent pixel's colour hardly shows.
+            const QRgb p = reinterpret_cast<const QRgb*>(a.constScanLine(y))[x];
+            const QRgb q = reinterpret_cast<const QRgb*>(b.constScanLine(y))[x];
             const int dr = std::abs(qRed(p) - qRed(q));
             const int dg = std::abs(qGreen(p) - qGreen(q));
             const int db = std::abs(qBlue(p) - qBlue(q));
             const int da = std::abs(qAlpha(p) - qAlpha(q));
             sum += dr + dg + db + da;
             const int most = std::max({dr, dg, db, da});
-            d.largest = std::max(d.largest, most);
+            if (most > d.largest) {
+                d.largest = most;
+                d.where = QPoint(x, y);
+            }
             if (most > 8)
                 ++off;
         }
@@ -114,14 +119,16 @@ void checkReference(const char* name, const QImage& picture)
         ASSERT_TRUE(picture.save(file, "PNG"));
         return;
     }
-    const QImage reference = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    const QImage reference = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(reference.isNull()) << file.toStdString();
-    const QImage actual = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage actual = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(actual.size(), reference.size()) << name;
     const Difference d = compare(actual, reference);
-    EXPECT_LT(d.mean, 0.6) << name;
-    EXPECT_LT(d.share, 0.005) << name;
-    EXPECT_LE(d.largest, 48) << name;
+    EXPECT_LT(d.mean, 0.3) << name;
+    EXPECT_LT(d.share, 0.001) << name;
+    EXPECT_LE(d.largest, 40) << name << " at " << d.where.x() << "," << d.where.y() << ": " << std::hex
+                             << actual.pixel(d.where) << " where the reference has " << reference.pixel(d.where) << std::dec
+                             << " (mean " << d.mean << ", share " << d.share << ")";
 }
 
 TEST_F(RenderReferenceTest, MarkedStepMatchesTheReference)

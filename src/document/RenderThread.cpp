@@ -1,0 +1,40 @@
+#include "document/RenderThread.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <exception>
+
+namespace quorva {
+
+bool onRenderThread()
+{
+    const QThreadPool* pool = QThreadPool::globalInstance();
+    return pool && pool->contains(QThread::currentThread());
+}
+
+void runOnRenderThread(const std::function<void()>& work)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) {
+        work();
+        return;
+    }
+    QSemaphore finished;
+    std::exception_ptr error;
+    pool->reserveThread();
+    pool->startOnReservedThread([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished.release();
+    });
+    finished.acquire();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace quorva
