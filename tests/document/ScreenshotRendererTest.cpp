@@ -53,6 +53,38 @@ TEST_F(ScreenshotRendererTest, CropsAndScales)
     EXPECT_FALSE(render(step, 1, QImage(), kPlain, 100, false));
 }
 
+// Scaling a 2880-pixel picture of one-pixel black and white stripes down to
+// 800 pixels averages every output pixel over the source pixels it covers:
+// an even grey, where sampling 2 × 2 pixels per output pixel gives black,
+// white and everything between depending on where each sample falls.
+TEST_F(ScreenshotRendererTest, DownscaleAveragesFineDetailToAnEvenGrey)
+{
+    for (const bool vertical : {true, false}) {
+        QImage source(2880, 1800, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < source.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+            for (int x = 0; x < source.width(); ++x)
+                row[x] = ((vertical ? x : y) % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        }
+        Step step;
+        step.showAnnotations = false;
+        const auto out = render(step, 1, source, kPlain, 800, false);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->size(), QSize(800, 500));
+        int lowest = 255;
+        int highest = 0;
+        for (int y = 0; y < out->height(); ++y)
+            for (int x = 0; x < out->width(); ++x) {
+                const int grey = qGreen(out->pixel(x, y));
+                lowest = std::min(lowest, grey);
+                highest = std::max(highest, grey);
+            }
+        // Each output pixel covers 3.6 stripes: between 1.6 and 2 of the 3.6 are white.
+        EXPECT_GE(lowest, 255 * 1.6 / 3.6 - 1) << (vertical ? "vertical" : "horizontal");
+        EXPECT_LE(highest, 255 * 2.0 / 3.6 + 1) << (vertical ? "vertical" : "horizontal");
+    }
+}
+
 TEST_F(ScreenshotRendererTest, RoundedCornersAndBorder)
 {
     const QImage source = test::uniformPicture(200, 150, qRgb(255, 255, 255));
