@@ -23,8 +23,7 @@ void runOnRenderThread(const std::function<void()>& work)
     }
     QSemaphore finished;
     std::exception_ptr error;
-    pool->reserveThread();
-    pool->startOnReservedThread([&] {
+    const bool started = pool->tryStart([&] {
         try {
             work();
         } catch (...) {
@@ -32,6 +31,12 @@ void runOnRenderThread(const std::function<void()>& work)
         }
         finished.release();
     });
+    if (!started) {
+        // Every pool thread is busy: waiting for one could take long, so the
+        // work runs here (Qt then shares large fills with the pool as usual).
+        work();
+        return;
+    }
     finished.acquire();
     if (error)
         std::rethrow_exception(error);
