@@ -319,7 +319,7 @@ void drawRoundedRectWithShadow(QPainter& painter, const Shadow& shadow, const QR
             }
             // A stretched piece samples the middle column or row of cells.
             const double u0 = i == 1 ? edgeCells - 0.5 : us[i];
-            const double u1 = i == 1 ? edgeCells + 0.5 : us[i + 1] + (i == 0 ? 0 : 0);
+            const double u1 = i == 1 ? edgeCells + 0.5 : us[i + 1];
             const double v0 = j == 1 ? edgeCells - 0.5 : us[j];
             const double v1 = j == 1 ? edgeCells + 0.5 : us[j + 1];
             painter.drawImage(to, patch->shade, QRectF(QPointF(u0, v0), QPointF(u1, v1)));
