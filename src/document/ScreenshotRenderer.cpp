@@ -352,7 +352,5 @@ std::optional<QImage> render(const Step& input, int number, const QImage& source
     return result;
 }
 
-
-
 } // namespace ScreenshotRenderer
 } // namespace quorva
