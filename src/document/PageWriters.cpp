@@ -70,8 +70,10 @@ public:
             jobs_.push_back(Job{step, document.imageURL(step)});
         state_->pictures.resize(jobs_.size());
         state_->done.assign(jobs_.size(), false);
-        const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-        window_ = static_cast<std::size_t>(2 * threads);
+        // One core is left to the reader, which writes the pages (for a PDF
+        // the slowest part: every picture is compressed there, in order).
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        window_ = static_cast<std::size_t>(std::max(1, threads - 1));
         while (launched_ < jobs_.size() && launched_ < window_)
             launch(launched_++);
     }
