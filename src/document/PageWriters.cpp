@@ -372,6 +372,9 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
     const QString title = QString::fromStdString(guide.title);
 
     QByteArray bytes;
+    // Room for the usual size (a compressed picture of a few hundred
+    // kilobytes a step), so the growing file is not copied over and over.
+    bytes.reserve(static_cast<qsizetype>(std::min<std::size_t>(guide.steps.size(), 200) * 400 * 1024 + 64 * 1024));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
