@@ -15,8 +15,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QRunnable>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -70,6 +72,7 @@ public:
             jobs_.push_back(Job{step, document.imageURL(step)});
         state_->pictures.resize(jobs_.size());
         state_->done.assign(jobs_.size(), false);
+        runnables_.resize(jobs_.size());
         // One core is left to the reader, which writes the pages (for a PDF
         // the slowest part: every picture is compressed there, in order).
         const int threads = QThreadPool::globalInstance()->maxThreadCount();
@@ -80,8 +83,22 @@ public:
 
     ~StepPictureStream()
     {
-        // Jobs still running finish on their own; they hold the state.
+        // Jobs not started yet are taken back; running ones are waited for.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (std::size_t i = 0; i < launched_; ++i) {
+            if (pool->tryTake(runnables_[i].get())) {
+                const std::lock_guard lock(state_->mutex);
+                state_->done[i] = true;
+            }
+        }
+        std::unique_lock lock(state_->mutex);
+        state_->ready.wait(lock, [&] {
+            return std::all_of(state_->done.begin(), state_->done.begin() + static_cast<std::ptrdiff_t>(launched_),
+                               [](bool done) { return done; });
+        });
     }
+    StepPictureStream(const StepPictureStream&) = delete;
+    StepPictureStream& operator=(const StepPictureStream&) = delete;
 
     std::size_t size() const { return jobs_.size(); }
 
@@ -89,6 +106,10 @@ public:
     RenderedStep take(std::size_t index)
     {
         std::optional<QImage> picture;
+        // A job still queued is done right here: the reader may itself be a
+        // job of the pool, which must never wait for a thread of its own pool.
+        if (QThreadPool::globalInstance()->tryTake(runnables_[index].get()))
+            runnables_[index]->run();
         {
             std::unique_lock lock(state_->mutex);
             state_->ready.wait(lock, [&] { return state_->done[index]; });
@@ -154,7 +175,7 @@ private:
 
     void launch(std::size_t index)
     {
-        QThreadPool::globalInstance()->start([state = state_, options = options_, job = jobs_[index], index] {
+        runnables_[index].reset(QRunnable::create([state = state_, options = options_, job = jobs_[index], index] {
             std::optional<QImage> result;
             try {
                 result = picture(job, static_cast<int>(index) + 1, *options);
@@ -167,12 +188,15 @@ private:
                 state->done[index] = true;
             }
             state->ready.notify_all();
-        });
+        }));
+        runnables_[index]->setAutoDelete(false);
+        QThreadPool::globalInstance()->start(runnables_[index].get());
     }
 
     std::shared_ptr<State> state_;
     std::shared_ptr<const Options> options_;
     std::vector<Job> jobs_;
+    std::vector<std::unique_ptr<QRunnable>> runnables_;
     std::size_t window_ = 1;
     std::size_t launched_ = 0;
 };

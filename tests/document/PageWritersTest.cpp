@@ -6,6 +6,8 @@
 #include "model/UserDefaults.h"
 
 #include <QProcess>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <map>
 #include <regex>
@@ -138,6 +140,41 @@ TEST_F(PageWritersTest, StepPicturesWithAndWithoutHighlights)
     EXPECT_GT(framed[0].image->width(), 200);
     const auto unframed = renderStepImages(*document, 1000, false, false, true, defaults);
     EXPECT_EQ(unframed[0].image->width(), 200);
+}
+
+// An export running as a job of the pool, with every other thread of the
+// pool busy, still gets its pictures: the steps' jobs it is waiting for are
+// done on its own thread.
+TEST_F(PageWritersTest, StepPicturesFromInsideABusyPool)
+{
+    ThreeSteps folder;
+    const auto document = folder.open();
+    const UserDefaults defaults = UserDefaults::inMemory();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore blockersStarted;
+    QSemaphore releaseBlockers;
+    QSemaphore exported;
+    std::size_t pictures = 0;
+    for (int i = 0; i < threads - 1; ++i)
+        pool->start([&] {
+            blockersStarted.release();
+            releaseBlockers.acquire();
+        });
+    ASSERT_TRUE(blockersStarted.tryAcquire(threads - 1, 10000));
+    pool->start([&] {
+        const auto result = renderStepImages(*document, 200, false, false, true, defaults);
+        pictures = static_cast<std::size_t>(std::count_if(result.begin(), result.end(),
+                                                          [](const RenderedStep& r) { return r.image.has_value(); }));
+        exported.release();
+    });
+    const bool finished = exported.tryAcquire(1, 20000);
+    releaseBlockers.release(threads - 1);
+    if (!finished)
+        exported.acquire();
+    pool->waitForDone();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(pictures, 2u);
 }
 
 TEST_F(PageWritersTest, MarkdownFolder)
