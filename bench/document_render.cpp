@@ -1,4 +1,8 @@
-// Rendering one large step picture and writing the PDF of a 30-step guide.
+// Rendering one large step picture and writing the PDF of a 30-step guide,
+// the two rendering figures of the performance table (goals: one 2880x1800
+// step with highlights in at most 20 ms; the PDF of 30 steps in at most
+// 0.5 s on 8 cores). Both are wall-clock times: the drawing runs on Qt's
+// thread pool, so the CPU time of the calling thread says little.
 #include "document/GuideDocument.h"
 #include "document/PageWriters.h"
 #include "document/RenderFonts.h"
@@ -8,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +68,7 @@ void BM_RenderLargeStep(benchmark::State& state)
         benchmark::DoNotOptimize(picture);
     }
 }
-BENCHMARK(BM_RenderLargeStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLargeStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WritePdfOf30Steps(benchmark::State& state)
 {
@@ -91,9 +96,10 @@ void BM_WritePdfOf30Steps(benchmark::State& state)
     UserDefaults defaults = UserDefaults::inMemory();
     for (auto _ : state)
         writeGuidePDF(document, folder / "guide.pdf", defaults);
+    state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_WritePdfOf30Steps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WritePdfOf30Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

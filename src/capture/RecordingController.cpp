@@ -250,7 +250,7 @@ Uuid RecordingController::stop()
 
     const auto& bytes = output->fingerprints;
     writeFileAtomically(*directory_ / RecordingFiles::fingerprints,
-                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kRecordFileWrite);
     sharedJSONEncoder().write(events, *directory_ / RecordingFiles::events);
     sharedJSONEncoder().write(manifest, *directory_ / RecordingFiles::manifest);
     return sessionID_;

@@ -167,7 +167,7 @@ private:
 
 void writeBytes(const fs::path& file, std::string_view bytes)
 {
-    writeFileAtomically(file, bytes);
+    writeFileAtomically(file, bytes, kRecordFileWrite);
 }
 
 void copyAll(CafAudioFile& from, CafAudioFile& to)

@@ -2,6 +2,7 @@
 
 #include "document/RenderFonts.h"
 #include "document/RenderShadow.h"
+#include "document/RenderThread.h"
 #include "model/UserDefaults.h"
 
 #include <QLinearGradient>
@@ -178,6 +179,12 @@ std::optional<BackdropSettings> currentBackdropSettings(const UserDefaults& defa
 std::optional<QImage> applyBackdrop(const QImage& picture, std::string_view swatch, double padding,
                                     std::string_view palette)
 {
+    return applyBackdrop(picture, swatch, padding, palette, BackdropBase::transparent);
+}
+
+std::optional<QImage> applyBackdrop(const QImage& picture, std::string_view swatch, double padding,
+                                    std::string_view palette, BackdropBase base)
+{
     if (picture.isNull() || !std::isfinite(padding))
         return std::nullopt;
     const double w = picture.width();
@@ -189,34 +196,42 @@ std::optional<QImage> applyBackdrop(const QImage& picture, std::string_view swat
     if (CW < 1 || CH < 1)
         return std::nullopt;
 
-    QImage out = renderfonts::makeCanvas(CW, CH);
-    QPainter p(&out);
-    if (!p.isActive())
-        return std::nullopt;
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    std::optional<QImage> result;
+    runOnRenderThread([&] {
+        QImage out(CW, CH, base == BackdropBase::white ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        out.setDotsPerMeterX(renderfonts::kDotsPerMeter);
+        out.setDotsPerMeterY(renderfonts::kDotsPerMeter);
+        out.fill(base == BackdropBase::white ? Qt::white : Qt::transparent);
+        QPainter p(&out);
+        if (!p.isActive())
+            return;
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
 
-    const std::vector<Rgb24> stops = backgroundGradient(swatch, palette);
-    if (!stops.empty()) {
-        QLinearGradient gradient(QPointF(0, 0), QPointF(CW, CH));
-        for (std::size_t i = 0; i < stops.size(); ++i)
-            gradient.setColorAt(stops.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(stops.size() - 1),
-                                toColor(stops[i]));
-        QPainterPath background;
-        background.addRoundedRect(QRectF(0, 0, CW, CH), 22 * s, 22 * s);
-        p.fillPath(background, gradient);
-    }
+        const std::vector<Rgb24> stops = backgroundGradient(swatch, palette);
+        if (!stops.empty()) {
+            QLinearGradient gradient(QPointF(0, 0), QPointF(CW, CH));
+            for (std::size_t i = 0; i < stops.size(); ++i)
+                gradient.setColorAt(stops.size() == 1 ? 0.0
+                                                      : static_cast<double>(i) / static_cast<double>(stops.size() - 1),
+                                    toColor(stops[i]));
+            QPainterPath background;
+            background.addRoundedRect(QRectF(0, 0, CW, CH), 22 * s, 22 * s);
+            p.fillPath(background, gradient);
+        }
 
-    const QRectF card(P, P, w, h);
-    QPainterPath cardPath;
-    cardPath.addRoundedRect(card, 10 * s, 10 * s);
-    drawWithShadow(p, Shadow{QColor::fromRgbF(0, 0, 0, 0.22f), 36 * s, QPointF(0, 12 * s)}, card,
-                   [&](QPainter& q) { q.fillPath(cardPath, Qt::white); });
-    p.save();
-    p.setClipPath(cardPath);
-    p.drawImage(card, picture);
-    p.restore();
-    p.end();
-    return out;
+        const QRectF card(P, P, w, h);
+        QPainterPath cardPath;
+        cardPath.addRoundedRect(card, 10 * s, 10 * s);
+        drawRoundedRectWithShadow(p, Shadow{QColor::fromRgbF(0, 0, 0, 0.22f), 36 * s, QPointF(0, 12 * s)}, card,
+                                  10 * s, Qt::white);
+        p.save();
+        p.setClipPath(cardPath);
+        p.drawImage(card, picture);
+        p.restore();
+        p.end();
+        result = std::move(out);
+    });
+    return result;
 }
 
 } // namespace quorva

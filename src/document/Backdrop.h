@@ -57,4 +57,12 @@ std::optional<BackdropSettings> currentBackdropSettings(const UserDefaults& defa
 std::optional<QImage> applyBackdrop(const QImage& picture, std::string_view swatch, double padding,
                                     std::string_view palette);
 
+// What lies under the backdrop's rounded outer corners.
+enum class BackdropBase {
+    transparent, // a picture to place anywhere (32-bit premultiplied)
+    white,       // a picture for a white page, drawn straight onto white (opaque 32-bit)
+};
+std::optional<QImage> applyBackdrop(const QImage& picture, std::string_view swatch, double padding,
+                                    std::string_view palette, BackdropBase base);
+
 } // namespace quorva

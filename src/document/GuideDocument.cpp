@@ -80,6 +80,9 @@ GuideDocument::GuideDocument(Uuid sessionID, std::filesystem::path directory, st
     : QObject(parent), sessionID_(sessionID), directory_(std::move(directory)),
       saveTimer_(timer ? std::move(timer) : makeEventLoopSaveTimer())
 {
+    // Saves cut short earlier (a crash, a power cut) may have left temporary
+    // files beside the records.
+    removeAtomicWriteLeftovers(directory_);
     manifest_ = readRecord<RecordingManifest>(directory_, "manifest.json");
     guide_ = readRecord<Guide>(directory_, "guide.json");
     if (!guide_.steps.empty())

@@ -15,9 +15,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QRunnable>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
 namespace quorva {
 
@@ -40,41 +46,171 @@ constexpr std::size_t kMaxNameBytes = 200;
 
 } // namespace
 
+namespace {
+
+// The pictures of a guide's steps, rendered on Qt's global thread pool a
+// bounded number ahead of the reader and handed out in guide order: pages
+// are written in order while later steps are still being drawn, and memory
+// holds a few pictures, not the whole guide.
+class StepPictureStream {
+public:
+    StepPictureStream(GuideDocument& document, int maxPixelWidth, bool fullResolution, bool background,
+                      bool highlights, const UserDefaults& defaults, bool onWhite)
+        : state_(std::make_shared<State>())
+    {
+        renderfonts::ensureLoaded();
+        Options options;
+        options.maxPixelWidth = maxPixelWidth;
+        options.fullResolution = fullResolution;
+        options.highlights = highlights;
+        options.onWhite = onWhite;
+        options.backdrop = background ? currentBackdropSettings(defaults) : std::nullopt;
+        options.palette = defaults.string("editor.backgroundPalette").value_or("");
+        options_ = std::make_shared<const Options>(std::move(options));
+        // Everything the jobs need is read from the document here, on its thread.
+        for (const Step& step : document.guide().steps)
+            jobs_.push_back(Job{step, document.imageURL(step)});
+        state_->pictures.resize(jobs_.size());
+        state_->done.assign(jobs_.size(), false);
+        runnables_.resize(jobs_.size());
+        // One core is left to the reader, which writes the pages (for a PDF
+        // the slowest part: every picture is compressed there, in order).
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        window_ = static_cast<std::size_t>(std::max(1, threads - 1));
+        while (launched_ < jobs_.size() && launched_ < window_)
+            launch(launched_++);
+    }
+
+    ~StepPictureStream()
+    {
+        // Jobs not started yet are taken back; running ones are waited for.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (std::size_t i = 0; i < launched_; ++i) {
+            if (pool->tryTake(runnables_[i].get())) {
+                const std::lock_guard lock(state_->mutex);
+                state_->done[i] = true;
+            }
+        }
+        std::unique_lock lock(state_->mutex);
+        state_->ready.wait(lock, [&] {
+            return std::all_of(state_->done.begin(), state_->done.begin() + static_cast<std::ptrdiff_t>(launched_),
+                               [](bool done) { return done; });
+        });
+    }
+    StepPictureStream(const StepPictureStream&) = delete;
+    StepPictureStream& operator=(const StepPictureStream&) = delete;
+
+    std::size_t size() const { return jobs_.size(); }
+
+    // The picture of step `index` (0-based), waiting for it; taken in order.
+    RenderedStep take(std::size_t index)
+    {
+        std::optional<QImage> picture;
+        // A job still queued is done right here: the reader may itself be a
+        // job of the pool, which must never wait for a thread of its own pool.
+        if (QThreadPool::globalInstance()->tryTake(runnables_[index].get()))
+            runnables_[index]->run();
+        {
+            std::unique_lock lock(state_->mutex);
+            state_->ready.wait(lock, [&] { return state_->done[index]; });
+            picture = std::move(state_->pictures[index]);
+            state_->pictures[index].reset();
+        }
+        if (launched_ < jobs_.size())
+            launch(launched_++);
+        return RenderedStep{jobs_[index].step, std::move(picture)};
+    }
+
+private:
+    struct Options {
+        int maxPixelWidth = 0;
+        bool fullResolution = false;
+        bool highlights = true;
+        bool onWhite = false;
+        std::optional<BackdropSettings> backdrop;
+        std::string palette;
+    };
+    struct Job {
+        Step step;
+        std::optional<std::filesystem::path> file;
+    };
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::vector<std::optional<QImage>> pictures;
+        std::vector<bool> done;
+    };
+
+    static std::optional<QImage> picture(const Job& job, int number, const Options& options)
+    {
+        if (!job.file)
+            return std::nullopt;
+        const std::optional<QImage> source = loadImage(*job.file);
+        if (!source)
+            return std::nullopt;
+        std::optional<QImage> picture =
+            ScreenshotRenderer::render(ScreenshotRenderer::exportedStep(job.step, options.highlights), number,
+                                       *source, RenderStyle::standard(), options.maxPixelWidth, options.fullResolution);
+        if (!picture)
+            return std::nullopt;
+        if (options.backdrop)
+            if (auto composed = applyBackdrop(*picture, options.backdrop->swatch, options.backdrop->padding,
+                                              options.palette,
+                                              options.onWhite ? BackdropBase::white : BackdropBase::transparent))
+                return composed;
+        if (options.onWhite) {
+            // A PDF stores an opaque picture compactly, where a transparent
+            // one needs a lossless copy plus a mask.
+            QImage flat(picture->size(), QImage::Format_RGB32);
+            flat.setDotsPerMeterX(renderfonts::kDotsPerMeter);
+            flat.setDotsPerMeterY(renderfonts::kDotsPerMeter);
+            flat.fill(Qt::white);
+            QPainter flatten(&flat);
+            flatten.drawImage(0, 0, *picture);
+            flatten.end();
+            return flat;
+        }
+        return picture;
+    }
+
+    void launch(std::size_t index)
+    {
+        runnables_[index].reset(QRunnable::create([state = state_, options = options_, job = jobs_[index], index] {
+            std::optional<QImage> result;
+            try {
+                result = picture(job, static_cast<int>(index) + 1, *options);
+            } catch (const std::exception& error) {
+                log().error("Couldn't render step {}: {}", index + 1, error.what());
+            }
+            {
+                const std::lock_guard lock(state->mutex);
+                state->pictures[index] = std::move(result);
+                state->done[index] = true;
+            }
+            state->ready.notify_all();
+        }));
+        runnables_[index]->setAutoDelete(false);
+        QThreadPool::globalInstance()->start(runnables_[index].get());
+    }
+
+    std::shared_ptr<State> state_;
+    std::shared_ptr<const Options> options_;
+    std::vector<Job> jobs_;
+    std::vector<std::unique_ptr<QRunnable>> runnables_;
+    std::size_t window_ = 1;
+    std::size_t launched_ = 0;
+};
+
+} // namespace
+
 std::vector<RenderedStep> renderStepImages(GuideDocument& document, int maxPixelWidth, bool fullResolution,
                                            bool background, bool highlights, const UserDefaults& defaults)
 {
-    renderfonts::ensureLoaded();
+    StepPictureStream stream(document, maxPixelWidth, fullResolution, background, highlights, defaults, false);
     std::vector<RenderedStep> result;
-    const std::vector<Step> steps = document.guide().steps;
-    const std::optional<BackdropSettings> backdrop = background ? currentBackdropSettings(defaults) : std::nullopt;
-    const std::string palette = defaults.string("editor.backgroundPalette").value_or("");
-    int number = 0;
-    for (const Step& step : steps) {
-        ++number;
-        Step working = step;
-        if (!highlights) {
-            working.showAnnotations = false;
-            working.showCallout = false;
-            working.showMousePath = false;
-            std::erase_if(working.userAnnotations,
-                          [](const UserAnnotation& a) { return a.kind != UserAnnotation::Kind::redact; });
-        }
-        std::optional<QImage> source;
-        if (step.imageFile) {
-            if (const auto path = resolveInside(document.directory(), *step.imageFile))
-                source = loadImage(*path);
-        } else {
-            source = document.frameImage(step.frameIndex);
-        }
-        std::optional<QImage> picture;
-        if (source)
-            picture = ScreenshotRenderer::render(working, number, *source, RenderStyle::standard(), maxPixelWidth,
-                                                 fullResolution);
-        if (picture && backdrop)
-            if (auto composed = applyBackdrop(*picture, backdrop->swatch, backdrop->padding, palette))
-                picture = std::move(composed);
-        result.push_back(RenderedStep{step, std::move(picture)});
-    }
+    result.reserve(stream.size());
+    for (std::size_t i = 0; i < stream.size(); ++i)
+        result.push_back(stream.take(i));
     return result;
 }
 
@@ -143,9 +279,13 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
     // A fresh folder every time, so an earlier export is never overwritten.
     std::filesystem::path folder;
     for (int n = 1; n < 10000 && folder.empty(); ++n) {
-        const std::filesystem::path candidate = parent / (n == 1 ? base : base + " " + std::to_string(n));
-        if (candidate.parent_path() != parent)
+        const std::string name = n == 1 ? base : base + " " + std::to_string(n);
+        // The name must be one plain entry of the parent ("/exports/" and
+        // "/exports" are the same parent).
+        const std::filesystem::path entry(name);
+        if (name == "." || name == ".." || entry.has_parent_path() || entry.filename() != entry)
             throw DocumentError("The guide's title doesn't make a usable folder name.");
+        const std::filesystem::path candidate = parent / entry;
         std::error_code exists;
         if (std::filesystem::exists(std::filesystem::symlink_status(candidate, exists)))
             continue;
@@ -165,10 +305,11 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
 
     ExportResult result;
     result.path = folder;
-    const std::vector<RenderedStep> pictures = renderStepImages(document, 0, true, false, true, defaults);
+    StepPictureStream pictures(document, 0, true, false, true, defaults, false);
     std::string text = "# " + guide.title + "\n\n";
     int n = 0;
-    for (const RenderedStep& entry : pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const RenderedStep entry = pictures.take(i);
         ++n;
         text += "## " + std::to_string(n) + ". " + entry.step.title + "\n\n";
         if (!entry.step.detail.empty())
@@ -204,10 +345,13 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
 
 namespace {
 
-// A paragraph laid out at a width with 2 points between lines.
+// A paragraph laid out at a width with 2 points between lines, measured on
+// the device it is drawn on (the PDF writer's 72 dots per inch, so a font of
+// 14 points is 14 points high whatever the screen's resolution).
 class Paragraph {
 public:
-    Paragraph(const QString& text, const QFont& font, double width) : layout_(text, font)
+    Paragraph(const QString& text, const QFont& font, double width, const QPaintDevice* device)
+        : layout_(text, font, device)
     {
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -252,6 +396,9 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
     const QString title = QString::fromStdString(guide.title);
 
     QByteArray bytes;
+    // Room for the usual size (a compressed picture of a few hundred
+    // kilobytes a step), so the growing file is not copied over and over.
+    bytes.reserve(static_cast<qsizetype>(std::min<std::size_t>(guide.steps.size(), 200) * 400 * 1024 + 64 * 1024));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
@@ -277,7 +424,7 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
     };
 
     // Header.
-    const Paragraph heading(title, renderfonts::font(24, Weight::bold), 504);
+    const Paragraph heading(title, renderfonts::font(24, Weight::bold), 504, &writer);
     heading.draw(p, QPointF(54, 54), white(0.08));
     double y = std::ceil(heading.height()) + 58;
     {
@@ -291,14 +438,16 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
 
     ExportResult result;
     result.path = file;
-    const std::vector<RenderedStep> pictures = renderStepImages(document, 1800, false, true, true, defaults);
+    StepPictureStream pictures(document, 1800, false, true, true, defaults, true);
     y += 32;
     int n = 0;
-    for (const RenderedStep& entry : pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const RenderedStep entry = pictures.take(i);
         ++n;
-        const Paragraph stepTitle(QString::fromStdString(entry.step.title), renderfonts::font(14, Weight::semibold), 472);
+        const Paragraph stepTitle(QString::fromStdString(entry.step.title), renderfonts::font(14, Weight::semibold), 472,
+                                  &writer);
         const bool hasDetail = !entry.step.detail.empty();
-        const Paragraph detail(QString::fromStdString(entry.step.detail), renderfonts::font(11), 472);
+        const Paragraph detail(QString::fromStdString(entry.step.detail), renderfonts::font(11), 472, &writer);
         const double titleH = std::max(std::ceil(stepTitle.height()), 22.0);
         const double detailH = hasDetail ? std::ceil(detail.height()) + 4 : 0;
 
@@ -331,15 +480,8 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
         const QRectF box(54 + (504 - pictureSize.width()) / 2, y + titleH + detailH + 10, pictureSize.width(),
                          pictureSize.height());
         if (entry.image) {
-            // Flattened onto the white page first: an opaque picture is stored
-            // compactly, where a transparent one needs a lossless copy plus a mask.
-            QImage flat(entry.image->size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            {
-                QPainter flatten(&flat);
-                flatten.drawImage(0, 0, *entry.image);
-            }
-            p.drawImage(box, flat);
+            // Already on white (see StepPictureStream).
+            p.drawImage(box, *entry.image);
         } else {
             p.setPen(QPen(white(0.75), 1, Qt::DashLine));
             p.setBrush(white(0.96));

@@ -22,9 +22,11 @@ struct RenderedStep {
     std::optional<QImage> image;
 };
 
-// One picture per step, in guide order, numbered from 1. Without highlights
-// only the hidden areas stay (covered) on the pictures. With `background`,
-// pictures go on the backdrop of the stored editor settings when it is on.
+// One picture per step, in guide order, numbered from 1. Hidden areas are
+// always covered (ScreenshotRenderer::exportedStep); without highlights they
+// are all that is drawn. With `background`, pictures go on the backdrop of
+// the stored editor settings when it is on. Called on the document's thread;
+// the pictures are read and drawn in parallel on Qt's global thread pool.
 std::vector<RenderedStep> renderStepImages(GuideDocument& document, int maxPixelWidth, bool fullResolution,
                                            bool background, bool highlights, const UserDefaults& defaults);
 
@@ -48,8 +50,10 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
                                   const UserDefaults& defaults);
 
 // Writes the guide as a US Letter PDF (points), replacing `file` atomically.
-// A step without a picture gets a placeholder box. Throws DocumentError when
-// the PDF cannot be made or written.
+// A step without a picture gets a placeholder box. Texts are laid out on the
+// PDF writer's own device (72 dots per inch). The steps' pictures are drawn
+// in parallel a few ahead while the pages are written in order. Throws
+// DocumentError when the PDF cannot be made or written.
 ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path& file, const UserDefaults& defaults);
 
 // "1 step", "2 steps".

@@ -1,7 +1,9 @@
 #include "document/ScreenshotRenderer.h"
 
+#include "document/ImageScaling.h"
 #include "document/Painter.h"
 #include "document/RenderFonts.h"
+#include "document/RenderThread.h"
 #include "document/UserAnnotationDrawing.h"
 
 #include <QPainter>
@@ -72,6 +74,20 @@ QRect widenedSourceArea(const NormalizedRect& normalized, const QSize& full)
 }
 
 } // namespace
+
+Step exportedStep(const Step& step, bool highlights)
+{
+    Step working = step;
+    working.showRedactions = true;
+    if (!highlights) {
+        working.showAnnotations = false;
+        working.showCallout = false;
+        working.showMousePath = false;
+        std::erase_if(working.userAnnotations,
+                      [](const UserAnnotation& a) { return a.kind != UserAnnotation::Kind::redact; });
+    }
+    return working;
+}
 
 Step sanitizedForRendering(const Step& input)
 {
@@ -184,7 +200,11 @@ void drawHideAreas(const std::vector<UserAnnotation>& annotations, const QImage&
         painter.setClipPath(clip, Qt::IntersectClip);
 
         bool covered = false;
-        if (a.fill.value_or(UserAnnotation::Fill::outline) != UserAnnotation::Fill::solid) {
+        // Sign-in details hidden automatically are always filled flat: text
+        // in a known font can be read back from its pixelated blocks.
+        const bool solid = a.fill.value_or(UserAnnotation::Fill::outline) == UserAnnotation::Fill::solid ||
+                           a.autoHidden.has_value();
+        if (!solid) {
             const QRect S = widenedSourceArea(n, source.size());
             // Measured before widening too: an area under two source pixels
             // has nothing to average and is filled flat.
@@ -207,11 +227,11 @@ void drawHideAreas(const std::vector<UserAnnotation>& annotations, const QImage&
     }
 }
 
-std::optional<QImage> render(const Step& input, int number, const QImage& source, const RenderStyle& style,
-                             int maxPixelWidth, bool fullResolution)
+namespace {
+
+std::optional<QImage> renderHere(const Step& input, int number, const QImage& source, const RenderStyle& style,
+                                 int maxPixelWidth, bool fullResolution)
 {
-    if (source.isNull() || source.width() < 1 || source.height() < 1)
-        return std::nullopt;
     const Step step = sanitizedForRendering(input);
     const QSizeF full(source.width(), source.height());
     const QRectF crop = cropRect(step, full);
@@ -221,7 +241,11 @@ std::optional<QImage> render(const Step& input, int number, const QImage& source
     const int H = size.height();
     const double u = unitFor(W, H);
 
-    QImage out = renderfonts::makeCanvas(W, H);
+    // The picture itself, cut and averaged down to the output size (a copy
+    // at full size), is the canvas everything else is drawn on.
+    QImage out = scaledByAreaAverage(source, crop.toAlignedRect(), size);
+    if (out.size() != size)
+        return std::nullopt;
     QPainter p(&out);
     if (!p.isActive())
         return std::nullopt;
@@ -229,17 +253,15 @@ std::optional<QImage> render(const Step& input, int number, const QImage& source
 
     const double r = std::max(0.008 * W, 6.0);
     const QRectF bounds(0, 0, W, H);
+    // The marks are drawn without a clip; the rounded corners are cut once
+    // when everything is in place, which gives the same picture as clipping
+    // every mark (a clip of any shape but a rectangle slows every fill).
     p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(bounds, style.roundedCorners ? r : 0, style.roundedCorners ? r : 0);
-    p.setClipPath(clip);
-    p.drawImage(bounds, source, crop);
 
     const Mapper mapper{full, crop, scale, QPointF(0, 0)};
     if (step.showRedactions)
         drawHideAreas(step.userAnnotations, source, mapper, p, u);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-
     if (step.showAnnotations) {
         const Painter painter(p, u, style.accent, bounds);
         if (step.editableHighlights) {
@@ -304,14 +326,30 @@ std::optional<QImage> render(const Step& input, int number, const QImage& source
             drawings.push_back(a);
     drawUserAnnotations(p, drawings, number, u, mapper);
     p.restore();
+    p.end();
 
     if (style.roundedCorners) {
+        clearOutsideRoundedCorners(out, r);
+        p.begin(&out);
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.12f), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+        p.end();
     }
-    p.end();
     return out;
+}
+
+} // namespace
+
+std::optional<QImage> render(const Step& input, int number, const QImage& source, const RenderStyle& style,
+                             int maxPixelWidth, bool fullResolution)
+{
+    if (source.isNull() || source.width() < 1 || source.height() < 1)
+        return std::nullopt;
+    std::optional<QImage> result;
+    runOnRenderThread([&] { result = renderHere(input, number, source, style, maxPixelWidth, fullResolution); });
+    return result;
 }
 
 } // namespace ScreenshotRenderer

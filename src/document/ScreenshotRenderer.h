@@ -32,10 +32,17 @@ namespace ScreenshotRenderer {
 std::optional<QImage> render(const Step& step, int number, const QImage& source, const RenderStyle& style,
                              int maxPixelWidth, bool fullResolution);
 
+// The copy of a step that every picture written to a file is rendered from
+// (exports, shared PDFs, videos): its hidden areas are always covered, since
+// the step's `showRedactions` only uncovers them in the editor's own view,
+// and without highlights nothing but the hidden areas is drawn.
+Step exportedStep(const Step& step, bool highlights);
+
 // Covers every Hide drawing (two points or more) of the list: pixelated from
 // the untouched source (each block the true average of the source pixels
-// under it, under a light grey veil) or, for a solid fill or an area too
-// small to pixelate, a flat block of hideFillColor().
+// under it, under a light grey veil) or, for a solid fill, an area hidden
+// automatically (`autoHidden`) or one too small to pixelate, a flat block of
+// hideFillColor().
 void drawHideAreas(const std::vector<UserAnnotation>& annotations, const QImage& source, const Mapper& mapper,
                    QPainter& painter, double unit);
 

@@ -195,7 +195,7 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
 void PipelineDebugLog::write(const std::filesystem::path& folder, std::int64_t generatorVersion, Date createdAt) const
 {
     try {
-        writeFileAtomically(folder / kFileName, encode(generatorVersion, createdAt));
+        writeFileAtomically(folder / kFileName, encode(generatorVersion, createdAt), kRecordFileWrite);
     } catch (const std::exception& error) {
         // Best effort by design: the guide matters, this record does not.
         Logger("Generation").debug("pipeline-debug.json not written: {}", error.what());

@@ -55,6 +55,7 @@ RecordingData loadRecordingData(const std::filesystem::path& folder)
 {
     RecordingData data;
     data.directory = folder;
+    removeAtomicWriteLeftovers(folder);
 
     const auto manifestPath = folder / kManifestFile;
     std::error_code existsError;

@@ -8,11 +8,51 @@
 
 namespace quorva {
 
+// Who may read a file the atomic writer creates (a file it replaces keeps
+// its own mode).
+enum class FileAccess {
+    everyone,  // 0644
+    ownerOnly, // 0600: files holding private data
+};
+
+struct AtomicWriteOptions {
+    FileAccess newFileAccess = FileAccess::everyone;
+    // A target that is a symbolic link is refused (std::system_error with
+    // ELOOP) instead of being replaced by a regular file; the link and what it
+    // points to stay untouched. Record files of a recording folder use this:
+    // nothing in the application makes such links.
+    bool refuseSymbolicLink = false;
+};
+
+// The files of a recording folder: what the user typed, said and showed, so
+// readable by the owner only, and never written through a symbolic link.
+inline constexpr AtomicWriteOptions kRecordFileWrite{FileAccess::ownerOnly, true};
+
 // Writes `bytes` to a temporary file beside `target`, flushes it to disk and
 // renames it over `target` in one step. A reader sees either the old file or
 // the new one; on failure the old file is untouched and the temporary file is
-// removed. Throws std::system_error.
+// removed. The new file takes the mode of the regular file it replaces (a
+// symbolic link is never followed for it), else the mode of `newFileAccess`.
+// Throws std::system_error.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         const AtomicWriteOptions& options);
+
+// The temporary files of the writer are named "." + the target's name +
+// ".tmp-" + the writing process's id + "-" + 12 random hexadecimal digits
+// (older builds wrote no process id). True for such a name.
+bool isAtomicWriteTemporaryName(std::string_view fileName);
+
+// True when `file` is a temporary file of the writer left by an interrupted
+// write: its writer is gone (no process with its id runs, or the process with
+// that id started after the file was last written), or, for the older names
+// without a process id, it was last written before this process started. A
+// write in progress in this process is never a leftover.
+bool isAtomicWriteLeftover(const std::filesystem::path& file);
+
+// Removes the leftovers of interrupted writes directly inside `folder` (not
+// below it). Returns how many were removed; never throws.
+std::size_t removeAtomicWriteLeftovers(const std::filesystem::path& folder);
 
 // Reads a whole file. Throws std::system_error when it cannot be opened or read.
 std::string readFile(const std::filesystem::path& path);

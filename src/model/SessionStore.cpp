@@ -47,6 +47,7 @@ std::vector<SessionSummary> SessionStore::listSessions() const
 
 std::optional<SessionSummary> SessionStore::loadSessionSummary(const fs::path& folder)
 {
+    removeAtomicWriteLeftovers(folder);
     RecordingManifest manifest;
     try {
         manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::manifest);
@@ -141,7 +142,9 @@ std::int64_t SessionStore::folderSize(const fs::path& folder)
         if (ec)
             break;
         std::error_code sizeError;
-        if (it->is_regular_file(sizeError)) {
+        // Temporary files of saves (in progress, or left by an interrupted
+        // one) are not part of the recording.
+        if (it->is_regular_file(sizeError) && !isAtomicWriteTemporaryName(it->path().filename().string())) {
             const auto size = it->file_size(sizeError);
             if (!sizeError)
                 total += static_cast<std::int64_t>(size);

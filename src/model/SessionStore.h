@@ -60,7 +60,8 @@ public:
     // times). Never fails: an unlistable folder gives an empty list.
     std::vector<SessionSummary> listSessions() const;
 
-    // Nothing when the folder has no readable manifest. Never fails.
+    // Nothing when the folder has no readable manifest. Never fails. Removes
+    // the temporary files left in the folder by interrupted saves.
     static std::optional<SessionSummary> loadSessionSummary(const std::filesystem::path& folder);
 
     // Sets the guide's title (as given) and stamps it as updated now. Throws
@@ -72,7 +73,8 @@ public:
     // recording folder. Throws std::filesystem::filesystem_error.
     std::filesystem::path makeFramesFolder(const Uuid& recordingID) const;
 
-    // Total size in bytes of every file below `folder`; 0 when it cannot be read.
+    // Total size in bytes of every file below `folder`, temporary files of
+    // saves not counted; 0 when it cannot be read.
     static std::int64_t folderSize(const std::filesystem::path& folder);
 
 private:

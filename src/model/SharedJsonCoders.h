@@ -22,12 +22,14 @@ public:
     }
 
     // Encodes the whole record first, then replaces the file atomically; on
-    // any failure the previous file is left as it was.
+    // any failure the previous file is left as it was. A record file that is
+    // a symbolic link is refused (std::system_error) and left untouched; a
+    // new record file is readable by its owner only.
     template <class T>
     void write(const T& value, const std::filesystem::path& file) const
     {
         const std::string bytes = encode(value);
-        writeFileAtomically(file, bytes);
+        writeFileAtomically(file, bytes, kRecordFileWrite);
     }
 };
 

@@ -28,7 +28,7 @@ int allocationLimitMiB(std::int64_t maxPixels)
 std::optional<QImage> loadImage(const std::filesystem::path& file, std::int64_t maxPixels)
 {
     QImageReader reader(qtPath(file));
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMiB(maxPixels));
     if (!reader.canRead())
         return std::nullopt;
@@ -80,12 +80,16 @@ std::optional<QImage> loadThumbnail(const std::filesystem::path& file, int maxSi
 std::optional<QSize> readImageSize(const std::filesystem::path& file)
 {
     QImageReader reader(qtPath(file));
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true);
     if (!reader.canRead())
         return std::nullopt;
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return std::nullopt;
+    // The header states the stored size; a quarter turn shows it the other
+    // way round, as loadImage and loadThumbnail give it.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
     return size;
 }
 

@@ -106,7 +106,7 @@ void PolishDebugLog::write(const std::filesystem::path& folder) const
     try {
         if (!std::filesystem::is_directory(folder))
             return;
-        writeFileAtomically(folder / kFileName, text);
+        writeFileAtomically(folder / kFileName, text, kRecordFileWrite);
     } catch (const std::exception&) {
     }
 }

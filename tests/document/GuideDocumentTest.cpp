@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quorva {
@@ -200,6 +201,34 @@ TEST_F(GuideDocumentTest, FailedSaveWhenTheTargetIsAFolder)
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures[0][0].toString().toStdString(), "Your changes to “Changed” couldn't be saved.");
     EXPECT_TRUE(std::filesystem::exists(folder.dir / "guide.json" / "keep"));
+}
+
+// Opening a recording clears what interrupted saves left behind; a guide
+// that became a symbolic link is not saved through.
+TEST_F(GuideDocumentTest, OpeningClearsLeftoversAndSavesRefuseALinkedGuide)
+{
+    RecordingFolder folder(1);
+    folder.save();
+    // Written by an earlier build, long before this process started.
+    const auto leftover = folder.dir / ".guide.json.tmp-0123456789ab";
+    test::writeText(leftover, "{\"title\":");
+    const timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), longAgo, 0), 0);
+    const auto document = folder.open();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+
+    test::writeText(folder.dir / "elsewhere.json", "keep");
+    std::filesystem::remove(folder.dir / "guide.json");
+    std::filesystem::create_symlink(folder.dir / "elsewhere.json", folder.dir / "guide.json");
+    QSignalSpy failures(document.get(), &GuideDocument::saveFailed);
+    Guide changed = document->guide();
+    changed.title = "Changed";
+    document->setGuide(changed);
+    document->markDirty();
+    EXPECT_FALSE(document->save());
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.dir / "guide.json"));
+    EXPECT_EQ(readFile(folder.dir / "elsewhere.json"), "keep");
 }
 
 TEST_F(GuideDocumentTest, UndoAndRedoAlternateUnderOneName)

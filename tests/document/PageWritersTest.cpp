@@ -6,8 +6,11 @@
 #include "model/UserDefaults.h"
 
 #include <QProcess>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace quorva {
@@ -121,11 +124,57 @@ TEST_F(PageWritersTest, StepPicturesWithAndWithoutHighlights)
     const auto marked = renderStepImages(*document, 1000, false, false, true, defaults);
     EXPECT_NE(marked[0].image->pixel(27, 27), frame0); // the number badge
 
+    // Hidden areas switched off for the editor's view stay covered in exports.
+    Guide guide = document->guide();
+    guide.steps[1].showRedactions = false;
+    document->setGuide(guide);
+    for (const bool highlights : {true, false}) {
+        const auto pictures = renderStepImages(*document, 1000, false, false, highlights, defaults);
+        ASSERT_TRUE(pictures[1].image);
+        EXPECT_EQ(pictures[1].image->pixel(100, 75), ScreenshotRenderer::hideFillColor().rgb()) << highlights;
+        EXPECT_FALSE(pictures[1].step.showRedactions); // the guide's own step, unchanged
+    }
+
     defaults.setBool("editor.background", true);
     const auto framed = renderStepImages(*document, 1000, false, true, true, defaults);
     EXPECT_GT(framed[0].image->width(), 200);
     const auto unframed = renderStepImages(*document, 1000, false, false, true, defaults);
     EXPECT_EQ(unframed[0].image->width(), 200);
+}
+
+// An export running as a job of the pool, with every other thread of the
+// pool busy, still gets its pictures: the steps' jobs it is waiting for are
+// done on its own thread.
+TEST_F(PageWritersTest, StepPicturesFromInsideABusyPool)
+{
+    ThreeSteps folder;
+    const auto document = folder.open();
+    const UserDefaults defaults = UserDefaults::inMemory();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore blockersStarted;
+    QSemaphore releaseBlockers;
+    QSemaphore exported;
+    std::size_t pictures = 0;
+    for (int i = 0; i < threads - 1; ++i)
+        pool->start([&] {
+            blockersStarted.release();
+            releaseBlockers.acquire();
+        });
+    ASSERT_TRUE(blockersStarted.tryAcquire(threads - 1, 10000));
+    pool->start([&] {
+        const auto result = renderStepImages(*document, 200, false, false, true, defaults);
+        pictures = static_cast<std::size_t>(std::count_if(result.begin(), result.end(),
+                                                          [](const RenderedStep& r) { return r.image.has_value(); }));
+        exported.release();
+    });
+    const bool finished = exported.tryAcquire(1, 20000);
+    releaseBlockers.release(threads - 1);
+    if (!finished)
+        exported.acquire();
+    pool->waitForDone();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(pictures, 2u);
 }
 
 TEST_F(PageWritersTest, MarkdownFolder)
@@ -163,6 +212,20 @@ TEST_F(PageWritersTest, MarkdownStaysInsideTheChosenFolder)
     const auto result = exportMarkdownFolder(*document, out / "exports", UserDefaults::inMemory());
     EXPECT_EQ(result.path, out / "exports" / "Quorva Guide");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A parent folder named with a trailing "/" is the same folder.
+TEST_F(PageWritersTest, MarkdownAcceptsAParentEndingInASlash)
+{
+    RecordingFolder folder(1);
+    folder.guide.title = "Slash";
+    folder.guide.steps = {test::frameStep(0, 0)};
+    const auto document = folder.open();
+    test::TempDir out;
+    const auto result = exportMarkdownFolder(*document, (out / "exports").string() + "/", UserDefaults::inMemory());
+    EXPECT_EQ(result.path.lexically_normal(), (out / "exports" / "Slash").lexically_normal());
+    EXPECT_TRUE(std::filesystem::exists(out / "exports" / "Slash" / "guide.md"));
+    EXPECT_TRUE(std::filesystem::exists(out / "exports" / "Slash" / "step-01.png"));
 }
 
 TEST_F(PageWritersTest, MarkdownFailsWhenAPictureCannotBeWritten)
@@ -211,6 +274,144 @@ TEST_F(PageWritersTest, PdfPagesTitleAndTexts)
                                  "Picture unavailable", "Extra step 5", "Send an invoice · 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_NE(text.find("Send an invoice · " + std::to_string(pages)), std::string::npos);
+}
+
+// One word of pdftotext's -bbox-layout output, in points from the page's
+// top-left corner.
+struct PdfWord {
+    int page = 0;
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    double height() const { return yMax - yMin; }
+};
+
+std::vector<PdfWord> pdfWords(const std::filesystem::path& file)
+{
+    const std::string html = run("pdftotext", {"-bbox-layout", QString::fromStdString(file.string()), "-"});
+    std::vector<PdfWord> words;
+    int page = 0;
+    const std::regex token(R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), token); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (m.str(0).rfind("<page", 0) == 0) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, m.str(5), std::stod(m.str(1)), std::stod(m.str(2)), std::stod(m.str(3)),
+                         std::stod(m.str(4))});
+    }
+    return words;
+}
+
+const PdfWord* findWord(const std::vector<PdfWord>& words, const std::string& text)
+{
+    for (const PdfWord& w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+// The bounding box of the non-white pixels of a page rendered at 72 dots
+// per inch (one pixel a point) inside the band `top` .. `bottom`.
+QRect inkBox(const std::filesystem::path& pdf, int page, int top, int bottom)
+{
+    const std::filesystem::path prefix = pdf.parent_path() / ("page-" + std::to_string(page));
+    run("pdftoppm", {"-r", "72", "-f", QString::number(page), "-l", QString::number(page), "-png", "-singlefile",
+                     QString::fromStdString(pdf.string()), QString::fromStdString(prefix.string())});
+    const QImage image(QString::fromStdString(prefix.string() + ".png"));
+    QRect box;
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test::channelDistance(image.pixel(x, y), qRgb(255, 255, 255)) > 40)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Texts come out at their sizes in points (laid out on the PDF writer's own
+// 72 dots per inch, never the screen's), a tall picture is capped at 330
+// points and centred, and a step moves to the next page exactly when it
+// would pass 738 points.
+TEST_F(PageWritersTest, PdfTextSizesPicturesAndPageBreaks)
+{
+    RecordingFolder folder(2, QSize(1000, 300), false);
+    test::writePicture(folder.dir / folder.manifest.frames[0].file, test::uniformPicture(1000, 300, qRgb(20, 90, 160)));
+    test::writePicture(folder.dir / folder.manifest.frames[1].file, test::uniformPicture(500, 1000, qRgb(20, 90, 160)));
+    folder.guide.title = "Heading";
+    Step first = test::frameStep(1, 0, "Tall");
+    first.detail = "Detailed";
+    folder.guide.steps = {first};
+    for (int i = 2; i <= 7; ++i)
+        folder.guide.steps.push_back(test::frameStep(0, i, "Wide" + std::to_string(i)));
+    const auto document = folder.open();
+    UserDefaults defaults = UserDefaults::inMemory();
+    defaults.setBool("editor.background", false);
+    test::TempDir out;
+    const auto file = out / "layout.pdf";
+    writeGuidePDF(*document, file, defaults);
+    const std::vector<PdfWord> words = pdfWords(file);
+    std::string dump;
+    for (const PdfWord& w : words)
+        dump += std::to_string(w.page) + " " + w.text + " " + std::to_string(w.yMin) + ".." + std::to_string(w.yMax) + "\n";
+
+    // Sizes: every text's box is the same multiple of its point size.
+    const std::pair<const char*, double> sized[] = {{"Heading", 24}, {"Tall", 14}, {"Detailed", 11}, {"steps", 11}};
+    const PdfWord* heading = findWord(words, "Heading");
+    ASSERT_TRUE(heading) << dump;
+    const double perPoint = heading->height() / 24;
+    EXPECT_GT(perPoint, 1.0) << dump;
+    EXPECT_LT(perPoint, 1.35) << dump;
+    for (const auto& [text, size] : sized) {
+        const PdfWord* w = findWord(words, text);
+        ASSERT_TRUE(w) << text << "\n" << dump;
+        EXPECT_NEAR(w->height() / size, perPoint, 0.03 * perPoint) << text;
+    }
+    EXPECT_NEAR(heading->xMin, 54, 2);
+    EXPECT_NEAR(heading->yMin, 54, 3);
+    const PdfWord* tall = findWord(words, "Tall");
+    EXPECT_NEAR(tall->xMin, 86, 2);
+
+    // The first picture (1 : 2) is 165 by 330 points, centred in the column.
+    const PdfWord* detail = findWord(words, "Detailed");
+    const int pictureTop = static_cast<int>(detail->yMax) + 8;
+    const QRect picture = inkBox(file, 1, pictureTop, pictureTop + 340);
+    EXPECT_NEAR(picture.width(), 165, 2) << picture.x() << "," << picture.y();
+    EXPECT_NEAR(picture.height(), 330, 2);
+    EXPECT_NEAR(picture.center().x() + 0.5, 306, 1.5);
+
+    // Page breaks: wide pictures are 504 by 151.2 points, so a step without
+    // detail takes 22 + 10 + 151.2 and the next starts 15 points lower.
+    std::vector<const PdfWord*> titles;
+    for (int i = 2; i <= 7; ++i) {
+        titles.push_back(findWord(words, "Wide" + std::to_string(i)));
+        ASSERT_TRUE(titles.back()) << i << "\n" << dump;
+    }
+    // The title's box starts at a fixed distance below its step's top.
+    const PdfWord* firstOnNextPage = nullptr;
+    for (const PdfWord* t : titles)
+        if (t->page > 1 && !firstOnNextPage)
+            firstOnNextPage = t;
+    ASSERT_TRUE(firstOnNextPage) << dump;
+    const double offset = firstOnNextPage->yMin - 54;
+    EXPECT_GT(offset, 0);
+    EXPECT_LT(offset, 6);
+    const double block = 22 + 10 + 151.2;
+    int breaks = 0;
+    for (std::size_t i = 1; i < titles.size(); ++i) {
+        const double top = titles[i]->yMin - offset;
+        const double previousTop = titles[i - 1]->yMin - offset;
+        if (titles[i]->page == titles[i - 1]->page) {
+            EXPECT_NEAR(top, previousTop + block + 15, 1.5) << i;
+            EXPECT_LE(top + block, 738 + 0.5) << i;
+        } else {
+            ++breaks;
+            EXPECT_EQ(titles[i]->page, titles[i - 1]->page + 1) << i;
+            EXPECT_NEAR(top, 54, 0.5) << i;
+            // It moved only because it would have passed the limit.
+            EXPECT_GT(previousTop + block + 15 + block, 738) << i;
+        }
+    }
+    EXPECT_GE(breaks, 1) << dump;
+    EXPECT_EQ(titles.back()->page, std::atoi(pdfInfo(file)["Pages"].c_str()));
 }
 
 TEST_F(PageWritersTest, PdfOfOneStepSaysStep)

@@ -4,6 +4,7 @@
 #include "document/RenderShadow.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <numeric>
 
@@ -43,6 +44,38 @@ TEST_F(RenderShadowTest, ShadowFallsBelowTheMarkAndIsRepeatable)
     EXPECT_LT(qRed(image.pixel(30, 33)), 200);            // shadow under it
     EXPECT_EQ(image.pixel(30, 3), qRgb(255, 255, 255));   // none above
     EXPECT_EQ(image.pixel(5, 50), qRgb(255, 255, 255));   // none far away
+}
+
+// The card's shadow put together from nine cached pieces matches the shadow
+// of the whole shape, at whole and fractional positions.
+TEST_F(RenderShadowTest, NinePatchShadowMatchesTheWholeShadow)
+{
+    const Shadow shadow{QColor::fromRgbF(0, 0, 0, 0.22f), 26.5, QPointF(0, 8.8)};
+    for (const QRectF card : {QRectF(60, 50, 300, 200), QRectF(60.4, 49.7, 301.3, 180.6)}) {
+        const auto draw = [&](bool pieces) {
+            QImage image = renderfonts::makeCanvas(440, 320);
+            image.fill(qRgb(200, 220, 250));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(card, 7.4, 7.4);
+            if (pieces)
+                drawRoundedRectWithShadow(p, shadow, card, 7.4, Qt::white);
+            else
+                drawWithShadow(p, shadow, card, [&](QPainter& q) { q.fillPath(shape, Qt::white); });
+            return image;
+        };
+        const QImage whole = draw(false);
+        const QImage pieces = draw(true);
+        int largest = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                largest = std::max(largest, test::channelDistance(whole.pixel(x, y), pieces.pixel(x, y)));
+        EXPECT_LE(largest, 2) << card.x();
+        // The shadow is there: darker below the card than far from it.
+        EXPECT_LT(qRed(pieces.pixel(200, static_cast<int>(card.bottom()) + 10)), 190);
+        EXPECT_EQ(pieces.pixel(5, 5), qRgb(200, 220, 250));
+    }
 }
 
 } // namespace

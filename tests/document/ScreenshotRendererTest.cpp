@@ -53,6 +53,38 @@ TEST_F(ScreenshotRendererTest, CropsAndScales)
     EXPECT_FALSE(render(step, 1, QImage(), kPlain, 100, false));
 }
 
+// Scaling a 2880-pixel picture of one-pixel black and white stripes down to
+// 800 pixels averages every output pixel over the source pixels it covers:
+// an even grey, where sampling 2 × 2 pixels per output pixel gives black,
+// white and everything between depending on where each sample falls.
+TEST_F(ScreenshotRendererTest, DownscaleAveragesFineDetailToAnEvenGrey)
+{
+    for (const bool vertical : {true, false}) {
+        QImage source(2880, 1800, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < source.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+            for (int x = 0; x < source.width(); ++x)
+                row[x] = ((vertical ? x : y) % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        }
+        Step step;
+        step.showAnnotations = false;
+        const auto out = render(step, 1, source, kPlain, 800, false);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->size(), QSize(800, 500));
+        int lowest = 255;
+        int highest = 0;
+        for (int y = 0; y < out->height(); ++y)
+            for (int x = 0; x < out->width(); ++x) {
+                const int grey = qGreen(out->pixel(x, y));
+                lowest = std::min(lowest, grey);
+                highest = std::max(highest, grey);
+            }
+        // Each output pixel covers 3.6 stripes: between 1.6 and 2 of the 3.6 are white.
+        EXPECT_GE(lowest, 255 * 1.6 / 3.6 - 1) << (vertical ? "vertical" : "horizontal");
+        EXPECT_LE(highest, 255 * 2.0 / 3.6 + 1) << (vertical ? "vertical" : "horizontal");
+    }
+}
+
 TEST_F(ScreenshotRendererTest, RoundedCornersAndBorder)
 {
     const QImage source = test::uniformPicture(200, 150, qRgb(255, 255, 255));
@@ -149,6 +181,45 @@ TEST_F(ScreenshotRendererTest, SolidAndTooSmallHideAreasAreFilledFlat)
     Step off = stepHiding(QRectF(0.25, 50.0 / 150, 0.5, 50.0 / 150), UserAnnotation::Fill::solid);
     off.showRedactions = false;
     EXPECT_EQ(render(off, 1, source, kPlain, 1000, false)->pixel(60, 60), source.pixel(60, 60));
+}
+
+// Sign-in details hidden automatically are filled flat whatever fill they
+// carry: pixelated text in a known font can be read back.
+TEST_F(ScreenshotRendererTest, AutomaticallyHiddenAreasAreNeverPixelated)
+{
+    const QImage source = textPicture();
+    for (const auto fill : {std::optional<UserAnnotation::Fill>(), std::optional(UserAnnotation::Fill::outline),
+                            std::optional(UserAnnotation::Fill::tinted)}) {
+        Step step = stepHiding(QRectF(0.25, 50.0 / 150, 0.5, 50.0 / 150), fill);
+        step.userAnnotations[0].autoHidden = "password";
+        const auto out = render(step, 1, source, kPlain, 1000, false);
+        ASSERT_TRUE(out);
+        for (const QPoint at : {QPoint(60, 60), QPoint(100, 75), QPoint(140, 90)})
+            EXPECT_EQ(out->pixel(at), hideFillColor().rgb()) << at.x() << "," << at.y();
+    }
+}
+
+// `showRedactions` off uncovers hidden areas in the editor's view only:
+// the copy every file export renders covers them again.
+TEST_F(ScreenshotRendererTest, ExportedStepsAlwaysCoverHiddenAreas)
+{
+    const QImage source = textPicture();
+    Step step = stepHiding(QRectF(0.25, 50.0 / 150, 0.5, 50.0 / 150), UserAnnotation::Fill::solid);
+    step.showAnnotations = true;
+    step.showRedactions = false;
+    UserAnnotation box;
+    box.kind = UserAnnotation::Kind::box;
+    box.points = {{0.05, 0.05}, {0.2, 0.2}};
+    step.userAnnotations.push_back(box);
+    for (const bool highlights : {true, false}) {
+        const Step exported = exportedStep(step, highlights);
+        EXPECT_TRUE(exported.showRedactions);
+        EXPECT_EQ(exported.showAnnotations, highlights);
+        EXPECT_EQ(exported.userAnnotations.size(), highlights ? 2u : 1u);
+        const auto out = render(exported, 1, source, kPlain, 1000, false);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->pixel(100, 75), hideFillColor().rgb()) << highlights;
+    }
 }
 
 TEST_F(ScreenshotRendererTest, ClickHighlightDrawsRingSpotlightAndBadge)

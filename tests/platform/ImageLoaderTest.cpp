@@ -91,7 +91,10 @@ void addExifOrientation6(const std::filesystem::path& file)
     writeFileAtomically(file, bytes);
 }
 
-TEST(ImageLoaderTest, ThumbnailAppliesTheStoredOrientation)
+// The picture, its stated size and its thumbnail agree on the orientation:
+// drawings are stored as fractions of the upright picture, so a size or a
+// picture read the other way round would put them in the wrong place.
+TEST(ImageLoaderTest, AllReadersApplyTheStoredOrientation)
 {
     test::TempDir dir;
     const auto file = writePicture(dir / "turned.jpg", QSize(80, 40), Qt::white);
@@ -102,10 +105,14 @@ TEST(ImageLoaderTest, ThumbnailAppliesTheStoredOrientation)
     // The black corner marker moved from the top-left to the top-right.
     EXPECT_LT(thumb->pixelColor(19, 0).lightness(), 100);
     EXPECT_GT(thumb->pixelColor(0, 0).lightness(), 150);
-    // The full picture keeps the stored pixels as they are.
+
     const auto full = loadImage(file);
     ASSERT_TRUE(full);
-    EXPECT_EQ(full->size(), QSize(80, 40));
+    EXPECT_EQ(full->size(), QSize(40, 80));
+    EXPECT_LT(full->pixelColor(39, 0).lightness(), 100);
+    EXPECT_GT(full->pixelColor(0, 0).lightness(), 150);
+
+    EXPECT_EQ(readImageSize(file), QSize(40, 80));
 }
 
 TEST(ImageLoaderTest, ReadImageSizeReadsTheHeader)
