@@ -1,0 +1,61 @@
+#pragma once
+
+// Writes looping animated GIF files with giflib. Each frame gets its own
+// palette of up to 256 colours, chosen by a median-cut quantiser over the
+// frame's colours.
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace quorva {
+
+// One frame reduced to a palette: `indices` holds width × height palette
+// positions, row by row.
+struct QuantizedFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> palette; // 0xRRGGBB, at most 256 entries
+    std::vector<std::uint8_t> indices;
+};
+
+// Median cut over the picture's colours (5 bits per channel), each pixel
+// mapped to its nearest palette colour. A picture with 256 colours or fewer
+// keeps them exactly.
+QuantizedFrame quantizeFrame(const QImage& image, int maxColors = 256);
+
+class GifWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class GifWriter {
+public:
+    // Creates the file (replacing it) with the given screen size and a loop
+    // that repeats forever. Throws GifWriteError.
+    GifWriter(const std::filesystem::path& file, int width, int height);
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // Adds a frame shown for `delaySeconds`. Delays are kept on a running
+    // total in hundredths of a second, so rounding never drifts. Throws.
+    void add(const QImage& image, double delaySeconds);
+    void add(const QuantizedFrame& frame, double delaySeconds);
+    // Writes the trailer and closes the file. Throws GifWriteError.
+    void finish();
+
+private:
+    struct File;
+    std::unique_ptr<File> file_;
+    int width_;
+    int height_;
+    double elapsed_ = 0;
+    long writtenCentiseconds_ = 0;
+};
+
+} // namespace quorva
