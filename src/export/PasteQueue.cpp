@@ -2,9 +2,6 @@
 
 #include "document/GuideDocument.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace quorva {
 
@@ -37,22 +34,6 @@ ClipSet textClipSet(const GuideDocument& document)
         set.pieces.push_back(ClipPiece::text(std::move(text)));
     }
     return set;
-}
-
-ExportSheet::ExportSheet(int guideCount, ExportSheetPurpose purpose, QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(purpose == ExportSheetPurpose::publish ? "Publish" : "Export");
-    auto* layout = new QVBoxLayout(this);
-    const QString what = purpose == ExportSheetPurpose::publish ? "Publishing" : "Exporting";
-    auto* label = new QLabel(
-        QString("%1 %2 isn't available in this version of Quorva yet.")
-            .arg(what, guideCount == 1 ? QString("a guide") : QString("%1 guides").arg(guideCount)),
-        this);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
 }
 
 } // namespace quorva

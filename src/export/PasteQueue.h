@@ -1,12 +1,11 @@
 #pragma once
 
-// The step-by-step paste and the export sheet are not part of this version
-// yet. The queue keeps the state the application reads (phase, the shortcut
-// text, the arm hook) and refuses to prepare; the sheet says what is missing.
+// The step-by-step paste is not part of this version yet. The queue keeps
+// the state the application reads (phase, the shortcut text, the arm hook)
+// and refuses to prepare.
 
 #include "model/ClipSet.h"
 
-#include <QDialog>
 #include <QObject>
 
 #include <functional>
@@ -54,15 +53,5 @@ private:
 // The guide as text pieces (no pictures): the title as a heading, then one
 // numbered paragraph per step.
 ClipSet textClipSet(const GuideDocument& document);
-
-enum class ExportSheetPurpose { exportFile, publish };
-
-// Stands where the export sheet will be: names the guides and says that
-// exporting is not there yet.
-class ExportSheet : public QDialog {
-    Q_OBJECT
-public:
-    ExportSheet(int guideCount, ExportSheetPurpose purpose, QWidget* parent = nullptr);
-};
 
 } // namespace quorva
