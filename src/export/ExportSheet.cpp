@@ -452,6 +452,7 @@ QWidget* ExportSheet::buildFooter()
     mainButton_->setObjectName("mainButton");
     mainButton_->setDefault(true);
     mainButton_->setMinimumHeight(36);
+    mainButton_->setMinimumWidth(150);
     connect(mainButton_, &QPushButton::clicked, this, &ExportSheet::startExport);
     nameRow->addWidget(mainButton_);
     cancelButton_ = new QPushButton("Cancel", footer);
