@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace quorva {
@@ -59,7 +60,7 @@ void measure(Box& box, const std::vector<Entry>& entries)
 
 } // namespace
 
-QuantizedFrame quantizeFrame(const QImage& input, int maxColors)
+QuantizedFrame quantizeFrame(const QImage& input, int maxColors, const std::vector<std::uint8_t>* keep)
 {
     const QImage image = input.format() == QImage::Format_RGB32 || input.format() == QImage::Format_ARGB32
                              ? input
@@ -68,7 +69,8 @@ QuantizedFrame quantizeFrame(const QImage& input, int maxColors)
     frame.width = image.width();
     frame.height = image.height();
     frame.indices.resize(std::size_t(frame.width) * std::size_t(frame.height));
-    maxColors = std::clamp(maxColors, 2, 256);
+    maxColors = std::clamp(maxColors, 2, keep ? 255 : 256);
+    auto kept = [&](int x, int y) { return !keep || (*keep)[std::size_t(y) * std::size_t(frame.width) + std::size_t(x)]; };
 
     // Histogram of exact colours per 15-bit bin (sums for the bin's mean).
     std::vector<std::uint32_t> counts(kBins, 0);
@@ -76,6 +78,8 @@ QuantizedFrame quantizeFrame(const QImage& input, int maxColors)
     for (int y = 0; y < frame.height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < frame.width; ++x) {
+            if (!kept(x, y))
+                continue;
             const QRgb c = row[x];
             const int b = binOf(c);
             ++counts[b];
@@ -181,11 +185,17 @@ QuantizedFrame quantizeFrame(const QImage& input, int maxColors)
             binPalette[bin] = bestIndex;
         }
     }
+    if (frame.palette.empty())
+        frame.palette.push_back(0);
+    if (keep) {
+        frame.transparentIndex = int(frame.palette.size());
+        frame.palette.push_back(0);
+    }
     for (int y = 0; y < frame.height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         std::uint8_t* out = frame.indices.data() + std::size_t(y) * std::size_t(frame.width);
         for (int x = 0; x < frame.width; ++x)
-            out[x] = std::uint8_t(binPalette[binOf(row[x])]);
+            out[x] = kept(x, y) ? std::uint8_t(binPalette[binOf(row[x])]) : std::uint8_t(frame.transparentIndex);
     }
     return frame;
 }
@@ -223,15 +233,62 @@ GifWriter::~GifWriter()
 
 void GifWriter::add(const QImage& image, double delaySeconds)
 {
-    const QImage frame = image.width() == width_ && image.height() == height_
-                             ? image
-                             : image.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    add(quantizeFrame(frame), delaySeconds);
+    QImage frame = image.width() == width_ && image.height() == height_
+                       ? image
+                       : image.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (frame.format() != QImage::Format_RGB32)
+        frame = frame.convertToFormat(QImage::Format_RGB32);
+    if (previous_.isNull()) {
+        add(quantizeFrame(frame), delaySeconds);
+        previous_ = frame.copy();
+        return;
+    }
+    // The rectangle of pixels that differ from the frame before.
+    int left = width_, top = height_, right = -1, bottom = -1;
+    for (int y = 0; y < height_; ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(previous_.constScanLine(y));
+        if (std::memcmp(a, b, std::size_t(width_) * 4) == 0)
+            continue;
+        int x0 = 0;
+        while ((a[x0] & 0xFFFFFF) == (b[x0] & 0xFFFFFF))
+            ++x0;
+        int x1 = width_ - 1;
+        while ((a[x1] & 0xFFFFFF) == (b[x1] & 0xFFFFFF))
+            --x1;
+        if (x1 < x0)
+            continue;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) { // nothing changed: one transparent pixel holds the time
+        QuantizedFrame still;
+        still.width = still.height = 1;
+        still.palette = {0, 0};
+        still.indices = {1};
+        still.transparentIndex = 1;
+        add(still, delaySeconds);
+        return;
+    }
+    const QImage part = frame.copy(left, top, right - left + 1, bottom - top + 1);
+    std::vector<std::uint8_t> keep(std::size_t(part.width()) * std::size_t(part.height()));
+    for (int y = 0; y < part.height(); ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(frame.constScanLine(top + y)) + left;
+        const QRgb* b = reinterpret_cast<const QRgb*>(previous_.constScanLine(top + y)) + left;
+        for (int x = 0; x < part.width(); ++x)
+            keep[std::size_t(y) * std::size_t(part.width()) + std::size_t(x)] = (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+    }
+    add(quantizeFrame(part, 255, &keep), delaySeconds, left, top);
+    previous_ = frame.copy();
 }
 
-void GifWriter::add(const QuantizedFrame& frame, double delaySeconds)
+void GifWriter::add(const QuantizedFrame& frame, double delaySeconds, int left, int top)
 {
-    if (!file_->gif || frame.width != width_ || frame.height != height_ || frame.palette.empty())
+    if (!file_->gif || frame.width < 1 || frame.height < 1 || left < 0 || top < 0 ||
+        left + frame.width > width_ || top + frame.height > height_ || frame.palette.empty() ||
+        frame.palette.size() > 256)
         throw GifWriteError("The GIF couldn't be written.");
     elapsed_ += delaySeconds;
     const long total = std::lround(elapsed_ * 100);
@@ -242,7 +299,7 @@ void GifWriter::add(const QuantizedFrame& frame, double delaySeconds)
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = int(delay);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = frame.transparentIndex >= 0 ? frame.transparentIndex : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(file_->gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR)
@@ -258,13 +315,13 @@ void GifWriter::add(const QuantizedFrame& frame, double delaySeconds)
         const std::uint32_t c = i < int(frame.palette.size()) ? frame.palette[i] : 0;
         map->Colors[i] = GifColorType{GifByteType(c >> 16 & 255), GifByteType(c >> 8 & 255), GifByteType(c & 255)};
     }
-    const int result = EGifPutImageDesc(file_->gif, 0, 0, width_, height_, false, map);
+    const int result = EGifPutImageDesc(file_->gif, left, top, frame.width, frame.height, false, map);
     GifFreeMapObject(map);
     if (result == GIF_ERROR)
         throw GifWriteError("The GIF couldn't be written.");
-    for (int y = 0; y < height_; ++y) {
-        auto* row = const_cast<GifPixelType*>(frame.indices.data() + std::size_t(y) * std::size_t(width_));
-        if (EGifPutLine(file_->gif, row, width_) == GIF_ERROR)
+    for (int y = 0; y < frame.height; ++y) {
+        auto* row = const_cast<GifPixelType*>(frame.indices.data() + std::size_t(y) * std::size_t(frame.width));
+        if (EGifPutLine(file_->gif, row, frame.width) == GIF_ERROR)
             throw GifWriteError("The GIF couldn't be written.");
     }
 }

@@ -112,11 +112,27 @@ void VideoFrameRenderer::draw(QPainter& ctx, double t)
         const auto& url = plan_.frames[i].url;
         if (!url.empty()) {
             ++loads_;
-            if (auto picture = loadImage(url)) {
-                const QRectF rect = fittedRect(QSizeF(picture->size()));
-                QImage fitted = picture->scaled(rect.size().toSize(), Qt::IgnoreAspectRatio,
-                                                Qt::SmoothTransformation);
+            // Decoded straight at the fitted size where the format allows
+            // (JPEG frames scale while decoding), then fitted exactly.
+            std::optional<QImage> picture;
+            QRectF rect;
+            if (const auto size = readImageSize(url)) {
+                rect = fittedRect(QSizeF(*size));
+                picture = loadThumbnail(url, int(std::max(rect.width(), rect.height())));
+            }
+            if (!picture) {
+                picture = loadImage(url);
+                if (picture)
+                    rect = fittedRect(QSizeF(picture->size()));
+            }
+            if (picture) {
+                QImage fitted = picture->size() == rect.size().toSize()
+                                    ? std::move(*picture)
+                                    : picture->scaled(rect.size().toSize(), Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation);
                 if (!fitted.isNull()) {
+                    if (fitted.format() != QImage::Format_RGB32 && fitted.format() != QImage::Format_ARGB32_Premultiplied)
+                        fitted = fitted.convertToFormat(QImage::Format_ARGB32_Premultiplied);
                     cachedImage_ = std::move(fitted);
                     cachedRect_ = rect;
                 }

@@ -16,8 +16,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 
 namespace quorva {
@@ -290,6 +296,154 @@ private:
     bool decoderFlushed_ = false;
 };
 
+// Draws and converts the plan's frames on two threads of their own (each
+// with its own renderer, taking every other frame) into a few reusable
+// frames; take() hands them out in order. A drawer starts frame n only when
+// fewer than kDepth frames would then be out, so the pool always suffices.
+// Every wait checks for the other side's failure, for cancel and for stop,
+// and the destructor stops and joins the drawers on every path.
+class FramePipeline {
+public:
+    FramePipeline(const VideoPlan& plan, const std::atomic<bool>* cancel, VideoWriterJob::FrameSource source)
+        : cancel_(cancel), source_(std::move(source))
+    {
+        fps_ = plan.fps;
+        start_ = plan.start;
+        count_ = plan.frameCount;
+        for (int i = 0; i < kDepth; ++i) {
+            pool_[i].f->format = AV_PIX_FMT_YUV420P;
+            pool_[i].f->width = plan.width;
+            pool_[i].f->height = plan.height;
+            check(av_frame_get_buffer(pool_[i].f, 0), "out of memory");
+            free_.push_back(pool_[i].f);
+        }
+        for (int k = 0; k < kDrawers; ++k) {
+            auto drawer = std::make_unique<Drawer>(plan);
+            drawer->canvas = QImage(plan.width, plan.height, QImage::Format_RGB32);
+            drawer->canvas.setDotsPerMeterX(renderfonts::kDotsPerMeter);
+            drawer->canvas.setDotsPerMeterY(renderfonts::kDotsPerMeter);
+            if (drawer->canvas.isNull())
+                fail("out of memory");
+            drawer->scaler.s = sws_getContext(plan.width, plan.height, AV_PIX_FMT_BGRA, plan.width, plan.height,
+                                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            if (!drawer->scaler.s)
+                fail("the frames couldn't be converted");
+            drawers_.push_back(std::move(drawer));
+        }
+        for (int k = 0; k < kDrawers; ++k)
+            threads_.emplace_back([this, k] { draw(k); });
+    }
+    ~FramePipeline()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (auto& thread : threads_)
+            thread.join();
+    }
+
+    AVFrame* take()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            if (cancelled())
+                throw VideoExportError::cancelled();
+            if (!error_.empty())
+                fail(error_);
+            if (ready_.count(next_))
+                break;
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        AVFrame* frame = ready_[next_];
+        ready_.erase(next_);
+        ++next_;
+        return frame;
+    }
+    // The encoder has copied the frame: it may be drawn into again.
+    void recycle(AVFrame* frame)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(frame);
+            ++recycled_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr int kDepth = 4;
+    static constexpr int kDrawers = 2;
+    struct Drawer {
+        explicit Drawer(const VideoPlan& plan) : renderer(plan) {}
+        VideoFrameRenderer renderer;
+        QImage canvas;
+        Scaler scaler;
+    };
+    bool cancelled() const { return cancel_ && cancel_->load(); }
+
+    void draw(int k)
+    {
+        Drawer& drawer = *drawers_[std::size_t(k)];
+        try {
+            for (std::int64_t n = k; n < count_; n += kDrawers) {
+                AVFrame* frame = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    while (true) {
+                        if (stop_ || cancelled() || !error_.empty())
+                            return;
+                        if (n < recycled_ + kDepth && !free_.empty())
+                            break;
+                        changed_.wait_for(lock, std::chrono::milliseconds(50));
+                    }
+                    frame = free_.front();
+                    free_.pop_front();
+                }
+                if (source_) {
+                    source_(n, drawer.canvas);
+                } else {
+                    QPainter painter(&drawer.canvas);
+                    drawer.renderer.draw(painter, double(n) / fps_ + start_);
+                }
+                if (av_frame_make_writable(frame) < 0)
+                    throw std::runtime_error("out of memory");
+                const std::uint8_t* src[1] = {drawer.canvas.constBits()};
+                const int stride[1] = {int(drawer.canvas.bytesPerLine())};
+                sws_scale(drawer.scaler.s, src, stride, 0, drawer.canvas.height(), frame->data, frame->linesize);
+                frame->pts = n;
+                {
+                    std::lock_guard lock(mutex_);
+                    ready_[n] = frame;
+                }
+                changed_.notify_all();
+            }
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex_);
+            error_ = std::string("a frame couldn't be drawn (") + e.what() + ")";
+            changed_.notify_all();
+        }
+    }
+
+    const std::atomic<bool>* cancel_;
+    VideoWriterJob::FrameSource source_;
+    int fps_ = 15;
+    double start_ = 0;
+    std::int64_t count_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Frame pool_[kDepth];
+    std::deque<AVFrame*> free_;
+    std::map<std::int64_t, AVFrame*> ready_;
+    std::int64_t next_ = 0;
+    std::int64_t recycled_ = 0;
+    bool stop_ = false;
+    std::string error_;
+    std::vector<std::unique_ptr<Drawer>> drawers_;
+    std::vector<std::thread> threads_;
+};
+
 } // namespace
 
 VideoWriterJob::VideoWriterJob(VideoPlan plan, std::filesystem::path output, VideoExportOptions::Size size,
@@ -324,6 +478,7 @@ void VideoWriterJob::run()
     video.ctx->framerate = AVRational{plan_.fps, 1};
     video.ctx->bit_rate = VideoExportOptions::bitRate(size_);
     video.ctx->gop_size = plan_.fps * 4;
+    video.ctx->thread_count = 0; // as many encoder threads as x264 finds useful
     video.ctx->color_range = AVCOL_RANGE_MPEG;
     if (out.ctx->oformat->flags & AVFMT_GLOBALHEADER)
         video.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -351,16 +506,6 @@ void VideoWriterJob::run()
     av_dict_free(&options);
     check(header, "couldn't start");
 
-    Scaler scaler;
-    scaler.s = sws_getContext(plan_.width, plan_.height, AV_PIX_FMT_BGRA, plan_.width, plan_.height,
-                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler.s)
-        fail("the frames couldn't be converted");
-    Frame yuv;
-    yuv.f->format = AV_PIX_FMT_YUV420P;
-    yuv.f->width = plan_.width;
-    yuv.f->height = plan_.height;
-    check(av_frame_get_buffer(yuv.f, 0), "out of memory");
     Packet packet;
     std::int64_t packets = 0;
     auto drainVideo = [&] {
@@ -376,25 +521,15 @@ void VideoWriterJob::run()
         }
     };
 
-    VideoFrameRenderer renderer(plan_);
-    QImage canvas(plan_.width, plan_.height, QImage::Format_RGB32);
-    canvas.setDotsPerMeterX(renderfonts::kDotsPerMeter);
-    canvas.setDotsPerMeterY(renderfonts::kDotsPerMeter);
-    if (canvas.isNull())
-        fail("out of memory");
+    // Frames are drawn on a second thread while this one converts and
+    // encodes, through a small bounded queue. Both sides check for the
+    // other's failure and for cancel before every wait, so neither can hang.
+    FramePipeline pipeline(plan_, cancel_, frameSource_);
     for (std::int64_t n = 0; n < plan_.frameCount; ++n) {
-        if (cancel_ && cancel_->load())
-            throw VideoExportError::cancelled();
-        {
-            QPainter painter(&canvas);
-            renderer.draw(painter, double(n) / plan_.fps + plan_.start);
-        }
-        check(av_frame_make_writable(yuv.f), "out of memory");
-        const std::uint8_t* src[1] = {canvas.constBits()};
-        const int stride[1] = {int(canvas.bytesPerLine())};
-        sws_scale(scaler.s, src, stride, 0, plan_.height, yuv.f->data, yuv.f->linesize);
-        yuv.f->pts = n;
-        check(avcodec_send_frame(video.ctx, yuv.f), "a frame couldn't be encoded");
+        AVFrame* frame = pipeline.take();
+        const int sent = avcodec_send_frame(video.ctx, frame);
+        pipeline.recycle(frame);
+        check(sent, "a frame couldn't be encoded");
         drainVideo();
         framesWritten_ = n + 1;
         if (narration)

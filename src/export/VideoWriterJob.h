@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include <QImage>
+
 namespace quorva {
 
 class VideoWriterJob {
@@ -29,6 +31,12 @@ public:
     // leave a partial file at the output path: the caller removes it.
     void run();
 
+    // Draws frame n into a picture of the plan's size instead of the frame
+    // renderer (the benchmark feeds frames it rendered before). Called from
+    // two threads at once.
+    using FrameSource = std::function<void(std::int64_t n, QImage& canvas)>;
+    void setFrameSource(FrameSource source) { frameSource_ = std::move(source); }
+
     // Frames written by the last run.
     std::int64_t framesWritten() const { return framesWritten_; }
 
@@ -43,6 +51,7 @@ private:
     double audioOffset_;
     std::function<void(double)> progress_;
     const std::atomic<bool>* cancel_;
+    FrameSource frameSource_;
     std::int64_t framesWritten_ = 0;
 };
 

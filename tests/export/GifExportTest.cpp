@@ -37,23 +37,35 @@ DecodedGif decodeGif(const fs::path& file)
     result.width = gif->SWidth;
     result.height = gif->SHeight;
     result.frames = gif->ImageCount;
+    QImage canvas;
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         GraphicsControlBlock control{};
+        control.TransparentColor = -1;
         if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK)
             result.delays.push_back(control.DelayTime);
         for (int e = 0; e < image.ExtensionBlockCount; ++e)
             if (image.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE &&
                 std::string(reinterpret_cast<char*>(image.ExtensionBlocks[e].Bytes), 11) == "NETSCAPE2.0")
                 result.loops = true;
+        // Frames may cover part of the screen, with transparent pixels
+        // keeping what the frame before showed.
         const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        QImage picture(image.ImageDesc.Width, image.ImageDesc.Height, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) {
-                const GifColorType c = map->Colors[image.RasterBits[y * picture.width() + x]];
-                picture.setPixel(x, y, qRgb(c.Red, c.Green, c.Blue));
+        const int transparent = i < int(result.delays.size()) ? control.TransparentColor : -1;
+        if (canvas.isNull()) {
+            canvas = QImage(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
+            canvas.fill(Qt::black);
+        }
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == transparent)
+                    continue;
+                const GifColorType c = map->Colors[index];
+                canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
             }
-        result.pictures.push_back(picture);
+        result.pictures.push_back(canvas.copy());
     }
     DGifCloseFile(gif, &error);
     return result;
@@ -165,6 +177,37 @@ TEST_F(GifExportTest, RecordingGifMergesStillStretchesIntoLongerFrames)
     EXPECT_EQ(gif.height, 400);
     EXPECT_EQ(gif.frames, 3);
     EXPECT_EQ(gif.delays, (std::vector<int>{100, 200, 100}));
+}
+
+TEST_F(GifExportTest, OnlyTheChangedPartOfAFrameIsStored)
+{
+    test::TempDir dir;
+    const QImage base = gradient(300, 200);
+    QImage moved = base.copy();
+    for (int y = 50; y < 60; ++y)
+        for (int x = 100; x < 120; ++x)
+            moved.setPixel(x, y, qRgb(255, 0, 0));
+    {
+        GifWriter writer(dir / "d.gif", 300, 200);
+        writer.add(base, 0.1);
+        writer.add(moved, 0.1);
+        writer.add(moved, 0.1);
+        writer.finish();
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName((dir / "d.gif").c_str(), &error);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 3);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Left, 100);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Top, 50);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Width, 20);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Height, 10);
+    EXPECT_EQ(gif->SavedImages[2].ImageDesc.Width, 1) << "an unchanged frame is one transparent pixel";
+    DGifCloseFile(gif, &error);
+    const DecodedGif decoded = decodeGif(dir / "d.gif");
+    EXPECT_EQ(decoded.pictures[2].pixel(105, 55), qRgb(255, 0, 0));
+    EXPECT_LT(test::channelDistance(decoded.pictures[2].pixel(200, 150), base.pixel(200, 150)), 24);
 }
 
 TEST_F(GifExportTest, CancelStopsBetweenFrames)
