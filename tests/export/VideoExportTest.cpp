@@ -192,6 +192,45 @@ TEST_F(VideoRendererTest, HiddenAreasCoverInBetweenFramesThroughTheFrameRecords)
     EXPECT_EQ(plan.position(second.frameIndex), 3u);
 }
 
+int markedPixels(const QImage& image, QRect area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != qRgb(250, 250, 250))
+                ++n;
+    return n;
+}
+
+TEST_F(VideoRendererTest, ClickMarksShowOnlyInTheirWindowAndOnlyWithHighlights)
+{
+    test::TempDir dir;
+    VideoPlan plan = smallPlan(dir.path(), 1, QSize(200, 100));
+    plan.width = 400;
+    plan.height = 200;
+    test::writePicture(dir / "f0.png", test::uniformPicture(200, 100, qRgb(250, 250, 250)));
+    Step click;
+    click.time = 5.0;
+    click.showCallout = false;
+    Annotation ring;
+    ring.kind = Annotation::Kind::click;
+    ring.point = NormalizedPoint{0.5, 0.5};
+    click.annotations = {ring};
+    Step next = click;
+    next.time = 5.8;
+    next.annotations.clear();
+    plan.steps = {{1, click}, {2, next}};
+    plan.includeHighlights = true;
+    VideoFrameRenderer renderer(plan);
+    const QRect around(160, 60, 80, 80);
+    EXPECT_EQ(markedPixels(renderer.render(4.9), around), 0);
+    EXPECT_GT(markedPixels(renderer.render(5.3), around), 50);
+    EXPECT_EQ(markedPixels(renderer.render(5.9), around), 0) << "gone when the next step starts";
+    plan.includeHighlights = false;
+    VideoFrameRenderer plain(plan);
+    EXPECT_EQ(markedPixels(plain.render(5.3), around), 0);
+}
+
 class VideoWriterTest : public GuiTest {};
 
 TEST_F(VideoWriterTest, WritesHighProfileH264WithAacNarrationAndFastStart)
@@ -268,6 +307,11 @@ TEST_F(VideoWriterTest, FailuresAreReportedNotShortened)
     VideoWriterJob nowhere(plan, dir / "gone" / "b.mp4", VideoExportOptions::Size::standard, std::nullopt, 0,
                            nullptr);
     EXPECT_THROW(nowhere.run(), VideoExportError);
+    // A disk that fills up: the writer's failure is reported, not a short file.
+    if (fs::exists("/dev/full")) {
+        VideoWriterJob full(plan, "/dev/full", VideoExportOptions::Size::standard, std::nullopt, 0, nullptr);
+        EXPECT_THROW(full.run(), VideoExportError);
+    }
     // Cancel stops the encoding.
     std::atomic<bool> cancel{true};
     VideoWriterJob cancelled(plan, dir / "c.mp4", VideoExportOptions::Size::standard, std::nullopt, 0, nullptr,
