@@ -105,6 +105,8 @@ void FormatCard::setState(bool available, bool selected)
 {
     available_ = available;
     selected_ = selected;
+    setCheckable(true); // the selected state is what assistive tools read
+    setChecked(selected);
     setEnabled(available);
     setAccessibleDescription(available ? QString() : QStringLiteral("Coming soon"));
     update();

@@ -36,6 +36,20 @@ VideoFrameRenderer::VideoFrameRenderer(VideoPlan plan)
       accent_(QColor::fromRgb(78, 172, 232))
 {
     cachedRect_ = fittedRect(plan_.source);
+    // A step names its frames by frame-record index; the frame list is in
+    // time order, so every index is mapped through the records once here.
+    const std::size_t count = plan_.steps.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Step& s = plan_.steps[k].step;
+        const std::size_t position = plan_.position(s.frameIndex);
+        const std::size_t before = std::min(position, plan_.position(s.beforeFrameIndex.value_or(s.frameIndex)));
+        stepPosition_.push_back(position);
+        stepDrawingsFrom_.push_back(before);
+        stepFirst_.push_back(k == 0 ? 0 : before);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        stepEnd_.push_back(k + 1 < count ? std::optional<std::size_t>(std::max(stepFirst_[k + 1], stepPosition_[k] + 1))
+                                         : std::nullopt);
 }
 
 QRectF VideoFrameRenderer::fittedRect(QSizeF picture) const
@@ -89,21 +103,6 @@ ScreenshotRenderer::Mapper VideoFrameRenderer::mapper() const
     return m;
 }
 
-std::size_t VideoFrameRenderer::stepFirst(std::size_t k) const
-{
-    if (k == 0)
-        return 0;
-    const Step& s = plan_.steps[k].step;
-    return std::min(plan_.position(s.frameIndex), plan_.position(s.beforeFrameIndex.value_or(s.frameIndex)));
-}
-
-std::optional<std::size_t> VideoFrameRenderer::stepEnd(std::size_t k) const
-{
-    if (k + 1 >= plan_.steps.size())
-        return std::nullopt;
-    return std::max(stepFirst(k + 1), plan_.position(plan_.steps[k].step.frameIndex) + 1);
-}
-
 void VideoFrameRenderer::draw(QPainter& ctx, double t)
 {
     const std::size_t i = frameIndex(t);
@@ -151,7 +150,7 @@ void VideoFrameRenderer::draw(QPainter& ctx, double t)
         // either neighbour hid something.
         std::optional<std::size_t> before, after;
         for (std::size_t k = 0; k < plan_.steps.size(); ++k) {
-            const std::size_t first = stepFirst(k);
+            const std::size_t first = stepFirst_[k];
             if (first <= i)
                 before = k;
             else if (!after)
@@ -161,8 +160,8 @@ void VideoFrameRenderer::draw(QPainter& ctx, double t)
             const Step& step = plan_.steps[k].step;
             if (!step.showRedactions)
                 continue;
-            const std::size_t first = stepFirst(k);
-            const auto end = stepEnd(k);
+            const std::size_t first = stepFirst_[k];
+            const auto& end = stepEnd_[k];
             const bool inSpan = i >= first && (!end || i < *end);
             if (inSpan || (before && *before == k) || (after && *after == k))
                 ScreenshotRenderer::drawHideAreas(step.userAnnotations, *cachedImage_, map, ctx, unit_);
@@ -226,10 +225,7 @@ void VideoFrameRenderer::draw(QPainter& ctx, double t)
                 }
             }
             if (!S.userAnnotations.empty() && t >= T - 0.7 && t <= std::min(T + 3, next)) {
-                const std::size_t lo = std::min(plan_.position(S.frameIndex),
-                                                plan_.position(S.beforeFrameIndex.value_or(S.frameIndex)));
-                const std::size_t hi = plan_.position(S.frameIndex);
-                if (i >= lo && i <= hi)
+                if (i >= stepDrawingsFrom_[k] && i <= stepPosition_[k])
                     ScreenshotRenderer::drawUserAnnotations(ctx, S.userAnnotations, N, unit_, map);
             }
         }

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -44,11 +45,14 @@ public:
 private:
     // Maps normalized positions onto the picture now on screen.
     ScreenshotRenderer::Mapper mapper() const;
-    // The frame-position range [first, last) of a numbered step's picture.
-    std::size_t stepFirst(std::size_t k) const;
-    std::optional<std::size_t> stepEnd(std::size_t k) const;
 
     VideoPlan plan_;
+    // Per numbered step, worked out once: positions in the frame list of
+    // its picture, of its span's first frame and of the frame after it.
+    std::vector<std::size_t> stepPosition_;
+    std::vector<std::size_t> stepFirst_;
+    std::vector<std::optional<std::size_t>> stepEnd_;
+    std::vector<std::size_t> stepDrawingsFrom_;
     double unit_;
     QColor accent_;
     std::int64_t cachedIndex_ = -1;
