@@ -59,6 +59,22 @@ TEST_F(SharePageDocumentTest, TransparentPartsComeOutWhite)
     EXPECT_FALSE(jpegData(QImage(), 0.8));
 }
 
+// A fixture guide whose frames are gone: the page is fully determined by the
+// guide, so it is checked byte for byte.
+TEST_F(SharePageDocumentTest, FixtureGuidePageIsExact)
+{
+    test::RecordingFolder folder(2, QSize(40, 30), false);
+    folder.guide.title = "Set up the \"Team\" board";
+    folder.guide.steps = {test::frameStep(0, 0, "Open Boards & Lists"), test::frameStep(1, 1, "")};
+    folder.guide.steps[0].detail = "Click **Boards**.\nThen <New>.";
+    folder.guide.steps[1].detail = "  ";
+    auto document = folder.open();
+    UserDefaults defaults = UserDefaults::inMemory();
+    const SharePage page = SharePage::make(*document, defaults);
+    EXPECT_EQ(page.html("March 2, 2026"),
+              readFile(std::filesystem::path(QUORVA_TEST_DATA) / "fixture-guide.html"));
+}
+
 TEST_F(SharePageDocumentTest, StepsWithPicturesCarryAJpegOverWhite)
 {
     test::RecordingFolder folder(2, QSize(40, 30));
