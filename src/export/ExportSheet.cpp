@@ -384,7 +384,7 @@ QWidget* ExportSheet::buildPublishSection()
     texts->addWidget(publishExplanation_);
     row->addLayout(texts, 1);
     row->addSpacing(12);
-    row->addWidget(makeLabel("\U0001F517 Anyone with the link can open it", card, 0.95, QFont::DemiBold, true));
+    row->addWidget(makeLabel("Anyone with the link can open it", card, 0.95, QFont::DemiBold, true));
     column->addLayout(row);
     formatWarning_ = makeLabel("", card, 0.95);
     formatWarning_->setObjectName("formatWarning");
@@ -519,7 +519,8 @@ QWidget* ExportSheet::buildFooter()
     destination->setSpacing(6);
     noteLabel_ = makeLabel("", footer, 0.95, QFont::Normal, true);
     noteLabel_->setObjectName("formatNote");
-    destination->addWidget(noteLabel_);
+    noteLabel_->setWordWrap(true);
+    destination->addWidget(noteLabel_, 1);
     destination->addWidget(makeLabel("\u00B7", footer, 0.95, QFont::Normal, true));
     destinationLabel_ = makeLabel("", footer, 0.95, QFont::Normal, true);
     destinationLabel_->setObjectName("destination");
@@ -533,7 +534,6 @@ QWidget* ExportSheet::buildFooter()
         connect(changeButton_, &QPushButton::clicked, this, &ExportSheet::chooseFolder);
         destination->addWidget(changeButton_);
     }
-    destination->addStretch(1);
     column->addLayout(destination);
     return footer;
 }

@@ -4,8 +4,9 @@ target_link_libraries(${target} PRIVATE quorva_generation)
 
 # The export sheet on the test display, driven with xdotool: its own program,
 # since it needs a widget application on a real X display.
-add_executable(quorva_export_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/export/desktop/ExportSheetDesktopTest.cpp)
-target_link_libraries(quorva_export_desktop_tests PRIVATE quorva_export quorva_generation quorva_test_support
+add_executable(quorva_export_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/export/desktop/ExportSheetDesktopTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/export/desktop/ExportFromAppDesktopTest.cpp)
+target_link_libraries(quorva_export_desktop_tests PRIVATE quorva_app quorva_export quorva_generation quorva_test_support
                       GTest::gtest GTest::gtest_main)
 target_compile_definitions(quorva_export_desktop_tests PRIVATE
   QUORVA_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")

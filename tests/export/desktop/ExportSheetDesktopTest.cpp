@@ -6,6 +6,7 @@
 #include "export/ExportSheet.h"
 
 #include "../ExportTestSupport.h"
+#include "DesktopDriving.h"
 #include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
 
@@ -24,45 +25,6 @@ namespace fs = std::filesystem;
 
 namespace quorva::test {
 namespace {
-
-QApplication* desktopApplication()
-{
-    static QApplication* app = [] {
-        static int argc = 1;
-        static char name[] = "quorva_export_desktop_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
-
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-// Clicks the middle of a widget with xdotool, as a person would.
-void click(QWidget* widget)
-{
-    // Let layouts settle and reach the X server first.
-    waitFor([] { return false; }, 250);
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    QProcess xdotool;
-    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()),
-                              "click", "1"});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
-    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-    QApplication::processEvents();
-}
 
 struct SheetFixture {
     RecordingFolder folder{4, QSize(1280, 800)};
@@ -195,6 +157,29 @@ TEST_F(ExportSheetDesktopTest, CancelStopsAVideoWithinASecondAndLeavesNoFile)
     EXPECT_TRUE(fixture.alerts.empty()) << "a cancel is not a failure";
     EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
     EXPECT_TRUE(fs::is_empty(fixture.out.path())) << "the partial video is gone";
+}
+
+TEST_F(ExportSheetDesktopTest, PublishModeWithoutStorageWarnsAndCannotPublish)
+{
+    SheetFixture fixture;
+    fixture.defaults.setObject("published.guides",
+                               nlohmann::json::array({{{"sessionID", fixture.folder.manifest.id.toString()},
+                                                       {"format", "pdf"},
+                                                       {"name", "Fixture guide"}}}));
+    auto sheet = fixture.open(ExportSheetPurpose::publish);
+    EXPECT_EQ(sheet->model().format, ExportFormat::pdf) << "the published format is preselected";
+    EXPECT_EQ(sheet->model().title(), "Republish guide");
+    auto* button = sheet->findChild<QPushButton*>("mainButton");
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    EXPECT_FALSE(button->isEnabled()) << "no storage, no publishing";
+    EXPECT_TRUE(sheet->findChild<QWidget*>("storageWarning")->isVisible());
+    click(sheet->findChild<QWidget*>("card-html"));
+    EXPECT_TRUE(waitFor([&] { return sheet->findChild<QWidget*>("formatWarning")->isVisible(); }, 2000));
+    waitFor([] { return false; }, 300);
+    sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-publish.png");
+    click(button); // disabled: nothing happens
+    EXPECT_FALSE(sheet->model().isWorking);
+    EXPECT_TRUE(fixture.alerts.empty());
 }
 
 } // namespace
