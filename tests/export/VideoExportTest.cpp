@@ -284,6 +284,39 @@ TEST_F(VideoWriterTest, WritesHighProfileH264WithAacNarrationAndFastStart)
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
+struct OffsetCase {
+    const char* name;
+    double offset;
+    double expectedAudio; // seconds of sound in a 3-second video from a 4-second tone
+};
+
+class NarrationOffsetTest : public VideoWriterTest, public ::testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(NarrationOffsetTest, NarrationIsPlacedOnTheVideoTimeLineAndCutAtItsEnd)
+{
+    test::TempDir dir;
+    test::RecordingFolder folder(3, QSize(64, 48));
+    folder.manifest.duration = 3.3;
+    test::completeRecording(folder);
+    test::writeToneWav(dir / "tone.wav", 4.0);
+    const RecordingData recording = loadRecordingData(folder.dir.path());
+    const VideoPlan plan = VideoExporter::makePlan(folder.guide, recording, VideoExportOptions{});
+    VideoWriterJob job(plan, dir / "o.mp4", VideoExportOptions::Size::standard, dir / "tone.wav", GetParam().offset,
+                       nullptr);
+    job.run();
+    const auto info = test::probe(dir / "o.mp4", {"-select_streams", "a"});
+    ASSERT_TRUE(info.contains("streams"));
+    ASSERT_EQ(info["streams"].size(), 1u);
+    const double duration = std::stod(info["streams"][0]["duration"].get<std::string>());
+    EXPECT_NEAR(duration, GetParam().expectedAudio, 0.06);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, NarrationOffsetTest,
+                         ::testing::Values(OffsetCase{"StartsWithTheVideo", 0.0, 3.0},
+                                           OffsetCase{"FirstSecondsDropped", -1.5, 2.5},
+                                           OffsetCase{"SilentLeadIn", 2.0, 3.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VideoWriterTest, FailuresAreReportedNotShortened)
 {
     test::TempDir dir;
