@@ -276,7 +276,13 @@ ExportSheet::ExportSheet(ExportSheetContext context, ExportSheetPurpose purpose,
     refresh();
 }
 
-ExportSheet::~ExportSheet() = default;
+ExportSheet::~ExportSheet()
+{
+    // Stop a running encoder (it reports into the progress object) before
+    // the children go.
+    delete run_;
+    delete jobs_;
+}
 
 void ExportSheet::build()
 {

@@ -53,6 +53,9 @@ class ExportJobsTest : public GuiTest {
 protected:
     ExportJobsTest()
     {
+        // Work folders are counted: give this test a temporary folder of its own.
+        previousTmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
         defaults.setBool("editor.background", false);
         a.guide.title = "Same";
         a.guide.steps = {test::frameStep(0, 0, "One"), test::frameStep(1, 1, "Two")};
@@ -61,6 +64,15 @@ protected:
         test::completeRecording(a);
         test::completeRecording(b);
     }
+    ~ExportJobsTest() override
+    {
+        if (previousTmp_)
+            ::setenv("TMPDIR", previousTmp_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    test::TempDir scratch_;
+    std::optional<std::string> previousTmp_;
     UserDefaults defaults = UserDefaults::inMemory();
     test::RecordingFolder a{2, QSize(40, 30)};
     test::RecordingFolder b{1, QSize(40, 30)};

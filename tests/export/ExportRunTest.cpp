@@ -48,6 +48,9 @@ class ExportRunTest : public GuiTest {
 protected:
     ExportRunTest()
     {
+        // Work folders are counted: give this test a temporary folder of its own.
+        previousTmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
         defaults.setBool("editor.background", false);
         folder.guide.title = "Run guide";
         folder.guide.steps = {test::frameStep(0, 0, "One")};
@@ -92,6 +95,15 @@ protected:
         return n;
     }
 
+    ~ExportRunTest() override
+    {
+        if (previousTmp_)
+            ::setenv("TMPDIR", previousTmp_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    test::TempDir scratch_;
+    std::optional<std::string> previousTmp_;
     UserDefaults defaults = UserDefaults::inMemory();
     test::RecordingFolder folder{1, QSize(40, 30)};
     test::RecordingFolder other{1, QSize(40, 30)};
