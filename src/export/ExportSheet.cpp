@@ -675,6 +675,10 @@ void ExportSheet::refresh()
     cancelButton_->setVisible(model_.isWorking && motion && !model_.isUploading);
 
     videoRow_->setVisible(format == ExportFormat::video);
+    videoRow_->setEnabled(!model_.isWorking);
+    gifRow_->setEnabled(!model_.isWorking);
+    if (changeButton_)
+        changeButton_->setEnabled(!model_.isWorking);
     narrationNote_->setVisible(format == ExportFormat::video && !model_.hasNarrationAudio());
     soundGroup_->button(model_.narrationPickerValue() ? 0 : 1)->setChecked(true);
     for (QAbstractButton* b : soundGroup_->buttons())
