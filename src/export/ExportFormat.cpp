@@ -32,7 +32,7 @@ const FormatInfo kFormats[] = {
      false, false, G::documents},
     {"powerPoint", "PowerPoint", "One slide per step. Easy to edit and present.", "PPT", 0.76, 0.34, 0.10, false,
      false, G::documents},
-    {"keynote", "Keynote", "One slide per step for presenting on a Mac.", "KEY", 0.12, 0.50, 0.84, false, false,
+    {"keynote", "Keynote", "One slide per step, ready to present.", "KEY", 0.12, 0.50, 0.84, false, false,
      G::documents},
     {"handout", "Printable handout", "Compact two-column layout for quick-reference sheets.", "PDF", 0.56, 0.23,
      0.72, false, false, G::documents},
