@@ -345,6 +345,20 @@ TEST_F(VideoWriterTest, FailuresAreReportedNotShortened)
         VideoWriterJob full(plan, "/dev/full", VideoExportOptions::Size::standard, std::nullopt, 0, nullptr);
         EXPECT_THROW(full.run(), VideoExportError);
     }
+    // A frame that cannot be drawn ends the video with a failure, never a
+    // shorter file that claims success.
+    VideoWriterJob broken(plan, dir / "d.mp4", VideoExportOptions::Size::standard, std::nullopt, 0, nullptr);
+    broken.setFrameSource([](std::int64_t n, QImage& canvas) {
+        if (n == 10)
+            throw std::runtime_error("picture gone");
+        canvas.fill(Qt::gray);
+    });
+    try {
+        broken.run();
+        FAIL();
+    } catch (const VideoExportError& e) {
+        EXPECT_NE(std::string(e.what()).find("a frame couldn't be drawn"), std::string::npos) << e.what();
+    }
     // Cancel stops the encoding.
     std::atomic<bool> cancel{true};
     VideoWriterJob cancelled(plan, dir / "c.mp4", VideoExportOptions::Size::standard, std::nullopt, 0, nullptr,
