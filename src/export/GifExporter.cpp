@@ -31,6 +31,11 @@ GIFExportError GIFExportError::failed()
     return {Kind::failed, "The GIF couldn't be written."};
 }
 
+GIFExportError GIFExportError::unreadable()
+{
+    return {Kind::failed, "The GIF couldn't be written: none of the recording's screen pictures could be read."};
+}
+
 GIFExportError GIFExportError::cancelled()
 {
     return {Kind::cancelled, "The export was cancelled."};
@@ -205,6 +210,9 @@ void exportRecording(const Guide& guide, const RecordingData& recording, const s
             if (n % 20 == 0)
                 report(progress, double(n) / double(plan.frameCount) * 0.45);
         }
+        // Not one readable picture: a black GIF is no walkthrough.
+        if (!renderer.hasPicture())
+            throw GIFExportError::unreadable();
     }
     const auto runs = frameRuns(hashes);
     try {

@@ -40,6 +40,7 @@ public:
     static GIFExportError nothingToShow();
     static GIFExportError failed();
     static GIFExportError cancelled();
+    static GIFExportError unreadable();
     Kind kind() const { return kind_; }
 
 private:

@@ -37,6 +37,8 @@ public:
     std::optional<NormalizedPoint> pointerPosition(double t) const;
     // Where a picture of this size lands in the output: fitted, centred.
     QRectF fittedRect(QSizeF picture) const;
+    // Whether any recorded picture could be read so far.
+    bool hasPicture() const { return cachedImage_.has_value(); }
     // The number of recorded pictures read so far.
     int pictureLoads() const { return loads_; }
 

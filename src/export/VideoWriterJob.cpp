@@ -361,6 +361,8 @@ public:
         ++next_;
         return frame;
     }
+    // Whether any frame showed a recorded picture (else the video is black).
+    bool sawPicture() const { return sawPicture_; }
     // The encoder has copied the frame: it may be drawn into again.
     void recycle(AVFrame* frame)
     {
@@ -403,9 +405,12 @@ private:
                 }
                 if (source_) {
                     source_(n, drawer.canvas);
+                    sawPicture_ = true;
                 } else {
                     QPainter painter(&drawer.canvas);
                     drawer.renderer.draw(painter, double(n) / fps_ + start_);
+                    if (drawer.renderer.hasPicture())
+                        sawPicture_ = true;
                 }
                 if (av_frame_make_writable(frame) < 0)
                     throw std::runtime_error("out of memory");
@@ -438,6 +443,7 @@ private:
     std::map<std::int64_t, AVFrame*> ready_;
     std::int64_t next_ = 0;
     std::int64_t recycled_ = 0;
+    std::atomic<bool> sawPicture_{false};
     bool stop_ = false;
     std::string error_;
     std::vector<std::unique_ptr<Drawer>> drawers_;
@@ -539,6 +545,10 @@ void VideoWriterJob::run()
     }
     if (cancel_ && cancel_->load())
         throw VideoExportError::cancelled();
+    // Some unreadable pictures are bridged by the last readable one; none
+    // at all would be a black video, which is no walkthrough.
+    if (!pipeline.sawPicture())
+        fail("none of the recording's screen pictures could be read");
     check(avcodec_send_frame(video.ctx, nullptr), "a frame couldn't be encoded");
     drainVideo();
     if (narration)

@@ -185,6 +185,24 @@ TEST_F(ExportJobsTest, VideoWithNarrationWhoseFileIsGoneFailsAndLeavesNothing)
     EXPECT_EQ(info["streams"].size(), 1u);
 }
 
+TEST_F(ExportJobsTest, MotionExportsOfARecordingWhosePicturesAreAllGoneFail)
+{
+    for (const auto& frame : a.manifest.frames)
+        fs::remove(a.dir / frame.file);
+    auto document = a.open();
+    MotionSettings settings;
+    settings.gifStyle = GIFExportOptions::Style::recording;
+    try {
+        writeVideo(prepareVideo(*document, settings, false), "Black", out.path(), nullptr, nullptr);
+        FAIL();
+    } catch (const VideoExportError& e) {
+        EXPECT_NE(std::string(e.what()).find("none of the recording's screen pictures"), std::string::npos);
+    }
+    EXPECT_THROW(writeGIF(prepareGIF(*document, settings, defaults), "Black", out.path(), nullptr, nullptr),
+                 GIFExportError);
+    EXPECT_TRUE(folderNames(out.path()).empty());
+}
+
 TEST(MotionSettingsTest, UnknownSettingTextsFallBackToDefaults)
 {
     UserDefaults defaults = UserDefaults::inMemory();
