@@ -120,6 +120,36 @@ std::optional<std::string> jpegData(const QImage& image, double quality)
     return bytes.toStdString();
 }
 
+nlohmann::json SharePage::Step::toJson() const
+{
+    nlohmann::json json = {{"number", number}, {"title", title}, {"detail", detail}};
+    if (pixelWidth)
+        json["pixelWidth"] = *pixelWidth;
+    if (pixelHeight)
+        json["pixelHeight"] = *pixelHeight;
+    return json;
+}
+
+SharePage::Step SharePage::Step::fromJson(const nlohmann::json& json)
+{
+    if (!json.is_object() || !json.contains("number") || !json["number"].is_number_integer() ||
+        !json.contains("title") || !json["title"].is_string() || !json.contains("detail") ||
+        !json["detail"].is_string())
+        throw std::runtime_error("A page step needs a number, a title and a detail.");
+    Step step;
+    step.number = json["number"].get<int>();
+    step.title = json["title"].get<std::string>();
+    step.detail = json["detail"].get<std::string>();
+    for (const char* key : {"pixelWidth", "pixelHeight"}) {
+        if (!json.contains(key))
+            continue;
+        if (!json[key].is_number_integer())
+            throw std::runtime_error(std::string("A page step's ") + key + " must be a whole number.");
+        (std::string(key) == "pixelWidth" ? step.pixelWidth : step.pixelHeight) = json[key].get<int>();
+    }
+    return step;
+}
+
 SharePage SharePage::make(GuideDocument& document, const UserDefaults& defaults)
 {
     SharePage page;

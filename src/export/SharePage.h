@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,12 @@ struct SharePage {
         std::optional<int> pixelWidth;
         std::optional<int> pixelHeight;
         friend bool operator==(const Step&, const Step&) = default;
+
+        // The stored form: "number", "title", "detail" and, when known,
+        // "pixelWidth" and "pixelHeight"; the picture is not part of it.
+        nlohmann::json toJson() const;
+        // Throws std::runtime_error when a field is missing or of the wrong kind.
+        static Step fromJson(const nlohmann::json& json);
     };
 
     std::string title;

@@ -1,4 +1,5 @@
 #include "export/SharePage.h"
+#include "export/VideoProgress.h"
 
 #include "document/DocumentFixture.h"
 #include "model/AtomicFile.h"
@@ -44,7 +45,41 @@ TEST(SharePageTest, EscapingTouchesOnlyTheFiveCharacters)
     EXPECT_EQ(htmlEscaped("a&b<c>d\"e'f é ü/\\"), "a&amp;b&lt;c&gt;d&quot;e&#39;f é ü/\\");
 }
 
+TEST(SharePageStepTest, StoredFormLeavesThePictureOut)
+{
+    const SharePage::Step step{2, "T", "D", std::string("jpegbytes"), 10, 20};
+    const auto json = step.toJson();
+    EXPECT_EQ(json, nlohmann::json({{"number", 2}, {"title", "T"}, {"detail", "D"}, {"pixelWidth", 10},
+                                    {"pixelHeight", 20}}));
+    const SharePage::Step back = SharePage::Step::fromJson(json);
+    EXPECT_FALSE(back.jpeg);
+    EXPECT_EQ(back.pixelHeight, 20);
+    const auto bare = SharePage::Step::fromJson({{"number", 1}, {"title", ""}, {"detail", ""}});
+    EXPECT_FALSE(bare.pixelWidth);
+    const SharePage::Step unsized{1, "", "", std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_FALSE(unsized.toJson().contains("pixelWidth"));
+    EXPECT_THROW(SharePage::Step::fromJson({{"number", "1"}, {"title", ""}, {"detail", ""}}), std::runtime_error);
+    EXPECT_THROW(SharePage::Step::fromJson({{"number", 1}, {"title", ""}, {"detail", ""}, {"pixelWidth", "x"}}),
+                 std::runtime_error);
+}
+
 class SharePageDocumentTest : public GuiTest {};
+
+TEST_F(SharePageDocumentTest, ProgressTellsReadersOnlyOfChanges)
+{
+    VideoProgress progress;
+    int changes = 0;
+    QObject::connect(&progress, &VideoProgress::changed, [&] { ++changes; });
+    EXPECT_FALSE(progress.value());
+    VideoProgress::report(&progress, 0.25);
+    VideoProgress::report(&progress, 0.25);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress.value(), 0.25);
+    EXPECT_EQ(changes, 1);
+    progress.setValue(std::nullopt);
+    progress.setValue(std::nullopt);
+    EXPECT_EQ(changes, 2);
+}
 
 TEST_F(SharePageDocumentTest, TransparentPartsComeOutWhite)
 {
