@@ -4,6 +4,8 @@
 #include "capture/MenuBarExtra.h"
 #include "document/GuideDocument.h"
 #include "editor/GuideEditorView.h"
+#include "export/ExportPublishing.h"
+#include "export/ExportSheet.h"
 #include "ondevice/Dictation.h"
 #include "ondevice/SpeechEngine.h"
 #include "export/PasteQueue.h"
@@ -559,7 +561,31 @@ void AppShell::presentExport()
     if (!request)
         return;
     QWidget* parent = window("library");
-    auto* sheet = new ExportSheet(int(request->sessionIDs.size()),
+    ExportSheetContext context;
+    GuideDocument* open = app_->document();
+    for (const Uuid& id : request->sessionIDs) {
+        const auto& sessions = app_->sessions();
+        const auto it = std::find_if(sessions.begin(), sessions.end(),
+                                     [&](const SessionSummary& s) { return s.id == id; });
+        if (it == sessions.end())
+            continue;
+        ExportSheetGuide guide{*it, std::nullopt, std::nullopt};
+        if (open && open->sessionID() == id) {
+            guide.openTitle = open->guide().title;
+            guide.openStepCount = open->guide().steps.size();
+        }
+        context.guides.push_back(std::move(guide));
+    }
+    context.defaults = &defaults_;
+    context.publishing = std::make_shared<StoredPublishing>(app_->integrations(), defaults_);
+    context.openDocument = [this](const Uuid& id) -> GuideDocument* {
+        GuideDocument* document = app_->document();
+        return document && document->sessionID() == id ? document : nullptr;
+    };
+    context.alert = [this](const std::string& title, const std::string& message) {
+        app_->setAlert(AppAlert::make(title, message));
+    };
+    auto* sheet = new ExportSheet(std::move(context),
                                   request->purpose == ExportPurpose::publish ? ExportSheetPurpose::publish
                                                                              : ExportSheetPurpose::exportFile,
                                   parent);

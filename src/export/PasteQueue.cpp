@@ -2,10 +2,7 @@
 
 #include "platform/HotKeyRegistrar.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace quorva {
 
@@ -213,22 +210,6 @@ void PasteQueue::shutDown()
 {
     engine_->abandon();
     disarm();
-}
-
-ExportSheet::ExportSheet(int guideCount, ExportSheetPurpose purpose, QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(purpose == ExportSheetPurpose::publish ? "Publish" : "Export");
-    auto* layout = new QVBoxLayout(this);
-    const QString what = purpose == ExportSheetPurpose::publish ? "Publishing" : "Exporting";
-    auto* label = new QLabel(
-        QString("%1 %2 isn't available in this version of Quorva yet.")
-            .arg(what, guideCount == 1 ? QString("a guide") : QString("%1 guides").arg(guideCount)),
-        this);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
 }
 
 } // namespace quorva

@@ -9,7 +9,6 @@
 #include "export/PasteEngine.h"
 #include "model/ClipSet.h"
 
-#include <QDialog>
 #include <QObject>
 
 #include <cstddef>
@@ -135,16 +134,6 @@ private:
     std::unique_ptr<PasteTimer> preparation_;
     std::unique_ptr<PasteTimer> linger_;
     std::uint64_t preparationNumber_ = 0;
-};
-
-enum class ExportSheetPurpose { exportFile, publish };
-
-// Stands where the export sheet will be: names the guides and says that
-// exporting is not there yet.
-class ExportSheet : public QDialog {
-    Q_OBJECT
-public:
-    ExportSheet(int guideCount, ExportSheetPurpose purpose, QWidget* parent = nullptr);
 };
 
 } // namespace quorva

@@ -9,3 +9,21 @@ target_compile_definitions(${target} PRIVATE
 target_link_libraries(${target} PRIVATE quorva_capture)
 # The panel's screenshots go to the build folder, to be looked at.
 target_compile_definitions(${target} PRIVATE QUORVA_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output")
+
+# The export tests decode what they wrote: GIFs with giflib, archives with
+# libarchive; videos are read back with ffprobe and ffmpeg's libraries.
+target_link_libraries(${target} PRIVATE quorva_generation)
+
+# The export sheet on the test display, driven with xdotool: its own program,
+# since it needs a widget application on a real X display.
+add_executable(quorva_export_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/export/desktop/ExportSheetDesktopTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/export/desktop/ExportFromAppDesktopTest.cpp)
+target_link_libraries(quorva_export_desktop_tests PRIVATE quorva_app quorva_export quorva_generation quorva_test_support
+                      GTest::gtest GTest::gtest_main)
+target_compile_definitions(quorva_export_desktop_tests PRIVATE
+  QUORVA_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
+target_precompile_headers(quorva_export_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/Precompiled.h)
+gtest_discover_tests(quorva_export_desktop_tests
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/export
+  PROPERTIES RESOURCE_LOCK desktop
+  DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,227 @@
+#include "export/ExportOutput.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace quorva {
+
+namespace {
+
+fs::path candidate(const fs::path& folder, const std::string& name, const std::string& extension, int number)
+{
+    std::string file = name;
+    if (number > 1)
+        file += " " + std::to_string(number);
+    if (!extension.empty())
+        file += "." + extension;
+    return folder / file;
+}
+
+[[noreturn]] void throwErrno(const std::string& what, const fs::path& path, int error)
+{
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+} // namespace
+
+fs::path freeName(const fs::path& folder, const std::string& name, const std::string& extension)
+{
+    for (int number = 1;; ++number) {
+        const fs::path path = candidate(folder, name, extension, number);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(path, error)))
+            return path;
+    }
+}
+
+ExportOutput::ExportOutput(fs::path folder, std::string name, std::string extension)
+    : folder_(std::move(folder)), name_(std::move(name)), extension_(std::move(extension))
+{
+    std::string pattern = (folder_ / ".quorva-export-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0)
+        throwErrno("Couldn't write into the export folder", folder_, errno);
+    ::close(fd);
+    temporary_ = buffer.data();
+}
+
+ExportOutput::~ExportOutput()
+{
+    discard();
+}
+
+void ExportOutput::discard()
+{
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+fs::path ExportOutput::commit()
+{
+    if (committed_ || temporary_.empty())
+        throw std::logic_error("export output committed twice");
+    // The file's mode follows the user's umask like any new file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temporary_.c_str(), 0666 & ~mask);
+    for (int number = 1; number < 100000; ++number) {
+        const fs::path target = candidate(folder_, name_, extension_, number);
+        if (::link(temporary_.c_str(), target.c_str()) == 0) {
+            committed_ = true;
+            discard();
+            return target;
+        }
+        const int error = errno;
+        if (error == EEXIST)
+            continue;
+        if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) {
+            // A file system without hard links: reserve the name with an
+            // exclusive create, then move the finished file over our own
+            // reservation.
+            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                throwErrno("Couldn't name the exported file", target, errno);
+            }
+            ::close(fd);
+            if (::rename(temporary_.c_str(), target.c_str()) != 0) {
+                const int renameError = errno;
+                ::unlink(target.c_str());
+                throwErrno("Couldn't name the exported file", target, renameError);
+            }
+            committed_ = true;
+            temporary_.clear();
+            return target;
+        }
+        throwErrno("Couldn't name the exported file", target, error);
+    }
+    throwErrno("Couldn't name the exported file", folder_, EEXIST);
+}
+
+PrivateWorkFolder::PrivateWorkFolder(const std::string& prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) // mkdtemp makes the folder with mode 0700
+        throwErrno("Couldn't make a work folder", fs::temp_directory_path(), errno);
+    path_ = buffer.data();
+}
+
+PrivateWorkFolder::~PrivateWorkFolder()
+{
+    removeIfPresent(path_);
+}
+
+void removeIfPresent(const fs::path& path) noexcept
+{
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+namespace {
+
+struct ArchiveWriter {
+    archive* a = archive_write_new();
+    ~ArchiveWriter()
+    {
+        if (a)
+            archive_write_free(a);
+    }
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        const char* text = a ? archive_error_string(a) : nullptr;
+        throw std::runtime_error(what + (text ? std::string(": ") + text : std::string()));
+    }
+};
+
+void addEntry(ArchiveWriter& writer, const fs::path& path, const std::string& name)
+{
+    std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    if (error)
+        throw fs::filesystem_error("Couldn't read a file for the archive", path, error);
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname_utf8(entry, name.c_str());
+    archive_entry_set_mtime(entry, ::time(nullptr), 0);
+    if (fs::is_directory(status)) {
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        archive_entry_set_perm(entry, 0755);
+        const int result = archive_write_header(writer.a, entry);
+        archive_entry_free(entry);
+        if (result != ARCHIVE_OK)
+            writer.fail("Couldn't write the archive");
+        std::vector<fs::path> children;
+        for (const auto& child : fs::directory_iterator(path))
+            children.push_back(child.path());
+        std::sort(children.begin(), children.end());
+        for (const auto& child : children)
+            addEntry(writer, child, name + child.filename().string() + (fs::is_directory(child) ? "/" : ""));
+        return;
+    }
+    if (!fs::is_regular_file(status)) { // links and special files stay out
+        archive_entry_free(entry);
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        archive_entry_free(entry);
+        throw fs::filesystem_error("Couldn't read a file for the archive", path,
+                                   std::make_error_code(std::errc::io_error));
+    }
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, la_int64_t(fs::file_size(path)));
+    const int result = archive_write_header(writer.a, entry);
+    archive_entry_free(entry);
+    if (result != ARCHIVE_OK)
+        writer.fail("Couldn't write the archive");
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        if (archive_write_data(writer.a, buffer.data(), std::size_t(got)) != got)
+            writer.fail("Couldn't write the archive");
+    }
+    if (in.bad())
+        throw fs::filesystem_error("Couldn't read a file for the archive", path,
+                                   std::make_error_code(std::errc::io_error));
+}
+
+} // namespace
+
+void zipFolder(const fs::path& folder, const fs::path& target)
+{
+    ArchiveWriter writer;
+    if (!writer.a)
+        throw std::runtime_error("Couldn't write the archive");
+    if (archive_write_set_format_zip(writer.a) != ARCHIVE_OK)
+        writer.fail("Couldn't write the archive");
+    if (archive_write_open_filename(writer.a, target.c_str()) != ARCHIVE_OK)
+        writer.fail("Couldn't write the archive");
+    addEntry(writer, folder, folder.filename().string() + "/");
+    if (archive_write_close(writer.a) != ARCHIVE_OK)
+        writer.fail("Couldn't write the archive");
+}
+
+} // namespace quorva

@@ -1,0 +1,70 @@
+#pragma once
+
+// Where export files land: free names ("Name.pdf", "Name 2.pdf", ...), a file
+// written beside its final place and linked there without ever replacing
+// what exists, private work folders, and zip archives.
+
+#include <filesystem>
+#include <string>
+
+namespace quorva {
+
+// `folder/name.ext` when nothing is there, else `folder/name 2.ext`, 3, ...
+// An empty extension names a folder entry ("name", "name 2").
+std::filesystem::path freeName(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& extension);
+
+// One output file of an export. It starts as a hidden temporary file inside
+// the destination folder (so a failure is detected before anything gets the
+// final name); commit() links it to the first free name and drops the
+// temporary name. A link never replaces an existing file: a name taken
+// between choosing and linking is skipped for the next number. Anything not
+// committed is removed when the object goes away.
+class ExportOutput {
+public:
+    // Throws std::filesystem::filesystem_error when the folder is missing or
+    // not writable.
+    ExportOutput(std::filesystem::path folder, std::string name, std::string extension);
+    ~ExportOutput();
+    ExportOutput(const ExportOutput&) = delete;
+    ExportOutput& operator=(const ExportOutput&) = delete;
+
+    // The temporary file to write (exists, empty, mode 0600 until commit).
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+    // Gives the file its final name and answers it. Throws filesystem_error.
+    std::filesystem::path commit();
+    // Removes the temporary file (also done by the destructor).
+    void discard();
+
+private:
+    std::filesystem::path folder_;
+    std::string name_;
+    std::string extension_;
+    std::filesystem::path temporary_;
+    bool committed_ = false;
+};
+
+// A private folder (mode 0700) under the temporary folder, removed with all
+// its content when the object goes away, also after a failure.
+class PrivateWorkFolder {
+public:
+    // Throws filesystem_error.
+    explicit PrivateWorkFolder(const std::string& prefix = "quorva-export-");
+    ~PrivateWorkFolder();
+    PrivateWorkFolder(const PrivateWorkFolder&) = delete;
+    PrivateWorkFolder& operator=(const PrivateWorkFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes a zip archive of `folder` (the folder itself as the top entry, its
+// files and subfolders below it) to `target`, replacing `target`. Throws
+// std::runtime_error naming what failed.
+void zipFolder(const std::filesystem::path& folder, const std::filesystem::path& target);
+
+// Removes a file or folder tree, ignoring every error.
+void removeIfPresent(const std::filesystem::path& path) noexcept;
+
+} // namespace quorva

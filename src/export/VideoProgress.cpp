@@ -1,0 +1,3 @@
+#include "export/VideoProgress.h"
+
+#include "moc_VideoProgress.cpp"

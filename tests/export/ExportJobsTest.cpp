@@ -1,0 +1,223 @@
+#include "export/ExportJobs.h"
+
+#include "ExportTestSupport.h"
+#include "document/GuideDocument.h"
+#include "model/AtomicFile.h"
+#include "model/UserDefaults.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace quorva {
+namespace {
+
+using test::GuiTest;
+
+std::set<std::string> zipNames(const fs::path& file)
+{
+    std::set<std::string> names;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, file.c_str(), 1 << 14) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK)
+            names.insert(archive_entry_pathname(entry));
+    }
+    archive_read_free(a);
+    return names;
+}
+
+std::size_t workFolders()
+{
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().rfind("quorva-export-", 0) == 0)
+            ++n;
+    return n;
+}
+
+std::vector<std::string> folderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExportJobsTest : public GuiTest {
+protected:
+    ExportJobsTest()
+    {
+        // Work folders are counted: give this test a temporary folder of its own.
+        previousTmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
+        defaults.setBool("editor.background", false);
+        a.guide.title = "Same";
+        a.guide.steps = {test::frameStep(0, 0, "One"), test::frameStep(1, 1, "Two")};
+        b.guide.title = "Same";
+        b.guide.steps = {test::frameStep(0, 0, "Only")};
+        test::completeRecording(a);
+        test::completeRecording(b);
+    }
+    ~ExportJobsTest() override
+    {
+        if (previousTmp_)
+            ::setenv("TMPDIR", previousTmp_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    test::TempDir scratch_;
+    std::optional<std::string> previousTmp_;
+    UserDefaults defaults = UserDefaults::inMemory();
+    test::RecordingFolder a{2, QSize(40, 30)};
+    test::RecordingFolder b{1, QSize(40, 30)};
+    test::TempDir out;
+};
+
+TEST_F(ExportJobsTest, PdfTakesTheNextFreeNumberAndLeavesOthersAlone)
+{
+    test::writeText(out / "Guide.pdf", "mine");
+    test::writeText(out / "Guide 2.pdf", "mine too");
+    auto document = a.open();
+    const std::size_t before = workFolders();
+    const fs::path file = writePDFOrImages({document.get()}, false, "Guide", out.path(), defaults);
+    EXPECT_EQ(file, out / "Guide 3.pdf");
+    EXPECT_EQ(readFile(file).substr(0, 5), "%PDF-");
+    EXPECT_EQ(readFile(out / "Guide.pdf"), "mine");
+    EXPECT_EQ(folderNames(out.path()), (std::vector<std::string>{"Guide 2.pdf", "Guide 3.pdf", "Guide.pdf"}));
+    EXPECT_EQ(workFolders(), before);
+}
+
+TEST_F(ExportJobsTest, ImagesOfOneGuideSitDirectlyInThePack)
+{
+    auto document = a.open();
+    const fs::path file = writePDFOrImages({document.get()}, true, "Pics", out.path(), defaults);
+    EXPECT_EQ(file, out / "Pics.zip");
+    EXPECT_EQ(zipNames(file),
+              (std::set<std::string>{"Pics/", "Pics/guide.md", "Pics/step-01.png", "Pics/step-02.png"}));
+}
+
+TEST_F(ExportJobsTest, SeveralGuidesGetOneEntryEachWithFreeNames)
+{
+    auto first = a.open();
+    auto second = b.open();
+    EXPECT_EQ(zipNames(writePDFOrImages({first.get(), second.get()}, true, "All", out.path(), defaults)),
+              (std::set<std::string>{"All/", "All/Same/", "All/Same/guide.md", "All/Same/step-01.png",
+                                     "All/Same/step-02.png", "All/Same 2/", "All/Same 2/guide.md",
+                                     "All/Same 2/step-01.png"}));
+    EXPECT_EQ(zipNames(writePDFOrImages({first.get(), second.get()}, false, "All", out.path(), defaults)),
+              (std::set<std::string>{"All/", "All/Same.pdf", "All/Same 2.pdf"}));
+    EXPECT_EQ(zipNames(writePDFOrImages({}, false, "None", out.path(), defaults)),
+              (std::set<std::string>{"None/"}));
+    EXPECT_EQ(folderNames(out.path()), (std::vector<std::string>{"All 2.zip", "All.zip", "None.zip"}));
+}
+
+TEST_F(ExportJobsTest, AFolderThatIsGoneFailsCleanly)
+{
+    auto document = a.open();
+    const std::size_t before = workFolders();
+    try {
+        writePDFOrImages({document.get()}, true, "X", out / "gone", defaults);
+        FAIL();
+    } catch (const std::exception& e) {
+        const std::string text = describeExportFailure(e);
+        EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+    }
+    EXPECT_EQ(workFolders(), before);
+}
+
+TEST_F(ExportJobsTest, HtmlCarriesUnsavedEditsAndSavesThemFirst)
+{
+    auto document = a.open();
+    Guide edited = document->guide();
+    edited.title = "Edited <title>";
+    document->setGuide(edited);
+    document->markDirty();
+    const fs::path file = writeHTML(*document, "Page", out.path(), defaults);
+    EXPECT_EQ(file, out / "Page.html");
+    const std::string html = readFile(file);
+    EXPECT_NE(html.find("<h1>Edited &lt;title&gt;</h1>"), std::string::npos);
+    EXPECT_EQ(std::count(html.begin(), html.end(), '\0'), 0);
+    EXPECT_NE(readFile(a.dir / "guide.json").find("Edited <title>"), std::string::npos);
+    EXPECT_FALSE(document->isDirty());
+}
+
+TEST_F(ExportJobsTest, GifJobNamesTheFileOnlyWhenComplete)
+{
+    auto document = a.open();
+    MotionSettings settings;
+    const GIFJobInput input = prepareGIF(*document, settings, defaults);
+    ASSERT_EQ(input.pictures.size(), 2u);
+    EXPECT_EQ(input.pictures[1].number, 2);
+    std::atomic<bool> cancel{true};
+    EXPECT_THROW(writeGIF(input, "Anim", out.path(), nullptr, &cancel), GIFExportError);
+    EXPECT_TRUE(folderNames(out.path()).empty()) << "a cancelled GIF leaves nothing";
+    cancel = false;
+    EXPECT_EQ(writeGIF(input, "Anim", out.path(), nullptr, &cancel), out / "Anim.gif");
+}
+
+TEST_F(ExportJobsTest, VideoWithNarrationWhoseFileIsGoneFailsAndLeavesNothing)
+{
+    a.manifest.audioFile = "audio.caf";
+    test::completeRecording(a);
+    auto document = a.open();
+    MotionSettings settings;
+    const VideoJobInput input = prepareVideo(*document, settings, true);
+    EXPECT_TRUE(input.options.includeNarration);
+    try {
+        writeVideo(input, "Walk", out.path(), nullptr, nullptr);
+        FAIL();
+    } catch (const VideoExportError& e) {
+        EXPECT_NE(std::string(e.what()).find("narration"), std::string::npos);
+    }
+    EXPECT_TRUE(folderNames(out.path()).empty());
+    // Without narration asked for, the same recording exports silently.
+    const VideoJobInput silent = prepareVideo(*document, settings, false);
+    const fs::path file = writeVideo(silent, "Walk", out.path(), nullptr, nullptr);
+    EXPECT_EQ(file, out / "Walk.mp4");
+    const auto info = test::probe(file);
+    ASSERT_TRUE(info.contains("streams"));
+    EXPECT_EQ(info["streams"].size(), 1u);
+}
+
+TEST_F(ExportJobsTest, MotionExportsOfARecordingWhosePicturesAreAllGoneFail)
+{
+    for (const auto& frame : a.manifest.frames)
+        fs::remove(a.dir / frame.file);
+    auto document = a.open();
+    MotionSettings settings;
+    settings.gifStyle = GIFExportOptions::Style::recording;
+    try {
+        writeVideo(prepareVideo(*document, settings, false), "Black", out.path(), nullptr, nullptr);
+        FAIL();
+    } catch (const VideoExportError& e) {
+        EXPECT_NE(std::string(e.what()).find("none of the recording's screen pictures"), std::string::npos);
+    }
+    EXPECT_THROW(writeGIF(prepareGIF(*document, settings, defaults), "Black", out.path(), nullptr, nullptr),
+                 GIFExportError);
+    EXPECT_TRUE(folderNames(out.path()).empty());
+}
+
+TEST(MotionSettingsTest, UnknownSettingTextsFallBackToDefaults)
+{
+    UserDefaults defaults = UserDefaults::inMemory();
+    defaults.setString("videoExportQuality", "4k");
+    defaults.setString("gifExportStyle", "recording");
+    const MotionSettings s = MotionSettings::read(defaults);
+    EXPECT_EQ(s.videoSize, VideoExportOptions::Size::standard);
+    EXPECT_EQ(s.gifStyle, GIFExportOptions::Style::steps);
+    EXPECT_TRUE(s.videoNarration);
+    EXPECT_FALSE(s.highlights);
+    defaults.setString("gifExportStyle", "Recording");
+    defaults.setString("videoExportQuality", "720p");
+    EXPECT_EQ(MotionSettings::read(defaults).gifStyle, GIFExportOptions::Style::recording);
+    EXPECT_EQ(MotionSettings::read(defaults).videoSize, VideoExportOptions::Size::small);
+}
+
+} // namespace
+} // namespace quorva

@@ -1,0 +1,133 @@
+#include "export/ExportOutput.h"
+
+#include "model/AtomicFile.h"
+#include "support/TempDir.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace quorva {
+namespace {
+
+using test::TempDir;
+using test::writeText;
+
+std::map<std::string, std::string> zipEntries(const fs::path& file)
+{
+    std::map<std::string, std::string> entries;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    EXPECT_EQ(archive_read_open_filename(a, file.c_str(), 1 << 14), ARCHIVE_OK);
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+        std::string data;
+        char buffer[4096];
+        la_ssize_t n;
+        while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
+            data.append(buffer, std::size_t(n));
+        entries[archive_entry_pathname(entry)] = data;
+    }
+    archive_read_free(a);
+    return entries;
+}
+
+std::size_t hiddenFiles(const fs::path& folder)
+{
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            ++n;
+    return n;
+}
+
+TEST(ExportOutputTest, FreeNameSkipsTakenNamesWithASpaceAndNumber)
+{
+    TempDir dir;
+    EXPECT_EQ(freeName(dir.path(), "Guide", "pdf"), dir / "Guide.pdf");
+    writeText(dir / "Guide.pdf", "1");
+    writeText(dir / "Guide 2.pdf", "2");
+    EXPECT_EQ(freeName(dir.path(), "Guide", "pdf"), dir / "Guide 3.pdf");
+    fs::create_directory(dir / "Folder");
+    EXPECT_EQ(freeName(dir.path(), "Folder", ""), dir / "Folder 2");
+}
+
+TEST(ExportOutputTest, CommitNeverReplacesAFileCreatedMeanwhile)
+{
+    TempDir dir;
+    ExportOutput output(dir.path(), "Guide", "pdf");
+    writeText(output.temporaryPath(), "new");
+    // Someone else takes the plain name after the export started.
+    writeText(dir / "Guide.pdf", "theirs");
+    const fs::path placed = output.commit();
+    EXPECT_EQ(placed, dir / "Guide 2.pdf");
+    EXPECT_EQ(readFile(dir / "Guide.pdf"), "theirs");
+    EXPECT_EQ(readFile(placed), "new");
+    EXPECT_EQ(hiddenFiles(dir.path()), 0u) << "the temporary name is gone";
+}
+
+TEST(ExportOutputTest, AnUncommittedOutputLeavesNothingBehind)
+{
+    TempDir dir;
+    writeText(dir / "Guide.gif", "old");
+    {
+        ExportOutput output(dir.path(), "Guide", "gif");
+        writeText(output.temporaryPath(), "partial");
+    }
+    EXPECT_EQ(readFile(dir / "Guide.gif"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ExportOutputTest, MissingOrReadOnlyFolderFailsBeforeAnyWork)
+{
+    TempDir dir;
+    EXPECT_THROW(ExportOutput(dir / "gone", "Guide", "pdf"), fs::filesystem_error);
+    if (::geteuid() != 0) {
+        fs::create_directory(dir / "locked");
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(ExportOutput(dir / "locked", "Guide", "pdf"), fs::filesystem_error);
+        fs::permissions(dir / "locked", fs::perms::owner_all);
+    }
+}
+
+TEST(ExportOutputTest, WorkFolderIsPrivateAndRemovedOnEveryPath)
+{
+    fs::path kept;
+    try {
+        PrivateWorkFolder work;
+        kept = work.path();
+        struct stat info {};
+        ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        writeText(kept / "a" / "b.txt", "x");
+        throw std::runtime_error("job failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(ExportOutputTest, ZipHoldsThePackFolderAndItsContent)
+{
+    TempDir dir;
+    writeText(dir / "My guide" / "guide.md", "# Title\n");
+    writeText(dir / "My guide" / "step-01.png", std::string("\x89PNG\0x", 6));
+    writeText(dir / "My guide" / "Sub" / "inner.txt", "inner");
+    zipFolder(dir / "My guide", dir / "out.zip");
+    const auto entries = zipEntries(dir / "out.zip");
+    std::vector<std::string> names;
+    for (const auto& [name, data] : entries)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"My guide/", "My guide/Sub/", "My guide/Sub/inner.txt",
+                                               "My guide/guide.md", "My guide/step-01.png"}));
+    EXPECT_EQ(entries.at("My guide/step-01.png"), std::string("\x89PNG\0x", 6));
+    EXPECT_THROW(zipFolder(dir / "My guide", dir / "missing" / "out.zip"), std::runtime_error);
+}
+
+} // namespace
+} // namespace quorva

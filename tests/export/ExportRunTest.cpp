@@ -1,0 +1,216 @@
+#include "export/ExportRun.h"
+
+#include "ExportTestSupport.h"
+#include "export/ExportPublishing.h"
+#include "export/VideoProgress.h"
+#include "model/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace quorva {
+namespace {
+
+using test::GuiTest;
+
+class FakePublishing : public ExportPublishing {
+public:
+    bool storage = false;
+    std::optional<PublishedGuideRecord> record;
+    std::string failure;
+    std::vector<fs::path> published;
+    std::vector<std::string> publishedNames;
+    std::vector<std::string> uploads;
+
+    bool hasStorage() const override { return storage; }
+    std::optional<PublishedGuideRecord> publishedGuide(const Uuid&) const override { return record; }
+    PublishedGuideRecord publish(const fs::path& file, const std::string& name, ExportFormat format,
+                                 const SessionSummary&) override
+    {
+        if (!failure.empty())
+            throw std::runtime_error(failure);
+        published.push_back(file);
+        publishedNames.push_back(fs::path(file).filename().string());
+        EXPECT_TRUE(fs::exists(file));
+        return {rawValue(format), name + ".pdf", std::string("https://example.invalid/x"),
+                PublishedGuideRecord::Audience::anyone};
+    }
+    std::optional<std::string> uploadCopy(const fs::path&, const std::string& name) override
+    {
+        uploads.push_back(name);
+        if (!failure.empty())
+            throw std::runtime_error(failure);
+        return std::nullopt;
+    }
+    std::string cloudProviderName() const override { return storage ? "Google Drive" : "cloud storage"; }
+};
+
+class ExportRunTest : public GuiTest {
+protected:
+    ExportRunTest()
+    {
+        // Work folders are counted: give this test a temporary folder of its own.
+        previousTmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
+        defaults.setBool("editor.background", false);
+        folder.guide.title = "Run guide";
+        folder.guide.steps = {test::frameStep(0, 0, "One")};
+        test::completeRecording(folder);
+        other.guide.title = "Other";
+        other.guide.steps = {test::frameStep(0, 0, "Two")};
+        test::completeRecording(other);
+        model.guides = {entry(folder), entry(other)};
+        model.guides.resize(1);
+        model.settings.folderPath = out.path().string();
+        model.fileName = "Run guide";
+        hooks.reveal = [this](const fs::path& f) { revealed.push_back(f); };
+        hooks.alert = [this](const std::string& t, const std::string& m) { alerts.push_back({t, m}); };
+        hooks.copyText = [this](const std::string& t) { copied.push_back(t); };
+        hooks.later = [this](int ms, std::function<void()> work) {
+            delays.push_back(ms);
+            work();
+        };
+    }
+    static ExportSheetGuide entry(test::RecordingFolder& f)
+    {
+        ExportSheetGuide g;
+        g.summary.id = f.manifest.id;
+        g.summary.directory = f.dir.path();
+        g.summary.guideTitle = f.guide.title;
+        return g;
+    }
+    std::optional<bool> runOnce(ExportFormat format)
+    {
+        ExportJobRunner jobs(nullptr, defaults);
+        ExportRun run(jobs, publishing, hooks);
+        std::optional<bool> closed;
+        run.start(model, format, &progress, [this] { ++uploading; }, [&](bool close) { closed = close; });
+        return closed;
+    }
+    std::size_t publishFolders() const
+    {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+            if (e.path().filename().string().rfind("quorva-publish-", 0) == 0)
+                ++n;
+        return n;
+    }
+
+    ~ExportRunTest() override
+    {
+        if (previousTmp_)
+            ::setenv("TMPDIR", previousTmp_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    test::TempDir scratch_;
+    std::optional<std::string> previousTmp_;
+    UserDefaults defaults = UserDefaults::inMemory();
+    test::RecordingFolder folder{1, QSize(40, 30)};
+    test::RecordingFolder other{1, QSize(40, 30)};
+    test::TempDir out;
+    ExportSheetModel model;
+    FakePublishing publishing;
+    ExportRunHooks hooks;
+    VideoProgress progress;
+    std::vector<fs::path> revealed;
+    std::vector<std::pair<std::string, std::string>> alerts;
+    std::vector<std::string> copied;
+    std::vector<int> delays;
+    int uploading = 0;
+};
+
+TEST_F(ExportRunTest, ExportRevealsTheFileAndCloses)
+{
+    EXPECT_EQ(runOnce(ExportFormat::pdf), true);
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed[0], out / "Run guide.pdf");
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ExportRunTest, AFolderThatIsGoneGivesExportFailedAndKeepsTheSheet)
+{
+    model.settings.folderPath = (out / "gone").string();
+    EXPECT_EQ(runOnce(ExportFormat::html), false);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Export failed");
+    EXPECT_NE(alerts[0].second.find("No such file or directory"), std::string::npos) << alerts[0].second;
+    EXPECT_TRUE(revealed.empty());
+}
+
+// Asked-for cloud copies that cannot be made are reported, never skipped.
+TEST_F(ExportRunTest, CloudCopyThatCannotBeMadeIsReported)
+{
+    model.saveToCloud = true;
+    EXPECT_EQ(runOnce(ExportFormat::pdf), true);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Downloaded, but not saved to cloud storage");
+    EXPECT_EQ(alerts[0].second, "The file is in " + out.path().filename().string() + ". " + kNoStorageMessage);
+    EXPECT_EQ(revealed.size(), 1u);
+
+    // With storage, a failed upload names the provider; the copy is named
+    // after the typed name, not the numbered file.
+    alerts.clear();
+    publishing.storage = true;
+    publishing.failure = "Network down.";
+    EXPECT_EQ(runOnce(ExportFormat::pdf), true);
+    EXPECT_EQ(publishing.uploads.back(), "Run guide");
+    EXPECT_EQ(revealed.back(), out / "Run guide 2.pdf");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Downloaded, but not saved to Google Drive");
+    EXPECT_EQ(uploading, 2);
+}
+
+TEST_F(ExportRunTest, PublishWritesOnlyTheFirstGuideIntoAPrivateFolderThatGoes)
+{
+    model.purpose = ExportSheetPurpose::publish;
+    model.guides = {entry(folder), entry(other)};
+    publishing.storage = true;
+    const std::size_t before = publishFolders();
+    EXPECT_EQ(runOnce(ExportFormat::pdf), true);
+    ASSERT_EQ(publishing.published.size(), 1u);
+    EXPECT_EQ(publishing.publishedNames[0], "Run guide.pdf") << "one guide's PDF, never a zip of all";
+    EXPECT_FALSE(fs::exists(publishing.published[0])) << "the temporary folder is removed";
+    EXPECT_EQ(publishFolders(), before);
+    EXPECT_EQ(copied, std::vector<std::string>{"https://example.invalid/x"});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Guide published");
+    EXPECT_EQ(delays, std::vector<int>{400});
+    EXPECT_TRUE(revealed.empty());
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(ExportRunTest, PublishFailuresAndTheReplacingFlag)
+{
+    model.purpose = ExportSheetPurpose::publish;
+    // The publisher of this version answers with its message.
+    {
+        publishing.failure = "Cloud storage isn't available in this version of Quorva yet.";
+        const std::size_t before = publishFolders();
+        EXPECT_EQ(runOnce(ExportFormat::html), false);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].first, "Couldn\u2019t publish the guide");
+        EXPECT_EQ(alerts[0].second, publishing.failure);
+        EXPECT_EQ(publishFolders(), before);
+    }
+    publishing.failure.clear();
+    alerts.clear();
+    publishing.record = PublishedGuideRecord{"gif", "A", std::nullopt, PublishedGuideRecord::Audience::anyone};
+    EXPECT_EQ(runOnce(ExportFormat::pdf), true);
+    EXPECT_EQ(alerts.back().first, "Guide published") << "published before as GIF, now PDF";
+    publishing.record->format = "pdf";
+    EXPECT_EQ(runOnce(ExportFormat::pdf), true);
+    EXPECT_EQ(alerts.back().first, "Guide republished");
+    publishing.record->format = "unknown";
+    EXPECT_EQ(runOnce(ExportFormat::pdf), true);
+    EXPECT_EQ(alerts.back().first, "Guide republished");
+
+    // Nothing to publish says so.
+    alerts.clear();
+    model.guides.clear();
+    EXPECT_EQ(runOnce(ExportFormat::pdf), false);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].second, "There is no guide to publish.");
+}
+
+} // namespace
+} // namespace quorva

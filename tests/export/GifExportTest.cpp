@@ -1,0 +1,234 @@
+#include "export/GifExporter.h"
+#include "export/GifWriter.h"
+
+#include "ExportTestSupport.h"
+
+#include <gif_lib.h>
+
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace quorva {
+namespace {
+
+using test::GuiTest;
+
+struct DecodedGif {
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    std::vector<int> delays; // hundredths of a second
+    bool loops = false;
+    std::vector<QImage> pictures;
+};
+
+DecodedGif decodeGif(const fs::path& file)
+{
+    DecodedGif result;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+    if (!gif)
+        return result;
+    if (DGifSlurp(gif) != GIF_OK) {
+        DGifCloseFile(gif, &error);
+        return result;
+    }
+    result.width = gif->SWidth;
+    result.height = gif->SHeight;
+    result.frames = gif->ImageCount;
+    QImage canvas;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        control.TransparentColor = -1;
+        if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK)
+            result.delays.push_back(control.DelayTime);
+        for (int e = 0; e < image.ExtensionBlockCount; ++e)
+            if (image.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE &&
+                std::string(reinterpret_cast<char*>(image.ExtensionBlocks[e].Bytes), 11) == "NETSCAPE2.0")
+                result.loops = true;
+        // Frames may cover part of the screen, with transparent pixels
+        // keeping what the frame before showed.
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const int transparent = i < int(result.delays.size()) ? control.TransparentColor : -1;
+        if (canvas.isNull()) {
+            canvas = QImage(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
+            canvas.fill(Qt::black);
+        }
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == transparent)
+                    continue;
+                const GifColorType c = map->Colors[index];
+                canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
+            }
+        result.pictures.push_back(canvas.copy());
+    }
+    DGifCloseFile(gif, &error);
+    return result;
+}
+
+QImage gradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) % 256));
+    return image;
+}
+
+class GifExportTest : public GuiTest {};
+
+TEST_F(GifExportTest, QuantiserKeepsFewColoursExactlyAndApproximatesManyWell)
+{
+    QImage few(8, 8, QImage::Format_RGB32);
+    few.fill(qRgb(10, 20, 30));
+    few.setPixel(3, 3, qRgb(250, 0, 0));
+    const QuantizedFrame exact = quantizeFrame(few);
+    EXPECT_EQ(exact.palette.size(), 2u);
+    EXPECT_EQ(exact.palette[exact.indices[3 * 8 + 3]], 0xFA0000u);
+
+    const QImage many = gradient(200, 120);
+    const QuantizedFrame q = quantizeFrame(many);
+    EXPECT_LE(q.palette.size(), 256u);
+    EXPECT_GT(q.palette.size(), 200u) << "a real quantiser uses the palette";
+    double error = 0;
+    for (int y = 0; y < many.height(); ++y)
+        for (int x = 0; x < many.width(); ++x) {
+            const std::uint32_t c = q.palette[q.indices[std::size_t(y) * 200 + std::size_t(x)]];
+            const QRgb p = many.pixel(x, y);
+            error += std::abs(int(c >> 16 & 255) - qRed(p)) + std::abs(int(c >> 8 & 255) - qGreen(p)) +
+                     std::abs(int(c & 255) - qBlue(p));
+        }
+    EXPECT_LT(error / (3.0 * 200 * 120), 6.0);
+}
+
+TEST_F(GifExportTest, StepsGifHasOneCaptionedFramePerPictureWithItsDelay)
+{
+    test::TempDir dir;
+    std::vector<GIFExporter::Picture> pictures = {{test::uniformPicture(800, 500, qRgb(200, 30, 30)), 1, "One"},
+                                                  {test::uniformPicture(800, 450, qRgb(30, 30, 200)), 2, "Two"},
+                                                  {test::uniformPicture(400, 225, qRgb(30, 200, 30)), 4, "Four"}};
+    std::vector<double> progress;
+    GIFExportOptions options;
+    GIFExporter::exportSteps(pictures, 4, dir / "steps.gif", options, [&](double f) { progress.push_back(f); });
+    const DecodedGif gif = decodeGif(dir / "steps.gif");
+    EXPECT_EQ(gif.width, 800);
+    EXPECT_EQ(gif.height, 546);
+    EXPECT_EQ(gif.frames, 3);
+    EXPECT_EQ(gif.delays, (std::vector<int>{250, 250, 250}));
+    EXPECT_TRUE(gif.loops);
+    ASSERT_EQ(gif.pictures.size(), 3u);
+    // The 450-high picture is centred: 25 white rows above it.
+    EXPECT_EQ(gif.pictures[1].pixel(400, 10), qRgb(255, 255, 255));
+    EXPECT_LT(test::channelDistance(gif.pictures[1].pixel(400, 30), qRgb(30, 30, 200)), 8);
+    // The caption band is dark grey; the number disc is the highlight blue.
+    EXPECT_LT(test::channelDistance(gif.pictures[0].pixel(400, 500 + 4), qRgb(31, 31, 31)), 6);
+    EXPECT_LT(test::channelDistance(gif.pictures[0].pixel(16 + 13, 500 + 23 - 9), qRgb(78, 172, 232)), 12);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_NEAR(progress[0], 0.3, 1e-9);
+}
+
+TEST_F(GifExportTest, StepsGifWithoutPicturesSaysSo)
+{
+    test::TempDir dir;
+    try {
+        GIFExporter::exportSteps({}, 3, dir / "x.gif", GIFExportOptions{}, nullptr);
+        FAIL();
+    } catch (const GIFExportError& e) {
+        EXPECT_STREQ(e.what(), "This guide has no screenshots to put in a GIF.");
+    }
+}
+
+TEST_F(GifExportTest, PortraitPictureIsFittedIntoASquareArea)
+{
+    const QImage frame = GIFExporter::composeStepFrame(test::uniformPicture(800, 1200, qRgb(0, 0, 0)), 1, "T", 1,
+                                                       800, 1.0, 800, 46);
+    EXPECT_EQ(frame.size(), QSize(800, 846));
+    EXPECT_EQ(frame.pixel(100, 400), qRgb(255, 255, 255)) << "white sides";
+    EXPECT_EQ(frame.pixel(400, 400), qRgb(0, 0, 0));
+}
+
+TEST(GifFrameRunsTest, RunsOfEqualHashes)
+{
+    using Runs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(GIFExporter::frameRuns({}), Runs{});
+    EXPECT_EQ(GIFExporter::frameRuns({5, 5, 5, 7, 5, 5}), (Runs{{0, 3}, {3, 1}, {4, 2}}));
+}
+
+TEST_F(GifExportTest, RecordingGifMergesStillStretchesIntoLongerFrames)
+{
+    // Four frames a second apart; frames 1 and 2 show the same picture.
+    test::RecordingFolder folder(4, QSize(1280, 800));
+    test::writePicture(folder.dir / folder.manifest.frames[2].file,
+                       test::uniformPicture(1280, 800, qRgb(10 * 1 + 50, 100, 150)));
+    folder.manifest.duration = 4.3; // the plan ends 0.3 s before the end: 4 s
+    test::completeRecording(folder);
+    const RecordingData recording = loadRecordingData(folder.dir.path());
+    GIFExportOptions options;
+    options.style = GIFExportOptions::Style::recording;
+    GIFExporter::exportRecording(folder.guide, recording, folder.dir / "rec.gif", options, nullptr);
+    const DecodedGif gif = decodeGif(folder.dir / "rec.gif");
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 400);
+    EXPECT_EQ(gif.frames, 3);
+    EXPECT_EQ(gif.delays, (std::vector<int>{100, 200, 100}));
+}
+
+TEST_F(GifExportTest, OnlyTheChangedPartOfAFrameIsStored)
+{
+    test::TempDir dir;
+    const QImage base = gradient(300, 200);
+    QImage moved = base.copy();
+    for (int y = 50; y < 60; ++y)
+        for (int x = 100; x < 120; ++x)
+            moved.setPixel(x, y, qRgb(255, 0, 0));
+    {
+        GifWriter writer(dir / "d.gif", 300, 200);
+        writer.add(base, 0.1);
+        writer.add(moved, 0.1);
+        writer.add(moved, 0.1);
+        writer.finish();
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName((dir / "d.gif").c_str(), &error);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 3);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Left, 100);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Top, 50);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Width, 20);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.Height, 10);
+    EXPECT_EQ(gif->SavedImages[2].ImageDesc.Width, 1) << "an unchanged frame is one transparent pixel";
+    DGifCloseFile(gif, &error);
+    const DecodedGif decoded = decodeGif(dir / "d.gif");
+    EXPECT_EQ(decoded.pictures[2].pixel(105, 55), qRgb(255, 0, 0));
+    EXPECT_LT(test::channelDistance(decoded.pictures[2].pixel(200, 150), base.pixel(200, 150)), 24);
+}
+
+TEST_F(GifExportTest, CancelStopsBetweenFrames)
+{
+    test::TempDir dir;
+    std::vector<GIFExporter::Picture> pictures;
+    for (int i = 0; i < 50; ++i)
+        pictures.push_back({gradient(800, 600), i + 1, "Step"});
+    std::atomic<bool> cancel{false};
+    int reports = 0;
+    try {
+        GIFExporter::exportSteps(pictures, 50, dir / "c.gif", GIFExportOptions{}, [&](double) {
+            if (++reports == 2)
+                cancel = true;
+        }, &cancel);
+        FAIL() << "not cancelled";
+    } catch (const GIFExportError& e) {
+        EXPECT_EQ(e.kind(), GIFExportError::Kind::cancelled);
+    }
+    EXPECT_EQ(reports, 2);
+}
+
+} // namespace
+} // namespace quorva

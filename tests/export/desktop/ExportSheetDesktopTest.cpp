@@ -1,0 +1,186 @@
+// The export sheet as a person uses it, on the test display: cards and the
+// main button are clicked with xdotool, the result is checked on disk, and
+// the sheet is saved as a picture for a look.
+
+#include "export/ExportPublishing.h"
+#include "export/ExportSheet.h"
+
+#include "../ExportTestSupport.h"
+#include "DesktopDriving.h"
+#include "model/UserDefaults.h"
+#include "publish/GuidePublisher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace quorva::test {
+namespace {
+
+struct SheetFixture {
+    RecordingFolder folder{4, QSize(1280, 800)};
+    TempDir out;
+    UserDefaults defaults = UserDefaults::inMemory();
+    std::vector<fs::path> revealed;
+    std::vector<std::pair<std::string, std::string>> alerts;
+
+    explicit SheetFixture(int frames = 4)
+        : folder(frames, QSize(1280, 800))
+    {
+        folder.guide.title = "Fixture guide";
+        folder.guide.steps = {frameStep(0, 0.5, "Open the settings"), frameStep(1, 1.5, "Choose a colour")};
+        folder.manifest.duration = frames;
+        completeRecording(folder);
+        defaults.setString("exportFolder", out.path().string());
+        defaults.setBool("editor.background", false);
+    }
+
+    std::unique_ptr<ExportSheet> open(ExportSheetPurpose purpose = ExportSheetPurpose::exportFile)
+    {
+        static UserDefaults storeDefaults = UserDefaults::inMemory();
+        static IntegrationStore integrations(storeDefaults);
+        ExportSheetContext context;
+        SessionSummary summary;
+        summary.id = folder.manifest.id;
+        summary.directory = folder.dir.path();
+        summary.guideTitle = folder.guide.title;
+        summary.stepCount = std::int64_t(folder.guide.steps.size());
+        context.guides = {{summary, std::nullopt, std::nullopt}};
+        context.defaults = &defaults;
+        context.publishing = std::make_shared<StoredPublishing>(integrations, defaults);
+        context.alert = [this](const std::string& t, const std::string& m) { alerts.push_back({t, m}); };
+        context.reveal = [this](const fs::path& file) { revealed.push_back(file); };
+        auto sheet = std::make_unique<ExportSheet>(std::move(context), purpose);
+        sheet->show();
+        sheet->raise();
+        sheet->activateWindow();
+        EXPECT_TRUE(waitFor([&] { return sheet->isVisible() && sheet->windowHandle()->isExposed(); }, 5000));
+        QThread::msleep(200);
+        QApplication::processEvents();
+        return sheet;
+    }
+};
+
+class ExportSheetDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "No X display: run under the private desktop (desktop-run).";
+        desktopApplication();
+    }
+};
+
+TEST_F(ExportSheetDesktopTest, ChoosingPdfAndClickingDownloadWritesAndRevealsTheFile)
+{
+    SheetFixture fixture;
+    auto sheet = fixture.open();
+    auto* footer = sheet->findChild<QWidget*>("footer");
+    ASSERT_TRUE(footer);
+    EXPECT_FALSE(footer->isVisible()) << "no footer before a format is chosen";
+    // An unavailable card does nothing when clicked.
+    click(sheet->findChild<QWidget*>("card-word"));
+    EXPECT_FALSE(sheet->model().format);
+    click(sheet->findChild<QWidget*>("card-pdf"));
+    ASSERT_EQ(sheet->model().format, ExportFormat::pdf);
+    ASSERT_TRUE(waitFor([&] { return footer->isVisible(); }, 2000));
+    auto* button = sheet->findChild<QPushButton*>("mainButton");
+    EXPECT_TRUE(button->text().contains("Download PDF"));
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("fileName")->text(), "Fixture guide");
+    waitFor([] { return false; }, 300);
+    const QImage picture = sheet->grab().toImage();
+    picture.save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-pdf.png");
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty(); }, 20000)) << "no file was revealed";
+    EXPECT_EQ(fixture.revealed.front(), fixture.out / "Fixture guide.pdf");
+    EXPECT_TRUE(fs::exists(fixture.out / "Fixture guide.pdf"));
+    EXPECT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 2000)) << "the sheet closes after a success";
+    EXPECT_TRUE(fixture.alerts.empty());
+}
+
+TEST_F(ExportSheetDesktopTest, GifShowsProgressOnTheButtonAndEndsWithTheFile)
+{
+    SheetFixture fixture;
+    fixture.defaults.setString("gifExportStyle", "Recording");
+    auto sheet = fixture.open();
+    click(sheet->findChild<QWidget*>("card-gif"));
+    ASSERT_EQ(sheet->model().format, ExportFormat::gif);
+    auto* button = sheet->findChild<QPushButton*>("mainButton");
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    EXPECT_TRUE(button->text().contains("Download GIF"));
+    waitFor([] { return false; }, 300);
+    sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-gif.png");
+    QStringList labels;
+    click(button);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!labels.contains(button->text()))
+                labels << button->text();
+            return !fixture.revealed.empty() || !fixture.alerts.empty();
+        },
+        60000))
+        << labels.join(" | ").toStdString() << " working " << sheet->model().isWorking;
+    ASSERT_TRUE(fixture.alerts.empty()) << fixture.alerts.front().second;
+    EXPECT_EQ(fixture.revealed.front(), fixture.out / "Fixture guide.gif");
+    EXPECT_TRUE(labels.filter("%").size() >= 1) << labels.join(" | ").toStdString();
+}
+
+TEST_F(ExportSheetDesktopTest, CancelStopsAVideoWithinASecondAndLeavesNoFile)
+{
+    SheetFixture fixture(60); // a minute of recording
+    auto sheet = fixture.open();
+    click(sheet->findChild<QWidget*>("card-video"));
+    ASSERT_EQ(sheet->model().format, ExportFormat::video);
+    auto* button = sheet->findChild<QPushButton*>("mainButton");
+    auto* cancel = sheet->findChild<QPushButton*>("cancelExport");
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return cancel->isVisible() && sheet->model().progress.value_or(0) > 0; }, 30000));
+    sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-video-progress.png");
+    if (QScreen* screen = QApplication::primaryScreen())
+        screen->grabWindow(0).save(QString(QUORVA_TEST_OUTPUT) + "/export-screen-video-progress.png");
+    QElapsedTimer timer;
+    timer.start();
+    click(cancel);
+    ASSERT_TRUE(waitFor([&] { return !sheet->model().isWorking; }, 5000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(fixture.revealed.empty());
+    EXPECT_TRUE(fixture.alerts.empty()) << "a cancel is not a failure";
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
+    EXPECT_TRUE(fs::is_empty(fixture.out.path())) << "the partial video is gone";
+}
+
+TEST_F(ExportSheetDesktopTest, PublishModeWithoutStorageWarnsAndCannotPublish)
+{
+    SheetFixture fixture;
+    fixture.defaults.setObject("published.guides",
+                               nlohmann::json::array({{{"sessionID", fixture.folder.manifest.id.toString()},
+                                                       {"format", "pdf"},
+                                                       {"name", "Fixture guide"}}}));
+    auto sheet = fixture.open(ExportSheetPurpose::publish);
+    EXPECT_EQ(sheet->model().format, ExportFormat::pdf) << "the published format is preselected";
+    EXPECT_EQ(sheet->model().title(), "Republish guide");
+    auto* button = sheet->findChild<QPushButton*>("mainButton");
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    EXPECT_FALSE(button->isEnabled()) << "no storage, no publishing";
+    EXPECT_TRUE(sheet->findChild<QWidget*>("storageWarning")->isVisible());
+    click(sheet->findChild<QWidget*>("card-html"));
+    EXPECT_TRUE(waitFor([&] { return sheet->findChild<QWidget*>("formatWarning")->isVisible(); }, 2000));
+    waitFor([] { return false; }, 300);
+    sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-publish.png");
+    click(button); // disabled: nothing happens
+    EXPECT_FALSE(sheet->model().isWorking);
+    EXPECT_TRUE(fixture.alerts.empty());
+}
+
+} // namespace
+} // namespace quorva::test
