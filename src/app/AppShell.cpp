@@ -5,7 +5,9 @@
 #include "document/GuideDocument.h"
 #include "editor/EditorPlaceholder.h"
 #include "export/PasteQueue.h"
+#include "app/LibraryWiring.h"
 #include "library/HomeView.h"
+#include "library/IntegrationsDialog.h"
 #include "model/UserDefaults.h"
 #include "pins/PinStore.h"
 #include "setup/SetupFlowView.h"
@@ -65,40 +67,9 @@ public:
         resize(AppShell::kLibraryWidth, AppShell::kLibraryHeight);
         stack_ = new QStackedWidget(this);
         setCentralWidget(stack_);
-        HomeView::Model model;
-        model.rows = [this] {
-            std::vector<HomeRow> rows;
-            for (const auto& s : app_.sessions()) {
-                const auto status = app_.guideStatus(s.id);
-                std::string statusText = status == GuideStatus::generating ? "Generating…"
-                                         : status == GuideStatus::completed
-                                             ? fmt::format("{} steps", s.stepCount.value_or(0))
-                                             : "No guide yet";
-                rows.push_back({s.id, s.guideTitle.value_or("Untitled recording"),
-                                formatIsoDate(s.createdAt) + " · " + elapsedText(Date{}, Date{} + std::chrono::seconds(std::int64_t(s.duration))) + " · " + statusText});
-            }
-            return rows;
-        };
-        model.recordButtonText = [this] {
-            if (auto elapsed = app_.elapsedText())
-                return "Stop " + *elapsed;
-            return std::string(app_.isBusy() ? "Working…" : "Record");
-        };
-        model.statusText = [this] {
-            if (app_.generatingSessionID())
-                return fmt::format("{} {}%", app_.generationMessage(), int(app_.generationProgress() * 100));
-            if (app_.captureStatus())
-                return *app_.captureStatus();
-            if (app_.polishingSessionID())
-                return std::string("Improving step text…");
-            return std::string();
-        };
-        model.record = [this] { app_.toggleRecording(true); };
-        model.open = [this](Uuid id) { app_.openGuide(id); };
-        model.remove = [this](Uuid id) { app_.deleteGuides({id}); };
-        model.exportGuide = [this](Uuid id) { app_.requestExport({id}); };
-        model.rename = [this](Uuid id, std::string title) { app_.renameGuide(id, title); };
-        home_ = new HomeView(std::move(model), stack_);
+        libraryHost_ = std::make_unique<AppLibraryHost>(app_, shell_.defaults());
+        // The settings screen takes its place through this slot once it exists.
+        home_ = new HomeView(*libraryHost_, {}, stack_);
         stack_->addWidget(home_);
         refresh();
     }
@@ -155,6 +126,7 @@ protected:
 private:
     AppState& app_;
     AppShell& shell_;
+    std::unique_ptr<AppLibraryHost> libraryHost_;
     QStackedWidget* stack_ = nullptr;
     HomeView* home_ = nullptr;
     QPointer<QWidget> editor_;
@@ -523,6 +495,16 @@ void AppShell::presentExport()
 
 void AppShell::presentHeaderDialog()
 {
+    if (app_->headerDialog() == HeaderDialog::integrations) {
+        auto* dialog = new IntegrationsDialog(app_->integrations(), window("library"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this] {
+            if (app_ && app_->headerDialog() == HeaderDialog::integrations)
+                app_->setHeaderDialog(std::nullopt);
+        });
+        dialog->open();
+        return;
+    }
     if (app_->headerDialog() != HeaderDialog::reportIssue)
         return;
     auto* box = new QMessageBox(QMessageBox::Information, "Report an issue",

@@ -58,6 +58,7 @@ public:
     void setClipboardText(const std::string& text) override;
 
     void saveLibraryFrame();
+    UserDefaults& defaults() { return defaults_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
