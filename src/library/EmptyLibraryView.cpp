@@ -126,7 +126,8 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     auto* sentence = text("Do the task once in any app. Quorva captures every click and writes the step-by-step guide for you.",
                           14, QFont::Normal, Palette::inkSecondary().current(), firstRun_);
     sentence->setWordWrap(true);
-    sentence->setMaximumWidth(420);
+    sentence->setFixedWidth(420);
+    sentence->setMinimumHeight(sentence->heightForWidth(420));
     first->addWidget(sentence, 0, Qt::AlignHCenter);
     first->addSpacing(22);
     auto* actions = new QHBoxLayout;

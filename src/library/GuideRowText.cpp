@@ -21,7 +21,10 @@ QDateTime toQt(Date date, const QTimeZone& zone)
 std::string guideDateText(Date date, Date now, const QLocale& locale, const QTimeZone& zone)
 {
     const QDateTime when = toQt(date, zone), today = toQt(now, zone);
-    const QString time = locale.toString(when.time(), QLocale::ShortFormat);
+    // The short time of the locale, without seconds where a locale has them.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    const QString time = locale.toString(when.time(), timeFormat);
     const QDate day = when.date();
     if (day == today.date())
         return "Today, " + time.toStdString();

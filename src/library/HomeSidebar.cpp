@@ -94,9 +94,11 @@ HomeSidebar::HomeSidebar(HomeModel& model, LibraryHost& host, std::function<void
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet("QScrollArea { background: transparent; }");
     scroll->viewport()->setAutoFillBackground(false);
     auto* listBox = new QWidget(scroll);
-    listBox->setAutoFillBackground(false);
+    listBox->setObjectName("folderList");
+    listBox->setStyleSheet("#folderList { background: transparent; }");
     auto* list = new QVBoxLayout(listBox);
     list->setContentsMargins(0, 0, 0, 12);
     list->setSpacing(2);

@@ -304,61 +304,69 @@ void HomeView::refresh()
 
 void HomeView::presentRename()
 {
-    if (!model_.renaming())
+    if (!model_.renaming() || presenting_)
         return;
     presenting_ = true;
-    QDialog dialog(window());
-    dialog.setObjectName("renameDialog");
-    dialog.setWindowTitle("Rename guide");
-    auto* column = new QVBoxLayout(&dialog);
-    auto* title = new QLabel("Rename guide", &dialog);
+    auto* dialog = new QDialog(window());
+    dialog->setObjectName("renameDialog");
+    dialog->setWindowTitle("Rename guide");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(dialog);
+    auto* title = new QLabel("Rename guide", dialog);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     column->addWidget(title);
-    auto* field = new QLineEdit(QString::fromStdString(model_.renameText()), &dialog);
+    auto* field = new QLineEdit(QString::fromStdString(model_.renameText()), dialog);
     field->setObjectName("renameField");
     field->setPlaceholderText("Title");
     field->selectAll();
     column->addWidget(field);
-    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* buttons = new QDialogButtonBox(dialog);
     auto* rename = buttons->addButton("Rename", QDialogButtonBox::AcceptRole);
+    rename->setObjectName("renameButton");
     rename->setDefault(true);
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
+    connect(dialog, &QDialog::finished, this, [this, field](int result) {
+        if (result == QDialog::Accepted) {
+            model_.setRenameText(field->text().toStdString());
+            model_.commitRename();
+        } else {
+            model_.cancelRename();
+        }
+        presenting_ = false;
+        refresh();
+    });
+    dialog->open();
     field->setFocus();
-    if (dialog.exec() == QDialog::Accepted) {
-        model_.setRenameText(field->text().toStdString());
-        model_.commitRename();
-    } else {
-        model_.cancelRename();
-    }
-    presenting_ = false;
-    refresh();
 }
 
 void HomeView::presentDelete()
 {
     const auto texts = model_.deleteConfirmation();
-    if (!texts)
+    if (!texts || presenting_)
         return;
     presenting_ = true;
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(texts->title), QString::fromStdString(texts->title),
-                    QMessageBox::Cancel, window());
-    box.setObjectName("deleteConfirmation");
-    box.setInformativeText(QString::fromStdString(texts->message));
-    auto* remove = box.addButton(QString::fromStdString(texts->button), QMessageBox::DestructiveRole);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(texts->title),
+                                QString::fromStdString(texts->title), QMessageBox::Cancel, window());
+    box->setObjectName("deleteConfirmation");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QString::fromStdString(texts->message));
+    auto* remove = box->addButton(QString::fromStdString(texts->button), QMessageBox::DestructiveRole);
     remove->setObjectName("confirmDelete");
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    if (box.clickedButton() == static_cast<QAbstractButton*>(remove))
-        model_.confirmDelete();
-    else
-        model_.cancelDelete();
-    presenting_ = false;
-    refresh();
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+        if (box->clickedButton() == static_cast<QAbstractButton*>(remove))
+            model_.confirmDelete();
+        else
+            model_.cancelDelete();
+        presenting_ = false;
+        refresh();
+    });
+    box->open();
 }
 
 } // namespace quorva

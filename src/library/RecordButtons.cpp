@@ -32,7 +32,7 @@ void RecordButtonBase::refresh()
 
 QSize RecordButtonBase::sizeHint() const
 {
-    return QSize(sidebar_ ? 220 : 200, sidebar_ ? 38 : 30);
+    return QSize(sidebar_ ? 160 : 200, sidebar_ ? 38 : 30);
 }
 
 void RecordButtonBase::paintEvent(QPaintEvent*)
@@ -103,11 +103,14 @@ void RecordButtonBase::paintEvent(QPaintEvent*)
     if (!trailing.isEmpty()) {
         p.setFont(small);
         p.setPen(trailingColor);
-        if (sidebar_)
-            p.drawText(box.adjusted(0, 0, -pad, 0), Qt::AlignRight | Qt::AlignVCenter, trailing);
-        else
+        // In the sidebar the shortcut or the time stands at the trailing edge
+        // when there is room for it (the help text names the shortcut too).
+        const double room = box.width() - pad - (x + fm.horizontalAdvance(text) + 8);
+        if (!sidebar_)
             p.drawText(QRectF(x + fm.horizontalAdvance(text) + 8, 0, 200, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        trailing);
+        else if (QFontMetricsF(small).horizontalAdvance(trailing) <= room)
+            p.drawText(box.adjusted(0, 0, -pad, 0), Qt::AlignRight | Qt::AlignVCenter, trailing);
     }
 }
 

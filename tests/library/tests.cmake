@@ -1,0 +1,6 @@
+# The desktop test of the library window runs on the X display (xcb), apart
+# from the other library tests, which draw offscreen.
+add_test(NAME quorva_library_desktop
+         COMMAND ${target} --gtest_filter=LibraryDesktop.*)
+set_tests_properties(quorva_library_desktop PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK desktop TIMEOUT 120)
