@@ -10,7 +10,9 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDrag>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,6 +39,12 @@ QFont sized(QFont font, double px, QFont::Weight weight = QFont::Normal)
     font.setPixelSize(int(px));
     font.setWeight(weight);
     return font;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
 }
 
 struct RowGeometry {
@@ -106,6 +114,7 @@ public:
     }
     std::vector<SessionSummary> sessions;
     int hovered = -1;
+    int hoveredButton = 0; // 1: export, 2: "More actions"
 };
 
 class GuideRowDelegate : public QStyledItemDelegate {
@@ -152,7 +161,7 @@ public:
         if (session.thumbnailFile)
             thumb = thumbnails_.thumbnail(QString::fromStdString((session.directory / *session.thumbnailFile).string()));
         paintThumbnail(p, g.thumb, thumb, 5);
-        p.drawPixmap(g.icon.topLeft(), appIconPixmap(session.appName, 18, p.device()->devicePixelRatioF()));
+        p.drawPixmap(g.icon.topLeft(), appIconPixmap(host_.applicationIdentity(session), 18, p.device()->devicePixelRatioF()));
         const double textLeft = g.icon.right() + 12;
         const double textWidth = std::max(0.0, g.guide.right() - textLeft - 8);
         const QFont titleFont = sized(option.font, 14, QFont::Medium);
@@ -199,14 +208,20 @@ public:
             // A small progress mark in the pill's colour.
             const QPointF c(textRect.left() + 5, pill.center().y());
             p.setPen(QPen(look.fg, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(QRectF(c.x() - 4.5, c.y() - 4.5, 9, 9), 90 * 16, -270 * 16);
+            const int turn = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
+            p.drawArc(QRectF(c.x() - 4.5, c.y() - 4.5, 9, 9), (90 - turn) * 16, -270 * 16);
             textRect.setLeft(textRect.left() + 16);
             p.setPen(look.fg);
         }
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, look.text);
 
-        // Actions: export (only for a written guide) and "More actions".
+        // Actions: export (only for a written guide) and "More actions", each
+        // with the icon button's hover fill.
         const bool canExport = status == GuideStatus::completed;
+        if (hovering && list_.hoveredButton == 1 && canExport)
+            fillRounded(p, g.exportButton, 7, withAlpha(Palette::hover().current(), 0.7));
+        if (hovering && list_.hoveredButton == 2)
+            fillRounded(p, g.more, 7, withAlpha(Palette::hover().current(), 0.7));
         p.drawPixmap(g.exportButton.center() - QPointF(9, 9),
                      library::symbolPixmap("square.and.arrow.up",
                                            canExport ? Palette::icon().current() : Palette::inkTertiary().current(), 18,
@@ -313,12 +328,21 @@ GuideTableView::GuideTableView(HomeModel& model, LibraryHost& host, ThumbnailLoa
     viewport()->setAutoFillBackground(false);
     setStyleSheet("QListView { background: transparent; outline: none; }");
     connect(&thumbnails_, &ThumbnailLoader::loaded, viewport(), qOverload<>(&QWidget::update));
+    // The "Writing steps…" pills turn while a shown guide is being written.
+    spinner_ = new QTimer(this);
+    spinner_->setInterval(60);
+    connect(spinner_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 GuideTableView::~GuideTableView() = default;
 
 void GuideTableView::setSessions(std::vector<SessionSummary> sessions)
 {
+    const bool writing = std::any_of(sessions.begin(), sessions.end(), [this](const SessionSummary& s) {
+        return host_.guideStatus(s.id) == GuideStatus::generating;
+    });
+    if (writing != spinner_->isActive())
+        writing ? spinner_->start() : spinner_->stop();
     if (sessions == list_->sessions) {
         viewport()->update();
         return;
@@ -388,8 +412,15 @@ void GuideTableView::mousePressEvent(QMouseEvent* event)
 void GuideTableView::mouseMoveEvent(QMouseEvent* event)
 {
     const int row = indexAt(event->position().toPoint()).row();
-    if (row != list_->hovered) {
+    int button = 0;
+    if (row >= 0) {
+        const RowGeometry g(rowRect(row));
+        button = g.exportButton.contains(event->position()) ? 1 : g.more.contains(event->position()) ? 2 : 0;
+    }
+    if (row != list_->hovered || button != list_->hoveredButton) {
         list_->hovered = row;
+        list_->hoveredButton = button;
+        viewport()->setToolTip(button == 1 ? "Export\u2026" : button == 2 ? "More actions" : QString());
         viewport()->update();
     }
     if (pressedRow_ >= 0 && (event->buttons() & Qt::LeftButton) && !dragging_ &&

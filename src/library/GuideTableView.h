@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QPushButton;
+class QTimer;
 
 namespace quorva {
 
@@ -83,6 +84,7 @@ private:
     LibraryHost& host_;
     ThumbnailLoader& thumbnails_;
     GuideListModel* list_ = nullptr;
+    QTimer* spinner_ = nullptr;
     int pressedRow_ = -1;
     QPoint pressPos_;
     bool dragging_ = false;
