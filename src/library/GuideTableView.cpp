@@ -7,6 +7,7 @@
 #include "library/GuideThumbnail.h"
 #include "library/HomeModel.h"
 #include "library/LibraryLook.h"
+#include "library/ToolbarIconButton.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -39,12 +40,6 @@ QFont sized(QFont font, double px, QFont::Weight weight = QFont::Normal)
     font.setPixelSize(int(px));
     font.setWeight(weight);
     return font;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
 }
 
 struct RowGeometry {
@@ -218,13 +213,13 @@ public:
         // Actions: export (only for a written guide) and "More actions", each
         // with the icon button's hover fill.
         const bool canExport = status == GuideStatus::completed;
-        if (hovering && list_.hoveredButton == 1 && canExport)
-            fillRounded(p, g.exportButton, 7, withAlpha(Palette::hover().current(), 0.7));
-        if (hovering && list_.hoveredButton == 2)
-            fillRounded(p, g.more, 7, withAlpha(Palette::hover().current(), 0.7));
+        const auto exportLook = ToolbarIconLook::make(canExport, hovering && list_.hoveredButton == 1, false);
+        if (exportLook.fill)
+            fillRounded(p, g.exportButton, 7, *exportLook.fill);
+        if (const auto moreLook = ToolbarIconLook::make(true, hovering && list_.hoveredButton == 2, false); moreLook.fill)
+            fillRounded(p, g.more, 7, *moreLook.fill);
         p.drawPixmap(g.exportButton.center() - QPointF(9, 9),
-                     library::symbolPixmap("square.and.arrow.up",
-                                           canExport ? Palette::icon().current() : Palette::inkTertiary().current(), 18,
+                     library::symbolPixmap("square.and.arrow.up", exportLook.symbol, 18,
                                            p.device()->devicePixelRatioF()));
         p.drawPixmap(g.more.center() - QPointF(8, 8),
                      library::symbolPixmap("ellipsis", Palette::icon().current(), 16, p.device()->devicePixelRatioF()));

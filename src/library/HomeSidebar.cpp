@@ -6,6 +6,7 @@
 #include "library/LibraryLook.h"
 #include "library/RecordButtons.h"
 #include "library/SidebarDownloadCard.h"
+#include "library/ToolbarIconButton.h"
 #include "model/FolderStore.h"
 
 #include <QAbstractButton>
@@ -116,14 +117,11 @@ HomeSidebar::HomeSidebar(HomeModel& model, LibraryHost& host, std::function<void
     foldersLabel->setPalette(secondary);
     header->addWidget(foldersLabel);
     header->addStretch(1);
-    auto* plus = new QToolButton(listBox);
+    auto* plus = new ToolbarIconButton("plus", 22, listBox);
     plus->setObjectName("newFolderButton");
-    plus->setAutoRaise(true);
-    plus->setIcon(QIcon(library::symbolPixmap("plus", Palette::icon().current(), 14, 2)));
-    plus->setFixedSize(22, 22);
     plus->setToolTip("New folder");
     plus->setAccessibleName("New folder");
-    connect(plus, &QToolButton::clicked, this, [this] { editFolder(FolderEditor{}); });
+    connect(plus, &QAbstractButton::clicked, this, [this] { editFolder(FolderEditor{}); });
     header->addWidget(plus);
     list->addLayout(header);
 

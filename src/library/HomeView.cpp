@@ -7,6 +7,7 @@
 #include "library/LibraryHost.h"
 #include "library/LibraryLook.h"
 #include "library/RecordButtons.h"
+#include "library/ToolbarIconButton.h"
 #include "model/FolderStore.h"
 
 #include <QDialog>
@@ -167,12 +168,11 @@ HomeView::HomeView(LibraryHost& host, SettingsFactory settings, QWidget* parent)
     toolbar->addStretch(1);
     toolbarRecord_ = new RecordButtonBase(host_, false, detail);
     toolbar->addWidget(toolbarRecord_);
-    auto* storage = new QToolButton(detail);
+    auto* storage = new ToolbarIconButton("icloud", 32, detail);
     storage->setObjectName("storageButton");
-    storage->setAutoRaise(true);
-    storage->setIcon(QIcon(library::symbolPixmap("icloud", Palette::icon().current(), 18, 2)));
     storage->setToolTip("Cloud storage");
-    connect(storage, &QToolButton::clicked, this, [this] { host_.showHeaderDialog(HeaderDialog::integrations); });
+    storage->setAccessibleName("Cloud storage");
+    connect(storage, &QAbstractButton::clicked, this, [this] { host_.showHeaderDialog(HeaderDialog::integrations); });
     toolbar->addWidget(storage);
     auto* help = new QToolButton(detail);
     help->setObjectName("helpButton");

@@ -16,6 +16,8 @@
 #include "library/HomeView.h"
 #include "library/IntegrationsDialog.h"
 #include "library/NewFolderSheet.h"
+#include "library/ToolbarIconButton.h"
+#include "app/SharedLook.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -295,6 +297,29 @@ TEST(HomeViewWidget, SettingsReplaceTheLibraryAndTheWayBackReturns)
     ASSERT_TRUE(back);
     back();
     EXPECT_FALSE(view.showsSettings());
+}
+
+} // namespace
+
+namespace {
+
+// --- Toolbar icon buttons ----------------------------------------------------------------------
+
+TEST(ToolbarIcons, FillAndSymbolByState)
+{
+    ensureWidgets();
+    const auto enabled = ToolbarIconLook::make(true, false, false);
+    EXPECT_FALSE(enabled.fill);
+    EXPECT_EQ(enabled.symbol, Palette::icon().current());
+    const auto hovered = ToolbarIconLook::make(true, true, false);
+    ASSERT_TRUE(hovered.fill);
+    EXPECT_NEAR(hovered.fill->alphaF(), 0.7, 0.01);
+    const auto pressed = ToolbarIconLook::make(true, true, true);
+    ASSERT_TRUE(pressed.fill);
+    EXPECT_EQ(pressed.fill->alphaF(), 1.0);
+    const auto disabled = ToolbarIconLook::make(false, true, false);
+    EXPECT_FALSE(disabled.fill); // no hover fill on a disabled button
+    EXPECT_EQ(disabled.symbol, Palette::inkTertiary().current());
 }
 
 } // namespace
