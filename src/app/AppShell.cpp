@@ -101,6 +101,9 @@ public:
             }
             stack_->setCurrentWidget(editor_);
         } else {
+            // Back from the editor: the home screen starts afresh.
+            if (stack_->currentWidget() != home_)
+                home_->startAfresh();
             stack_->setCurrentWidget(home_);
         }
         home_->refresh();

@@ -17,6 +17,18 @@ bool containsIgnoringCase(const std::string& text, const std::string& query)
     return text::lowercased(text).find(text::lowercased(query)) != std::string::npos;
 }
 
+void HomeModel::reset()
+{
+    filter_ = FolderFilter::all();
+    search_.clear();
+    newestFirst_ = true;
+    anchor_.reset();
+    renaming_.reset();
+    renameText_.clear();
+    pendingDelete_.clear();
+    settingsPage_.reset();
+}
+
 std::string HomeModel::trimmedSearch() const
 {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };

@@ -35,6 +35,9 @@ public:
 
     explicit HomeModel(LibraryHost& host) : host_(host) {}
 
+    // Back to the state of a freshly made screen (the checks live on in the host).
+    void reset();
+
     // --- State ---------------------------------------------------------------
     const FolderFilter& filter() const { return filter_; }
     void setFilter(FolderFilter filter) { filter_ = filter; }

@@ -243,6 +243,13 @@ void HomeView::setSidebarShown(bool shown)
     refresh();
 }
 
+void HomeView::startAfresh()
+{
+    model_.reset();
+    search_->clear();
+    refresh();
+}
+
 void HomeView::afterAction()
 {
     refresh();

@@ -39,6 +39,9 @@ public:
 
     // Reads everything shown again from the host.
     void refresh();
+    // Starts the screen afresh, as after the editor closes: Collections, no
+    // search, newest first, no settings; the checked guides stay.
+    void startAfresh();
 
     HomeModel& model() { return model_; }
     GuideTableView* table() const { return table_; }

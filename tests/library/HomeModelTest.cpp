@@ -365,3 +365,23 @@ TEST_F(Library, ConfirmationReadsThePinsOfTheGuidesAwaitingDeletion)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Library, StartingAfreshKeepsOnlyTheChecks)
+{
+    model.setFilter(FolderFilter::folder(folderA));
+    model.setSearch("x");
+    model.setNewestFirst(false);
+    model.click(guideID(1), {true});
+    model.toggleSettings();
+    model.reset();
+    EXPECT_TRUE(model.filter().isAll());
+    EXPECT_EQ(model.search(), "");
+    EXPECT_TRUE(model.newestFirst());
+    EXPECT_FALSE(model.anchor());
+    EXPECT_FALSE(model.settingsPage());
+    EXPECT_EQ(host.checked, std::set<Uuid>{guideID(1)});
+}
+
+} // namespace

@@ -16,6 +16,8 @@
 #include "library/HomeView.h"
 #include "library/IntegrationsDialog.h"
 #include "library/NewFolderSheet.h"
+#include "library/RecordButtons.h"
+#include "library/SidebarDownloadCard.h"
 #include "library/ToolbarIconButton.h"
 #include "app/SharedLook.h"
 #include "support/TempDir.h"
@@ -320,6 +322,65 @@ TEST(ToolbarIcons, FillAndSymbolByState)
     const auto disabled = ToolbarIconLook::make(false, true, false);
     EXPECT_FALSE(disabled.fill); // no hover fill on a disabled button
     EXPECT_EQ(disabled.symbol, Palette::inkTertiary().current());
+}
+
+} // namespace
+
+namespace {
+
+// --- Download card and record buttons ------------------------------------------------------------
+
+TEST(DownloadCardWidget, HiddenWhenDoneRetryOnceAfterAFailure)
+{
+    ensureWidgets();
+    FakeLibraryHost host;
+    host.download.speechReady = true;
+    host.download.languageReady = true;
+    SidebarDownloadCard card(host);
+    EXPECT_TRUE(card.isHidden());
+    host.download = {};
+    host.download.languageEnabled = true;
+    host.download.speechFailed = true;
+    host.download.speechFraction = 0.5;
+    card.refresh();
+    EXPECT_FALSE(card.isHidden());
+    auto* retry = card.findChild<QPushButton*>("retryDownload");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_EQ(card.findChild<QLabel*>("downloadPercent")->text(), "20%");
+    retry->click();
+    EXPECT_EQ(host.retries, 1);
+    // While a download runs "Try again" starts nothing.
+    host.download.busy = true;
+    card.refresh();
+    EXPECT_FALSE(retry->isEnabled());
+    retry->click();
+    EXPECT_EQ(host.retries, 1);
+}
+
+TEST(RecordButtonWidgets, ToolbarButtonOnlyWithoutTheSidebar)
+{
+    ensureWidgets();
+    FakeLibraryHost host;
+    HomeView view(host);
+    view.show();
+    auto* toolbar = view.findChild<RecordButtonBase*>("recordButton");
+    auto* side = view.findChild<RecordButtonBase*>("sidebarRecordButton");
+    ASSERT_TRUE(toolbar && side);
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_TRUE(side->isVisible());
+    host.sidebar = false;
+    view.refresh();
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_FALSE(side->isVisible());
+    host.granted = false;
+    view.refresh();
+    EXPECT_FALSE(toolbar->isEnabled());
+    EXPECT_EQ(toolbar->toolTip(), "Allow Screen Recording in setup first");
+    host.granted = true;
+    view.refresh();
+    toolbar->click();
+    EXPECT_EQ(host.toggles, 1);
 }
 
 } // namespace
