@@ -132,6 +132,30 @@ void drawSymbol(QPainter& p, const QString& name, const QColor& color)
         cloud.cubicTo(15.5, 7, 15.5, 12.5, 12, 12.5);
         cloud.closeSubpath();
         p.drawPath(cloud);
+    } else if (name == "graduationcap") {
+        QPainterPath cap;
+        cap.moveTo(1.5, 6.5); cap.lineTo(8, 3.5); cap.lineTo(14.5, 6.5); cap.lineTo(8, 9.5); cap.closeSubpath();
+        p.drawPath(cap);
+        QPainterPath band;
+        band.moveTo(4.5, 8); band.lineTo(4.5, 11.5); band.cubicTo(6.5, 13.5, 9.5, 13.5, 11.5, 11.5); band.lineTo(11.5, 8);
+        p.drawPath(band);
+        p.drawLine(QPointF(14.5, 6.5), QPointF(14.5, 11));
+    } else if (name == "wrench.and.screwdriver") {
+        p.drawLine(QPointF(3, 13), QPointF(9.5, 6.5));
+        p.drawEllipse(QPointF(11, 5), 2.5, 2.5);
+        p.drawLine(QPointF(4, 3), QPointF(12.5, 11.5));
+        p.drawLine(QPointF(11.5, 12.5), QPointF(13.5, 10.5));
+    } else if (name == "paintbrush") {
+        p.drawLine(QPointF(13.5, 2.5), QPointF(7, 9));
+        QPainterPath tip;
+        tip.moveTo(7, 9); tip.cubicTo(4, 8, 3, 11, 2.5, 13.5); tip.cubicTo(5, 13, 8, 12, 7, 9);
+        p.drawPath(tip);
+    } else if (name == "megaphone") {
+        QPainterPath horn;
+        horn.moveTo(2, 6.5); horn.lineTo(5, 6.5); horn.lineTo(12.5, 2.5); horn.lineTo(12.5, 13.5); horn.lineTo(5, 9.5);
+        horn.lineTo(2, 9.5); horn.closeSubpath();
+        p.drawPath(horn);
+        p.drawLine(QPointF(5, 9.5), QPointF(6, 13.5));
     } else if (name == "star") {
         QPainterPath star;
         for (int i = 0; i < 10; ++i) {

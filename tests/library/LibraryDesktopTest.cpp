@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -330,6 +331,44 @@ TEST_F(LibraryDesktop, EmptyLibraryShowsTheMovingDrawing)
     ASSERT_TRUE(waitFor([&] { return drawing->isAnimating(); }, 3000));
     drawing->setReduceMotion(true);
     EXPECT_FALSE(drawing->isAnimating());
+}
+
+TEST_F(LibraryDesktop, FolderSheetMakesAFolderThatBecomesTheCollection)
+{
+    AppHarness h(dir.path());
+    addRecording(h, "Pay an invoice", "Accounts", 1, QColor(0x33, 0x66, 0xCC));
+    auto app = h.make();
+    app->finishSetup();
+    AppLibraryHost host(*app, h.defaults);
+    auto window = showLibrary(*app, host);
+    auto* plus = view->sidebar()->findChild<QAbstractButton*>("newFolderButton");
+    ASSERT_NE(plus, nullptr);
+    xdo(centre(plus) << "click" << "1");
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "folderSheet" && w->isVisible())
+                sheet = qobject_cast<QDialog*>(w);
+        return sheet != nullptr;
+    }, 3000));
+    settle(300);
+    auto* star = sheet->findChild<QAbstractButton*>("icon-Star");
+    ASSERT_NE(star, nullptr);
+    xdo(centre(star) << "click" << "1");
+    xdo(centre(sheet->findChild<QLineEdit*>("folderName")) << "click" << "1");
+    xdo({"type", "--delay", "30", "  Onboarding "});
+    settle(200);
+    const fs::path sheetShot = shotFolder() / "folder-sheet.png";
+    ASSERT_TRUE(sheet->grab().toImage().save(QString::fromStdString(sheetShot.string())));
+    std::cout << "Folder sheet screenshot: " << sheetShot << "\n";
+    xdo({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return app->folders().folders().size() == 1; }, 3000));
+    const GuideFolder made = app->folders().folders()[0];
+    EXPECT_EQ(made.name, "Onboarding");
+    EXPECT_EQ(made.icon, FolderIcon::star);
+    // The new, empty folder is the collection shown.
+    ASSERT_TRUE(waitFor([&] { return view->emptyView()->isVisible(); }, 3000));
+    EXPECT_EQ(view->emptyView()->kind(), (EmptyLibraryKind{EmptyLibraryKind::Case::folder, "Onboarding"}));
 }
 
 } // namespace
