@@ -97,8 +97,20 @@ public:
     {
         if (!index.isValid() || index.row() >= int(sessions.size()))
             return {};
+        const auto& session = sessions[std::size_t(index.row())];
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return QString::fromStdString(displayTitle(sessions[std::size_t(index.row())]));
+            return QString::fromStdString(displayTitle(session));
+        if (role == Qt::AccessibleDescriptionRole && host) {
+            // What the row shows, for assistive technology; "selected" when checked.
+            const GuideStatus status = host->guideStatus(session.id);
+            std::string text = guideSubtitle(session, status) + ", " + guideDateText(session.createdAt, quorva::now());
+            text += status == GuideStatus::generating ? ", Writing steps\u2026"
+                    : status == GuideStatus::completed ? (host->isPublished(session.id) ? ", Published" : ", Ready")
+                                                        : ", no steps yet";
+            if (host->checkedIDs().count(session.id))
+                text += ", selected";
+            return QString::fromStdString(text);
+        }
         return {};
     }
     void reset(std::vector<SessionSummary> rows)
@@ -108,6 +120,7 @@ public:
         endResetModel();
     }
     std::vector<SessionSummary> sessions;
+    LibraryHost* host = nullptr;
     int hovered = -1;
     int hoveredButton = 0; // 1: export, 2: "More actions"
 };
@@ -308,6 +321,7 @@ GuideTableView::GuideTableView(HomeModel& model, LibraryHost& host, ThumbnailLoa
 {
     setObjectName("guideTable");
     list_ = new GuideListModel(this);
+    list_->host = &host_;
     setModel(list_);
     setItemDelegate(new GuideRowDelegate(*list_, host_, thumbnails_, this));
     setUniformItemSizes(true);

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -96,16 +97,21 @@ HomeView::HomeView(LibraryHost& host, SettingsFactory settings, QWidget* parent)
     pagesLayout->addWidget(pages_);
 
     library_ = new QWidget(pages_);
-    auto* columns = new QHBoxLayout(library_);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(0);
+    auto* libraryLayout = new QHBoxLayout(library_);
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    // Two columns; the sidebar between 220 and 320 points wide, 248 at first.
+    auto* columns = new QSplitter(Qt::Horizontal, library_);
+    columns->setObjectName("homeSplit");
+    columns->setChildrenCollapsible(false);
+    columns->setHandleWidth(1);
+    columns->setStyleSheet("QSplitter::handle { background: " + Palette::track().current().name() + "; }");
+    libraryLayout->addWidget(columns);
 
     // Sidebar column: the search field above the sidebar.
     sidebarColumn_ = new Fill([] { return Palette::panel().current(); }, library_);
     sidebarColumn_->setObjectName("sidebarColumn");
     sidebarColumn_->setMinimumWidth(220);
     sidebarColumn_->setMaximumWidth(320);
-    sidebarColumn_->setFixedWidth(248);
     auto* sideLayout = new QVBoxLayout(sidebarColumn_);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->setSpacing(0);
@@ -129,9 +135,6 @@ HomeView::HomeView(LibraryHost& host, SettingsFactory settings, QWidget* parent)
     sideLayout->addWidget(sidebar_, 1);
     connect(sidebar_, &HomeSidebar::changed, this, &HomeView::refresh);
     columns->addWidget(sidebarColumn_);
-    auto* divider = new Fill([] { return Palette::track().current(); }, library_);
-    divider->setFixedWidth(1);
-    columns->addWidget(divider);
 
     // Detail: toolbar, table area, status line.
     auto* detail = new Fill([] { return Palette::surface().current(); }, library_);
@@ -204,7 +207,10 @@ HomeView::HomeView(LibraryHost& host, SettingsFactory settings, QWidget* parent)
     detailColumn->addWidget(tableArea_, 1);
     status_ = new StatusLine(detail);
     detailColumn->addWidget(status_);
-    columns->addWidget(detail, 1);
+    columns->addWidget(detail);
+    columns->setStretchFactor(0, 0);
+    columns->setStretchFactor(1, 1);
+    columns->setSizes({248, 1000});
     pages_->addWidget(library_);
 
     // Ctrl+, switches to the settings and back; Ctrl+F shows the search field.
