@@ -9,7 +9,9 @@
 #include "ondevice/Dictation.h"
 #include "ondevice/SpeechEngine.h"
 #include "export/PasteQueue.h"
+#include "app/LibraryWiring.h"
 #include "library/HomeView.h"
+#include "library/IntegrationsDialog.h"
 #include "model/UserDefaults.h"
 #include "pins/PinStore.h"
 #include "app/SettingsWiring.h"
@@ -53,40 +55,17 @@ public:
         resize(AppShell::kLibraryWidth, AppShell::kLibraryHeight);
         stack_ = new QStackedWidget(this);
         setCentralWidget(stack_);
-        HomeView::Model model;
-        model.rows = [this] {
-            std::vector<HomeRow> rows;
-            for (const auto& s : app_.sessions()) {
-                const auto status = app_.guideStatus(s.id);
-                std::string statusText = status == GuideStatus::generating ? "Generating…"
-                                         : status == GuideStatus::completed
-                                             ? fmt::format("{} steps", s.stepCount.value_or(0))
-                                             : "No guide yet";
-                rows.push_back({s.id, s.guideTitle.value_or("Untitled recording"),
-                                formatIsoDate(s.createdAt) + " · " + elapsedText(Date{}, Date{} + std::chrono::seconds(std::int64_t(s.duration))) + " · " + statusText});
-            }
-            return rows;
-        };
-        model.recordButtonText = [this] {
-            if (auto elapsed = app_.elapsedText())
-                return "Stop " + *elapsed;
-            return std::string(app_.isBusy() ? "Working…" : "Record");
-        };
-        model.statusText = [this] {
-            if (app_.generatingSessionID())
-                return fmt::format("{} {}%", app_.generationMessage(), int(app_.generationProgress() * 100));
-            if (app_.captureStatus())
-                return *app_.captureStatus();
-            if (app_.polishingSessionID())
-                return std::string("Improving step text…");
-            return std::string();
-        };
-        model.record = [this] { app_.toggleRecording(true); };
-        model.open = [this](Uuid id) { app_.openGuide(id); };
-        model.remove = [this](Uuid id) { app_.deleteGuides({id}); };
-        model.exportGuide = [this](Uuid id) { app_.requestExport({id}); };
-        model.rename = [this](Uuid id, std::string title) { app_.renameGuide(id, title); };
-        home_ = new HomeView(std::move(model), stack_);
+        libraryHost_ = std::make_unique<AppLibraryHost>(app_, shell_.defaults());
+        // The settings screen takes the place of both columns of the home view.
+        home_ = new HomeView(
+            *libraryHost_,
+            [this](QWidget* parent, std::function<void()> back) -> QWidget* {
+                SettingsView* view = makeSettingsView(app_, shell_.defaults(), parent, std::move(back));
+                view->setPage(SettingsPage::cloudSync);
+                view->setFocus();
+                return view;
+            },
+            stack_);
         stack_->addWidget(home_);
 
         // Settings (also Ctrl+,) and Help: report an issue.
@@ -101,32 +80,17 @@ public:
         help->setObjectName("libraryHelp");
         help->setToolTip("Help: report an issue");
         connect(help, &QAction::triggered, this, [this] { app_.setHeaderDialog(HeaderDialog::reportIssue); });
-        auto* toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-        connect(toggle, &QShortcut::activated, this, [this] { toggleSettings(); });
+        // Ctrl+, is the home view's own shortcut.
         refresh();
     }
 
     // Opens the settings on their first page, or closes them.
     void toggleSettings()
     {
-        if (settings_ && stack_->currentWidget() == settings_) {
-            closeSettings();
+        if (app_.route().isEditor())
             return;
-        }
-        if (!settings_) {
-            settings_ = makeSettingsView(app_, shell_.defaults(), stack_, [this] { closeSettings(); });
-            stack_->addWidget(settings_);
-        }
-        settings_->setPage(SettingsPage::cloudSync);
-        stack_->setCurrentWidget(settings_);
-        settings_->setFocus();
-    }
-    void closeSettings()
-    {
-        if (settings_)
-            settings_->deleteLater();
-        settings_ = nullptr;
-        refresh();
+        home_->model().toggleSettings();
+        home_->refresh();
     }
 
     void refresh()
@@ -156,10 +120,10 @@ public:
             stack_->setCurrentWidget(editor_);
             if (auto* view = qobject_cast<GuideEditorView*>(editor_.data()))
                 view->refresh();
-        } else if (settings_) {
-            stack_->setCurrentWidget(settings_);
-            settings_->refresh();
         } else {
+            // Back from the editor: the home screen starts afresh.
+            if (stack_->currentWidget() != home_)
+                home_->startAfresh();
             stack_->setCurrentWidget(home_);
         }
         home_->refresh();
@@ -220,9 +184,9 @@ protected:
 private:
     AppState& app_;
     AppShell& shell_;
+    std::unique_ptr<AppLibraryHost> libraryHost_;
     QStackedWidget* stack_ = nullptr;
     HomeView* home_ = nullptr;
-    QPointer<SettingsView> settings_;
     QPointer<QWidget> editor_;
     Uuid editorID_;
     GuideDocument* editorDocument_ = nullptr;
@@ -600,6 +564,16 @@ void AppShell::presentExport()
 
 void AppShell::presentHeaderDialog()
 {
+    if (app_->headerDialog() == HeaderDialog::integrations) {
+        auto* dialog = new IntegrationsDialog(app_->integrations(), window("library"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this] {
+            if (app_ && app_->headerDialog() == HeaderDialog::integrations)
+                app_->setHeaderDialog(std::nullopt);
+        });
+        dialog->open();
+        return;
+    }
     if (app_->headerDialog() != HeaderDialog::reportIssue)
         return;
     presentReportIssue(*app_, defaults_, window("library"), [this] {

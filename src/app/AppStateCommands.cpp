@@ -198,21 +198,28 @@ void AppState::deleteGuides(const std::set<Uuid>& requested)
     }
     if (route_.isEditor() && ids.count(route_.sessionID))
         setRoute(AppRoute::home());
+    // A recording that can't be moved to the Trash stays whole: its guide,
+    // publish records, folder assignment, pins and check mark are kept.
+    std::set<Uuid> trashed;
     for (const auto& id : ids) {
         // The folder the listing found, which is where the recording really is.
         std::filesystem::path folder = folderFor(id);
+        std::string title = "Untitled recording";
         for (const auto& summary : sessions_)
             if (summary.id == id) {
                 folder = summary.directory;
+                title = summary.guideTitle.value_or(title);
                 break;
             }
         try {
             deps_.trash->trashItem(folder);
+            trashed.insert(id);
+            std::erase(polishQueue_, id);
         } catch (const std::exception& error) {
-            failures.push_back(error.what());
+            failures.push_back("\u201C" + title + "\u201D wasn't deleted. " + error.what());
         }
-        std::erase(polishQueue_, id);
     }
+    ids = trashed;
     publisher_->forget(ids);
     folders_->pruneFolderAssignments(ids);
     std::set<Uuid> ticks = checkedIDs_;
@@ -229,7 +236,7 @@ void AppState::deleteGuides(const std::set<Uuid>& requested)
         std::string message;
         for (const auto& text : failures)
             message += (message.empty() ? "" : "\n\n") + text;
-        raise(busy.size() == requested.size() ? "Couldn't delete the guide" : "Some guides weren't deleted", message);
+        raise(ids.empty() ? "Couldn't delete the guide" : "Some guides weren't deleted", message);
     }
 
     if (!pinStore_->pins(ids).empty()) {

@@ -62,4 +62,10 @@ struct ShortcutKeyEvent {
 // The shortcut of a key-down event; none for any other event.
 std::optional<Shortcut> shortcutFromEvent(const ShortcutKeyEvent& event);
 
+// The shortcut as a Linux user reads it: key names in the order Ctrl, Alt,
+// Shift, Super (the stored Command), then the key.
+std::vector<std::string> shortcutKeyNames(const Shortcut& shortcut);
+// The names joined with "+": "Ctrl+Alt+Super+R".
+std::string shortcutDisplayText(const Shortcut& shortcut);
+
 } // namespace quorva

@@ -134,29 +134,6 @@ std::string permissionFinding(PermissionKind kind, bool granted)
     return {};
 }
 
-std::vector<std::string> shortcutKeyNames(const Shortcut& shortcut)
-{
-    std::vector<std::string> keys;
-    if (shortcut.carbonModifiers & Shortcut::control)
-        keys.push_back("Ctrl");
-    if (shortcut.carbonModifiers & Shortcut::option)
-        keys.push_back("Alt");
-    if (shortcut.carbonModifiers & Shortcut::shift)
-        keys.push_back("Shift");
-    if (shortcut.carbonModifiers & Shortcut::command)
-        keys.push_back("Super");
-    keys.push_back(shortcut.keyLabel);
-    return keys;
-}
-
-std::string shortcutDisplayText(const Shortcut& shortcut)
-{
-    std::string text;
-    for (const auto& key : shortcutKeyNames(shortcut))
-        text += (text.empty() ? "" : "+") + key;
-    return text;
-}
-
 SetupFlow::SetupFlow(Host host) : host_(std::move(host)) {}
 
 std::vector<OnboardScreen> SetupFlow::order() const

@@ -61,10 +61,6 @@ std::string downloadHint(const ResourcesProgress& progress, const std::optional<
 std::string permissionDisplayName(PermissionKind kind);
 // What this desktop was found to allow, in one sentence.
 std::string permissionFinding(PermissionKind kind, bool granted);
-// A shortcut as a Linux user reads it: "Ctrl+Alt+Super+R".
-std::string shortcutDisplayText(const Shortcut& shortcut);
-// The key caps of a shortcut: "Ctrl", "Alt", "Shift", "Super", then the key.
-std::vector<std::string> shortcutKeyNames(const Shortcut& shortcut);
 
 // What one screen shows.
 struct SetupScreenContent {

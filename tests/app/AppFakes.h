@@ -567,7 +567,7 @@ struct AppHarness {
         deps.polish = &polish;
         deps.models = &models;
         deps.windows = &windows;
-        deps.trash = &trash;
+        deps.trash = trashOverride ? trashOverride : &trash;
         deps.caches = &caches;
         deps.remoteFetcher = fetcher;
         deps.remoteBaseURL = "https://config.example";
@@ -589,6 +589,8 @@ struct AppHarness {
     FakeRecording recording;
     // Replaces the fake recorder when set (the real one).
     RecordingBackend* recordingBackend = nullptr;
+    // Replaces the fake trash when set (the real one).
+    Trash* trashOverride = nullptr;
     FakePicker picker;
     FakeMerging merging;
     FakePermissions permissions;

@@ -334,17 +334,24 @@ TEST_F(GuideWork, DeleteUsesTheListedFolderAndReportsTrashFailures)
     auto app = h.make();
     app->openGuide(a);
     app->setCheckedIDs({a, b});
+    const Uuid folder = app->folders().createFolder("Kept", FolderIcon::folder).id;
+    app->folders().assign({a}, folder);
     h.trash.failure = "“X” couldn't be moved to the Trash: Permission denied.";
     app->deleteGuides({a});
     EXPECT_FALSE(app->selection());
     EXPECT_EQ(app->document(), nullptr);
     EXPECT_EQ(app->route(), AppRoute::home());
-    EXPECT_EQ(app->checkedIDs(), std::set<Uuid>{b});
     ASSERT_EQ(h.trash.trashed.size(), 1u);
     EXPECT_EQ(h.trash.trashed[0], app->store().folderFor(a));
     ASSERT_TRUE(app->alert());
-    EXPECT_EQ(app->alert()->title, "Some guides weren't deleted");
+    EXPECT_EQ(app->alert()->title, "Couldn't delete the guide");
     EXPECT_NE(app->alert()->message.find("Permission denied"), std::string::npos);
+    // A recording that stayed keeps its folder and its check mark, and the
+    // message names the guide that was not deleted.
+    EXPECT_EQ(app->checkedIDs(), (std::set<Uuid>{a, b}));
+    EXPECT_EQ(app->folders().folderID(a), folder);
+    EXPECT_NE(app->alert()->message.find("wasn't deleted."), std::string::npos);
+    EXPECT_EQ(app->sessions().size(), 2u);
 }
 
 TEST_F(GuideWork, DeleteIsRefusedWhileTheGuideIsWorkedOn)

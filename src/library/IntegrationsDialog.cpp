@@ -1,0 +1,174 @@
+#include "library/IntegrationsDialog.h"
+
+#include "library/LibraryLook.h"
+#include "publish/GuidePublisher.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorva {
+
+const char* const kIntegrationsPrivacyLead = "Stays on this computer.";
+const char* const kIntegrationsPrivacyText =
+    "Sign-in tokens are kept in your desktop\u2019s secret service and only ever go to the storage provider. "
+    "Quorva itself only connects to download its models, to read its configuration document and to send the issue "
+    "reports you choose to send; it never sees your tokens. On a new computer, you\u2019ll sign in once more.";
+
+std::optional<std::string> integrationsStatus(int connectedCount)
+{
+    if (connectedCount <= 0)
+        return std::nullopt;
+    return "\u2713 " + std::to_string(connectedCount) + " connected.";
+}
+
+namespace {
+
+std::string providerName(IntegrationProvider provider)
+{
+    switch (provider) {
+    case IntegrationProvider::googleDrive: return "Google Drive";
+    case IntegrationProvider::oneDrive: return "OneDrive";
+    case IntegrationProvider::box: return "Box";
+    case IntegrationProvider::iCloudDrive: return "iCloud Drive";
+    }
+    return {};
+}
+
+class Panel : public QWidget {
+public:
+    Panel(QColor fill, double radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (radius_ > 0)
+            library::fillRounded(p, QRectF(rect()), radius_, fill_);
+        else
+            p.fillRect(rect(), fill_);
+    }
+
+private:
+    QColor fill_;
+    double radius_;
+};
+
+} // namespace
+
+IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("integrationsDialog");
+    setWindowTitle("Cloud storage");
+    setFixedSize(860, 560);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    int connected = 0;
+    for (const auto& [provider, connection] : store.connections())
+        connected += connection.kind == IntegrationConnection::Kind::connected;
+
+    auto* header = new Panel(Palette::surface().current(), 0, this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(24, 18, 24, 18);
+    headerRow->setSpacing(14);
+    auto* tile = new QLabel(header);
+    tile->setFixedSize(44, 44);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(library::symbolPixmap("icloud", Palette::selectionInk().current(), 22, 2));
+    tile->setStyleSheet("background: " + Palette::selection().current().name() + "; border-radius: 12px;");
+    headerRow->addWidget(tile, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto* title = new QLabel("Cloud storage", header);
+    QFont big = font();
+    big.setPixelSize(20);
+    big.setBold(true);
+    title->setFont(big);
+    titleRow->addWidget(title);
+    if (auto status = integrationsStatus(connected)) {
+        auto* pill = new QLabel(QString::fromStdString(*status), header);
+        pill->setObjectName("connectedPill");
+        pill->setStyleSheet("color: #1A7F37; background: rgba(26,127,55,31); border-radius: 9px; padding: 2px 8px;");
+        titleRow->addWidget(pill);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    auto* subtitle = new QLabel("Connect your own cloud storage to save your guides there. Choose Publish on any guide to "
+                                "save it and get a link to share. Guides you don\u2019t publish stay on this computer.",
+                                header);
+    subtitle->setWordWrap(true);
+    QPalette secondary = subtitle->palette();
+    secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
+    subtitle->setPalette(secondary);
+    texts->addWidget(subtitle);
+    headerRow->addLayout(texts, 1);
+    auto* close = new QToolButton(header);
+    close->setObjectName("closeDialog");
+    close->setAutoRaise(true);
+    close->setIcon(QIcon(library::symbolPixmap("xmark", Palette::icon().current(), 14, 2)));
+    close->setFixedSize(32, 32);
+    close->setAccessibleName("Close");
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    headerRow->addWidget(close, 0, Qt::AlignTop);
+    column->addWidget(header);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new Panel(Palette::panel().current(), 0, scroll);
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(24, 24, 24, 24);
+    content->setSpacing(14);
+    auto* note = new QLabel(QString("<b>%1</b> %2").arg(kIntegrationsPrivacyLead, kIntegrationsPrivacyText), body);
+    note->setObjectName("privacyNote");
+    note->setWordWrap(true);
+    note->setStyleSheet("background: rgba(26,127,55,20); border-radius: 8px; padding: 10px 14px;");
+    content->addWidget(note);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(10);
+    int index = 0;
+    for (auto provider : kAllIntegrationProviders) {
+        auto* card = new Panel(Palette::surface().current(), 10, body);
+        auto* cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(14, 12, 14, 12);
+        auto* name = new QLabel(QString::fromStdString(providerName(provider)), card);
+        QFont semibold = font();
+        semibold.setWeight(QFont::DemiBold);
+        name->setFont(semibold);
+        cardColumn->addWidget(name);
+        std::string state = "Not connected";
+        if (auto it = store.connections().find(provider); it != store.connections().end())
+            state = it->second.kind == IntegrationConnection::Kind::connected ? "Connected as " + it->second.text
+                                                                             : it->second.text;
+        if (auto issue = store.storageIssue(provider))
+            state += " \u2014 " + *issue;
+        auto* detail = new QLabel(QString::fromStdString(state.empty() ? IntegrationStore::kStorageUnavailable : state), card);
+        detail->setWordWrap(true);
+        detail->setPalette(secondary);
+        cardColumn->addWidget(detail);
+        grid->addWidget(card, index / 2, index % 2);
+        ++index;
+    }
+    content->addLayout(grid);
+    content->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    // Each showing checks the storage of every connected provider.
+    for (const auto& [provider, connection] : store.connections())
+        if (connection.kind == IntegrationConnection::Kind::connected)
+            store.checkStorage(provider);
+}
+
+} // namespace quorva

@@ -1,0 +1,28 @@
+#pragma once
+
+// The storage connections dialog: what saving guides to the user's own cloud
+// storage means, how many providers are connected, and the providers.
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorva {
+
+class IntegrationStore;
+
+// "✓ 2 connected." for a positive count, none otherwise.
+std::optional<std::string> integrationsStatus(int connectedCount);
+// The privacy note as true of this build.
+extern const char* const kIntegrationsPrivacyLead;
+extern const char* const kIntegrationsPrivacyText;
+
+class IntegrationsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit IntegrationsDialog(IntegrationStore& store, QWidget* parent = nullptr);
+};
+
+} // namespace quorva

@@ -1,0 +1,90 @@
+#include "library/SidebarDownloadCard.h"
+
+#include "library/LibraryHost.h"
+#include "library/LibraryLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorva {
+
+SidebarDownloadCard::SidebarDownloadCard(LibraryHost& host, QWidget* parent) : QFrame(parent), host_(host)
+{
+    setObjectName("downloadCard");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto* heading = new QHBoxLayout;
+    title_ = new QLabel(this);
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    title_->setFont(bold);
+    percent_ = new QLabel(this);
+    percent_->setObjectName("downloadPercent");
+    heading->addWidget(title_);
+    heading->addStretch(1);
+    heading->addWidget(percent_);
+    column->addLayout(heading);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(6);
+    column->addWidget(bar_);
+    note_ = new QLabel(this);
+    note_->setWordWrap(true);
+    QFont small = font();
+    small.setPixelSize(11);
+    note_->setFont(small);
+    column->addWidget(note_);
+    retry_ = new QPushButton("Try again", this);
+    retry_->setObjectName("retryDownload");
+    QuorvaButtonStyle{QuorvaButtonStyle::Variant::secondary, QuorvaButtonStyle::Size::small}.apply(*retry_);
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        // One download at a time: a click while one runs starts nothing.
+        if (mayRetryDownload(host_.downloadStatus()))
+            host_.retryDownload();
+        refresh();
+    });
+    auto* retryRow = new QHBoxLayout;
+    retryRow->addWidget(retry_);
+    retryRow->addStretch(1);
+    column->addLayout(retryRow);
+    refresh();
+}
+
+void SidebarDownloadCard::refresh()
+{
+    const auto status = host_.downloadStatus();
+    const auto card = DownloadCardState::make(status);
+    setVisible(card.has_value());
+    if (!card)
+        return;
+    title_->setText(QString::fromStdString(card->title));
+    percent_->setText(QString::fromStdString(card->percent));
+    QPalette secondary = percent_->palette();
+    secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
+    percent_->setPalette(secondary);
+    note_->setPalette(secondary);
+    bar_->setValue(int(card->bar * 1000));
+    QPalette barPalette = bar_->palette();
+    barPalette.setColor(QPalette::Highlight, card->failed ? Palette::danger().current() : Palette::accent().current());
+    bar_->setPalette(barPalette);
+    note_->setText(QString::fromStdString(card->note));
+    note_->setVisible(!card->offersRetry);
+    retry_->setVisible(card->offersRetry);
+    retry_->setEnabled(mayRetryDownload(status));
+}
+
+void SidebarDownloadCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    library::fillRounded(p, QRectF(rect()), 10, Palette::surface().current());
+    library::strokeRounded(p, QRectF(rect()), 10, QColor(0, 0, 0, 26), 0.5);
+}
+
+} // namespace quorva
