@@ -182,13 +182,13 @@ void measure(const char* mode, bool changing, const char* display, double second
         const double ffmpeg = recordWithFfmpeg(display, width, height, seconds);
         if (ffmpeg >= 0)
             theirs.push_back(ffmpeg);
-        std::printf("  %s run %d: quorva %.4f s/s (kept %zu of %d frames), ffmpeg %s\n", mode, i + 1,
+        std::printf("  %s run %d: quorva %.4f s/s (kept %zu of %d frames grabbed), ffmpeg %s\n", mode, i + 1,
                     run.cpuPerSecond, run.kept, run.offered,
                     ffmpeg >= 0 ? fmt::format("{:.4f} s/s", ffmpeg).c_str() : "not available");
         std::fflush(stdout);
     }
     const double q = median(ours);
-    std::printf("%-8s %dx%d 8 fps, %.0f s, median of %d: quorva CPU %.4f s per recorded second (kept %.0f of %.0f "
+    std::printf("%-8s %dx%d 8 fps, %.0f s, median of %d: quorva CPU %.4f s per recorded second (kept %.0f of %.0f grabbed "
                 "frames)",
                 mode, width, height, seconds, runs, q, median(kept), median(offered));
     if (theirs.empty()) {

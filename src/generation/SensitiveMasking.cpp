@@ -1,19 +1,15 @@
 #include "generation/SensitiveMasking.h"
 
-#include "generation/FramePicture.h"
 #include "generation/PrivateTyping.h"
 #include "model/Logger.h"
 #include "model/UnicodeText.h"
 
-#include <QThread>
-#include <QThreadPool>
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <latch>
 #include <memory>
 #include <set>
 
@@ -137,18 +133,6 @@ UserAnnotation hideDrawing(const NormalizedRect& rect, const std::string& reason
     drawing.lineWidth = 3;
     drawing.autoHidden = reason;
     return drawing;
-}
-
-// Recognition threads of masking: each keeps its own engine for as long as
-// it lives, and none of them ever waits for another task of the pool.
-QThreadPool& recognitionPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
 }
 
 // The recognition engine reads password bullets as letters ("eeee",
@@ -361,14 +345,13 @@ std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& l
     return boxes;
 }
 
-std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vector<std::string>& keys,
-                                         const KnownValues& knownValues, TextRecognizer& recognizer)
+std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer)
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return {};
+        return std::nullopt;
     auto lines = recognizer.recognize(picture);
     if (!lines)
-        return {};
+        return std::nullopt;
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     for (auto& line : *lines) {
         if (const auto bullets = bulletCount(grey, line.box)) {
@@ -378,6 +361,15 @@ std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vecto
             line.glyphs.clear();
         }
     }
+    return lines;
+}
+
+std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vector<std::string>& keys,
+                                         const KnownValues& knownValues, TextRecognizer& recognizer)
+{
+    const auto lines = readWholeFrame(picture, recognizer);
+    if (!lines)
+        return {};
     return sensitiveBoxesInLines(*lines, picture.width(), picture.height(), keys, knownValues);
 }
 
@@ -435,8 +427,27 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
     maskSensitiveFields(steps, detected, recording, force, hideSignInDetails());
 }
 
+std::vector<std::int64_t> framesToScan(const std::vector<Step>& steps, const RecordingData& recording)
+{
+    const auto frameCount = static_cast<std::int64_t>(recording.manifest.frames.size());
+    std::set<std::int64_t> frames;
+    for (const auto& step : steps)
+        if (!step.imageFile && step.frameIndex >= 0 && step.frameIndex < frameCount)
+            frames.insert(step.frameIndex);
+    return {frames.begin(), frames.end()};
+}
+
 void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
                          const RecordingData& recording, bool force, bool hideSignInDetails)
+{
+    if ((!force && !hideSignInDetails) || steps.empty())
+        return;
+    FrameContent frames(recording);
+    maskSensitiveFields(steps, detected, recording, force, hideSignInDetails, frames);
+}
+
+void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
+                         const RecordingData& recording, bool force, bool hideSignInDetails, FrameContent& content)
 {
     if ((!force && !hideSignInDetails) || steps.empty())
         return;
@@ -445,31 +456,17 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
     const auto shown = [frameCount](const Step& step) {
         return !step.imageFile && step.frameIndex >= 0 && step.frameIndex < frameCount;
     };
-
-    std::set<std::int64_t> frameSet;
-    for (const auto& step : steps)
-        if (shown(step))
-            frameSet.insert(step.frameIndex);
-    const std::vector<std::int64_t> frames(frameSet.begin(), frameSet.end());
     const std::vector<std::string> keys = knownValueKeys(known);
 
+    // Every frame is read on the recognition pool (at once, unless an earlier
+    // stage already asked); the matching waits for each in turn.
     FoundBoxes found;
-    if (!frames.empty()) {
-        std::latch done(static_cast<std::ptrdiff_t>(frames.size()));
-        for (const std::int64_t frame : frames) {
-            recognitionPool().start([&, frame] {
-                try {
-                    if (auto picture = loadFramePicture(recording, frame))
-                        found.set(frame, findSensitiveBoxes(*picture, keys, known));
-                } catch (const std::exception& error) {
-                    Logger("Generation").error("Frame {} could not be scanned for sign-in details: {}", frame,
-                                               error.what());
-                }
-                done.count_down();
-            });
-        }
-        done.wait();
-    }
+    std::vector<std::pair<std::int64_t, FrameContent::WholeFrameTextFuture>> reads;
+    for (const std::int64_t frame : framesToScan(steps, recording))
+        reads.emplace_back(frame, content.wholeFrameText(frame));
+    for (auto& [frame, read] : reads)
+        if (const auto& text = read.get())
+            found.set(frame, sensitiveBoxesInLines(text->lines, text->width, text->height, keys, known));
 
     for (auto& step : steps) {
         if (!shown(step))

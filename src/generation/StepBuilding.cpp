@@ -163,7 +163,13 @@ const QImage* FramePictureCache::picture(std::int64_t frameIndex)
         return nullptr;
     if (auto found = pictures_.find(frameIndex); found != pictures_.end())
         return &found->second;
-    auto loaded = loadFramePicture(recording_, frameIndex);
+    std::optional<QImage> loaded;
+    if (shared_) {
+        if (auto picture = shared_->picture(frameIndex))
+            loaded = *picture; // shares the pixels
+    } else {
+        loaded = loadFramePicture(recording_, frameIndex);
+    }
     ++loads_;
     if (!loaded)
         return nullptr;
@@ -341,7 +347,8 @@ std::string factsActionName(StepKind kind, const UserAction* action)
 }
 
 std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const RecordingData& recording,
-                             const std::vector<TranscriptWord>& words, PipelineDebugLog* log, bool hideSignInDetails)
+                             const std::vector<TranscriptWord>& words, PipelineDebugLog* log, bool hideSignInDetails,
+                             FrameContent* frames)
 {
     // Narration, handed to the steps it was said during.
     const auto spoken = Narration::utterances(words, kUtteranceGap);
@@ -360,7 +367,7 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         }
     }
 
-    FramePictureCache pictures(recording);
+    FramePictureCache pictures(recording, frames);
     std::vector<Step> steps;
     steps.reserve(detected.size());
     for (std::size_t i = 0; i < detected.size(); ++i) {
