@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sys/resource.h>
 
 namespace quorva {
 namespace {
@@ -213,6 +214,14 @@ const Stages& stages()
     return s;
 }
 
+// CPU seconds of the whole process (every thread) so far.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 // Also reports the run's time as a share of the recording's length (goal:
 // at most 1 %). QUORVA_BENCH_GUIDE_COPY=<folder> keeps the guide and debug
 // log written, to compare the guides of two builds.
@@ -221,11 +230,15 @@ void BM_WholeRun(benchmark::State& state)
     const auto& folder = recordingFolder();
     std::size_t steps = 0;
     double seconds = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         steps = buildGuideFromRecording(folder, nullptr, nullptr, options()).steps.size();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds() - cpuStart;
     }
+    state.counters["process_cpu_s"] = cpu / static_cast<double>(state.iterations());
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["threads"] = QThread::idealThreadCount();
     state.counters["percent_of_length"] = 100 * seconds / static_cast<double>(state.iterations()) / kDuration;
