@@ -232,6 +232,134 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
     return dots.size();
 }
 
+// Lines whose shape is a row of password dots become that many bullets.
+void writeBulletRows(std::vector<RecognizedLine>& lines, const QImage& grey)
+{
+    for (auto& line : lines) {
+        if (const auto bullets = bulletCount(grey, line.box)) {
+            line.text.clear();
+            for (std::size_t i = 0; i < *bullets; ++i)
+                line.text += "•";
+            line.glyphs.clear();
+        }
+    }
+}
+
+// A connected run of contrast edges at the picture's size: a letter, a word,
+// a dot, an icon or an outline.
+struct Mark {
+    QRect box;
+    int pixels = 0;
+};
+
+// The marks that could be text: 3 to 48 pixels high (rules, borders and
+// panels are thinner or taller). Edges are steps of 32 grey levels or more
+// between neighbouring pixels.
+std::vector<Mark> textSizedMarks(const QImage& grey)
+{
+    constexpr int kStep = 32;
+    const int w = grey.width();
+    const int h = grey.height();
+    std::vector<std::uint8_t> edge(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = grey.constScanLine(y);
+        const std::uint8_t* below = y + 1 < h ? grey.constScanLine(y + 1) : nullptr;
+        std::uint8_t* out = edge.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const bool across = x + 1 < w && std::abs(row[x] - row[x + 1]) >= kStep;
+            const bool down = below && std::abs(row[x] - below[x]) >= kStep;
+            out[x] = across || down;
+        }
+    }
+    std::vector<Mark> marks;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!edge[static_cast<std::size_t>(start)])
+            continue;
+        edge[static_cast<std::size_t>(start)] = 0;
+        stack.assign(1, start);
+        int left = start % w, right = left, top = start / w, bottom = top, pixels = 0;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w;
+            const int y = at / w;
+            ++pixels;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const auto n = static_cast<std::size_t>(ny) * w + nx;
+                    if (edge[n]) {
+                        edge[n] = 0;
+                        stack.push_back(static_cast<int>(n));
+                    }
+                }
+        }
+        const int markHeight = bottom - top + 1;
+        if (markHeight >= 3 && markHeight <= 48 && pixels >= 4)
+            marks.push_back({QRect(QPoint(left, top), QPoint(right, bottom)), pixels});
+    }
+    return marks;
+}
+
+// Whether every text-sized mark lies in a line read (its box grown by a
+// third of its height, at least 3 pixels); marks left over that form a row
+// of password dots become a line of bullets.
+bool coversEveryMark(std::vector<RecognizedLine>& lines, const QImage& grey)
+{
+    std::vector<QRectF> read;
+    for (const auto& line : lines) {
+        const double by = std::max(3.0, line.box.height() / 3);
+        read.push_back(line.box.adjusted(-by, -by, by, by));
+    }
+    std::vector<QRect> left;
+    for (const Mark& mark : textSizedMarks(grey)) {
+        const QRectF box(mark.box);
+        if (std::none_of(read.begin(), read.end(), [&](const QRectF& r) { return r.contains(box); }))
+            left.push_back(mark.box);
+    }
+    // Rows of marks left over (each mark joins the row of a mark beside it).
+    std::sort(left.begin(), left.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    std::vector<QRect> rows;
+    std::vector<int> counts;
+    for (const QRect& mark : left) {
+        bool placed = false;
+        for (std::size_t i = 0; i < rows.size() && !placed; ++i) {
+            const QRect& row = rows[i];
+            const int gap = mark.left() - row.right();
+            const int centre = mark.center().y();
+            if (gap <= 3 * row.height() && centre >= row.top() && centre <= row.bottom()) {
+                rows[i] = row.united(mark);
+                ++counts[i];
+                placed = true;
+            }
+        }
+        if (!placed) {
+            rows.push_back(mark);
+            counts.push_back(1);
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto bullets = counts[i] >= 4 ? bulletCount(grey, QRectF(rows[i])) : std::nullopt;
+        if (!bullets)
+            return false;
+        RecognizedLine line;
+        line.text.clear();
+        for (std::size_t b = 0; b < *bullets; ++b)
+            line.text += "•";
+        line.box = QRectF(rows[i]);
+        lines.push_back(std::move(line));
+    }
+    return true;
+}
+
 } // namespace
 
 void FoundBoxes::set(std::int64_t frameIndex, std::vector<FoundBox> boxes)
@@ -345,22 +473,29 @@ std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& l
     return boxes;
 }
 
-std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer)
+std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer,
+                                                          bool* readEnlarged)
 {
+    if (readEnlarged)
+        *readEnlarged = false;
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return std::nullopt;
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    // First the cheap way: lines found at the picture's size, only they read
+    // enlarged. It stands only when every mark on the frame that could be
+    // text lies in a line read (or in a row of password dots); otherwise the
+    // whole frame is read enlarged, as always.
+    if (auto found = recognizer.recognizeFoundLines(picture)) {
+        writeBulletRows(*found, grey);
+        if (coversEveryMark(*found, grey))
+            return found;
+    }
+    if (readEnlarged)
+        *readEnlarged = true;
     auto lines = recognizer.recognize(picture);
     if (!lines)
         return std::nullopt;
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    for (auto& line : *lines) {
-        if (const auto bullets = bulletCount(grey, line.box)) {
-            line.text.clear();
-            for (std::size_t i = 0; i < *bullets; ++i)
-                line.text += "•";
-            line.glyphs.clear();
-        }
-    }
+    writeBulletRows(*lines, grey);
     return lines;
 }
 

@@ -89,8 +89,12 @@ std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vecto
 
 // The lines of a whole frame as masking reads them: every line the
 // recogniser finds, and a line whose shape is a row of password dots written
-// as that many bullets. Nothing when recognition fails.
-std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer);
+// as that many bullets. Lines found at the frame's own size are read alone
+// when every mark that could be text lies in them (or in a row of dots);
+// otherwise the whole frame is read enlarged (`readEnlarged` tells which).
+// Nothing when recognition fails.
+std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer,
+                                                          bool* readEnlarged = nullptr);
 
 // The same over lines already recognised on a width x height picture.
 std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& lines, int width, int height,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 
 #include <cstddef>
@@ -54,7 +55,20 @@ public:
     // left out. Nothing when recognition fails or the picture is empty.
     std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight = 0);
 
+    // The lines of a whole picture, found cheaply and read well: layout
+    // analysis runs on the picture at its own size, and only the regions
+    // round the text lines it finds are read, each enlarged as `recognize`
+    // does. Lines come top to bottom, boxes in pixels of the picture. Nothing
+    // when the analysis fails or the picture is empty.
+    std::optional<std::vector<RecognizedLine>> recognizeFoundLines(const QImage& picture);
+
+    // The boxes (pixels of the picture) of the text lines that layout
+    // analysis finds at the picture's own size; nothing when it fails.
+    std::optional<std::vector<QRect>> findTextLines(const QImage& picture);
+
 private:
+    std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight,
+                                                         std::optional<bool> turnOver);
     explicit TextRecognizer(std::unique_ptr<tesseract::TessBaseAPI> engine);
     std::unique_ptr<tesseract::TessBaseAPI> engine_;
 };
