@@ -173,7 +173,7 @@ FrameContent::WholeFrameTextFuture FrameContent::wholeFrameText(std::int64_t fra
         try {
             if (auto shown = pictureOf(entry, {})) {
                 if (TextRecognizer* recognizer = TextRecognizer::forThisThread())
-                    if (auto lines = readWholeFrame(*shown, *recognizer))
+                    if (auto lines = readWholeFrame(*shown, *recognizer, nullptr, &regions_))
                         text = WholeFrameText{std::move(*lines), shown->width(), shown->height()};
             }
         } catch (const std::exception& error) {

@@ -61,6 +61,8 @@ public:
     // How often a frame file was decoded, and read whole (for tests and benchmarks).
     int decodes() const;
     int wholeFrameReads() const;
+    // The regions of whole frames read so far, shared by all frames of the run.
+    const RegionReadCache& regionReads() const { return regions_; }
 
 private:
     struct Entry; // one content of frame files
@@ -77,6 +79,7 @@ private:
     std::size_t pictureBytes_ = 0;
     int decodes_ = 0;
     int wholeFrameReads_ = 0;
+    RegionReadCache regions_;
     // Tasks still running on the pool refer to this object; it waits for them.
     std::vector<WholeFrameTextFuture> running_;
 };

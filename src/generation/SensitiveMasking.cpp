@@ -474,7 +474,7 @@ std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& l
 }
 
 std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer,
-                                                          bool* readEnlarged)
+                                                          bool* readEnlarged, RegionReadCache* regions)
 {
     if (readEnlarged)
         *readEnlarged = false;
@@ -485,7 +485,7 @@ std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture,
     // enlarged. It stands only when every mark on the frame that could be
     // text lies in a line read (or in a row of password dots); otherwise the
     // whole frame is read enlarged, as always.
-    if (auto found = recognizer.recognizeFoundLines(picture)) {
+    if (auto found = recognizer.recognizeFoundLines(picture, regions)) {
         writeBulletRows(*found, grey);
         if (coversEveryMark(*found, grey))
             return found;

@@ -93,8 +93,10 @@ std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vecto
 // when every mark that could be text lies in them (or in a row of dots);
 // otherwise the whole frame is read enlarged (`readEnlarged` tells which).
 // Nothing when recognition fails.
+// With a cache, regions read before (in this frame or another) are not read again.
 std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer,
-                                                          bool* readEnlarged = nullptr);
+                                                          bool* readEnlarged = nullptr,
+                                                          RegionReadCache* regions = nullptr);
 
 // The same over lines already recognised on a width x height picture.
 std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& lines, int width, int height,

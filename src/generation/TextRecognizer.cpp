@@ -2,6 +2,8 @@
 
 #include "model/Logger.h"
 
+#include <QCryptographicHash>
+
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/pageiterator.h>
@@ -210,7 +212,37 @@ std::optional<std::vector<QRect>> TextRecognizer::findTextLines(const QImage& pi
     return lines;
 }
 
-std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeFoundLines(const QImage& picture)
+std::optional<std::vector<RecognizedLine>> RegionReadCache::find(const std::string& key) const
+{
+    const std::lock_guard guard(mutex_);
+    const auto found = lines_.find(key);
+    if (found == lines_.end())
+        return std::nullopt;
+    ++hits_;
+    return found->second;
+}
+
+void RegionReadCache::store(const std::string& key, const std::vector<RecognizedLine>& lines)
+{
+    const std::lock_guard guard(mutex_);
+    ++reads_;
+    lines_.emplace(key, lines);
+}
+
+int RegionReadCache::reads() const
+{
+    const std::lock_guard guard(mutex_);
+    return reads_;
+}
+
+int RegionReadCache::hits() const
+{
+    const std::lock_guard guard(mutex_);
+    return hits_;
+}
+
+std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeFoundLines(const QImage& picture,
+                                                                               RegionReadCache* cache)
 {
     auto found = findTextLines(picture);
     if (!found)
@@ -220,9 +252,28 @@ std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeFoundLines(c
     const bool turnOver = !grey.isNull() && borderGrey(grey) < 128;
     std::vector<RecognizedLine> lines;
     for (const QRect& region : readingRegions(*found, picture.rect())) {
-        auto read = recognize(picture.copy(region), 0, turnOver);
-        if (!read)
-            continue;
+        const QImage crop = picture.copy(region);
+        std::optional<std::vector<RecognizedLine>> read;
+        std::string key;
+        if (cache) {
+            // The region's pixels (rows without padding), size, format and polarity.
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            const QByteArray head = QByteArray::number(crop.width()) + 'x' + QByteArray::number(crop.height()) + '/'
+                                    + QByteArray::number(int(crop.format())) + (turnOver ? "/over" : "/as-is");
+            hash.addData(head);
+            const auto rowBytes = static_cast<qsizetype>(crop.width()) * crop.depth() / 8;
+            for (int y = 0; y < crop.height(); ++y)
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(crop.constScanLine(y)), rowBytes));
+            key = hash.result().toStdString();
+            read = cache->find(key);
+        }
+        if (!read) {
+            read = recognize(crop, 0, turnOver);
+            if (!read)
+                continue;
+            if (cache)
+                cache->store(key, *read);
+        }
         const QPointF offset = region.topLeft();
         for (auto& line : *read) {
             line.box.translate(offset);

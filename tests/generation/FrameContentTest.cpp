@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace quorva {
@@ -57,6 +58,7 @@ TEST_F(FrameContentTest, EachContentIsDecodedAndReadOnce)
     EXPECT_EQ(frames.decodes(), 2);
 
     auto read0 = frames.wholeFrameText(0);
+    read0.wait(); // so that frame 2 can find what frame 0 read
     auto read1 = frames.wholeFrameText(1);
     auto read2 = frames.wholeFrameText(2);
     EXPECT_EQ(frames.wholeFrameReads(), 2);
@@ -65,15 +67,19 @@ TEST_F(FrameContentTest, EachContentIsDecodedAndReadOnce)
     EXPECT_EQ(read0.get()->height, 200);
     EXPECT_EQ(texts(read0.get()), texts(read1.get()));
     EXPECT_NE(texts(read0.get()), texts(read2.get()));
+    // Frame 2 still shows frame 0's line, in pixels alike: that region was read once.
+    EXPECT_GE(frames.regionReads().hits(), 1);
+    const auto later = texts(read2.get());
+    EXPECT_NE(std::find(later.begin(), later.end(), texts(read0.get()).front()), later.end());
     // The same read as masking makes of the picture on its own.
     TextRecognizer* recognizer = TextRecognizer::forThisThread();
     ASSERT_NE(recognizer, nullptr);
-    const auto direct = readWholeFrame(*first, *recognizer);
+    const auto direct = readWholeFrame(*other, *recognizer);
     ASSERT_TRUE(direct);
-    ASSERT_EQ(direct->size(), read0.get()->lines.size());
+    ASSERT_EQ(direct->size(), read2.get()->lines.size());
     for (std::size_t i = 0; i < direct->size(); ++i) {
-        EXPECT_EQ((*direct)[i].text, read0.get()->lines[i].text);
-        EXPECT_EQ((*direct)[i].box, read0.get()->lines[i].box);
+        EXPECT_EQ((*direct)[i].text, read2.get()->lines[i].text);
+        EXPECT_EQ((*direct)[i].box, read2.get()->lines[i].box);
     }
 }
 
