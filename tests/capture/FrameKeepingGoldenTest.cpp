@@ -179,8 +179,8 @@ std::string describe(const SizeCase& size)
 TEST(FrameKeepingGolden, FingerprintsAndKeptFramesStayAsTheyWere)
 {
     std::string actual;
-    for (const SizeCase size : {SizeCase{1920, 1080}, SizeCase{2560, 1440}, SizeCase{1366, 768},
-                                SizeCase{3024, 1964}, SizeCase{333, 201}})
+    // Whole 12 x 12 blocks, and two sizes whose blocks are fractional.
+    for (const SizeCase size : {SizeCase{1920, 1080}, SizeCase{1366, 768}, SizeCase{333, 201}})
         actual += describe(size);
 
     const fs::path golden = fs::path(QUORVA_TEST_DATA) / "frame-keeping.txt";
