@@ -188,8 +188,8 @@ void measure(const char* mode, bool changing, const char* display, double second
         std::fflush(stdout);
     }
     const double q = median(ours);
-    std::printf("%-8s %dx%d 8 fps, %.0f s, median of %d: quorva CPU %.4f s per recorded second (kept %.0f of %.0f grabbed "
-                "frames)",
+    std::printf("%-8s %dx%d 8 fps, %.0f s, median of %d: quorva CPU %.4f s per recorded second "
+                "(kept %.0f of %.0f frames grabbed)",
                 mode, width, height, seconds, runs, q, median(kept), median(offered));
     if (theirs.empty()) {
         std::printf("; ffmpeg x11grab + libx264 ultrafast: not available\n");
