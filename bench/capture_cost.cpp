@@ -7,7 +7,9 @@
 //   /work/wt/desktop-run build/bench/capture_cost [--changing|--still] [seconds] [runs]
 //
 // Modes: --changing (a window changes colour four times a second), --still
-// (nothing moves); both when neither is given. Defaults: 10 seconds, 3 runs.
+// (nothing moves), --busy (it changes 16 times a second, so every frame
+// differs: no grab is skipped); changing and still when none is given.
+// Defaults: 10 seconds, 3 runs.
 
 #include "capture/ScreenRecorder.h"
 #include "platform/UptimeClock.h"
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fmt/format.h>
 #include <string>
 #include <sys/resource.h>
@@ -42,10 +45,11 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// A window that changes colour four times a second, so that some frames change.
+// A window that changes colour every `period` (by default four times a
+// second, so that some frames change).
 class Blinker {
 public:
-    Blinker()
+    explicit Blinker(std::chrono::milliseconds period = std::chrono::milliseconds(250)) : period_(period)
     {
         for (int attempt = 0; attempt < 10; ++attempt) { // a busy server now and then drops a new client
             c_ = xcb_connect(nullptr, nullptr);
@@ -64,11 +68,12 @@ public:
         xcb_flush(c_);
         thread_ = std::thread([this] {
             for (std::uint32_t n = 0; !stop_; ++n) {
-                std::uint32_t colour = (n % 2) ? 0xF0F0F0 : 0x3060C0;
+                // Three colours, so that grabs at any rhythm see a change.
+                std::uint32_t colour = n % 3 == 0 ? 0x3060C0 : n % 3 == 1 ? 0xF0F0F0 : 0x40A040;
                 xcb_change_window_attributes(c_, w_, XCB_CW_BACK_PIXEL, &colour);
                 xcb_clear_area(c_, 0, w_, 0, 0, 0, 0);
                 xcb_flush(c_);
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                std::this_thread::sleep_for(period_);
             }
         });
     }
@@ -82,6 +87,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds period_;
     xcb_connection_t* c_;
     xcb_window_t w_;
     std::atomic<bool> stop_{false};
@@ -158,11 +164,12 @@ double recordWithFfmpeg(const char* display, int width, int height, double secon
     return (cpuSeconds(RUSAGE_CHILDREN) - childBefore) / wall;
 }
 
-void measure(const char* mode, bool changing, const char* display, double seconds, int runs, double goal)
+void measure(const char* mode, std::optional<std::chrono::milliseconds> blink, const char* display, double seconds,
+             int runs, double goal)
 {
     std::unique_ptr<Blinker> blinker;
-    if (changing)
-        blinker = std::make_unique<Blinker>();
+    if (blink)
+        blinker = std::make_unique<Blinker>(*blink);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the window appear
     quorva::X11ScreenPlatform platform;
     const auto content = platform.shareableContent();
@@ -208,22 +215,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Set DISPLAY to the X display to measure (or run under desktop-run).\n");
         return 2;
     }
-    bool changing = true;
-    bool still = true;
+    bool changing = false;
+    bool still = false;
+    bool busy = false;
     std::vector<double> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--still") == 0)
-            changing = false, still = true;
+            still = true;
         else if (std::strcmp(argv[i], "--changing") == 0)
-            changing = true, still = false;
+            changing = true;
+        else if (std::strcmp(argv[i], "--busy") == 0)
+            busy = true;
         else
             numbers.push_back(std::atof(argv[i]));
     }
+    if (!changing && !still && !busy)
+        changing = still = true;
     const double seconds = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 10;
     const int runs = numbers.size() > 1 && numbers[1] >= 1 ? static_cast<int>(numbers[1]) : 3;
+    using std::chrono::milliseconds;
     if (changing)
-        measure("changing", true, display, seconds, runs, 0.5);
+        measure("changing", milliseconds(250), display, seconds, runs, 0.5);
     if (still)
-        measure("still", false, display, seconds, runs, 0.1);
+        measure("still", std::nullopt, display, seconds, runs, 0.1);
+    if (busy)
+        measure("busy", milliseconds(62), display, seconds, runs, 0.5);
     return 0;
 }
