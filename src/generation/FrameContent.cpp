@@ -178,6 +178,8 @@ FrameContent::WholeFrameTextFuture FrameContent::wholeFrameText(std::int64_t fra
             }
         } catch (const std::exception& error) {
             Logger("Generation").error("Frame {} could not be read: {}", frameIndex, error.what());
+        } catch (...) {
+            Logger("Generation").error("Frame {} could not be read", frameIndex);
         }
         promise->set_value(std::move(text));
     });

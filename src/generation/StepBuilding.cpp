@@ -177,9 +177,9 @@ using LabelRead = std::shared_future<std::optional<RecognizedLabel>>;
 // The reads at the pointer of all steps, started at once on the recognition
 // pool (ahead of masking's whole-frame reads waiting there), one per step
 // that needs it; the steps are then built in order, each taking its read.
-std::map<std::size_t, LabelRead> startPointerReads(const std::vector<DetectedStep>& detected, FrameContent& frames)
+void startPointerReads(const std::vector<DetectedStep>& detected, FrameContent& frames,
+                       std::map<std::size_t, LabelRead>& reads)
 {
-    std::map<std::size_t, LabelRead> reads;
     for (std::size_t i = 0; i < detected.size(); ++i) {
         const DetectedStep& d = detected[i];
         if (!readsAtPointer(d))
@@ -194,14 +194,13 @@ std::map<std::size_t, LabelRead> startPointerReads(const std::vector<DetectedSte
                 try {
                     if (auto picture = frames.picture(frame))
                         found = recognizeLabels(*picture, at.x, at.y);
-                } catch (const std::exception&) {
+                } catch (...) {
                     // Nothing read: the step keeps what the element gave.
                 }
                 promise->set_value(std::move(found));
             },
             1);
     }
-    return reads;
 }
 
 } // namespace
@@ -420,7 +419,7 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
     if (!frames)
         frames = &ownFrames.emplace(recording);
     FramePictureCache pictures(recording, frames);
-    const auto pointerReads = startPointerReads(detected, *frames);
+    std::map<std::size_t, LabelRead> pointerReads;
     // Whatever happens below, no read still running refers to this call's frames.
     struct WaitForReads {
         const std::map<std::size_t, LabelRead>& reads;
@@ -430,6 +429,7 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
                 read.wait();
         }
     } waitForReads{pointerReads};
+    startPointerReads(detected, *frames, pointerReads);
     std::vector<Step> steps;
     steps.reserve(detected.size());
     for (std::size_t i = 0; i < detected.size(); ++i) {
