@@ -1,23 +1,33 @@
-// Capture cost at eight frames a second on the X display in $DISPLAY:
-// CPU time per second of recording and frames kept versus offered, beside
-// ffmpeg's x11grab capturing the same display for the same time.
+// Capture cost at eight frames a second on the X display in $DISPLAY: CPU
+// time per second of recording and frames kept versus offered, beside
+// ffmpeg's x11grab with libx264 (preset ultrafast) recording the same display
+// for the same time, in one run. Each figure is the median of the runs, the
+// two recorders taking turns.
 //
-//   Xvfb :42 -screen 0 1920x1080x24 -nolisten tcp &
-//   DISPLAY=:42 build/bench/capture_cost [seconds]
+//   /work/wt/desktop-run build/bench/capture_cost [--changing|--still] [seconds] [runs]
+//
+// Modes: --changing (a window changes colour four times a second), --still
+// (nothing moves), --busy (it changes 16 times a second, so every frame
+// differs: no grab is skipped); changing and still when none is given.
+// Defaults: 10 seconds, 3 runs.
 
 #include "capture/ScreenRecorder.h"
 #include "platform/UptimeClock.h"
 #include "platform/X11ScreenSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fmt/format.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -29,10 +39,17 @@ double cpuSeconds(int who)
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
-// A window that changes colour four times a second, so that some frames change.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A window that changes colour every `period` (by default four times a
+// second, so that some frames change).
 class Blinker {
 public:
-    Blinker()
+    explicit Blinker(std::chrono::milliseconds period = std::chrono::milliseconds(250)) : period_(period)
     {
         for (int attempt = 0; attempt < 10; ++attempt) { // a busy server now and then drops a new client
             c_ = xcb_connect(nullptr, nullptr);
@@ -51,11 +68,12 @@ public:
         xcb_flush(c_);
         thread_ = std::thread([this] {
             for (std::uint32_t n = 0; !stop_; ++n) {
-                std::uint32_t colour = (n % 2) ? 0xF0F0F0 : 0x3060C0;
+                // Three colours, so that grabs at any rhythm see a change.
+                std::uint32_t colour = n % 3 == 0 ? 0x3060C0 : n % 3 == 1 ? 0xF0F0F0 : 0x40A040;
                 xcb_change_window_attributes(c_, w_, XCB_CW_BACK_PIXEL, &colour);
                 xcb_clear_area(c_, 0, w_, 0, 0, 0, 0);
                 xcb_flush(c_);
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                std::this_thread::sleep_for(period_);
             }
         });
     }
@@ -63,10 +81,13 @@ public:
     {
         stop_ = true;
         thread_.join();
+        xcb_destroy_window(c_, w_);
+        xcb_flush(c_);
         xcb_disconnect(c_);
     }
 
 private:
+    std::chrono::milliseconds period_;
     xcb_connection_t* c_;
     xcb_window_t w_;
     std::atomic<bool> stop_{false};
@@ -96,54 +117,128 @@ private:
     std::atomic<int>& offered_;
 };
 
-} // namespace
+struct QuorvaRun {
+    double cpuPerSecond = 0;
+    std::size_t kept = 0;
+    int offered = 0;
+};
 
-int main(int argc, char** argv)
+QuorvaRun recordWithQuorva(quorva::X11ScreenPlatform& platform, const quorva::ShareableDisplay& display,
+                           double seconds)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display) {
-        std::fprintf(stderr, "Set DISPLAY to the X display to measure.\n");
-        return 2;
-    }
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+    const int width = static_cast<int>(display.frame.width);
+    const int height = static_cast<int>(display.frame.height);
     const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorva-bench-{}", ::getpid());
     std::filesystem::create_directories(folder / "frames");
-
-    Blinker blinker;
-    quorva::X11ScreenPlatform platform;
-    const auto content = platform.shareableContent();
-    const auto display0 = content.displays.front();
-    const int width = static_cast<int>(display0.frame.width);
-    const int height = static_cast<int>(display0.frame.height);
-
+    QuorvaRun run;
     std::atomic<int> offered{0};
     const double before = cpuSeconds(RUSAGE_SELF);
     const auto wallStart = std::chrono::steady_clock::now();
     {
         quorva::ScreenRecorder recorder(folder / "frames", width, height, quorva::hostUptimeSeconds());
         recorder.start(std::make_unique<CountingSource>(
-            platform.makeFrameSource({display0, quorva::ContentFilter::Mode::excludingApplications, {}}, width, height),
+            platform.makeFrameSource({display, quorva::ContentFilter::Mode::excludingApplications, {}}, width, height),
             offered));
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const auto output = recorder.stop();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        const double cpu = cpuSeconds(RUSAGE_SELF) - before; // includes the blinker, which is negligible
-        std::printf("quorva  %dx%d  %.1f s: CPU %.3f s per second of recording; frames kept %zu of %d offered\n",
-                    width, height, wall, cpu / wall, output.frames.size(), offered.load());
+        run.kept = recorder.stop().frames.size();
     }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    run.cpuPerSecond = (cpuSeconds(RUSAGE_SELF) - before) / wall; // includes the blinker, which is negligible
+    run.offered = offered.load();
     std::filesystem::remove_all(folder);
+    return run;
+}
 
+// CPU per second of recording of ffmpeg, or a negative number when it could not run.
+double recordWithFfmpeg(const char* display, int width, int height, double seconds)
+{
     const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
-    const auto ffStart = std::chrono::steady_clock::now();
-    const std::string command = fmt::format(
-        "ffmpeg -loglevel error -y -f x11grab -framerate 8 -video_size {}x{} -i {} -t {} -c:v mjpeg -q:v 3 -f null -",
-        width, height, display, seconds);
-    if (std::system(command.c_str()) != 0) {
-        std::printf("ffmpeg x11grab: not available\n");
-        return 0;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string command =
+        fmt::format("ffmpeg -nostdin -loglevel error -y -f x11grab -framerate 8 -video_size {}x{} -i {} -t {} "
+                    "-c:v libx264 -preset ultrafast -f null -",
+                    width, height, display, seconds);
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return (cpuSeconds(RUSAGE_CHILDREN) - childBefore) / wall;
+}
+
+void measure(const char* mode, std::optional<std::chrono::milliseconds> blink, const char* display, double seconds,
+             int runs, double goal)
+{
+    std::unique_ptr<Blinker> blinker;
+    if (blink)
+        blinker = std::make_unique<Blinker>(*blink);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the window appear
+    quorva::X11ScreenPlatform platform;
+    const auto content = platform.shareableContent();
+    const auto display0 = content.displays.front();
+    const int width = static_cast<int>(display0.frame.width);
+    const int height = static_cast<int>(display0.frame.height);
+
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    std::vector<double> kept;
+    std::vector<double> offered;
+    for (int i = 0; i < runs; ++i) {
+        const QuorvaRun run = recordWithQuorva(platform, display0, seconds);
+        ours.push_back(run.cpuPerSecond);
+        kept.push_back(static_cast<double>(run.kept));
+        offered.push_back(run.offered);
+        const double ffmpeg = recordWithFfmpeg(display, width, height, seconds);
+        if (ffmpeg >= 0)
+            theirs.push_back(ffmpeg);
+        std::printf("  %s run %d: quorva %.4f s/s (kept %zu of %d frames grabbed), ffmpeg %s\n", mode, i + 1,
+                    run.cpuPerSecond, run.kept, run.offered,
+                    ffmpeg >= 0 ? fmt::format("{:.4f} s/s", ffmpeg).c_str() : "not available");
+        std::fflush(stdout);
     }
-    const double ffWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - ffStart).count();
-    std::printf("ffmpeg  x11grab 8 fps to JPEG  %.1f s: CPU %.3f s per second of recording\n", ffWall,
-                (cpuSeconds(RUSAGE_CHILDREN) - childBefore) / ffWall);
+    const double q = median(ours);
+    std::printf("%-8s %dx%d 8 fps, %.0f s, median of %d: quorva CPU %.4f s per recorded second "
+                "(kept %.0f of %.0f frames grabbed)",
+                mode, width, height, seconds, runs, q, median(kept), median(offered));
+    if (theirs.empty()) {
+        std::printf("; ffmpeg x11grab + libx264 ultrafast: not available\n");
+        return;
+    }
+    const double f = median(theirs);
+    std::printf("; ffmpeg x11grab + libx264 ultrafast %.4f s; ratio %.3f (goal <= %.1f)\n", f, q / f, goal);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display) {
+        std::fprintf(stderr, "Set DISPLAY to the X display to measure (or run under desktop-run).\n");
+        return 2;
+    }
+    bool changing = false;
+    bool still = false;
+    bool busy = false;
+    std::vector<double> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--still") == 0)
+            still = true;
+        else if (std::strcmp(argv[i], "--changing") == 0)
+            changing = true;
+        else if (std::strcmp(argv[i], "--busy") == 0)
+            busy = true;
+        else
+            numbers.push_back(std::atof(argv[i]));
+    }
+    if (!changing && !still && !busy)
+        changing = still = true;
+    const double seconds = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 10;
+    const int runs = numbers.size() > 1 && numbers[1] >= 1 ? static_cast<int>(numbers[1]) : 3;
+    using std::chrono::milliseconds;
+    if (changing)
+        measure("changing", milliseconds(250), display, seconds, runs, 0.5);
+    if (still)
+        measure("still", std::nullopt, display, seconds, runs, 0.1);
+    if (busy)
+        measure("busy", milliseconds(62), display, seconds, runs, 0.5);
     return 0;
 }

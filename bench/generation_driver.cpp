@@ -1,8 +1,9 @@
 // The whole generation run (speech excluded) on a synthetic 5-minute
 // recording at 8 frames a second with about 60 actions, and each of its
 // stages, in milliseconds. Frame files are hard links to one rendered
-// 1920x1080 picture, so text recognition (which runs on all cores while
-// masking) reads a real screen for every step.
+// 1920x1080 picture per screen state (a new one half a second before each
+// action), so text recognition reads a real and different screen for each
+// state, as it would in a recording.
 
 #include "generation/ActionCleanup.h"
 #include "generation/ActionCleanupPasses.h"
@@ -25,8 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sys/resource.h>
 
 namespace quorva {
 namespace {
@@ -74,9 +78,13 @@ const std::filesystem::path& recordingFolder()
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             new QGuiApplication(argc, argv);
         }
-        QImage picture(1920, 1080, QImage::Format_ARGB32);
-        picture.fill(Qt::white);
-        {
+        // One picture per screen state (a new state begins with the change
+        // just after each action), so that steps show different screens as
+        // in a real recording; frames within a state are hard links to its picture.
+        const auto statePicture = [&](int state) {
+            const auto file = s.folder / ("state-" + std::to_string(state) + ".jpg");
+            QImage picture(1920, 1080, QImage::Format_ARGB32);
+            picture.fill(Qt::white);
             QPainter painter(&picture);
             QFont font("DejaVu Sans");
             font.setPixelSize(15);
@@ -85,12 +93,20 @@ const std::filesystem::path& recordingFolder()
             const char* labels[] = {"File", "Edit", "View", "Insert", "Format", "Tools", "Window", "Help"};
             for (int i = 0; i < 8; ++i)
                 painter.drawText(40 + 110 * i, 30, labels[i]);
-            painter.drawText(860, 540, "Export as PDF");
-            painter.drawText(860, 600, "Signed in as ann.lee@example.com");
+            painter.fillRect(0, 60, 260, 1020, QColor(242, 244, 247));
+            for (int i = 0; i < 12; ++i)
+                painter.drawText(24, 100 + 36 * i, QString("Folder %1").arg((state + i) % 17 + 1));
+            painter.drawText(860, 540 + state % 5 * 8, "Export as PDF");
+            painter.drawText(860, 600, QString("Signed in as ann.lee@example.com (page %1)").arg(state + 1));
             painter.drawText(860, 660, "••••••••••");
-        }
-        const auto shared = s.folder / "picture.jpg";
-        picture.save(QString::fromStdString(shared.string()), "JPG", 90);
+            painter.drawText(320, 200 + state * 11 % 300, QString("Quarterly report, draft %1").arg(state + 1));
+            painter.end();
+            picture.save(QString::fromStdString(file.string()), "JPG", 90);
+            return file;
+        };
+        std::vector<std::filesystem::path> states;
+        for (int state = 0; state <= kActions; ++state)
+            states.push_back(statePicture(state));
 
         const int width = fingerprint::kWidth;
         const int height = fingerprint::heightFor(1920, 1080);
@@ -111,10 +127,12 @@ const std::filesystem::path& recordingFolder()
 
         std::vector<TimelineEvent> events;
         const double actionGap = kDuration / kActions;
+        int state = 0;
         for (int f = 0; f < kFrames; ++f) {
             const double time = static_cast<double>(f) / kFramesPerSecond;
             frame[static_cast<std::size_t>(width + 3)] ^= 0xFF;
             if (f % static_cast<int>(actionGap * kFramesPerSecond) == 4) {
+                ++state; // the screen changes just after each action
                 const int x0 = static_cast<int>(random() % (width - 40));
                 const int y0 = static_cast<int>(random() % (height - 20));
                 for (int y = y0; y < y0 + 20; ++y)
@@ -123,7 +141,8 @@ const std::filesystem::path& recordingFolder()
             }
             bytes.insert(bytes.end(), frame.begin(), frame.end());
             manifest.frames.push_back(FrameRecord{f, time, FrameRecord::fileName(f)});
-            std::filesystem::create_hard_link(shared, s.folder / FrameRecord::fileName(f));
+            std::filesystem::create_hard_link(states[static_cast<std::size_t>(state)],
+                                              s.folder / FrameRecord::fileName(f));
             if (f % 2 == 0)
                 events.push_back(event(TimelineEvent::Kind::move, time, 0.3 + 0.0001 * f, 0.4));
         }
@@ -195,14 +214,40 @@ const Stages& stages()
     return s;
 }
 
+// CPU seconds of the whole process (every thread) so far.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// Also reports the run's time as a share of the recording's length (goal:
+// at most 1 %). QUORVA_BENCH_GUIDE_COPY=<folder> keeps the guide and debug
+// log written, to compare the guides of two builds.
 void BM_WholeRun(benchmark::State& state)
 {
     const auto& folder = recordingFolder();
     std::size_t steps = 0;
-    for (auto _ : state)
+    double seconds = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         steps = buildGuideFromRecording(folder, nullptr, nullptr, options()).steps.size();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds() - cpuStart;
+    }
+    state.counters["process_cpu_s"] = cpu / static_cast<double>(state.iterations());
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["threads"] = QThread::idealThreadCount();
+    state.counters["percent_of_length"] = 100 * seconds / static_cast<double>(state.iterations()) / kDuration;
+    if (const char* copy = std::getenv("QUORVA_BENCH_GUIDE_COPY")) {
+        std::filesystem::create_directories(copy);
+        for (const char* name : {"guide.json", "pipeline-debug.json"})
+            std::filesystem::copy_file(folder / name, std::filesystem::path(copy) / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 void BM_Load(benchmark::State& state)

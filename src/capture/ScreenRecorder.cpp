@@ -57,17 +57,20 @@ void ScreenRecorder::start(std::unique_ptr<FrameSource> source)
 
 void ScreenRecorder::handleFrame(CapturedFrame&& frame)
 {
-    if (!frame.image.isValid())
+    // The fingerprint is made where the frame lies (for a screen grab, the
+    // shared-memory segment); the frame is copied out only when it is kept.
+    if (!frame.isValid())
         return;
-    auto print = fingerprint::make(frame.image.pixels.data(), frame.image.width, frame.image.height,
-                                   frame.image.bytesPerRow(), fingerprintWidth_, fingerprintHeight_);
+    const FramePixels pixels = frame.pixels();
+    auto print = fingerprint::make(pixels.data, pixels.width, pixels.height, pixels.bytesPerRow, fingerprintWidth_,
+                                   fingerprintHeight_);
     if (!print)
         return;
     if (lastQueuedFingerprint_ && !fingerprint::differ(*lastQueuedFingerprint_, *print, fingerprint::kChangeThreshold))
         return;
     lastQueuedFingerprint_ = *print;
     const double time = std::max(0.0, frame.hostTime - startUptime_);
-    handToWriter(PendingFrame{std::move(frame.image), time, std::move(*print)});
+    handToWriter(PendingFrame{frame.takeImage(), time, std::move(*print)});
 }
 
 void ScreenRecorder::handToWriter(PendingFrame frame)

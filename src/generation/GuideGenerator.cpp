@@ -2,6 +2,7 @@
 
 #include "generation/ActionCleanup.h"
 #include "generation/ActionCleanupPasses.h"
+#include "generation/FrameContent.h"
 #include "generation/GuideTitle.h"
 #include "generation/HoverActions.h"
 #include "generation/PipelineDebugLog.h"
@@ -122,11 +123,19 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
 
     progress(generation::kWritingMessage, 0.8);
     const bool hide = options.hideSignInDetails.value_or(hideSignInDetails());
-    std::vector<Step> steps = buildSteps(detected, recording, words, &log, hide);
+    // Pictures and text read off them are shared by the stages below. The
+    // frames masking will read (each step shows its shot frame) are read on
+    // the recognition pool while the steps are built.
+    FrameContent frames(recording);
+    if (hide)
+        for (const auto& step : detected)
+            if (step.shotFrame >= 0 && step.shotFrame < static_cast<std::int64_t>(manifest.frames.size()))
+                frames.wholeFrameText(step.shotFrame);
+    std::vector<Step> steps = buildSteps(detected, recording, words, &log, hide, &frames);
 
     if (hide) {
         progress(generation::kHidingMessage, 0.9);
-        maskSensitiveFields(steps, detected, recording, false, hide);
+        maskSensitiveFields(steps, detected, recording, false, hide, frames);
     }
     if (steps.empty())
         notes.emplace_back(generation::kNoStepsNote);

@@ -1,19 +1,15 @@
 #include "generation/SensitiveMasking.h"
 
-#include "generation/FramePicture.h"
 #include "generation/PrivateTyping.h"
 #include "model/Logger.h"
 #include "model/UnicodeText.h"
 
-#include <QThread>
-#include <QThreadPool>
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <latch>
 #include <memory>
 #include <set>
 
@@ -139,18 +135,6 @@ UserAnnotation hideDrawing(const NormalizedRect& rect, const std::string& reason
     return drawing;
 }
 
-// Recognition threads of masking: each keeps its own engine for as long as
-// it lives, and none of them ever waits for another task of the pool.
-QThreadPool& recognitionPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
-}
-
 // The recognition engine reads password bullets as letters ("eeee",
 // "0000"), so a line is also checked by shape: its dark (or, on dark
 // backgrounds, light) blobs are found, and when at least four of them are
@@ -246,6 +230,134 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
             return std::nullopt;
     }
     return dots.size();
+}
+
+// Lines whose shape is a row of password dots become that many bullets.
+void writeBulletRows(std::vector<RecognizedLine>& lines, const QImage& grey)
+{
+    for (auto& line : lines) {
+        if (const auto bullets = bulletCount(grey, line.box)) {
+            line.text.clear();
+            for (std::size_t i = 0; i < *bullets; ++i)
+                line.text += "•";
+            line.glyphs.clear();
+        }
+    }
+}
+
+// A connected run of contrast edges at the picture's size: a letter, a word,
+// a dot, an icon or an outline.
+struct Mark {
+    QRect box;
+    int pixels = 0;
+};
+
+// The marks that could be text: 3 to 48 pixels high (rules, borders and
+// panels are thinner or taller). Edges are steps of 32 grey levels or more
+// between neighbouring pixels.
+std::vector<Mark> textSizedMarks(const QImage& grey)
+{
+    constexpr int kStep = 32;
+    const int w = grey.width();
+    const int h = grey.height();
+    std::vector<std::uint8_t> edge(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = grey.constScanLine(y);
+        const std::uint8_t* below = y + 1 < h ? grey.constScanLine(y + 1) : nullptr;
+        std::uint8_t* out = edge.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const bool across = x + 1 < w && std::abs(row[x] - row[x + 1]) >= kStep;
+            const bool down = below && std::abs(row[x] - below[x]) >= kStep;
+            out[x] = across || down;
+        }
+    }
+    std::vector<Mark> marks;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!edge[static_cast<std::size_t>(start)])
+            continue;
+        edge[static_cast<std::size_t>(start)] = 0;
+        stack.assign(1, start);
+        int left = start % w, right = left, top = start / w, bottom = top, pixels = 0;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w;
+            const int y = at / w;
+            ++pixels;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const auto n = static_cast<std::size_t>(ny) * w + nx;
+                    if (edge[n]) {
+                        edge[n] = 0;
+                        stack.push_back(static_cast<int>(n));
+                    }
+                }
+        }
+        const int markHeight = bottom - top + 1;
+        if (markHeight >= 3 && markHeight <= 48 && pixels >= 4)
+            marks.push_back({QRect(QPoint(left, top), QPoint(right, bottom)), pixels});
+    }
+    return marks;
+}
+
+// Whether every text-sized mark lies in a line read (its box grown by a
+// third of its height, at least 3 pixels); marks left over that form a row
+// of password dots become a line of bullets.
+bool coversEveryMark(std::vector<RecognizedLine>& lines, const QImage& grey)
+{
+    std::vector<QRectF> read;
+    for (const auto& line : lines) {
+        const double by = std::max(3.0, line.box.height() / 3);
+        read.push_back(line.box.adjusted(-by, -by, by, by));
+    }
+    std::vector<QRect> left;
+    for (const Mark& mark : textSizedMarks(grey)) {
+        const QRectF box(mark.box);
+        if (std::none_of(read.begin(), read.end(), [&](const QRectF& r) { return r.contains(box); }))
+            left.push_back(mark.box);
+    }
+    // Rows of marks left over (each mark joins the row of a mark beside it).
+    std::sort(left.begin(), left.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    std::vector<QRect> rows;
+    std::vector<int> counts;
+    for (const QRect& mark : left) {
+        bool placed = false;
+        for (std::size_t i = 0; i < rows.size() && !placed; ++i) {
+            const QRect& row = rows[i];
+            const int gap = mark.left() - row.right();
+            const int centre = mark.center().y();
+            if (gap <= 3 * row.height() && centre >= row.top() && centre <= row.bottom()) {
+                rows[i] = row.united(mark);
+                ++counts[i];
+                placed = true;
+            }
+        }
+        if (!placed) {
+            rows.push_back(mark);
+            counts.push_back(1);
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto bullets = counts[i] >= 4 ? bulletCount(grey, QRectF(rows[i])) : std::nullopt;
+        if (!bullets)
+            return false;
+        RecognizedLine line;
+        line.text.clear();
+        for (std::size_t b = 0; b < *bullets; ++b)
+            line.text += "•";
+        line.box = QRectF(rows[i]);
+        lines.push_back(std::move(line));
+    }
+    return true;
 }
 
 } // namespace
@@ -361,23 +473,38 @@ std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& l
     return boxes;
 }
 
+std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer,
+                                                          bool* readEnlarged, RegionReadCache* regions)
+{
+    if (readEnlarged)
+        *readEnlarged = false;
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return std::nullopt;
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    // First the cheap way: lines found at the picture's size, only they read
+    // enlarged. It stands only when every mark on the frame that could be
+    // text lies in a line read (or in a row of password dots); otherwise the
+    // whole frame is read enlarged, as always.
+    if (auto found = recognizer.recognizeFoundLines(picture, regions)) {
+        writeBulletRows(*found, grey);
+        if (coversEveryMark(*found, grey))
+            return found;
+    }
+    if (readEnlarged)
+        *readEnlarged = true;
+    auto lines = recognizer.recognize(picture);
+    if (!lines)
+        return std::nullopt;
+    writeBulletRows(*lines, grey);
+    return lines;
+}
+
 std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vector<std::string>& keys,
                                          const KnownValues& knownValues, TextRecognizer& recognizer)
 {
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return {};
-    auto lines = recognizer.recognize(picture);
+    const auto lines = readWholeFrame(picture, recognizer);
     if (!lines)
         return {};
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    for (auto& line : *lines) {
-        if (const auto bullets = bulletCount(grey, line.box)) {
-            line.text.clear();
-            for (std::size_t i = 0; i < *bullets; ++i)
-                line.text += "•";
-            line.glyphs.clear();
-        }
-    }
     return sensitiveBoxesInLines(*lines, picture.width(), picture.height(), keys, knownValues);
 }
 
@@ -435,8 +562,27 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
     maskSensitiveFields(steps, detected, recording, force, hideSignInDetails());
 }
 
+std::vector<std::int64_t> framesToScan(const std::vector<Step>& steps, const RecordingData& recording)
+{
+    const auto frameCount = static_cast<std::int64_t>(recording.manifest.frames.size());
+    std::set<std::int64_t> frames;
+    for (const auto& step : steps)
+        if (!step.imageFile && step.frameIndex >= 0 && step.frameIndex < frameCount)
+            frames.insert(step.frameIndex);
+    return {frames.begin(), frames.end()};
+}
+
 void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
                          const RecordingData& recording, bool force, bool hideSignInDetails)
+{
+    if ((!force && !hideSignInDetails) || steps.empty())
+        return;
+    FrameContent frames(recording);
+    maskSensitiveFields(steps, detected, recording, force, hideSignInDetails, frames);
+}
+
+void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
+                         const RecordingData& recording, bool force, bool hideSignInDetails, FrameContent& content)
 {
     if ((!force && !hideSignInDetails) || steps.empty())
         return;
@@ -445,31 +591,17 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
     const auto shown = [frameCount](const Step& step) {
         return !step.imageFile && step.frameIndex >= 0 && step.frameIndex < frameCount;
     };
-
-    std::set<std::int64_t> frameSet;
-    for (const auto& step : steps)
-        if (shown(step))
-            frameSet.insert(step.frameIndex);
-    const std::vector<std::int64_t> frames(frameSet.begin(), frameSet.end());
     const std::vector<std::string> keys = knownValueKeys(known);
 
+    // Every frame is read on the recognition pool (at once, unless an earlier
+    // stage already asked); the matching waits for each in turn.
     FoundBoxes found;
-    if (!frames.empty()) {
-        std::latch done(static_cast<std::ptrdiff_t>(frames.size()));
-        for (const std::int64_t frame : frames) {
-            recognitionPool().start([&, frame] {
-                try {
-                    if (auto picture = loadFramePicture(recording, frame))
-                        found.set(frame, findSensitiveBoxes(*picture, keys, known));
-                } catch (const std::exception& error) {
-                    Logger("Generation").error("Frame {} could not be scanned for sign-in details: {}", frame,
-                                               error.what());
-                }
-                done.count_down();
-            });
-        }
-        done.wait();
-    }
+    std::vector<std::pair<std::int64_t, FrameContent::WholeFrameTextFuture>> reads;
+    for (const std::int64_t frame : framesToScan(steps, recording))
+        reads.emplace_back(frame, content.wholeFrameText(frame));
+    for (auto& [frame, read] : reads)
+        if (const auto& text = read.get())
+            found.set(frame, sensitiveBoxesInLines(text->lines, text->width, text->height, keys, known));
 
     for (auto& step : steps) {
         if (!shown(step))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/FrameContent.h"
 #include "generation/RecordingData.h"
 #include "generation/StepDetection.h"
 #include "generation/TextRecognizer.h"
@@ -58,6 +59,14 @@ private:
 // The frames are read in parallel; the call returns when all are done.
 void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
                          const RecordingData& recording, bool force, bool hideSignInDetails);
+// The same with the run's shared frames (pictures and whole-frame reads made
+// by earlier stages, or started early, are used and not made again).
+void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
+                         const RecordingData& recording, bool force, bool hideSignInDetails, FrameContent& frames);
+
+// The frames masking reads: the frame of every step without its own picture,
+// once each, in frame order.
+std::vector<std::int64_t> framesToScan(const std::vector<Step>& steps, const RecordingData& recording);
 // The same, with the user's privacy setting.
 void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
                          const RecordingData& recording, bool force);
@@ -77,6 +86,17 @@ std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vecto
                                          const KnownValues& knownValues);
 std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vector<std::string>& keys,
                                          const KnownValues& knownValues, TextRecognizer& recognizer);
+
+// The lines of a whole frame as masking reads them: every line the
+// recogniser finds, and a line whose shape is a row of password dots written
+// as that many bullets. Lines found at the frame's own size are read alone
+// when every mark that could be text lies in them (or in a row of dots);
+// otherwise the whole frame is read enlarged (`readEnlarged` tells which).
+// Nothing when recognition fails.
+// With a cache, regions read before (in this frame or another) are not read again.
+std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer,
+                                                          bool* readEnlarged = nullptr,
+                                                          RegionReadCache* regions = nullptr);
 
 // The same over lines already recognised on a width x height picture.
 std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& lines, int width, int height,

@@ -1,6 +1,7 @@
 #include "generation/StepBuilding.h"
 
 #include "generation/ChangedAreas.h"
+#include "generation/FrameContent.h"
 #include "generation/FramePicture.h"
 #include "generation/Narration.h"
 #include "generation/PrivateTyping.h"
@@ -11,9 +12,14 @@
 #include "model/UnicodeText.h"
 #include "polish/WordHelpers.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
+#include <map>
+#include <memory>
 #include <string_view>
 
 namespace quorva {
@@ -155,6 +161,48 @@ const UIElementInfo* elementOf(const DetectedStep& step)
     return step.action && step.action->element ? &*step.action->element : nullptr;
 }
 
+// Whether a step reads its name or place at the pointer off the picture
+// before it (the element gave no usable label or no target).
+bool readsAtPointer(const DetectedStep& d)
+{
+    const UserAction* action = d.action ? &*d.action : nullptr;
+    if (!isPointerReadKind(d.kind) || !action || action->text.value_or("") == "circle")
+        return false;
+    const UIElementInfo* element = elementOf(d);
+    return !usefulLabel(element) || !elementTarget(element ? element->frame : std::nullopt);
+}
+
+using LabelRead = std::shared_future<std::optional<RecognizedLabel>>;
+
+// The reads at the pointer of all steps, started at once on the recognition
+// pool (ahead of masking's whole-frame reads waiting there), one per step
+// that needs it; the steps are then built in order, each taking its read.
+void startPointerReads(const std::vector<DetectedStep>& detected, FrameContent& frames,
+                       std::map<std::size_t, LabelRead>& reads)
+{
+    for (std::size_t i = 0; i < detected.size(); ++i) {
+        const DetectedStep& d = detected[i];
+        if (!readsAtPointer(d))
+            continue;
+        auto promise = std::make_shared<std::promise<std::optional<RecognizedLabel>>>();
+        reads.emplace(i, promise->get_future().share());
+        const std::int64_t frame = d.beforeFrame;
+        const NormalizedPoint at = d.action->location;
+        recognitionPool().start(
+            [&frames, promise, frame, at] {
+                std::optional<RecognizedLabel> found;
+                try {
+                    if (auto picture = frames.picture(frame))
+                        found = recognizeLabels(*picture, at.x, at.y);
+                } catch (...) {
+                    // Nothing read: the step keeps what the element gave.
+                }
+                promise->set_value(std::move(found));
+            },
+            1);
+    }
+}
+
 } // namespace
 
 const QImage* FramePictureCache::picture(std::int64_t frameIndex)
@@ -163,7 +211,13 @@ const QImage* FramePictureCache::picture(std::int64_t frameIndex)
         return nullptr;
     if (auto found = pictures_.find(frameIndex); found != pictures_.end())
         return &found->second;
-    auto loaded = loadFramePicture(recording_, frameIndex);
+    std::optional<QImage> loaded;
+    if (shared_) {
+        if (auto picture = shared_->picture(frameIndex))
+            loaded = *picture; // shares the pixels
+    } else {
+        loaded = loadFramePicture(recording_, frameIndex);
+    }
     ++loads_;
     if (!loaded)
         return nullptr;
@@ -341,7 +395,8 @@ std::string factsActionName(StepKind kind, const UserAction* action)
 }
 
 std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const RecordingData& recording,
-                             const std::vector<TranscriptWord>& words, PipelineDebugLog* log, bool hideSignInDetails)
+                             const std::vector<TranscriptWord>& words, PipelineDebugLog* log, bool hideSignInDetails,
+                             FrameContent* frames)
 {
     // Narration, handed to the steps it was said during.
     const auto spoken = Narration::utterances(words, kUtteranceGap);
@@ -360,7 +415,21 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         }
     }
 
-    FramePictureCache pictures(recording);
+    std::optional<FrameContent> ownFrames;
+    if (!frames)
+        frames = &ownFrames.emplace(recording);
+    FramePictureCache pictures(recording, frames);
+    std::map<std::size_t, LabelRead> pointerReads;
+    // Whatever happens below, no read still running refers to this call's frames.
+    struct WaitForReads {
+        const std::map<std::size_t, LabelRead>& reads;
+        ~WaitForReads()
+        {
+            for (const auto& [step, read] : reads)
+                read.wait();
+        }
+    } waitForReads{pointerReads};
+    startPointerReads(detected, *frames, pointerReads);
     std::vector<Step> steps;
     steps.reserve(detected.size());
     for (std::size_t i = 0; i < detected.size(); ++i) {
@@ -389,17 +458,16 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         std::optional<std::string> reviewReason = action ? action->note : std::nullopt;
 
         // Names and places the accessibility layer did not give are read off the picture.
-        if (isPointerReadKind(d.kind) && action && gesture != "circle" && (!label || !target)) {
-            if (const QImage* before = pictures.picture(d.beforeFrame))
-                if (auto found = recognizeLabels(*before, action->location.x, action->location.y)) {
-                    if (!label) {
-                        label = found->text;
-                        if (!action->note)
-                            reviewReason = kReadFromScreen;
-                    }
-                    if (!target)
-                        target = found->rect;
+        if (const auto read = pointerReads.find(i); read != pointerReads.end()) {
+            if (const auto& found = read->second.get()) {
+                if (!label) {
+                    label = found->text;
+                    if (!action->note)
+                        reviewReason = kReadFromScreen;
                 }
+                if (!target)
+                    target = found->rect;
+            }
         }
 
         if (d.kind == StepKind::select) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/FrameContent.h"
 #include "generation/PipelineDebugLog.h"
 #include "generation/RecordingData.h"
 #include "generation/StepDetection.h"
@@ -21,9 +22,11 @@ namespace quorva {
 // frames, highlight, crop, narration, facts for polishing and review reason.
 // Never fails: a missing or unreadable picture only leaves out what would
 // have been read from it. Utterance entries go to the log when one is given.
+// With `frames`, pictures come from the run's shared frames (decoded once
+// per content for the whole run); without, from the frame files.
 std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const RecordingData& recording,
                              const std::vector<TranscriptWord>& words, PipelineDebugLog* log,
-                             bool hideSignInDetails);
+                             bool hideSignInDetails, FrameContent* frames = nullptr);
 
 // Orders actions by start; equal starts keep their order.
 void sortActions(std::vector<UserAction>& actions);
@@ -61,7 +64,10 @@ class FramePictureCache {
 public:
     static constexpr std::size_t kCapacity = 6;
 
-    explicit FramePictureCache(const RecordingData& recording) : recording_(recording) {}
+    explicit FramePictureCache(const RecordingData& recording, FrameContent* shared = nullptr)
+        : recording_(recording), shared_(shared)
+    {
+    }
 
     // Nothing for an unknown frame or an unreadable file.
     const QImage* picture(std::int64_t frameIndex);
@@ -71,6 +77,7 @@ public:
 
 private:
     const RecordingData& recording_;
+    FrameContent* shared_;
     std::map<std::int64_t, QImage> pictures_;
     std::int64_t loads_ = 0;
 };

@@ -2,8 +2,12 @@
 
 #include "model/Logger.h"
 
+#include <QCryptographicHash>
+
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/pageiterator.h>
+#include <tesseract/publictypes.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -43,13 +47,15 @@ int borderGrey(const QImage& grey)
 
 // The picture in grey, dark text on a light background (the engine's model
 // reads that best; dark interfaces are turned over), with a margin of its
-// background, enlarged.
-QImage preparedForEngine(const QImage& picture)
+// background, enlarged `upscale` times.
+// `turnOver` decides for the caller whether the picture is turned over
+// (for a piece of a larger picture: as the whole would be).
+QImage preparedForEngine(const QImage& picture, int upscale = kUpscale, std::optional<bool> turnOver = {})
 {
     QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
         return {};
-    if (borderGrey(grey) < 128)
+    if (turnOver.value_or(borderGrey(grey) < 128))
         grey.invertPixels();
     QImage framed(grey.width() + 2 * kMargin, grey.height() + 2 * kMargin, QImage::Format_Grayscale8);
     if (framed.isNull())
@@ -58,8 +64,41 @@ QImage preparedForEngine(const QImage& picture)
     framed.fill(QColor(background, background, background));
     for (int y = 0; y < grey.height(); ++y)
         std::copy_n(grey.constScanLine(y), grey.width(), framed.scanLine(y + kMargin) + kMargin);
-    return framed.scaled(framed.width() * kUpscale, framed.height() * kUpscale, Qt::IgnoreAspectRatio,
+    if (upscale == 1)
+        return framed;
+    return framed.scaled(framed.width() * upscale, framed.height() * upscale, Qt::IgnoreAspectRatio,
                          Qt::SmoothTransformation);
+}
+
+// The regions read round found lines: each line grown by its height above
+// and below and by four times its height to the sides (the analysis at
+// the picture's size may find only pieces of a line of small or light-on-dark
+// text; the read then sees the whole of it), overlapping regions joined.
+std::vector<QRect> readingRegions(const std::vector<QRect>& lines, const QRect& bounds)
+{
+    std::vector<QRect> regions;
+    for (const QRect& line : lines) {
+        const int h = std::max(1, line.height());
+        QRect region = line.adjusted(-4 * h, -h, 4 * h, h).intersected(bounds);
+        if (region.isEmpty())
+            continue;
+        // Join every region it touches, again until nothing more joins.
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (auto it = regions.begin(); it != regions.end(); ++it)
+                if (it->intersects(region)) {
+                    region = region.united(*it);
+                    regions.erase(it);
+                    joined = true;
+                    break;
+                }
+        }
+        regions.push_back(region);
+    }
+    std::sort(regions.begin(), regions.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    return regions;
 }
 
 // Callers already spread recognition over threads (one frame each); the
@@ -142,11 +181,121 @@ TextRecognizer::~TextRecognizer()
         engine_->End();
 }
 
-std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImage& picture, double minimumTextHeight)
+std::optional<std::vector<QRect>> TextRecognizer::findTextLines(const QImage& picture)
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return std::nullopt;
-    const QImage grey = preparedForEngine(picture);
+    const QImage grey = preparedForEngine(picture, 1);
+    if (grey.isNull())
+        return std::nullopt;
+
+    const EngineThreadLimit threadLimit;
+    engine_->Clear();
+    engine_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
+    engine_->SetSourceResolution(72);
+    std::unique_ptr<tesseract::PageIterator> it(engine_->AnalyseLayout());
+    if (!it) {
+        engine_->Clear();
+        return std::nullopt;
+    }
+    std::vector<QRect> lines;
+    it->Begin();
+    do {
+        if (!tesseract::PTIsTextType(it->BlockType()))
+            continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom) && right > left && bottom > top)
+            lines.emplace_back(left - kMargin, top - kMargin, right - left, bottom - top);
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    it.reset();
+    engine_->Clear();
+    return lines;
+}
+
+std::optional<std::vector<RecognizedLine>> RegionReadCache::find(const std::string& key) const
+{
+    const std::lock_guard guard(mutex_);
+    const auto found = lines_.find(key);
+    if (found == lines_.end())
+        return std::nullopt;
+    ++hits_;
+    return found->second;
+}
+
+void RegionReadCache::store(const std::string& key, const std::vector<RecognizedLine>& lines)
+{
+    const std::lock_guard guard(mutex_);
+    ++reads_;
+    lines_.emplace(key, lines);
+}
+
+int RegionReadCache::reads() const
+{
+    const std::lock_guard guard(mutex_);
+    return reads_;
+}
+
+int RegionReadCache::hits() const
+{
+    const std::lock_guard guard(mutex_);
+    return hits_;
+}
+
+std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeFoundLines(const QImage& picture,
+                                                                               RegionReadCache* cache)
+{
+    auto found = findTextLines(picture);
+    if (!found)
+        return std::nullopt;
+    // Every piece is turned over (or not) as the whole picture would be.
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const bool turnOver = !grey.isNull() && borderGrey(grey) < 128;
+    std::vector<RecognizedLine> lines;
+    for (const QRect& region : readingRegions(*found, picture.rect())) {
+        const QImage crop = picture.copy(region);
+        std::optional<std::vector<RecognizedLine>> read;
+        std::string key;
+        if (cache) {
+            // The region's pixels (rows without padding), size, format and polarity.
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            const QByteArray head = QByteArray::number(crop.width()) + 'x' + QByteArray::number(crop.height()) + '/'
+                                    + QByteArray::number(int(crop.format())) + (turnOver ? "/over" : "/as-is");
+            hash.addData(head);
+            const auto rowBytes = static_cast<qsizetype>(crop.width()) * crop.depth() / 8;
+            for (int y = 0; y < crop.height(); ++y)
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(crop.constScanLine(y)), rowBytes));
+            key = hash.result().toStdString();
+            read = cache->find(key);
+        }
+        if (!read) {
+            read = recognize(crop, 0, turnOver);
+            if (!read)
+                continue;
+            if (cache)
+                cache->store(key, *read);
+        }
+        const QPointF offset = region.topLeft();
+        for (auto& line : *read) {
+            line.box.translate(offset);
+            for (auto& glyph : line.glyphs)
+                glyph.box.translate(offset);
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImage& picture, double minimumTextHeight)
+{
+    return recognize(picture, minimumTextHeight, std::nullopt);
+}
+
+std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImage& picture, double minimumTextHeight,
+                                                                     std::optional<bool> turnOver)
+{
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return std::nullopt;
+    const QImage grey = preparedForEngine(picture, kUpscale, turnOver);
     if (grey.isNull())
         return std::nullopt;
 

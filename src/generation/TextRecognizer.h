@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 
 #include <cstddef>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +36,25 @@ struct RecognizedLine {
     std::optional<QRectF> boxOfRange(std::size_t begin, std::size_t end) const;
 };
 
+// Reads of picture regions kept by the regions' pixels, for as long as the
+// cache lives (one generation run): a region that looks the same in another
+// frame, or elsewhere, is not read again. The engine reads equal pixels
+// alike, so results do not change. Thread-safe.
+class RegionReadCache {
+public:
+    std::optional<std::vector<RecognizedLine>> find(const std::string& key) const;
+    void store(const std::string& key, const std::vector<RecognizedLine>& lines);
+    // Regions read, and regions found already read.
+    int reads() const;
+    int hits() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<RecognizedLine>> lines_;
+    int reads_ = 0;
+    mutable int hits_ = 0;
+};
+
 // The on-device text recogniser (an English model with dictionary-based
 // correction switched off, so that names and codes are read as shown). Not
 // thread-safe: use one per thread, for example `forThisThread()`.
@@ -54,7 +76,22 @@ public:
     // left out. Nothing when recognition fails or the picture is empty.
     std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight = 0);
 
+    // The lines of a whole picture, found cheaply and read well: layout
+    // analysis runs on the picture at its own size, and only the regions
+    // round the text lines it finds are read, each enlarged as `recognize`
+    // does. Lines come top to bottom, boxes in pixels of the picture. Nothing
+    // when the analysis fails or the picture is empty.
+    // With a cache, a region whose pixels were read before is taken from it.
+    std::optional<std::vector<RecognizedLine>> recognizeFoundLines(const QImage& picture,
+                                                                   RegionReadCache* cache = nullptr);
+
+    // The boxes (pixels of the picture) of the text lines that layout
+    // analysis finds at the picture's own size; nothing when it fails.
+    std::optional<std::vector<QRect>> findTextLines(const QImage& picture);
+
 private:
+    std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight,
+                                                         std::optional<bool> turnOver);
     explicit TextRecognizer(std::unique_ptr<tesseract::TessBaseAPI> engine);
     std::unique_ptr<tesseract::TessBaseAPI> engine_;
 };

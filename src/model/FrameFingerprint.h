@@ -19,7 +19,10 @@ int heightFor(std::int64_t captureWidth, std::int64_t captureHeight);
 
 // Scales a BGRA picture (4 bytes a pixel, blue first) to width x height with
 // an area average per channel, then turns each pixel grey:
-// (29 * blue + 150 * green + 77 * red) >> 8. Nothing for an empty input or size.
+// (29 * blue + 150 * green + 77 * red) >> 8. The fourth byte of a pixel is
+// not read into the result (a screen grab's padding will do). Nothing for an
+// empty input or size. Sizes that divide into whole blocks take an exact
+// integer path; every size gives the same bytes as it always has.
 std::optional<std::vector<std::uint8_t>> make(const std::uint8_t* bgra, int pixelWidth, int pixelHeight,
                                               int bytesPerRow, int width, int height);
 

@@ -37,8 +37,10 @@ bool encode(const BgraImage& image, std::FILE* out, int quality)
     jpeg_stdio_dest(&info, out);
     info.image_width = static_cast<JDIMENSION>(image.width);
     info.image_height = static_cast<JDIMENSION>(image.height);
+    // The pixels go in as they are (blue, green, red, a fourth byte that is
+    // skipped): no conversion pass before the encoder.
     info.input_components = 4;
-    info.in_color_space = JCS_EXT_BGRA;
+    info.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);

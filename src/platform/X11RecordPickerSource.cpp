@@ -317,7 +317,7 @@ std::optional<QImage> X11RecordPickerSource::captureDisplay(const PickerDisplay&
             [&](CapturedFrame&& frame) {
                 std::lock_guard lock(mutex);
                 if (!first)
-                    first = std::move(frame.image);
+                    first = frame.takeImage();
                 arrived.notify_all();
             },
             [&](const std::string&) {

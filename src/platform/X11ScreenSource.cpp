@@ -11,6 +11,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 
 namespace quorva {
@@ -74,8 +75,13 @@ struct X11ScreenSource::Shm {
     }
 };
 
-X11ScreenSource::X11ScreenSource(std::optional<std::string> displayName, ContentFilter filter, int width, int height)
-    : displayName_(std::move(displayName)), filter_(std::move(filter)), width_(width), height_(height)
+X11ScreenSource::X11ScreenSource(std::optional<std::string> displayName, ContentFilter filter, int width, int height,
+                                 double refreshInterval)
+    : displayName_(std::move(displayName)),
+      filter_(std::move(filter)),
+      width_(width),
+      height_(height),
+      refreshInterval_(refreshInterval)
 {
 }
 
@@ -83,6 +89,10 @@ X11ScreenSource::~X11ScreenSource()
 {
     stop();
     shm_.reset();
+    if (damage_ && connection_ && !connection_->hasError()) {
+        xcb_damage_destroy(connection_->get(), damage_);
+        xcb_flush(connection_->get());
+    }
     if (composite_ && connection_ && !connection_->hasError()) {
         xcb_composite_unredirect_subwindows(connection_->get(), connection_->root(),
                                             XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -135,6 +145,7 @@ void X11ScreenSource::start(FrameHandler onFrame, StopHandler onStop)
         if (shm->segment)
             shm_ = std::move(shm);
     }
+    watchDrawing();
 
     if (!grab())
         throw CaptureError(connection_->hasError() ? "The display connection was lost."
@@ -159,6 +170,46 @@ void X11ScreenSource::stop()
     onStop_ = nullptr;
 }
 
+void X11ScreenSource::watchDrawing()
+{
+    xcb_connection_t* c = connection_->get();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!ext || !ext->present)
+        return;
+    auto version = xcbReply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!version)
+        return;
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    // Bounding-box reports: one event whenever the drawn area since the last
+    // subtraction grows, enough to tell whether anything was drawn where we look.
+    auto error = xcbReply(xcb_request_check(
+        c, xcb_damage_create_checked(c, damage, connection_->root(), XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX)));
+    if (error)
+        return;
+    damage_ = damage;
+    damageNotify_ = static_cast<std::uint8_t>(ext->first_event + XCB_DAMAGE_NOTIFY);
+}
+
+bool X11ScreenSource::drawnSinceLastLook()
+{
+    xcb_connection_t* c = connection_->get();
+    // Events come before the reply to a later request: after this round trip
+    // every report of drawing done so far has arrived.
+    xcbReply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    bool drawn = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & 0x7F) == damageNotify_) {
+            const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+            const ScreenRect area{static_cast<double>(notify->geometry.x + notify->area.x),
+                                  static_cast<double>(notify->geometry.y + notify->area.y),
+                                  static_cast<double>(notify->area.width), static_cast<double>(notify->area.height)};
+            drawn = drawn || area.intersected(filter_.display.frame).area() > 0;
+        }
+        std::free(event);
+    }
+    return drawn;
+}
+
 void X11ScreenSource::run()
 {
     pthread_setname_np(pthread_self(), "quorva-samples");
@@ -166,6 +217,7 @@ void X11ScreenSource::run()
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
     auto next = Clock::now();
     int failures = 0;
+    lastGrabWasWhole_ = false; // the first frame is always grabbed
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -176,10 +228,20 @@ void X11ScreenSource::run()
         if (next < Clock::now())
             next = Clock::now(); // a slow grab skips frames instead of bunching them
         const double time = hostUptimeSeconds();
-        auto frame = grab();
+        if (damage_ && !connection_->hasError()) {
+            const bool drawn = drawnSinceLastLook();
+            if (!drawn && lastGrabWasWhole_ && time - lastGrabTime_ < refreshInterval_) {
+                ++skips_; // the same picture as the last frame
+                continue;
+            }
+            // Reports start afresh from here; the grab below comes after this on the server.
+            xcb_damage_subtract(connection_->get(), damage_, XCB_NONE, XCB_NONE);
+        }
+        auto frame = grabFrame(time);
         if (frame) {
             failures = 0;
-            onFrame_(CapturedFrame{std::move(*frame), time});
+            ++grabs_;
+            onFrame_(std::move(*frame));
         } else if (connection_->hasError()) {
             if (onStop_)
                 onStop_("The display connection was lost.");
@@ -195,27 +257,37 @@ void X11ScreenSource::run()
 
 std::optional<BgraImage> X11ScreenSource::grab()
 {
-    if (!connection_ || connection_->hasError())
+    auto frame = grabFrame(hostUptimeSeconds());
+    if (!frame)
         return std::nullopt;
-    std::optional<BgraImage> image;
-    if (filter_.mode == ContentFilter::Mode::includingApplications)
-        image = grabComposited(true);
-    else if (composite_ && excludedWindowShows())
-        image = grabComposited(false);
-    else
-        image = grabWhole();
-    if (!image)
-        return std::nullopt;
-    return toCaptureSize(std::move(*image));
+    return frame->takeImage();
 }
 
-std::optional<BgraImage> X11ScreenSource::grabWhole()
+std::optional<CapturedFrame> X11ScreenSource::grabFrame(double hostTime)
+{
+    lastGrabWasWhole_ = false;
+    if (!connection_ || connection_->hasError())
+        return std::nullopt;
+    if (filter_.mode != ContentFilter::Mode::includingApplications && !(composite_ && excludedWindowShows())) {
+        auto frame = grabWhole(hostTime);
+        if (frame) {
+            lastGrabWasWhole_ = true;
+            lastGrabTime_ = hostTime;
+        }
+        return frame;
+    }
+    auto image = grabComposited(filter_.mode == ContentFilter::Mode::includingApplications);
+    if (!image)
+        return std::nullopt;
+    if (image->width != width_ || image->height != height_)
+        image = toCaptureSize({image->pixels.data(), image->width, image->height, image->bytesPerRow()});
+    return CapturedFrame(std::move(*image), hostTime);
+}
+
+std::optional<CapturedFrame> X11ScreenSource::grabWhole(double hostTime)
 {
     xcb_connection_t* c = connection_->get();
     const PixelRect r = pixelRect(filter_.display.frame);
-    BgraImage image;
-    image.width = r.width;
-    image.height = r.height;
     const std::size_t bytes = static_cast<std::size_t>(r.width) * r.height * 4;
     if (shm_) {
         auto reply = xcbReply(xcb_shm_get_image_reply(
@@ -226,23 +298,24 @@ std::optional<BgraImage> X11ScreenSource::grabWhole()
             nullptr));
         if (!reply || reply->size < bytes)
             return std::nullopt;
-        image.pixels.assign(static_cast<const std::uint8_t*>(shm_->address),
-                            static_cast<const std::uint8_t*>(shm_->address) + bytes);
-    } else {
-        auto reply = xcbReply(xcb_get_image_reply(
-            c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_->root(), static_cast<std::int16_t>(r.x),
-                          static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
-                          static_cast<std::uint16_t>(r.height), ~0u),
-            nullptr));
-        if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes)
-            return std::nullopt;
-        const std::uint8_t* data = xcb_get_image_data(reply.get());
-        image.pixels.assign(data, data + bytes);
+        // Rows of 32-bit pixels (blue, green, red, padding), packed.
+        const FramePixels pixels{static_cast<const std::uint8_t*>(shm_->address), r.width, r.height, r.width * 4};
+        if (r.width != width_ || r.height != height_)
+            return CapturedFrame(toCaptureSize(pixels), hostTime);
+        return CapturedFrame(pixels, hostTime); // valid until the next grab, which waits for the handler
     }
-    for (std::size_t i = 3; i < image.pixels.size(); i += 4)
-        image.pixels[i] = 255;
-    return image;
+    auto reply = xcbReply(xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_->root(), static_cast<std::int16_t>(r.x),
+                      static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
+                      static_cast<std::uint16_t>(r.height), ~0u),
+        nullptr));
+    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes)
+        return std::nullopt;
+    CapturedFrame frame(FramePixels{xcb_get_image_data(reply.get()), r.width, r.height, r.width * 4}, hostTime);
+    if (r.width != width_ || r.height != height_)
+        return CapturedFrame(toCaptureSize(frame.pixels()), hostTime);
+    return CapturedFrame(frame.takeImage(), hostTime); // the reply goes away here
 }
 
 bool X11ScreenSource::excludedWindowShows()
@@ -283,11 +356,9 @@ std::optional<BgraImage> X11ScreenSource::grabComposited(bool onlyIncluded)
     return canvas;
 }
 
-BgraImage X11ScreenSource::toCaptureSize(BgraImage image) const
+BgraImage X11ScreenSource::toCaptureSize(const FramePixels& pixels) const
 {
-    if (image.width == width_ && image.height == height_)
-        return image;
-    const QImage wrapped(image.pixels.data(), image.width, image.height, image.bytesPerRow(), QImage::Format_RGB32);
+    const QImage wrapped(pixels.data, pixels.width, pixels.height, pixels.bytesPerRow, QImage::Format_RGB32);
     const QImage scaled = wrapped.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_RGB32);
     BgraImage out;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace quorva {
 namespace {
@@ -49,7 +50,7 @@ protected:
             [&](CapturedFrame&& frame) {
                 std::lock_guard lock(mutex);
                 if (!first)
-                    first = std::move(frame.image);
+                    first = frame.takeImage();
                 cv.notify_all();
             },
             [](const std::string&) {});
@@ -151,6 +152,62 @@ TEST_F(X11Screen, DeliversFramesUntilStoppedAndScalesToTheCaptureSize)
     EXPECT_GE(times[2] - times[0], 0.2); // at most eight a second
     source.stop();
     EXPECT_EQ(times.size(), count); // nothing after stop
+}
+
+// While nothing is drawn on the display no grab is made (the frame would be
+// the last one again); a drawing is grabbed at the next tick. The refresh
+// grab is put an hour away, so only the drawing report can bring the change.
+// Both with the plain whole-display grab and with windows redirected for
+// excluding an application (whose windows are not on screen).
+TEST_F(X11Screen, GrabsOnlyAfterSomethingWasDrawn)
+{
+    struct Case {
+        const char* name;
+        std::vector<ShareableApplication> excluded;
+    };
+    for (const Case& c : {Case{"plain", {}}, Case{"redirected", {{"QuorvaNotRunning", 424242}}}}) {
+        SCOPED_TRACE(c.name);
+        X11TestWindow window(1300, 300, 120, 120, kRed, 31009, "QuorvaTestPaint");
+        const ShareableDisplay display = platform.shareableContent().displays.front();
+        const int width = static_cast<int>(display.frame.width);
+        const int height = static_cast<int>(display.frame.height);
+        X11ScreenSource source(std::nullopt, {display, ContentFilter::Mode::excludingApplications, c.excluded}, width,
+                               height, 3600);
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<std::array<int, 3>> centres; // the window's centre in each frame
+        source.start(
+            [&](CapturedFrame&& frame) {
+                const FramePixels p = frame.pixels();
+                const std::uint8_t* at = p.data + static_cast<std::size_t>(360) * p.bytesPerRow + 1360 * 4;
+                std::lock_guard lock(mutex);
+                centres.push_back({at[0], at[1], at[2]});
+                cv.notify_all();
+            },
+            [](const std::string&) {});
+        if (!source.watchesDrawing()) {
+            source.stop();
+            GTEST_SKIP() << "The display has no DAMAGE extension.";
+        }
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !centres.empty(); }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // six ticks of a still screen
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(centres.size(), 1u);
+            EXPECT_TRUE(isRed(centres.front()));
+        }
+        EXPECT_GE(source.skips(), 3);
+
+        window.setColour(kGreen);
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return isGreen(centres.back()); }));
+        }
+        source.stop();
+    }
 }
 
 TEST_F(X11Screen, ADisplayThatIsNoLongerThereCannotBeStarted)

@@ -1,0 +1,143 @@
+// The frames shared by the stages of one generation run: one decode and one
+// whole-frame read per content, nothing for frames that cannot be had, and
+// the same results whether pictures are kept or dropped for memory.
+
+#include "generation/FrameContent.h"
+#include "generation/SensitiveMasking.h"
+
+#include "RecordingBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace quorva {
+namespace {
+
+class FrameContentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+
+    test::TempDir dir;
+    std::filesystem::path folder = dir / "recording";
+    test::RecordingBuilder r{folder, 480, 200};
+
+    // Frames 0 and 1 show the same picture (the same file bytes), frame 2 another.
+    RecordingData makeRecording()
+    {
+        r.frame(0.0, [&](QPainter& p) { r.text(p, 0.05, 0.2, "Signed in as ann.lee@example.com", 20); });
+        r.frame(1.0);
+        r.frame(2.0, [&](QPainter& p) { r.text(p, 0.05, 0.6, "Nothing to hide here", 20); });
+        r.write(3.0);
+        return loadRecordingData(folder);
+    }
+
+    static std::vector<std::string> texts(const std::optional<FrameContent::WholeFrameText>& text)
+    {
+        std::vector<std::string> out;
+        if (text)
+            for (const auto& line : text->lines)
+                out.push_back(line.text);
+        return out;
+    }
+};
+
+TEST_F(FrameContentTest, EachContentIsDecodedAndReadOnce)
+{
+    const RecordingData recording = makeRecording();
+    FrameContent frames(recording);
+
+    const auto first = frames.picture(0);
+    const auto same = frames.picture(1);
+    const auto other = frames.picture(2);
+    ASSERT_TRUE(first && same && other);
+    EXPECT_EQ(first.get(), same.get()); // one picture for both indices
+    EXPECT_NE(first.get(), other.get());
+    EXPECT_EQ(first->size(), QSize(480, 200));
+    EXPECT_EQ(frames.decodes(), 2);
+
+    auto read0 = frames.wholeFrameText(0);
+    read0.wait(); // so that frame 2 can find what frame 0 read
+    auto read1 = frames.wholeFrameText(1);
+    auto read2 = frames.wholeFrameText(2);
+    EXPECT_EQ(frames.wholeFrameReads(), 2);
+    ASSERT_TRUE(read0.get());
+    EXPECT_EQ(read0.get()->width, 480);
+    EXPECT_EQ(read0.get()->height, 200);
+    EXPECT_EQ(texts(read0.get()), texts(read1.get()));
+    EXPECT_NE(texts(read0.get()), texts(read2.get()));
+    // Frame 2 still shows frame 0's line, in pixels alike: that region was read once.
+    EXPECT_GE(frames.regionReads().hits(), 1);
+    const auto later = texts(read2.get());
+    EXPECT_NE(std::find(later.begin(), later.end(), texts(read0.get()).front()), later.end());
+    // The same read as masking makes of the picture on its own.
+    TextRecognizer* recognizer = TextRecognizer::forThisThread();
+    ASSERT_NE(recognizer, nullptr);
+    const auto direct = readWholeFrame(*other, *recognizer);
+    ASSERT_TRUE(direct);
+    ASSERT_EQ(direct->size(), read2.get()->lines.size());
+    for (std::size_t i = 0; i < direct->size(); ++i) {
+        EXPECT_EQ((*direct)[i].text, read2.get()->lines[i].text);
+        EXPECT_EQ((*direct)[i].box, read2.get()->lines[i].box);
+    }
+}
+
+TEST_F(FrameContentTest, UnknownAndUnreadableFramesGiveNothing)
+{
+    const RecordingData recording = makeRecording();
+    std::ofstream(folder / "frames/000002.jpg", std::ios::trunc) << "not a picture";
+    FrameContent frames(recording);
+    for (const std::int64_t index : {std::int64_t{-1}, std::int64_t{3}, std::int64_t{2}}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(frames.picture(index), nullptr);
+        EXPECT_FALSE(frames.wholeFrameText(index).get());
+    }
+    EXPECT_NE(frames.picture(0), nullptr);
+}
+
+TEST_F(FrameContentTest, PicturesDroppedForMemoryAreDecodedAgainAlike)
+{
+    const RecordingData recording = makeRecording();
+    FrameContent frames(recording, 1); // room for one picture only
+    const QImage first = *frames.picture(0);
+    ASSERT_NE(frames.picture(2), nullptr); // drops the first
+    const auto again = frames.picture(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(frames.decodes(), 3);
+    EXPECT_EQ(*again, first);
+}
+
+TEST_F(FrameContentTest, MaskingWithTheRunsFramesFindsWhatItFindsAlone)
+{
+    const RecordingData recording = makeRecording();
+    Step step;
+    step.kind = StepKind::click;
+    step.title = "Click Save";
+    std::vector<Step> steps{step, step, step};
+    steps[1].frameIndex = 1;
+    steps[2].frameIndex = 2;
+
+    std::vector<Step> alone = steps;
+    maskSensitiveFields(alone, {}, recording, true, true);
+
+    FrameContent frames(recording);
+    frames.wholeFrameText(0); // asked early, as the driver does while building the steps
+    std::vector<Step> shared = steps;
+    maskSensitiveFields(shared, {}, recording, true, true, frames);
+    EXPECT_EQ(frames.wholeFrameReads(), 2);
+
+    ASSERT_EQ(alone.size(), shared.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        ASSERT_EQ(alone[i].userAnnotations.size(), shared[i].userAnnotations.size()) << i;
+        for (std::size_t j = 0; j < alone[i].userAnnotations.size(); ++j) {
+            EXPECT_EQ(alone[i].userAnnotations[j].points, shared[i].userAnnotations[j].points);
+            EXPECT_EQ(alone[i].userAnnotations[j].autoHidden, shared[i].userAnnotations[j].autoHidden);
+        }
+    }
+    EXPECT_FALSE(shared[0].userAnnotations.empty()); // the e-mail address is hidden
+    EXPECT_EQ(shared[0].userAnnotations.size(), shared[1].userAnnotations.size());
+}
+
+} // namespace
+} // namespace quorva
