@@ -8,7 +8,9 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -42,6 +44,25 @@ protected:
         }
     }
 };
+
+// The red microphone glyph.
+QIcon micIcon()
+{
+    QPixmap pixmap(44, 44);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor red(0xD7, 0x00, 0x15);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(red);
+    painter.drawRoundedRect(QRectF(8, 3, 6, 11), 3, 3);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(red, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(5.5, 6, 11, 11), 190 * 16, 160 * 16);
+    painter.drawLine(QPointF(11, 17), QPointF(11, 19.5));
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -139,6 +160,7 @@ void DictationButton::refresh()
     const bool listening = step_ && phase == Dictation::Phase::listening(*step_);
     const bool transcribing = step_ && phase == Dictation::Phase::transcribing(*step_);
     if (listening) {
+        button_->setIcon(QIcon());
         button_->setText(QString::fromUtf8("\u25A0            Listening\u2026 click to stop"));
         button_->setAccessibleName("Stop dictation");
         button_->setToolTip(QString());
@@ -148,6 +170,7 @@ void DictationButton::refresh()
         animation_.start();
         bars_->show();
     } else if (transcribing) {
+        button_->setIcon(QIcon());
         button_->setText(QString::fromUtf8("Transcribing\u2026"));
         button_->setAccessibleName("Transcribing");
         button_->setEnabled(false);
@@ -156,7 +179,8 @@ void DictationButton::refresh()
         animation_.stop();
         bars_->hide();
     } else {
-        button_->setText(QString::fromUtf8("\U0001F399"));
+        button_->setText(QString());
+        button_->setIcon(micIcon());
         button_->setAccessibleName("Dictate description");
         button_->setToolTip(ready ? "Dictate the description"
                                   : "Available once required resources finish downloading");

@@ -290,7 +290,7 @@ QWidget* StepInspector::buildContent()
         list.addAction(action);
         list.exec(hiddenCount_->mapToGlobal(QPoint(0, hiddenCount_->height())));
     });
-    scanButton_ = new QPushButton("Find & hide", content);
+    scanButton_ = new QPushButton("Find && hide", content);
     scanButton_->setObjectName("findAndHide");
     scanRow_ = settingRow("Hide sensitive info", scanButton_, content);
     column->addWidget(scanRow_);
@@ -511,7 +511,7 @@ void StepInspector::refresh()
     hiddenCount_->setToolTip(hiddenAreaList(step).join('\n'));
     hiddenCount_->setAccessibleName(QString("%1 hidden. Show the list").arg(hidden));
     hide_->setChecked(step.showRedactions);
-    scanButton_->setText(scanning_ ? QString::fromUtf8("Looking\u2026") : QStringLiteral("Find & hide"));
+    scanButton_->setText(scanning_ ? QString::fromUtf8("Looking\u2026") : QStringLiteral("Find && hide"));
     scanButton_->setEnabled(!scanning_);
     if (hidden > 0) {
         privacyNote_->setText(step.showRedactions
@@ -633,15 +633,20 @@ void StepInspector::openFrameDialog()
 {
     if (!document_ || !step_ || step_->imageFile || document_->manifest().frames.empty())
         return;
-    FrameDialog dialog(document_, undoStack_, step_->id, window());
-    dialog.exec();
+    // Window-modal: the editor stays painted behind it and nothing waits.
+    auto* dialog = new FrameDialog(document_, undoStack_, step_->id, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 void StepInspector::openPaletteDialog()
 {
-    BackgroundPaletteDialog dialog(defaults_, window());
-    dialog.exec();
-    refreshSettings();
+    auto* dialog = new BackgroundPaletteDialog(defaults_, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, &StepInspector::refreshSettings);
+    dialog->open();
 }
 
 } // namespace quorva

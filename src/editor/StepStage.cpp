@@ -66,7 +66,11 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     dictationButton_ = new DictationButton(document, dictation, undoStack, host, header_);
     row->addWidget(dictationButton_, 0, Qt::AlignTop);
     head->addLayout(row);
-    column->addWidget(header_, 0, Qt::AlignLeft);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(header_, 1);
+    headerRow->addStretch(0);
+    column->addLayout(headerRow);
     column->addStretch(1);
 
     // Every keystroke goes into the step; no undo step of its own.

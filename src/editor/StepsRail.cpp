@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -193,7 +194,8 @@ StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoS
     hint->setStyleSheet("color:#5E5E66;");
     foot->addWidget(hint);
     foot->addStretch(1);
-    delete_ = new QPushButton(QString::fromUtf8("\U0001F5D1 Delete"), footer);
+    delete_ = new QPushButton("Delete", footer);
+    delete_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     delete_->setObjectName("deleteStepButton");
     delete_->setFlat(true);
     delete_->setToolTip("Delete the selected step");
@@ -302,7 +304,8 @@ void StepsRail::confirmDelete()
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
-    auto* tile = new QLabel(QString::fromUtf8("\U0001F5D1"), &dialog);
+    auto* tile = new QLabel(&dialog);
+    tile->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(24, 24));
     tile->setFixedSize(56, 56);
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet("background:#FDEDEB;border-radius:14px;color:#E5372B;font-size:20px;");
