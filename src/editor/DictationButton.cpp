@@ -110,7 +110,7 @@ void DictationButton::setStep(const Uuid& step)
 
 void DictationButton::press()
 {
-    if (!dictation_ || !step_ || !document_)
+    if (!dictation_ || !step_ || !document_ || starting_)
         return;
     const auto phase = dictation_->phase();
     if (phase == Dictation::Phase::listening(*step_)) {
@@ -139,11 +139,16 @@ void DictationButton::press()
         return;
     }
     // Idle only: a second press while a dictation starts or runs does nothing.
-    if (phase.kind != Dictation::Phase::Kind::idle)
+    if (phase.kind != Dictation::Phase::Kind::idle || starting_)
         return;
     if (!host_.speechModelLocation || !host_.speechModelLocation())
         return;
     document_->setSelectedStepID(*step_);
+    starting_ = true;
+    struct Starting {
+        bool& flag;
+        ~Starting() { flag = false; }
+    } starting{starting_};
     try {
         dictation_->start(*step_);
     } catch (const std::exception& error) {

@@ -46,6 +46,7 @@ private:
     QUndoStack* undoStack_;
     EditorHost host_;
     std::optional<Uuid> step_;
+    bool starting_ = false;
     QToolButton* button_;
     QWidget* bars_;
     QTimer animation_;

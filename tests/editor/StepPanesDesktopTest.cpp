@@ -10,6 +10,7 @@
 #include "editor/GuideEditorBody.h"
 #include "editor/GuideEditorView.h"
 #include "editor/StepInspector.h"
+#include "editor/MagnifierLens.h"
 #include "editor/StepPictureView.h"
 #include "editor/StepStage.h"
 #include "editor/StepsRail.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QUndoStack>
 
@@ -176,6 +178,23 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     EXPECT_EQ(undo->undoText(), "Hide Sensitive Info");
     EXPECT_TRUE(inspector->findChild<QPushButton*>("hiddenCount")->isVisible());
 
+    // The magnifier is an application-wide setting: no undo step. The zoom
+    // of this step shows its navigator.
+    const int steps = undo->count();
+    auto* magnifier = inspector->findChild<QCheckBox*>("magnifierSwitch");
+    inspector->ensureWidgetVisible(magnifier);
+    QTest::qWait(100);
+    click(magnifier);
+    ASSERT_TRUE(waitFor([&] { return stage->lens() && stage->lens()->isVisible(); }));
+    EXPECT_EQ(UserDefaults::standard().boolValue("editor.magnifier"), true);
+    EXPECT_EQ(undo->count(), steps);
+    auto* zoomOn = inspector->findChild<QCheckBox*>("zoomSwitch");
+    inspector->ensureWidgetVisible(zoomOn);
+    QTest::qWait(100);
+    click(zoomOn);
+    ASSERT_TRUE(waitFor([&] { return inspector->findChild<QWidget*>("zoomNavigator")->isVisible(); }));
+    inspector->verticalScrollBar()->setValue(inspector->verticalScrollBar()->maximum());
+
     // The editor with its three panes.
     QTest::qWait(600);
     const QImage shot = window.grab().toImage();
@@ -194,6 +213,7 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     EXPECT_GT(stageBox.width(), 600);
     const QRect pictureBox(stage->picture()->mapTo(&window, QPoint()), stage->picture()->size());
     EXPECT_TRUE(stageBox.contains(pictureBox)) << "the picture lies inside the stage";
+    UserDefaults::standard().setBool("editor.magnifier", false);
     // The backdrop shows around the picture (lavender, not the stage grey).
     const QColor around = shot.pixelColor(pictureBox.left() - 20, pictureBox.center().y());
     EXPECT_GT(around.blue(), around.green()) << "lavender backdrop left of the picture";
