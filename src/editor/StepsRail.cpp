@@ -297,25 +297,29 @@ void StepsRail::confirmDelete()
     const int number = index ? int(*index) + 1 : 1;
     const std::string title = index ? document_->guide().steps[*index].title : std::string();
 
-    QDialog dialog(window());
-    dialog.setObjectName("deleteStepDialog");
-    dialog.setWindowTitle("Delete step");
-    dialog.setFixedWidth(400);
-    auto* column = new QVBoxLayout(&dialog);
+    // Window-modal; the pending step stays set until the dialog closes, so
+    // only one confirmation is ever shown.
+    auto* dialog = new QDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setObjectName("deleteStepDialog");
+    dialog->setWindowTitle("Delete step");
+    dialog->setFixedWidth(400);
+    auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
-    auto* tile = new QLabel(&dialog);
+    auto* tile = new QLabel(dialog);
     tile->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(24, 24));
     tile->setFixedSize(56, 56);
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet("background:#FDEDEB;border-radius:14px;color:#E5372B;font-size:20px;");
     column->addWidget(tile);
     column->addSpacing(20);
-    auto* heading = new QLabel(deleteDialogTitle(number), &dialog);
+    auto* heading = new QLabel(deleteDialogTitle(number), dialog);
     heading->setStyleSheet("font-size:17px;font-weight:700;color:#1D1D1F;");
     column->addWidget(heading);
     column->addSpacing(8);
-    auto* message = new QLabel(deleteDialogMessage(title), &dialog);
+    auto* message = new QLabel(deleteDialogMessage(title), dialog);
     message->setObjectName("deleteStepMessage");
     message->setWordWrap(true);
     message->setStyleSheet("font-size:13.5px;color:#5E5E66;");
@@ -324,20 +328,22 @@ void StepsRail::confirmDelete()
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton("Cancel", &dialog);
-    auto* confirm = new QPushButton("Delete step", &dialog);
+    auto* cancel = new QPushButton("Cancel", dialog);
+    auto* confirm = new QPushButton("Delete step", dialog);
     confirm->setObjectName("confirmDeleteStep");
     confirm->setDefault(true);
     confirm->setStyleSheet("QPushButton{background:#E5372B;color:white;border-radius:7px;padding:6px 14px;}");
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, &dialog, &QDialog::accept);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    pendingDelete_.reset();
-    if (accepted && document_)
-        deleteStep(*document_, undoStack_, id);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(dialog, &QDialog::finished, this, [this, id](int result) {
+        pendingDelete_.reset();
+        if (result == QDialog::Accepted && document_)
+            deleteStep(*document_, undoStack_, id);
+    });
+    dialog->open();
 }
 
 bool StepsRail::eventFilter(QObject* watched, QEvent* event)

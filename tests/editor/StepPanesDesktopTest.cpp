@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -217,6 +219,17 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     // The backdrop shows around the picture (lavender, not the stage grey).
     const QColor around = shot.pixelColor(pictureBox.left() - 20, pictureBox.center().y());
     EXPECT_GT(around.blue(), around.green()) << "lavender backdrop left of the picture";
+
+    // The Delete key asks first; Return confirms; one "Delete Step".
+    keys({"Delete"});
+    QDialog* confirm = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (confirm = window.findChild<QDialog*>("deleteStepDialog")) && confirm->isVisible(); }));
+    EXPECT_TRUE(confirm->findChild<QLabel*>("deleteStepMessage")->text().startsWith(QString::fromUtf8("\u201CSign in\u201D")));
+    keys({"Return"});
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps.size(), 2u);
+    EXPECT_EQ(undo->undoText(), "Delete Step");
+    EXPECT_EQ(document->selectedStepID(), document->guide().steps[1].id) << "the new last step";
 }
 
 } // namespace
