@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -183,8 +184,10 @@ void BackgroundPaletteDialog::pick(const std::string& swatch)
     picking_.reset();
     colors_->setCurrentColor(color(palette::currentColor(drafts_, target, stored())));
     picking_ = target;
-    // Beside the dialog, where there is room.
-    colors_->move(frameGeometry().right() + 12, frameGeometry().top());
+    // Beside the window, where there is room on its screen.
+    const QWidget* beside = parentWidget() ? parentWidget()->window() : this;
+    if (const QScreen* screen = beside->screen())
+        colors_->move(palette::colorPanelOrigin(beside->frameGeometry(), colors_->sizeHint(), screen->availableGeometry()));
     colors_->show();
     colors_->raise();
     refresh();

@@ -89,4 +89,17 @@ std::string draftFromComponents(double red, double green, double blue)
     return hex6((level(red) << 16) | (level(green) << 8) | level(blue));
 }
 
+QPoint colorPanelOrigin(const QRect& window, QSize panel, const QRect& visible)
+{
+    int x = window.x() + window.width() + 12;
+    if (x + panel.width() > visible.x() + visible.width())
+        x = window.x() - panel.width() - 12;
+    x = std::max(x, visible.x());
+    x = std::min(x, visible.x() + visible.width() - panel.width());
+    int y = window.y();
+    y = std::max(y, visible.y());
+    y = std::min(y, visible.y() + visible.height() - panel.height());
+    return {x, y};
+}
+
 } // namespace quorva::palette

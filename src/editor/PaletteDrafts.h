@@ -5,6 +5,10 @@
 
 #include "document/Backdrop.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include <map>
 #include <string>
 
@@ -26,5 +30,10 @@ bool resetEnabled(const Drafts& drafts, std::string_view stored);
 std::string savedPalette(const Drafts& drafts);
 // A colour picked in the colour dialog (components 0...1) as a draft.
 std::string draftFromComponents(double red, double green, double blue);
+
+// Where the colour dialog goes beside a window (screen coordinates, y down):
+// 12 points right of it, else left of it, top edges level, kept inside the
+// screen's visible area.
+QPoint colorPanelOrigin(const QRect& window, QSize panel, const QRect& visible);
 
 } // namespace quorva::palette

@@ -571,6 +571,29 @@ TEST(Palette, LoadSaveAndReset)
     EXPECT_EQ(palette::draftFromComponents(0.5 / 255 + 10.0 / 255, 1.2, -0.1), "0BFF00");
 }
 
+struct PanelCase {
+    const char* name;
+    QRect window;
+    QPoint expected;
+};
+
+class ColorPanelPlace : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(ColorPanelPlace, BesideTheWindowAndOnTheScreen)
+{
+    const QRect visible(0, 30, 1920, 1050);
+    EXPECT_EQ(palette::colorPanelOrigin(GetParam().window, QSize(300, 400), visible), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palette, ColorPanelPlace,
+    ::testing::Values(PanelCase{"RightOfTheWindow", QRect(100, 100, 800, 600), QPoint(912, 100)},
+                      PanelCase{"LeftWhenNoRoomOnTheRight", QRect(1000, 100, 800, 600), QPoint(688, 100)},
+                      PanelCase{"KeptOnScreenLeft", QRect(100, 100, 1800, 600), QPoint(0, 100)},
+                      PanelCase{"TopKeptBelowThePanel", QRect(100, 0, 800, 600), QPoint(912, 30)},
+                      PanelCase{"BottomKeptOnScreen", QRect(100, 900, 800, 100), QPoint(912, 680)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Hidden areas and the scan -----------------------------------------------------------
 
 TEST(HiddenAreas, OneItemPerLabelInOrderOfFirstAppearance)
