@@ -4,6 +4,7 @@
 #include "document/GuideDocument.h"
 #include "editor/AnnotationCanvasView.h"
 #include "editor/DictationButton.h"
+#include "editor/GrowingTextField.h"
 #include "editor/MagnifierLens.h"
 #include "editor/PaneGeometry.h"
 #include "editor/StepEdits.h"
@@ -43,11 +44,10 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     auto* head = new QVBoxLayout(header_);
     head->setContentsMargins(32, 22, 32, 0);
     head->setSpacing(2);
-    title_ = new QLineEdit(header_);
+    title_ = new GrowingTextField(1, 2, header_);
     title_->setObjectName("stageTitle");
     title_->setPlaceholderText("Step title");
-    title_->setFrame(false);
-    title_->setStyleSheet("QLineEdit{background:transparent;font-size:20px;font-weight:700;color:#1D1D1F;}");
+    title_->setStyleSheet("QPlainTextEdit{background:transparent;font-size:20px;font-weight:700;color:#1D1D1F;}");
     head->addWidget(title_);
     review_ = new QLabel(header_);
     review_->setObjectName("checkThisStep");
@@ -57,11 +57,11 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     head->addWidget(review_);
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
-    detail_ = new QLineEdit(header_);
+    detail_ = new GrowingTextField(1, 3, header_);
     detail_->setObjectName("stageDescription");
     detail_->setPlaceholderText("Add a description, or dictate one");
-    detail_->setFrame(false);
-    detail_->setStyleSheet("QLineEdit{background:transparent;font-size:14px;color:#3A3A42;padding-top:5px;}");
+    detail_->setStyleSheet("QPlainTextEdit{background:transparent;font-size:14px;color:#3A3A42;}");
+    detail_->setContentsMargins(0, 5, 0, 0);
     row->addWidget(detail_, 1);
     dictationButton_ = new DictationButton(document, dictation, undoStack, host, header_);
     row->addWidget(dictationButton_, 0, Qt::AlignTop);
@@ -74,16 +74,14 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     column->addStretch(1);
 
     // Every keystroke goes into the step; no undo step of its own.
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(title_, &GrowingTextField::edited, this, [this](const QString& text) {
         if (document_ && step_)
             stepedit::setText(*document_, step_->id, stepedit::TextField::title, text.toStdString());
     });
-    connect(detail_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(detail_, &GrowingTextField::edited, this, [this](const QString& text) {
         if (document_ && step_)
             stepedit::setText(*document_, step_->id, stepedit::TextField::detail, text.toStdString());
     });
-    connect(title_, &QLineEdit::returnPressed, title_, &QLineEdit::clearFocus);
-    connect(detail_, &QLineEdit::returnPressed, detail_, &QLineEdit::clearFocus);
 
     // Settings may change on any thread; the stage follows on its own.
     QPointer<StepStage> self(this);

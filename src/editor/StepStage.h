@@ -20,6 +20,7 @@ namespace quorva {
 class AnnotationCanvasView;
 class Dictation;
 class DictationButton;
+class GrowingTextField;
 class GuideDocument;
 class MagnifierLens;
 class StepPictureView;
@@ -61,9 +62,9 @@ private:
     std::optional<Step> step_;
     int number_ = 1;
 
-    QLineEdit* title_;
+    GrowingTextField* title_;
     QLabel* review_;
-    QLineEdit* detail_;
+    GrowingTextField* detail_;
     DictationButton* dictationButton_;
     QWidget* header_;
     StepPictureView* picture_ = nullptr;

@@ -94,7 +94,7 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     EXPECT_EQ(document->selectedStepID(), first) << "the pressed row is selected";
 
     // 2. A new title typed in the stage: stored, no undo step.
-    auto* title = stage->findChild<QLineEdit*>("stageTitle");
+    auto* title = stage->findChild<QWidget*>("stageTitle");
     click(title);
     keys({"ctrl+a"});
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "Open the menu"}));
