@@ -148,6 +148,8 @@ FrameDialog::FrameDialog(GuideDocument* document, QUndoStack* undoStack, const U
             ++i;
         }
         cells_->setRowStretch(i / 4 + 1, 1);
+        for (int c = 0; c < 4; ++c)
+            cells_->setColumnStretch(c, 1); // four columns, also for fewer frames
         connect(document_, &GuideDocument::guideChanged, this, &FrameDialog::refresh);
     }
     refresh();

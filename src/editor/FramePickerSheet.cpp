@@ -194,6 +194,8 @@ FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStac
             });
         }
         cells->setRowStretch(i / 4 + 1, 1);
+        for (int c = 0; c < 4; ++c)
+            cells->setColumnStretch(c, 1); // four columns, also for fewer frames
         connect(document_, &GuideDocument::guideChanged, this, &FramePickerSheet::refresh);
     }
     refresh();

@@ -541,8 +541,14 @@ void StepInspector::refresh()
     navigator_->setVisible(showNavigator);
     if (showNavigator) {
         std::optional<QImage> picture;
-        if (const auto file = uploaded ? document_->imageURL(step) : std::nullopt)
-            picture = loadImage(*file);
+        if (const auto file = uploaded ? document_->imageURL(step) : std::nullopt) {
+            // An uploaded picture is read once, not on every change of the guide.
+            if (navigatorFile_ != *file) {
+                navigatorFile_ = *file;
+                navigatorPicture_ = loadImage(*file);
+            }
+            picture = navigatorPicture_;
+        }
         else if (!uploaded)
             picture = document_->frameThumbnail(step.frameIndex);
         const QSizeF pixels = document_->imagePixelSize(step);

@@ -12,7 +12,10 @@
 #include "model/Step.h"
 
 #include <QPointer>
+#include <QImage>
 #include <QScrollArea>
+
+#include <filesystem>
 
 class QCheckBox;
 class QLabel;
@@ -68,6 +71,8 @@ private:
     bool scanning_ = false;
     QString scanNote_;
     stepedit::DragUndo zoomDrag_;
+    std::filesystem::path navigatorFile_;
+    std::optional<QImage> navigatorPicture_;
 
     QLabel* place_ = nullptr;
     AnnotationInspectorView* annotations_ = nullptr;

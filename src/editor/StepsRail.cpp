@@ -78,9 +78,11 @@ public:
             thumb_->setGeometry(0, 0, 76, 48);
             thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
             thumb_->show();
-        } else {
+        } else if (!(shown_ == step) || shownNumber_ != number) {
             thumb_->setStep(step, number);
         }
+        shown_ = step;
+        shownNumber_ = number;
         if (dragged != dimmed_) {
             dimmed_ = dragged;
             if (dragged) {
@@ -139,6 +141,8 @@ private:
     GuideDocument* document_;
     QWidget* thumbBox_;
     StepPictureView* thumb_ = nullptr;
+    Step shown_;
+    int shownNumber_ = 0;
     QLabel* title_;
     QLabel* detail_;
     QLabel* time_;
@@ -242,6 +246,14 @@ void StepsRail::refresh()
         rowWidgets_[i]->show();
     }
     delete_->setEnabled(canDeleteStep(anySelected, guide.steps.size()));
+}
+
+void StepsRail::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A drag cut short (the rail goes away under it) still ends as one undo step.
+    if (document_ && drag_.dragging())
+        drag_.finish(*document_, undoStack_);
 }
 
 void StepsRail::rowPressed(const Uuid& step)

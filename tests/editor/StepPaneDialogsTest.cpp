@@ -12,6 +12,7 @@
 #include "PaneFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,7 @@ TEST_F(PaneWidgets, PickerCountsMarksAndAddsOnlyFramesThatAreNoStepYet)
     for (const std::int64_t i : {4, 1, 3})
         sheet.toggle(i);
     EXPECT_EQ(add->text(), "Add 3 steps");
+    sheet.grab().save(QDir::temp().filePath("frame-picker.png"));
     EXPECT_EQ(status->text(), QString::fromUtf8("3 frames selected \u00B7 placed between the steps around them"));
 
     // Frame 3 becomes a step while the sheet is open: it is not added twice.

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <iostream>
@@ -41,6 +42,12 @@ using test::waitFor;
 using test::xdotool;
 
 class StepPanesDesktop : public test::DesktopDriver {};
+
+QDir shotDir()
+{
+    return QDir(qEnvironmentVariableIsEmpty("QUORVA_SCREENSHOT_DIR") ? QDir::tempPath()
+                                                                      : qEnvironmentVariable("QUORVA_SCREENSHOT_DIR"));
+}
 
 TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
 {
@@ -150,10 +157,24 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     ASSERT_TRUE(cell);
     click(cell);
     EXPECT_EQ(dialog->picked(), 1);
+    dialog->grab().save(shotDir().filePath("frame-dialog.png"));
     click(dialog->findChild<QPushButton*>("useThisFrame"));
     ASSERT_TRUE(savedNow());
     EXPECT_EQ(stored().steps[1].frameIndex, 1);
     EXPECT_EQ(undo->undoText(), "Choose Frame");
+
+    // The palette dialog opens from the plus tile and Escape closes it unchanged.
+    auto* plus = inspector->findChild<QToolButton*>("manageBackgroundColors");
+    inspector->ensureWidgetVisible(plus);
+    QTest::qWait(100);
+    click(plus);
+    QDialog* palette = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (palette = window.findChild<QDialog*>("backgroundPaletteDialog")) && palette->isVisible(); }));
+    QTest::qWait(200);
+    palette->grab().save(shotDir().filePath("palette-dialog.png"));
+    keys({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !window.findChild<QDialog*>("backgroundPaletteDialog"); }));
+    EXPECT_EQ(UserDefaults::standard().string("editor.backgroundPalette").value_or(""), "");
 
     // 5. "Find & hide" on the step whose frame shows an e-mail address.
     click(rows[2]);
@@ -200,9 +221,7 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     // The editor with its three panes.
     QTest::qWait(600);
     const QImage shot = window.grab().toImage();
-    const QString dir = qEnvironmentVariableIsEmpty("QUORVA_SCREENSHOT_DIR") ? QDir::tempPath()
-                                                                               : qEnvironmentVariable("QUORVA_SCREENSHOT_DIR");
-    const QString file = QDir(dir).filePath("step-panes-desktop.png");
+    const QString file = shotDir().filePath("step-panes-desktop.png");
     shot.save(file);
     std::cout << "screenshot: " << file.toStdString() << "\n";
     EXPECT_EQ(rail->width(), 268);
