@@ -84,6 +84,9 @@ DictationButton::DictationButton(GuideDocument* document, Dictation* dictation, 
     bars_ = new LevelBars(button_);
     bars_->move(22, 7);
     bars_->hide();
+    readyPoll_.setSingleShot(true);
+    readyPoll_.setInterval(2000);
+    connect(&readyPoll_, &QTimer::timeout, this, &DictationButton::refresh);
     animation_.setInterval(33);
     connect(&animation_, &QTimer::timeout, bars_, qOverload<>(&QWidget::update));
     refresh();
@@ -190,6 +193,9 @@ void DictationButton::refresh()
         button_->setToolTip(ready ? "Dictate the description"
                                   : "Available once required resources finish downloading");
         button_->setEnabled(ready && dictation_ && phase.kind == Dictation::Phase::Kind::idle);
+        // The model may finish downloading while the editor is open.
+        if (!ready && host_.speechModelLocation && !readyPoll_.isActive())
+            readyPoll_.start();
         button_->setStyleSheet("QToolButton{color:#D70015;font-weight:600;min-width:22px;}");
         animation_.stop();
         bars_->hide();

@@ -50,6 +50,7 @@ private:
     QToolButton* button_;
     QWidget* bars_;
     QTimer animation_;
+    QTimer readyPoll_;
 };
 
 } // namespace quorva
