@@ -63,7 +63,7 @@ protected:
     QString module;
 };
 
-TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepStopsListening)
+TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepOrEditorStopsListening)
 {
     test::RecordingFolder folder(2, QSize(800, 500));
     folder.guide.steps = {test::frameStep(0, 0.0, "Open it"), test::frameStep(1, 1.0, "Save")};
@@ -133,6 +133,14 @@ TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepStopsListening
     EXPECT_EQ(document->guide().steps[0].detail, "Click the menu.");
     EXPECT_EQ(document->guide().steps[1].detail, "");
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+
+    // Leaving the editor while listening stops too.
+    const Uuid second = document->guide().steps[1].id;
+    click(press);
+    ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::listening(second); }));
+    body->hide();
+    EXPECT_EQ(dictation->phase(), Dictation::Phase::idle());
+    EXPECT_TRUE(waitFor([] { return sourceOutputs() == 0; }, 2000)) << "the microphone is released";
 }
 
 } // namespace
