@@ -121,6 +121,34 @@ private:
     std::string palette_;
 };
 
+// A lock for areas Quorva hid, an eye struck through for areas the user hid.
+QPixmap hiddenAreaIcon(bool lock)
+{
+    QPixmap pixmap(28, 28);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x5E, 0x5E, 0x66);
+    painter.setPen(QPen(ink, 1.4));
+    if (lock) {
+        painter.drawArc(QRectF(4, 1.5, 6, 7), 0, 180 * 16);
+        painter.drawLine(QPointF(4, 5), QPointF(4, 7));
+        painter.drawLine(QPointF(10, 5), QPointF(10, 7));
+        painter.setBrush(ink);
+        painter.drawRoundedRect(QRectF(2.5, 6.5, 9, 6.5), 1.5, 1.5);
+    } else {
+        QPainterPath eye;
+        eye.moveTo(1.5, 7);
+        eye.quadTo(7, 1, 12.5, 7);
+        eye.quadTo(7, 13, 1.5, 7);
+        painter.drawPath(eye);
+        painter.drawEllipse(QPointF(7, 7), 1.8, 1.8);
+        painter.drawLine(QPointF(2.5, 12), QPointF(11.5, 2));
+    }
+    return pixmap;
+}
+
 } // namespace
 
 StepInspector::StepInspector(GuideDocument* document, AnnotationToolState* tools, QUndoStack* undoStack,
@@ -279,11 +307,15 @@ QWidget* StepInspector::buildContent()
         auto* heading = new QLabel("Hidden on this step", panel);
         heading->setStyleSheet("font-weight:600;");
         lines->addWidget(heading);
-        for (const auto& item : hiddenAreaList(*step_))
-            lines->addWidget(new QLabel((item.startsWith("Area you") ? QString::fromUtf8("\U0001F441 ")
-                                                                     : QString::fromUtf8("\U0001F512 "))
-                                            + item,
-                                        panel));
+        for (const auto& item : hiddenAreaList(*step_)) {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(6);
+            auto* icon = new QLabel(panel);
+            icon->setPixmap(hiddenAreaIcon(!item.startsWith("Area you")));
+            line->addWidget(icon);
+            line->addWidget(new QLabel(item, panel), 1);
+            lines->addLayout(line);
+        }
         panel->setMinimumWidth(220);
         auto* action = new QWidgetAction(&list);
         action->setDefaultWidget(panel);
