@@ -83,6 +83,8 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
             stepedit::setText(*document_, step_->id, stepedit::TextField::detail, text.toStdString());
     });
 
+    header_->installEventFilter(this);
+
     // Settings may change on any thread; the stage follows on its own.
     QPointer<StepStage> self(this);
     observer_ = defaults_.addObserver([self](const std::string& key) {
@@ -192,6 +194,16 @@ void StepStage::applyLensChange(std::optional<QPointF> center, std::optional<dou
         stepedit::moveLens(*document_, undoStack_, step_->id, *step_, center->x(), center->y());
     if (custom)
         defaults_.setDouble("editor.magnifierCustom", *custom);
+}
+
+bool StepStage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A title or description that grows moves the picture down.
+    if (watched == header_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        layoutPicture();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StepStage::resizeEvent(QResizeEvent* event)
