@@ -155,6 +155,11 @@ public:
         host.generationMessage = [app] { return app->generationMessage(); };
         host.sessionsRoot = [app] { return app->store().root(); };
         host.makeDictation = [] { return std::make_unique<Dictation>(); };
+        host.speechModelLocation = [app]() -> std::optional<SpeechModelLocation> {
+            if (!app->models().speechReady())
+                return std::nullopt;
+            return app->models().speechLocation();
+        };
         host.warmUpSpeechModel = [app] {
             if (!app->models().speechReady())
                 return;

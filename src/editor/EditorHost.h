@@ -6,6 +6,7 @@
 
 #include "model/SessionStore.h"
 #include "model/Uuid.h"
+#include "ondevice/SpeechEngine.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ struct EditorHost {
     std::function<std::string()> generationMessage;
     // Makes the screen's dictation object (none: the screen has none).
     std::function<std::unique_ptr<Dictation>()> makeDictation;
+    // Where the speech model lies once it is ready; none while it is missing
+    // or still downloading.
+    std::function<std::optional<SpeechModelLocation>()> speechModelLocation;
     // Starts loading the speech model when it is ready, without waiting.
     std::function<void()> warmUpSpeechModel;
     // The folder that holds one folder per recording.

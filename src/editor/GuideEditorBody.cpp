@@ -3,12 +3,13 @@
 #include "document/DocumentError.h"
 #include "document/GuideDocument.h"
 #include "editor/AddStepActions.h"
-#include "editor/AnnotationCanvasView.h"
-#include "editor/AnnotationInspectorView.h"
 #include "editor/EditorToolsSegment.h"
+#include "editor/FramePickerSheet.h"
 #include "editor/GuidePreview.h"
 #include "editor/RecordingInspector.h"
-#include "editor/StepPictureView.h"
+#include "editor/StepInspector.h"
+#include "editor/StepStage.h"
+#include "editor/StepsRail.h"
 #include "model/UserDefaults.h"
 #include "ondevice/Dictation.h"
 
@@ -18,13 +19,13 @@
 #include <QPainter>
 #include <QWidgetAction>
 #include <QDialog>
+#include <QFrame>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -98,6 +99,15 @@ protected:
     }
 };
 
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFixedWidth(1);
+    line->setStyleSheet("color:#E2E2E6;background:#E2E2E6;");
+    return line;
+}
+
 } // namespace
 
 GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideDocument* document, QWidget* parent)
@@ -138,19 +148,21 @@ GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideD
     stageSlot_ = new QWidget(this);
     stageSlot_->setObjectName("stageSlot");
     stageLayout_ = new QVBoxLayout(stageSlot_);
-    stageLayout_->setContentsMargins(24, 24, 24, 24);
+    stageLayout_->setContentsMargins(0, 0, 0, 0);
     noSteps_ = new QLabel("No steps\nAdd a step with the button on the left.", stageSlot_);
     noSteps_->setAlignment(Qt::AlignCenter);
     stageLayout_->addWidget(noSteps_);
+    stage_ = new StepStage(document, &tools_, undoStack_, dictation_.get(), host_, UserDefaults::standard(), stageSlot_);
+    stageLayout_->addWidget(stage_, 1);
+    panes->addWidget(divider(this));
     panes->addWidget(stageSlot_, 1);
     inspectorSlot_ = new QWidget(this);
     inspectorSlot_->setObjectName("inspectorSlot");
-    inspectorSlot_->setFixedWidth(280);
     auto* inspectorColumn = new QVBoxLayout(inspectorSlot_);
-    inspectorColumn->setContentsMargins(12, 12, 12, 12);
-    inspector_ = new AnnotationInspectorView(document, &tools_, undoStack_, inspectorSlot_);
+    inspectorColumn->setContentsMargins(0, 0, 0, 0);
+    inspector_ = new StepInspector(document, &tools_, undoStack_, UserDefaults::standard(), inspectorSlot_);
     inspectorColumn->addWidget(inspector_);
-    inspectorColumn->addStretch();
+    panes->addWidget(divider(this));
     panes->addWidget(inspectorSlot_);
     column->addLayout(panes, 1);
 
@@ -318,28 +330,15 @@ QWidget* GuideEditorBody::buildToolbar()
 
 QWidget* GuideEditorBody::buildRail()
 {
-    auto* rail = new QWidget(this);
-    rail->setObjectName("railSlot");
-    rail->setFixedWidth(240);
-    auto* column = new QVBoxLayout(rail);
-    column->setContentsMargins(8, 8, 8, 8);
-    auto* add = new QPushButton(QString::fromUtf8("+  Add step  \u25BE"), rail);
+    auto* add = new QPushButton(QString::fromUtf8("+  Add step  \u25BE"), this);
     add->setObjectName("addStepButton");
     add->setAccessibleName("Add step");
     add->setStyleSheet("QPushButton{background:#0075DE;color:white;font-weight:600;border-radius:7px;"
                        "min-height:32px;}QPushButton:hover{background:#0068C6;}");
     connect(add, &QPushButton::clicked, this, &GuideEditorBody::showAddStepMenu);
-    column->addWidget(add);
-    rail_ = new QListWidget(rail);
-    rail_->setObjectName("stepList");
-    rail_->setWordWrap(true);
-    connect(rail_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!document_ || row < 0 || std::size_t(row) >= document_->guide().steps.size())
-            return;
-        document_->setSelectedStepID(document_->guide().steps[std::size_t(row)].id);
-    });
-    column->addWidget(rail_, 1);
-    return rail;
+    rail_ = new StepsRail(document_, &tools_, undoStack_, add, this);
+    rail_->setObjectName("railSlot");
+    return rail_;
 }
 
 std::optional<std::pair<std::size_t, int>> GuideEditorBody::currentStepIndex(const Guide& guide,
@@ -408,17 +407,8 @@ void GuideEditorBody::refreshStatus()
 
 void GuideEditorBody::refreshRail()
 {
-    if (!document_)
-        return;
-    const Guide& guide = document_->guide();
-    const auto current = currentStepIndex(guide, document_->selectedStepID());
-    QSignalBlocker block(rail_);
-    rail_->clear();
-    int number = 0;
-    for (const auto& step : guide.steps)
-        rail_->addItem(QString("%1. %2").arg(++number).arg(QString::fromStdString(step.title)));
-    if (current)
-        rail_->setCurrentRow(int(current->first));
+    if (rail_)
+        rail_->refresh();
 }
 
 void GuideEditorBody::refreshStage()
@@ -428,27 +418,13 @@ void GuideEditorBody::refreshStage()
     const Guide& guide = document_->guide();
     const auto current = currentStepIndex(guide, document_->selectedStepID());
     noSteps_->setVisible(!current);
+    stage_->setVisible(current.has_value());
     inspectorSlot_->setVisible(current.has_value());
-    if (!current) {
-        delete picture_;
-        picture_ = nullptr;
-        canvas_ = nullptr;
-        stageStepID_.reset();
+    if (!current)
         return;
-    }
     const Step& step = guide.steps[current->first];
-    if (!picture_ || stageStepID_ != step.id) {
-        delete picture_;
-        picture_ = new StepPictureView(document_, step, current->second, 2000, 10, stageSlot_);
-        picture_->setObjectName("stepPicture");
-        canvas_ = new AnnotationCanvasView(document_, &tools_, undoStack_, picture_);
-        stageLayout_->addWidget(picture_, 1);
-        stageStepID_ = step.id;
-    } else {
-        picture_->setStep(step, current->second);
-    }
-    canvas_->setStep(step, current->second);
-    inspector_->setStep(step);
+    stage_->setStep(step, current->second);
+    inspector_->setStep(step, current->second);
 }
 
 void GuideEditorBody::showEvent(QShowEvent* event)
@@ -585,27 +561,8 @@ void GuideEditorBody::showAddStepMenu()
         if (host_.captureNewShot)
             host_.captureNewShot(document_->sessionID());
     } else if (chosen == frames) {
-        // The frame picker belongs to the step panes; meanwhile a plain list of the recorded frames.
-        QDialog dialog(this);
-        dialog.setWindowTitle("Add from recorded frames");
-        auto* column = new QVBoxLayout(&dialog);
-        auto* list = new QListWidget(&dialog);
-        list->setSelectionMode(QAbstractItemView::MultiSelection);
-        for (const auto& frame : document_->manifest().frames)
-            list->addItem(QString("Frame %1 at %2s").arg(frame.index).arg(frame.time, 0, 'f', 1));
-        column->addWidget(list);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-        buttons->addButton("Add", QDialogButtonBox::AcceptRole);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        column->addWidget(buttons);
-        if (dialog.exec() == QDialog::Accepted) {
-            std::vector<std::int64_t> picked;
-            for (auto* item : list->selectedItems())
-                picked.push_back(document_->manifest().frames[std::size_t(list->row(item))].index);
-            if (!picked.empty())
-                document_->addSteps(picked, undoStack_);
-        }
+        FramePickerSheet sheet(document_, undoStack_, this);
+        sheet.exec();
     } else if (chosen == upload) {
         const QStringList files =
             QFileDialog::getOpenFileNames(this, "Upload images", QString(), "Images (*.png *.jpg *.jpeg)");

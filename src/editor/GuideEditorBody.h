@@ -16,18 +16,17 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QUndoStack;
 class QVBoxLayout;
 
 namespace quorva {
 
-class AnnotationCanvasView;
 class Dictation;
-class AnnotationInspectorView;
 class GuideDocument;
-class StepPictureView;
+class StepInspector;
+class StepStage;
+class StepsRail;
 
 class GuideEditorBody : public QWidget {
     Q_OBJECT
@@ -44,6 +43,9 @@ public:
     static std::optional<std::pair<std::size_t, int>> currentStepIndex(const Guide& guide,
                                                                        const std::optional<Uuid>& selected);
     // "3 steps · 0:42"
+    StepsRail* rail() const { return rail_; }
+    StepStage* stage() const { return stage_; }
+    StepInspector* inspector() const { return inspector_; }
     static QString summaryLine(std::size_t steps, double seconds);
     // The banner text while a new shot is added, when any.
     void refreshStatus();
@@ -79,15 +81,13 @@ private:
     QLabel* banner_ = nullptr;
     QLabel* notes_ = nullptr;
     QLabel* saveNotice_ = nullptr;
-    QListWidget* rail_ = nullptr;
+    StepsRail* rail_ = nullptr;
     QWidget* stageSlot_ = nullptr;
     QVBoxLayout* stageLayout_ = nullptr;
     QWidget* inspectorSlot_ = nullptr;
-    StepPictureView* picture_ = nullptr;
-    AnnotationCanvasView* canvas_ = nullptr;
-    AnnotationInspectorView* inspector_ = nullptr;
+    StepStage* stage_ = nullptr;
+    StepInspector* inspector_ = nullptr;
     QLabel* noSteps_ = nullptr;
-    std::optional<Uuid> stageStepID_;
     QPointer<QMenu> editMenu_;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

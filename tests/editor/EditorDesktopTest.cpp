@@ -11,6 +11,8 @@
 #include "editor/StepPictureView.h"
 #include "model/SharedJsonCoders.h"
 
+#include "DesktopDriver.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -34,77 +36,9 @@ namespace {
 
 using Kind = UserAnnotation::Kind;
 
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    if (!process.waitForFinished(10000))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 5000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 20) {
-        if (condition())
-            return true;
-        QTest::qWait(20);
-    }
-    return condition();
-}
-
-QString num(int value)
-{
-    return QString::number(value);
-}
-
-class EditorDesktop : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "no X display (run under desktop-run)";
-        if (QStandardPaths::findExecutable("xdotool").isEmpty())
-            GTEST_SKIP() << "xdotool is not installed";
-    }
-
-    // Moves the pointer onto a widget point and clicks.
-    void click(QWidget* widget, QPoint at)
-    {
-        const QPoint g = widget->mapToGlobal(at);
-        ASSERT_TRUE(xdotool({"mousemove", "--sync", num(g.x()), num(g.y()), "click", "1"}));
-        QTest::qWait(150);
-    }
-    void click(QWidget* widget) { click(widget, widget->rect().center()); }
-
-    // Presses at `from`, moves in steps to `to` and releases, all on `widget`.
-    void drag(QWidget* widget, QPointF from, QPointF to)
-    {
-        const QPoint a = widget->mapToGlobal(from.toPoint());
-        const QPoint b = widget->mapToGlobal(to.toPoint());
-        ASSERT_TRUE(xdotool({"mousemove", "--sync", num(a.x()), num(a.y())}));
-        QTest::qWait(60);
-        ASSERT_TRUE(xdotool({"mousedown", "1"}));
-        QTest::qWait(60);
-        for (int i = 1; i <= 6; ++i) {
-            const QPoint p = a + (b - a) * i / 6;
-            ASSERT_TRUE(xdotool({"mousemove", "--sync", num(p.x()), num(p.y())}));
-            QTest::qWait(30);
-        }
-        ASSERT_TRUE(xdotool({"mouseup", "1"}));
-        QTest::qWait(150);
-    }
-
-    void keys(const QStringList& combos)
-    {
-        for (const auto& combo : combos) {
-            ASSERT_TRUE(xdotool({"key", "--clearmodifiers", combo}));
-            QTest::qWait(120);
-        }
-    }
-};
+using EditorDesktop = test::DesktopDriver;
+using test::waitFor;
+using test::xdotool;
 
 TEST_F(EditorDesktop, DrawsMovesResizesTypesUndoesAndRenames)
 {

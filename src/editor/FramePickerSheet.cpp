@@ -1,0 +1,244 @@
+#include "editor/FramePickerSheet.h"
+
+#include "document/GuideDocument.h"
+#include "editor/FrameChoice.h"
+#include "editor/LoadedRecording.h"
+#include "platform/ImageLoader.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorva {
+
+namespace {
+
+class PickerCell : public QToolButton {
+public:
+    PickerCell(QWidget* parent) : QToolButton(parent)
+    {
+        setFixedSize(180, 150);
+        setAutoRaise(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setPicture(QImage image)
+    {
+        picture_ = std::move(image);
+        update();
+    }
+    void setMarks(const QString& time, std::optional<int> order, const QString& caption, bool used)
+    {
+        time_ = time;
+        order_ = order;
+        caption_ = caption;
+        used_ = used;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = order_.has_value();
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        painter.fillPath(card, selected ? QColor(0, 117, 222, 18) : QColor(Qt::white));
+        painter.setPen(selected ? QPen(QColor(0, 117, 222), 2) : QPen(QColor(0xDC, 0xDC, 0xE2), 1));
+        painter.drawPath(card);
+        const QRectF box(6, 6, width() - 12, (width() - 12) / 1.6);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 6, 6);
+        painter.setOpacity(used_ ? 0.5 : 1.0);
+        painter.fillPath(shape, QColor(0, 0, 0, 20));
+        if (!picture_.isNull()) {
+            painter.save();
+            painter.setClipPath(shape);
+            painter.drawImage(box, picture_);
+            painter.restore();
+        }
+        painter.setOpacity(1.0);
+        QFont bold = painter.font();
+        bold.setPixelSize(11);
+        bold.setBold(true);
+        painter.setFont(bold);
+        const QRectF badge(box.left() + 6, box.bottom() - 6 - 18, QFontMetricsF(bold).horizontalAdvance(time_) + 12, 18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 191));
+        painter.drawRoundedRect(badge, 5, 5);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, time_);
+        if (order_) {
+            const QRectF circle(box.right() - 6 - 24, box.top() + 6, 24, 24);
+            painter.setBrush(QColor(0, 117, 222));
+            painter.setPen(QPen(Qt::white, 2));
+            painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+            painter.drawText(circle, Qt::AlignCenter, QString::number(*order_ + 1));
+        }
+        QFont plain = painter.font();
+        plain.setBold(false);
+        plain.setPixelSize(12);
+        painter.setFont(plain);
+        painter.setPen(selected ? QColor(0, 117, 222) : QColor(0x5E, 0x5E, 0x66));
+        painter.drawText(QRectF(8, box.bottom() + 6, width() - 16, 20), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    }
+
+private:
+    QImage picture_;
+    QString time_;
+    std::optional<int> order_;
+    QString caption_;
+    bool used_ = false;
+};
+
+} // namespace
+
+FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStack, QWidget* parent)
+    : QDialog(parent), document_(document), undoStack_(undoStack)
+{
+    setObjectName("framePickerSheet");
+    setWindowTitle("Add from recorded frames");
+    resize(820, 680);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(24, 24, 24, 24);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new QLabel("Add steps from recorded frames", this);
+    title->setStyleSheet("font-size:17px;font-weight:700;");
+    auto* subtitle = new QLabel(this);
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet("color:#5E5E66;");
+    if (document_)
+        subtitle->setText(QString::fromUtf8("\u201C%1\u201D \u00B7 %2 recording. Pick the moments you want. Each one "
+                                            "becomes a step, placed in recording order.")
+                              .arg(QString::fromStdString(document_->guide().title),
+                                   minutesSeconds(document_->manifest().duration)));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    header->addLayout(texts, 1);
+    auto* close = new QToolButton(this);
+    close->setText(QString::fromUtf8("\u2715"));
+    close->setAccessibleName("Close");
+    close->setAutoRaise(true);
+    close->setFixedSize(32, 32);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    grid_ = new QWidget(scroll);
+    auto* cells = new QGridLayout(grid_);
+    cells->setContentsMargins(24, 0, 24, 20);
+    cells->setSpacing(14);
+    scroll->setWidget(grid_);
+    column->addWidget(scroll, 1);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet("color:#E2E2E6;");
+    column->addWidget(line);
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 16, 24, 16);
+    footer->setSpacing(10);
+    status_ = new QLabel(this);
+    status_->setObjectName("pickerStatus");
+    status_->setStyleSheet("color:#5E5E66;");
+    footer->addWidget(status_);
+    footer->addStretch(1);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    add_ = new QPushButton(this);
+    add_->setObjectName("addFramesButton");
+    add_->setDefault(true);
+    connect(add_, &QPushButton::clicked, this, &FramePickerSheet::add);
+    footer->addWidget(cancel);
+    footer->addWidget(add_);
+    column->addLayout(footer);
+
+    if (document_) {
+        int i = 0;
+        const auto directory = document_->directory();
+        for (const auto& frame : document_->manifest().frames) {
+            auto* cell = new PickerCell(grid_);
+            cell->setProperty("frameIndex", qint64(frame.index));
+            cell->setObjectName(QString("pickerCell-%1").arg(frame.index));
+            const std::int64_t index = frame.index;
+            connect(cell, &QToolButton::clicked, this, [this, index] { toggle(index); });
+            cells->addWidget(cell, i / 4, i % 4, Qt::AlignCenter);
+            ++i;
+            // Pictures load off the interface thread; a file that can't be read keeps the placeholder.
+            const auto file = directory / frame.file;
+            QPointer<PickerCell> target(cell);
+            QThreadPool::globalInstance()->start([file, target] {
+                auto image = loadImage(file);
+                if (image)
+                    *image = image->scaled(360, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                QMetaObject::invokeMethod(qApp, [target, image = std::move(image)] {
+                    if (target && image)
+                        target->setPicture(*image);
+                });
+            });
+        }
+        cells->setRowStretch(i / 4 + 1, 1);
+        for (int c = 0; c < 4; ++c)
+            cells->setColumnStretch(c, 1); // four columns, also for fewer frames
+        connect(document_, &GuideDocument::guideChanged, this, &FramePickerSheet::refresh);
+    }
+    refresh();
+}
+
+void FramePickerSheet::toggle(std::int64_t index)
+{
+    togglePicked(picked_, index);
+    refresh();
+}
+
+void FramePickerSheet::add()
+{
+    if (picked_.empty())
+        return;
+    if (document_)
+        addPickedFrames(*document_, undoStack_, picked_);
+    accept();
+}
+
+void FramePickerSheet::refresh()
+{
+    if (!document_)
+        return;
+    const auto numbers = stepNumbersByFrame(document_->guide());
+    // A frame that became a step meanwhile is no longer picked.
+    std::erase_if(picked_, [&](std::int64_t i) { return numbers.contains(i); });
+    for (auto* button : grid_->findChildren<QToolButton*>()) {
+        auto* cell = static_cast<PickerCell*>(button);
+        const std::int64_t i = cell->property("frameIndex").toLongLong();
+        const auto used = numbers.find(i);
+        const auto order = pickedOrder(document_->manifest(), picked_, i);
+        const QString caption = used != numbers.end() ? QString("Already step %1").arg(used->second)
+                                : order            ? QStringLiteral("Will be added")
+                                                   : QStringLiteral("Not in guide");
+        const QString time = minutesSeconds(frameTime(document_->manifest(), i));
+        cell->setMarks(time, order, caption, used != numbers.end());
+        cell->setEnabled(used == numbers.end());
+        cell->setAccessibleName("Frame at " + time + (order ? ", selected" : ""));
+    }
+    status_->setText(pickerStatus(picked_.size()));
+    add_->setText(pickerAddTitle(picked_.size()));
+    add_->setEnabled(!picked_.empty());
+}
+
+} // namespace quorva

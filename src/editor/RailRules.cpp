@@ -1,0 +1,79 @@
+#include "editor/RailRules.h"
+
+#include "document/GuideDocument.h"
+
+#include <Qt>
+
+namespace quorva {
+
+void RailDrag::start(const GuideDocument& document, const Uuid& step)
+{
+    dragging_ = step;
+    undo_.clear();
+    undo_.begin(document.guide());
+}
+
+void RailDrag::enter(GuideDocument& document, const Uuid& target)
+{
+    if (dragging_ && *dragging_ != target)
+        document.moveStep(*dragging_, target);
+}
+
+void RailDrag::finish(GuideDocument& document, QUndoStack* undoStack)
+{
+    dragging_.reset();
+    undo_.end(document, undoStack, stepedit::kReorderSteps);
+}
+
+bool deleteKeyRequestsDelete(const DeleteKeyContext& c)
+{
+    return !c.modifiers && (c.key == Qt::Key_Backspace || c.key == Qt::Key_Delete) && !c.autoRepeat
+           && c.inEditorWindow && !c.dialogOpen && !c.typing && !c.drawingSelected && !c.deletePending
+           && canDeleteStep(c.hasSelectedStep, c.stepCount);
+}
+
+bool canDeleteStep(bool hasSelectedStep, std::size_t stepCount)
+{
+    return hasSelectedStep && stepCount >= 2;
+}
+
+QString railRowTitle(int number, const std::string& title)
+{
+    return QString("%1. %2").arg(number).arg(title.empty() ? QStringLiteral("Untitled step")
+                                                           : QString::fromStdString(title));
+}
+
+QString railRowDetail(const std::string& detail)
+{
+    return detail.empty() ? QStringLiteral("No description yet") : QString::fromStdString(detail);
+}
+
+QString railRowAccessibleName(int number, const std::string& title)
+{
+    return QString("Step %1: %2").arg(number).arg(QString::fromStdString(title));
+}
+
+QString deleteDialogTitle(int number)
+{
+    return QString("Delete step %1?").arg(number);
+}
+
+QString deleteDialogMessage(const std::string& title)
+{
+    const QString who = title.empty() ? QStringLiteral("This step")
+                                      : QString::fromUtf8("\u201C") + QString::fromStdString(title)
+                                            + QString::fromUtf8("\u201D");
+    return who + " and its screenshot will be removed from this guide. You can undo this with Ctrl+Z.";
+}
+
+bool deleteStep(GuideDocument& document, QUndoStack* undoStack, const Uuid& id)
+{
+    const Guide previous = document.guide();
+    if (!document.stepIndex(id))
+        return false;
+    document.deleteSteps({id});
+    document.registerUndo(stepedit::kDeleteStep, undoStack, previous);
+    return document.guide() != previous;
+}
+
+} // namespace quorva

@@ -1,0 +1,255 @@
+// The step panes as a person uses them, on the X display with xdotool:
+// reorder by drag in the rail, a title typed in the stage, the zoom by
+// slider drag and by keyboard with their undo, another frame from the frame
+// dialog, and "Find & hide" on a frame that shows an e-mail address. Each
+// result is checked in "guide.json" on disk; a screenshot of the editor with
+// its three panes is kept and checked for layout.
+
+#include "document/GuideDocument.h"
+#include "editor/FrameDialog.h"
+#include "editor/GuideEditorBody.h"
+#include "editor/GuideEditorView.h"
+#include "editor/StepInspector.h"
+#include "editor/MagnifierLens.h"
+#include "editor/StepPictureView.h"
+#include "editor/StepStage.h"
+#include "editor/StepsRail.h"
+#include "model/SharedJsonCoders.h"
+#include "model/UserDefaults.h"
+
+#include "DesktopDriver.h"
+#include "PaneFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <iostream>
+
+namespace quorva {
+namespace {
+
+using test::waitFor;
+using test::xdotool;
+
+class StepPanesDesktop : public test::DesktopDriver {};
+
+QDir shotDir()
+{
+    return QDir(qEnvironmentVariableIsEmpty("QUORVA_SCREENSHOT_DIR") ? QDir::tempPath()
+                                                                      : qEnvironmentVariable("QUORVA_SCREENSHOT_DIR"));
+}
+
+TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
+{
+    UserDefaults::standard().setBool("editor.background", true);
+    UserDefaults::standard().setBool("editor.magnifier", false);
+    test::RecordingFolder folder(5, QSize(1000, 600));
+    test::makeLoadable(folder, 4);
+    folder.guide.steps = {test::frameStep(0, 0.0, "First"), test::frameStep(1, 1.0, "Second"),
+                          test::frameStep(4, 4.0, "Sign in")};
+    folder.save();
+    auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+    const auto stored = [&] { return sharedJSONDecoder().read<Guide>(folder.dir / "guide.json"); };
+    const auto savedNow = [&] { return waitFor([&] { return !document->isDirty(); }, 4000); };
+
+    QMainWindow window;
+    window.setObjectName("library");
+    window.resize(1400, 900);
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    session.directory = folder.dir.path();
+    auto* view = new GuideEditorView(EditorHost{}, session, document.get(), &window);
+    window.setCentralWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GuideEditorBody* body = view->body();
+    ASSERT_TRUE(body);
+    QUndoStack* undo = body->undoStack();
+    StepsRail* rail = body->rail();
+    StepStage* stage = body->stage();
+    StepInspector* inspector = body->inspector();
+    ASSERT_TRUE(waitFor([&] { return stage->picture() && stage->picture()->hasPicture(); }));
+
+    // 1. Drag the first row onto the second: one "Reorder Steps" step.
+    auto rows = rail->findChildren<QWidget*>("railRow");
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    ASSERT_EQ(rows.size(), 3);
+    drag(rows[0], rows[0]->rect().center(), rows[0]->rect().center() + QPoint(0, rows[1]->y() - rows[0]->y()), 8);
+    ASSERT_TRUE(savedNow());
+    {
+        const Guide saved = stored();
+        ASSERT_EQ(saved.steps.size(), 3u);
+        EXPECT_EQ(saved.steps[0].title, "Second");
+        EXPECT_EQ(saved.steps[1].title, "First");
+    }
+    EXPECT_EQ(undo->count(), 1);
+    EXPECT_EQ(undo->undoText(), "Reorder Steps");
+    EXPECT_FALSE(rail->drag().dragging()) << "the dragged row is drawn as usual again";
+    const Uuid first = document->guide().steps[1].id;
+    EXPECT_EQ(document->selectedStepID(), first) << "the pressed row is selected";
+
+    // 2. A new title typed in the stage: stored, no undo step.
+    auto* title = stage->findChild<QWidget*>("stageTitle");
+    click(title);
+    keys({"ctrl+a"});
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Open the menu"}));
+    keys({"Return"});
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps[1].title, "Open the menu");
+    EXPECT_EQ(undo->count(), 1) << "typing makes no undo step";
+
+    // 3. Zoom on, a slider drag (one "Zoom"), a key press (its own "Zoom"),
+    // then Ctrl+Z undoes each in turn.
+    auto* zoomSwitch = inspector->findChild<QCheckBox*>("zoomSwitch");
+    auto* slider = inspector->findChild<QSlider*>("zoomSlider");
+    inspector->ensureWidgetVisible(zoomSwitch);
+    QTest::qWait(100);
+    click(zoomSwitch);
+    ASSERT_TRUE(waitFor([&] { return document->guide().steps[1].zoom == 1.5; }));
+    EXPECT_EQ(undo->undoText(), "Zoom On");
+    inspector->ensureWidgetVisible(slider);
+    QTest::qWait(200);
+    const auto handleAt = [&](double value) {
+        const double fraction = (value - 1.0) / 3.0;
+        const int span = slider->width() - 16;
+        return QPoint(8 + int(fraction * span), slider->height() / 2);
+    };
+    drag(slider, handleAt(1.5), handleAt(2.5), 8);
+    ASSERT_TRUE(savedNow());
+    const double dragged = stored().steps[1].zoom.value_or(0);
+    EXPECT_GT(dragged, 1.9);
+    EXPECT_EQ(undo->count(), 3);
+    EXPECT_EQ(undo->undoText(), "Zoom");
+    keys({"Right"});
+    ASSERT_TRUE(waitFor([&] { return document->guide().steps[1].zoom > dragged + 0.05; }));
+    EXPECT_EQ(undo->count(), 4) << "a key press is a zoom step of its own";
+    EXPECT_EQ(undo->undoText(), "Zoom");
+    keys({"ctrl+z"});
+    ASSERT_TRUE(savedNow());
+    EXPECT_NEAR(stored().steps[1].zoom.value_or(0), dragged, 1e-9) << "undo takes back the key press";
+    keys({"ctrl+z"});
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps[1].zoom, 1.5) << "undo takes back the whole drag";
+
+    // 4. Another frame from the frame dialog.
+    auto* change = inspector->findChild<QPushButton*>("changeFrame");
+    inspector->ensureWidgetVisible(change);
+    QTest::qWait(100);
+    click(change);
+    FrameDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = window.findChild<FrameDialog*>("frameDialog")) && dialog->isVisible(); }));
+    QTest::qWait(300);
+    // The frames from before the first step to just after the next one (at 1 s).
+    EXPECT_FALSE(dialog->findChild<QWidget*>("frameCell-2"));
+    auto* cell = dialog->findChild<QWidget*>("frameCell-1");
+    ASSERT_TRUE(cell);
+    click(cell);
+    EXPECT_EQ(dialog->picked(), 1);
+    dialog->grab().save(shotDir().filePath("frame-dialog.png"));
+    click(dialog->findChild<QPushButton*>("useThisFrame"));
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps[1].frameIndex, 1);
+    EXPECT_EQ(undo->undoText(), "Choose Frame");
+
+    // The palette dialog opens from the plus tile and Escape closes it unchanged.
+    auto* plus = inspector->findChild<QToolButton*>("manageBackgroundColors");
+    inspector->ensureWidgetVisible(plus);
+    QTest::qWait(100);
+    click(plus);
+    QDialog* palette = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (palette = window.findChild<QDialog*>("backgroundPaletteDialog")) && palette->isVisible(); }));
+    QTest::qWait(200);
+    palette->grab().save(shotDir().filePath("palette-dialog.png"));
+    keys({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !window.findChild<QDialog*>("backgroundPaletteDialog"); }));
+    EXPECT_EQ(UserDefaults::standard().string("editor.backgroundPalette").value_or(""), "");
+
+    // 5. "Find & hide" on the step whose frame shows an e-mail address.
+    click(rows[2]);
+    ASSERT_TRUE(waitFor([&] { return document->selectedStepID() == document->guide().steps[2].id; }));
+    auto* find = inspector->findChild<QPushButton*>("findAndHide");
+    inspector->ensureWidgetVisible(find);
+    QTest::qWait(200);
+    click(find);
+    ASSERT_TRUE(waitFor([&] { return !inspector->isScanning(); }, 30000));
+    ASSERT_TRUE(savedNow());
+    {
+        const Step signIn = stored().steps[2];
+        ASSERT_FALSE(signIn.userAnnotations.empty()) << inspector->scanNote().toStdString();
+        EXPECT_EQ(signIn.userAnnotations[0].kind, UserAnnotation::Kind::redact);
+        EXPECT_EQ(signIn.userAnnotations[0].autoHidden, "email");
+        EXPECT_TRUE(signIn.showRedactions);
+        // Over the address, drawn at x 200…430 and y 58…84 of the 1000 x 600 frame.
+        const auto& p = signIn.userAnnotations[0].points;
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_LT(std::min(p[0].x, p[1].x), 0.22);
+        EXPECT_GT(std::max(p[0].x, p[1].x), 0.40);
+        EXPECT_LT(std::min(p[0].y, p[1].y), 0.12);
+    }
+    EXPECT_EQ(undo->undoText(), "Hide Sensitive Info");
+    EXPECT_TRUE(inspector->findChild<QPushButton*>("hiddenCount")->isVisible());
+
+    // The magnifier is an application-wide setting: no undo step. The zoom
+    // of this step shows its navigator.
+    const int steps = undo->count();
+    auto* magnifier = inspector->findChild<QCheckBox*>("magnifierSwitch");
+    inspector->ensureWidgetVisible(magnifier);
+    QTest::qWait(100);
+    click(magnifier);
+    ASSERT_TRUE(waitFor([&] { return stage->lens() && stage->lens()->isVisible(); }));
+    EXPECT_EQ(UserDefaults::standard().boolValue("editor.magnifier"), true);
+    EXPECT_EQ(undo->count(), steps);
+    auto* zoomOn = inspector->findChild<QCheckBox*>("zoomSwitch");
+    inspector->ensureWidgetVisible(zoomOn);
+    QTest::qWait(100);
+    click(zoomOn);
+    ASSERT_TRUE(waitFor([&] { return inspector->findChild<QWidget*>("zoomNavigator")->isVisible(); }));
+    inspector->verticalScrollBar()->setValue(inspector->verticalScrollBar()->maximum());
+
+    // The editor with its three panes.
+    QTest::qWait(600);
+    const QImage shot = window.grab().toImage();
+    const QString file = shotDir().filePath("step-panes-desktop.png");
+    shot.save(file);
+    std::cout << "screenshot: " << file.toStdString() << "\n";
+    EXPECT_EQ(rail->width(), 268);
+    EXPECT_EQ(inspector->width(), 288);
+    const QRect railBox(rail->mapTo(&window, QPoint()), rail->size());
+    const QRect stageBox(stage->mapTo(&window, QPoint()), stage->size());
+    const QRect inspectorBox(inspector->mapTo(&window, QPoint()), inspector->size());
+    EXPECT_LE(railBox.right(), stageBox.left());
+    EXPECT_LE(stageBox.right(), inspectorBox.left());
+    EXPECT_GT(stageBox.width(), 600);
+    const QRect pictureBox(stage->picture()->mapTo(&window, QPoint()), stage->picture()->size());
+    EXPECT_TRUE(stageBox.contains(pictureBox)) << "the picture lies inside the stage";
+    UserDefaults::standard().setBool("editor.magnifier", false);
+    // The backdrop shows around the picture (lavender, not the stage grey).
+    const QColor around = shot.pixelColor(pictureBox.left() - 20, pictureBox.center().y());
+    EXPECT_GT(around.blue(), around.green()) << "lavender backdrop left of the picture";
+
+    // The Delete key asks first; Return confirms; one "Delete Step".
+    keys({"Delete"});
+    QDialog* confirm = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (confirm = window.findChild<QDialog*>("deleteStepDialog")) && confirm->isVisible(); }));
+    EXPECT_TRUE(confirm->findChild<QLabel*>("deleteStepMessage")->text().startsWith(QString::fromUtf8("\u201CSign in\u201D")));
+    keys({"Return"});
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps.size(), 2u);
+    EXPECT_EQ(undo->undoText(), "Delete Step");
+    EXPECT_EQ(document->selectedStepID(), document->guide().steps[1].id) << "the new last step";
+}
+
+} // namespace
+} // namespace quorva
