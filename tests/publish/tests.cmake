@@ -1,0 +1,1 @@
+# The secret-service test runs its own D-Bus session and keyring daemon.
