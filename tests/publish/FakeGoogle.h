@@ -57,6 +57,14 @@ public:
         std::string content;
         std::map<std::string, std::string> permissions; // id -> type
         std::optional<std::string> driveId;
+        static File make(std::string name, std::string mimeType, std::map<std::string, std::string> properties = {})
+        {
+            File f;
+            f.name = std::move(name);
+            f.mimeType = std::move(mimeType);
+            f.appProperties = std::move(properties);
+            return f;
+        }
     };
     struct Fault {
         std::string method;
@@ -425,7 +433,7 @@ private:
         if (p.rfind(upload, 0) == 0) {
             const std::string type = request.query.count("uploadType") ? request.query.at("uploadType") : "";
             const std::string id = p.size() > upload.size() ? p.substr(upload.size() + 1) : "";
-            if (type == "resumable") {
+            if (type == "resumable" && request.method != "PUT") {
                 if (!id.empty() && !files_.count(id))
                     return json(404, {{"error", {{"message", "File not found: " + id + "."}}}});
                 const std::string session = std::to_string(++nextID_);
