@@ -158,6 +158,14 @@ std::string LoopbackRedirectServer::start()
 
 void LoopbackRedirectServer::run()
 {
+    struct CloseOnExit {
+        int& socket;
+        ~CloseOnExit()
+        {
+            ::close(socket); // a request after the redirect finds nobody listening
+            socket = -1;
+        }
+    } closer{listener_};
     for (;;) {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0)
