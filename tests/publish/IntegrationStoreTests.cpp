@@ -226,6 +226,10 @@ struct ReceiverCase {
     std::string request;
     std::string status; // "" when no answer is expected
 };
+void PrintTo(const ReceiverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoopbackReceiver : public ::testing::TestWithParam<ReceiverCase> {};
 

@@ -2,6 +2,7 @@
 // as a person does (xdotool clicks under the test desktop), with screenshots.
 
 #include "FakeGoogle.h"
+#include "PublishTestApp.h"
 
 #include "model/UserDefaults.h"
 #include "publish/IntegrationCard.h"
@@ -22,29 +23,6 @@
 
 namespace quorva::test {
 namespace {
-
-bool hasDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    ::setenv("QT_QPA_PLATFORM", hasDisplay() ? "xcb" : "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "quorva_publish_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-QString screenshotPath(const QString& name)
-{
-    QDir().mkpath(QUORVA_TEST_OUTPUT);
-    return QString(QUORVA_TEST_OUTPUT) + "/" + name;
-}
 
 TEST(IntegrationCards, EachStateShowsItsStatusAndAction)
 {
