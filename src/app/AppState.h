@@ -291,7 +291,7 @@ private:
     Shortcut shortcut_;
 
     std::unique_ptr<FolderStore> folders_;
-    std::unique_ptr<TaskRunner> publishingRunner_;
+    std::shared_ptr<TaskRunner> publishingRunner_;
     std::unique_ptr<IntegrationStore> integrations_;
     std::unique_ptr<GuidePublisher> publisher_;
     // Before the queue, which runs its timers on it.

@@ -26,9 +26,9 @@ private:
 
 void AppState::makePublishing()
 {
-    publishingRunner_ = std::make_unique<RuntimeTaskRunner>(runtime_);
-    integrations_ = std::make_unique<IntegrationStore>(deps_.integrationAuthorizer, defaults_, publishingRunner_.get());
-    publisher_ = std::make_unique<GuidePublisher>(integrations_.get(), defaults_, publishingRunner_.get());
+    publishingRunner_ = std::make_shared<RuntimeTaskRunner>(runtime_);
+    integrations_ = std::make_unique<IntegrationStore>(deps_.integrationAuthorizer, defaults_, publishingRunner_);
+    publisher_ = std::make_unique<GuidePublisher>(integrations_.get(), defaults_, publishingRunner_);
     std::weak_ptr<bool> alive = alive_;
     publisher_->onNotice = [this, alive](const std::string& title, const std::string& message) {
         if (alive.lock())

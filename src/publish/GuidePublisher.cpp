@@ -91,10 +91,10 @@ PublishedGuide PublishedGuide::fromJson(const nlohmann::json& json)
     return record;
 }
 
-GuidePublisher::GuidePublisher(UserDefaults& defaults) : GuidePublisher(nullptr, defaults, nullptr) {}
+GuidePublisher::GuidePublisher(UserDefaults& defaults) : GuidePublisher(nullptr, defaults, {}) {}
 
-GuidePublisher::GuidePublisher(IntegrationStore* integrations, UserDefaults& defaults, TaskRunner* runner)
-    : integrations_(integrations), defaults_(defaults), runner_(runner)
+GuidePublisher::GuidePublisher(IntegrationStore* integrations, UserDefaults& defaults, std::shared_ptr<TaskRunner> runner)
+    : integrations_(integrations), defaults_(defaults), runner_(std::move(runner))
 {
     load();
 }
@@ -331,7 +331,7 @@ void GuidePublisher::unpublishWith(GoogleDrive& drive, const PublishedGuide& rec
 void GuidePublisher::runInBackground(std::function<Outcome()> work, std::function<void(Outcome&)> onMain, Done done)
 {
     std::weak_ptr<bool> alive = alive_;
-    TaskRunner* runner = runner_;
+    auto runner = runner_; // kept alive by the work that uses it
     runner_->background([this, alive, runner, work = std::move(work), onMain = std::move(onMain),
                          done = std::move(done)]() mutable {
         Outcome outcome;
@@ -469,7 +469,7 @@ void GuidePublisher::forget(const std::set<Uuid>& sessionIDs)
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    TaskRunner* runner = runner_;
+    auto runner = runner_; // kept alive by the work that uses it
     runner_->background([this, alive, runner, reach, gone, tell] {
         std::vector<PublishedGuide> left;
         std::string why;

@@ -67,7 +67,7 @@ public:
 
     // Records only: nothing can be published (no storage connections).
     explicit GuidePublisher(UserDefaults& defaults);
-    GuidePublisher(IntegrationStore* integrations, UserDefaults& defaults, TaskRunner* runner);
+    GuidePublisher(IntegrationStore* integrations, UserDefaults& defaults, std::shared_ptr<TaskRunner> runner);
     ~GuidePublisher();
 
     bool isPublished(const Uuid& sessionID) const { return published_.count(sessionID) > 0; }
@@ -112,7 +112,7 @@ private:
 
     IntegrationStore* integrations_ = nullptr;
     UserDefaults& defaults_;
-    TaskRunner* runner_ = nullptr;
+    std::shared_ptr<TaskRunner> runner_;
     std::map<Uuid, PublishedGuide> published_;
     std::vector<nlohmann::json> unreadable_; // kept as stored, written back on save
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

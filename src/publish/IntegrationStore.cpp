@@ -10,8 +10,8 @@ const char* const kFoldersKey = "integrations.storageFolders";
 } // namespace
 
 IntegrationStore::IntegrationStore(std::shared_ptr<IntegrationAuthorizer> authorizer, UserDefaults& defaults,
-                                   TaskRunner* runner)
-    : authorizer_(std::move(authorizer)), defaults_(defaults), runner_(runner)
+                                   std::shared_ptr<TaskRunner> runner)
+    : authorizer_(std::move(authorizer)), defaults_(defaults), runner_(std::move(runner))
 {
     std::map<std::string, std::string> saved;
     if (const auto value = defaults_.object(kConnectedKey); value && value->is_object()) {
@@ -108,7 +108,7 @@ void IntegrationStore::connect(IntegrationProvider provider)
     }
     auto authorizer = authorizer_;
     std::weak_ptr<bool> alive = alive_;
-    TaskRunner* runner = runner_;
+    auto runner = runner_; // kept alive by the work that uses it
     runner_->background([this, alive, authorizer, runner, provider, folder, cancel, generation] {
         auto report = [&](std::function<void()> action) {
             runner->post([this, alive, action = std::move(action)] {
@@ -214,7 +214,7 @@ void IntegrationStore::checkStorage(IntegrationProvider provider)
     }
     auto authorizer = authorizer_;
     std::weak_ptr<bool> alive = alive_;
-    TaskRunner* runner = runner_;
+    auto runner = runner_; // kept alive by the work that uses it
     runner_->background([this, alive, authorizer, runner, provider, folder, generation] {
         enum class Result { ok, expired, failed } result = Result::ok;
         std::optional<StorageFolder> prepared;

@@ -23,8 +23,8 @@ public:
 
     // `authorizer` may be null (nothing can connect); `runner` may be null
     // only when nothing is ever connected or checked.
-    IntegrationStore(std::shared_ptr<IntegrationAuthorizer> authorizer, UserDefaults& defaults, TaskRunner* runner);
-    explicit IntegrationStore(UserDefaults& defaults) : IntegrationStore(nullptr, defaults, nullptr) {}
+    IntegrationStore(std::shared_ptr<IntegrationAuthorizer> authorizer, UserDefaults& defaults, std::shared_ptr<TaskRunner> runner);
+    explicit IntegrationStore(UserDefaults& defaults) : IntegrationStore(nullptr, defaults, {}) {}
     ~IntegrationStore();
 
     IntegrationConnection connection(IntegrationProvider provider) const;
@@ -68,7 +68,7 @@ private:
 
     std::shared_ptr<IntegrationAuthorizer> authorizer_;
     UserDefaults& defaults_;
-    TaskRunner* runner_;
+    std::shared_ptr<TaskRunner> runner_;
     std::map<IntegrationProvider, IntegrationConnection> connections_;
     std::map<IntegrationProvider, StorageFolder> storageFolders_;
     std::set<IntegrationProvider> checkingStorage_;

@@ -649,4 +649,11 @@ public:
     std::vector<std::thread> threads;
 };
 
+// A runner the test owns, handed over without ownership.
+template <class Runner>
+std::shared_ptr<TaskRunner> borrowed(Runner& runner)
+{
+    return std::shared_ptr<TaskRunner>(std::shared_ptr<TaskRunner>{}, &runner);
+}
+
 } // namespace quorva::test

@@ -85,7 +85,7 @@ struct StoreFixture : ::testing::Test {
 TEST_F(StoreFixture, SignInConnectsSavesAndRestores)
 {
     {
-        IntegrationStore store(authorizer, defaults, &runner);
+        IntegrationStore store(authorizer, defaults, borrowed(runner));
         store.connect(drive);
         EXPECT_EQ(store.connection(drive).kind, K::authorizing);
         store.connect(drive); // ignored while authorizing
@@ -99,7 +99,7 @@ TEST_F(StoreFixture, SignInConnectsSavesAndRestores)
         EXPECT_EQ(store.connection(IntegrationProvider::box).kind, K::notConnected);
     }
     EXPECT_EQ(defaults.object("integrations.connected"), nlohmann::json({{"googleDrive", "ada@example.com"}}));
-    IntegrationStore restored(authorizer, defaults, &runner);
+    IntegrationStore restored(authorizer, defaults, borrowed(runner));
     EXPECT_EQ(restored.connection(drive), IntegrationConnection::connected("ada@example.com"));
     EXPECT_EQ(restored.storageFolder(drive), folderNamed("f1"));
 }
@@ -133,7 +133,7 @@ TEST_F(StoreFixture, RestoreRulesForSavedSettings)
         if (c.folders)
             fresh.setData("integrations.storageFolders", *c.folders);
         authorizer->gone = c.gone;
-        IntegrationStore store(authorizer, fresh, &runner);
+        IntegrationStore store(authorizer, fresh, borrowed(runner));
         EXPECT_EQ(store.connection(drive), c.expected);
         EXPECT_EQ(store.storageFolder(drive).has_value(), c.folderExpected);
         if (c.gone) { // the dropped connection is written away
@@ -144,7 +144,7 @@ TEST_F(StoreFixture, RestoreRulesForSavedSettings)
 
 TEST_F(StoreFixture, CancelLeavesSavedSettingsAndTheLateResultIsDropped)
 {
-    IntegrationStore store(authorizer, defaults, &runner);
+    IntegrationStore store(authorizer, defaults, borrowed(runner));
     store.connect(drive);
     store.cancel(drive);
     EXPECT_EQ(store.connection(drive).kind, K::notConnected);
@@ -164,7 +164,7 @@ TEST_F(StoreFixture, CancelLeavesSavedSettingsAndTheLateResultIsDropped)
 TEST_F(StoreFixture, StaleStorageCheckCannotUndoANewerStateEver)
 {
     defaults.setObject("integrations.connected", {{"googleDrive", "old@example.com"}});
-    IntegrationStore store(authorizer, defaults, &runner);
+    IntegrationStore store(authorizer, defaults, borrowed(runner));
     store.checkStorage(drive);
     store.checkStorage(drive); // one at a time
     EXPECT_EQ(store.storageChecks(), 1);
@@ -196,7 +196,7 @@ TEST_F(StoreFixture, StaleStorageCheckCannotUndoANewerStateEver)
 TEST_F(StoreFixture, CheckFindingAnExpiredSignInFailsTheConnection)
 {
     defaults.setObject("integrations.connected", {{"googleDrive", "a@example.com"}});
-    IntegrationStore store(authorizer, defaults, &runner);
+    IntegrationStore store(authorizer, defaults, borrowed(runner));
     store.checkStorage(drive);
     authorizer->prepareAnswers[0].set_exception(
         std::make_exception_ptr(GoogleAuthError(GoogleAuthError::Kind::reauthorizationRequired)));
@@ -206,7 +206,7 @@ TEST_F(StoreFixture, CheckFindingAnExpiredSignInFailsTheConnection)
 
     // Another failure keeps the connection and only sets the issue.
     defaults.setObject("integrations.connected", {{"googleDrive", "a@example.com"}});
-    IntegrationStore second(authorizer, defaults, &runner);
+    IntegrationStore second(authorizer, defaults, borrowed(runner));
     second.checkStorage(drive);
     authorizer->prepareAnswers[1].set_exception(std::make_exception_ptr(std::runtime_error("Offline")));
     ASSERT_TRUE(runner.runUntil([&] { return second.checkingStorage().empty(); }));
@@ -216,7 +216,7 @@ TEST_F(StoreFixture, CheckFindingAnExpiredSignInFailsTheConnection)
 
 TEST_F(StoreFixture, WithoutSignInConfiguredConnectFailsWithTheReason)
 {
-    IntegrationStore store(nullptr, defaults, &runner);
+    IntegrationStore store(nullptr, defaults, borrowed(runner));
     store.connect(drive);
     EXPECT_EQ(store.connection(drive), IntegrationConnection::failed("Google sign-in isn’t set up in this build of Quorva."));
 }

@@ -146,7 +146,7 @@ TEST(IntegrationsListWindow, ConnectFlowStatesWithScreenshots)
     auto defaults = UserDefaults::inMemory();
     auto authorizer = std::make_shared<BrowserWaitAuthorizer>();
     QtRunner runner;
-    IntegrationStore store(authorizer, defaults, &runner);
+    IntegrationStore store(authorizer, defaults, borrowed(runner));
     IntegrationsList list(store, {IntegrationProvider::googleDrive, IntegrationProvider::oneDrive, IntegrationProvider::box,
                                   IntegrationProvider::iCloudDrive},
                           2, nullptr);
@@ -194,7 +194,7 @@ TEST(IntegrationsListWindow, BuildWithoutGoogleSignInSaysSo)
 {
     ensureApplication();
     auto defaults = UserDefaults::inMemory();
-    IntegrationStore store(nullptr, defaults, nullptr);
+    IntegrationStore store(nullptr, defaults, {});
     IntegrationsList list(store, {IntegrationProvider::googleDrive}, 1, nullptr);
     list.resize(420, 140);
     list.setStyleSheet("background: white;");

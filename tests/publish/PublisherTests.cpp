@@ -172,11 +172,11 @@ struct PublisherFixture : DriveFixture {
     {
         DriveFixture::SetUp();
         guidesFolder = google.addFile(FakeGoogle::File::make("guides", "application/vnd.google-apps.folder"));
-        store = std::make_unique<IntegrationStore>(authorizer, defaults, &runner);
+        store = std::make_unique<IntegrationStore>(authorizer, defaults, borrowed(runner));
         store->setConnection(IntegrationProvider::googleDrive, IntegrationConnection::connected("ada@example.com"));
         store->setStorageFolder(IntegrationProvider::googleDrive,
                                 StorageFolder{"root", "Quorva", std::nullopt, {{"guides", guidesFolder}}, false, false, true});
-        publisher = std::make_unique<GuidePublisher>(store.get(), defaults, &runner);
+        publisher = std::make_unique<GuidePublisher>(store.get(), defaults, borrowed(runner));
         publisher->onNotice = [this](auto title, auto message) { notices.emplace_back(title, message); };
     }
     void TearDown() override
@@ -218,7 +218,7 @@ TEST_F(PublisherFixture, FirstPublishUploadsSharesAndRecords)
     EXPECT_TRUE(publisher->isPublished(guide));
 
     // The record survives a new publisher on the same settings.
-    GuidePublisher again(store.get(), defaults, &runner);
+    GuidePublisher again(store.get(), defaults, borrowed(runner));
     auto reloaded = again.publishedGuide(guide).value();
     EXPECT_LT(std::chrono::abs(reloaded.publishedAt - record.publishedAt), std::chrono::milliseconds(1));
     reloaded.publishedAt = record.publishedAt; // stored as seconds in a double
@@ -396,7 +396,7 @@ TEST_F(PublisherFixture, UnreadableRecordCostsOnlyItself)
     auto bad = record(b, 3, "x");
     bad["audience"] = "everyone";
     defaults.setObject("published.guides", nlohmann::json::array({record(a, 5, "later"), bad, record(a, 1, "earlier")}));
-    GuidePublisher loaded(store.get(), defaults, &runner);
+    GuidePublisher loaded(store.get(), defaults, borrowed(runner));
     EXPECT_EQ(loaded.publishedGuide(a)->fileID, "later");
     EXPECT_FALSE(loaded.isPublished(b));
     loaded.forget({});
