@@ -7,6 +7,9 @@
 #include "publish/GuidePublisher.h"
 #include "publish/PublishingPlatform.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +49,18 @@ std::shared_ptr<IntegrationAuthorizer> makeGoogleAuthorizer(std::function<void(c
     services.transport = std::make_shared<CurlHttpTransport>(loopback && std::strcmp(loopback, "1") == 0);
     services.browser = makeQtBrowserOpener();
     services.onCredentialSaveFailure = std::move(onSaveFailure);
+    // The user comes back from the browser: bring our window to the front.
+    services.onBackFromBrowser = [] {
+        if (auto* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [] {
+                for (auto* window : QApplication::topLevelWidgets())
+                    if (window->isVisible() && window->isWindow()) {
+                        window->raise();
+                        window->activateWindow();
+                        break;
+                    }
+            }, Qt::QueuedConnection);
+    };
     return std::make_shared<GoogleAuthorizer>(std::move(services));
 }
 

@@ -52,6 +52,8 @@ std::optional<std::string> GoogleAuthorizer::connect(IntegrationProvider provide
     auto oauth = oauthClient();
     oauth->onListening = services_.onListening;
     GoogleCredential credential = oauth->authorize(*services_.browser, cancel, services_.signInTimeoutSeconds);
+    if (services_.onBackFromBrowser)
+        services_.onBackFromBrowser();
     auto session = makeSession(std::move(credential));
     try {
         if (cancel && cancel->isCancelled())

@@ -29,6 +29,8 @@ public:
         double signInTimeoutSeconds = 300;
         // Told when a renewed credential couldn't be kept in the keyring.
         std::function<void(const std::string&)> onCredentialSaveFailure;
+        // Called (from the sign-in's thread) when the user is back from the browser.
+        std::function<void()> onBackFromBrowser;
         // Told the redirect address of each sign-in (tests play the browser).
         std::function<void(const std::string&)> onListening;
     };

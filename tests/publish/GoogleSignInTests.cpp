@@ -85,9 +85,13 @@ struct GoogleFixture : ::testing::Test {
 TEST_F(GoogleFixture, SignInEndToEndThroughTheLoopbackReceiverStoresTheCredential)
 {
     browserSignsIn();
-    GoogleAuthorizer authorizer(services());
+    auto s = services();
+    int broughtToFront = 0;
+    s.onBackFromBrowser = [&] { ++broughtToFront; };
+    GoogleAuthorizer authorizer(s);
     const auto account = authorizer.connect(IntegrationProvider::googleDrive, std::make_shared<CancelFlag>());
     EXPECT_EQ(account, "ada@example.com");
+    EXPECT_EQ(broughtToFront, 1);
 
     // The authorization address carries exactly the nine parameters, in order.
     ASSERT_EQ(browser->opened.size(), 1u);
