@@ -341,6 +341,21 @@ TEST_F(PublisherFixture, UnpublishTrashesAndForgetsTheRecord)
     EXPECT_TRUE(publisher->isPublished(guide));
 }
 
+TEST_F(PublisherFixture, UnpublishNeedsNoGuidesFolderAndForgettingNothingStillSaves)
+{
+    const auto record = *publish("export.pdf", "pdf").record;
+    store->setStorageFolder(IntegrationProvider::googleDrive, std::nullopt);
+    EXPECT_TRUE(run([&](auto done) { publisher->unpublish(guide, done); }).ok());
+    EXPECT_TRUE(google.file(record.fileID)->trashed);
+
+    int changes = 0;
+    publisher->onChange = [&] { ++changes; };
+    defaults.remove("published.guides");
+    publisher->forget({Uuid::random()});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(defaults.object("published.guides"), nlohmann::json::array());
+}
+
 TEST_F(PublisherFixture, PrivateCopyIsNeverShared)
 {
     const auto path = exported("copy.PDF", "c");
