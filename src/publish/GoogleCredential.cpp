@@ -71,27 +71,72 @@ std::string takeMessage(GError* error)
 
 SecretServiceStore::SecretServiceStore(std::string service) : service_(std::move(service)) {}
 
-std::optional<std::string> SecretServiceStore::read(const std::string& account)
+namespace {
+// The item of (service, account) as the keyring lists it, locked or not; a
+// lookup that unlocks would answer "nothing" for a locked keyring.
+struct FoundItem {
+    bool exists = false;
+    bool locked = false;
+    std::optional<std::string> secret;
+};
+
+FoundItem findItem(const std::string& service, const std::string& account, bool loadSecret)
 {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", service_.c_str(), "account",
-                                                account.c_str(), nullptr);
+    SecretService* secretService = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!secretService)
+        throw KeychainError(takeMessage(error));
+    GHashTable* attributes =
+        secret_attributes_build(schema(), "service", service.c_str(), "account", account.c_str(), nullptr);
+    GList* items = secret_service_search_sync(secretService, schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(attributes);
+    FoundItem found;
     if (error) {
-        if (secret)
-            secret_password_free(secret);
+        g_object_unref(secretService);
+        g_list_free_full(items, g_object_unref);
         throw KeychainError(takeMessage(error));
     }
-    if (!secret)
+    if (items) {
+        auto* item = static_cast<SecretItem*>(items->data);
+        found.exists = true;
+        found.locked = secret_item_get_locked(item);
+        if (loadSecret && !found.locked) {
+            if (!secret_item_load_secret_sync(item, nullptr, &error)) {
+                g_list_free_full(items, g_object_unref);
+                g_object_unref(secretService);
+                throw KeychainError(takeMessage(error));
+            }
+            if (SecretValue* value = secret_item_get_secret(item)) {
+                gsize length = 0;
+                const gchar* bytes = secret_value_get(value, &length);
+                found.secret = std::string(bytes, length);
+                secret_value_unref(value);
+            }
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+    g_object_unref(secretService);
+    return found;
+}
+} // namespace
+
+std::optional<std::string> SecretServiceStore::read(const std::string& account)
+{
+    const FoundItem found = findItem(service_, account, true);
+    if (!found.exists)
         return std::nullopt;
-    std::string value = secret;
-    secret_password_free(secret);
-    return value;
+    if (found.locked)
+        throw KeychainError("the keyring is locked");
+    if (!found.secret)
+        throw KeychainError("the sign-in item has no secret");
+    return found.secret;
 }
 
 SecretStore::ItemStatus SecretServiceStore::itemStatus(const std::string& account)
 {
     try {
-        return read(account) ? ItemStatus::present : ItemStatus::absent;
+        // A locked item still exists: the connection it stands for is kept.
+        return findItem(service_, account, false).exists ? ItemStatus::present : ItemStatus::absent;
     } catch (const KeychainError&) {
         return ItemStatus::unavailable;
     }

@@ -3,6 +3,8 @@
 
 #include "publish/GoogleCredential.h"
 
+#include <libsecret/secret.h>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -64,6 +66,31 @@ std::string readLine(int fd, double seconds)
         }
     }
     return line;
+}
+
+// Locks (or unlocks) the default collection.
+bool lockDefaultCollection(bool lock)
+{
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    if (!service) {
+        g_clear_error(&error);
+        return false;
+    }
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    bool ok = false;
+    if (collection) {
+        GList* objects = g_list_append(nullptr, collection);
+        const int done = lock ? secret_service_lock_sync(service, objects, nullptr, nullptr, &error)
+                              : secret_service_unlock_sync(service, objects, nullptr, nullptr, &error);
+        ok = done == 1;
+        g_list_free(objects);
+        g_object_unref(collection);
+    }
+    g_clear_error(&error);
+    g_object_unref(service);
+    return ok;
 }
 
 class SecretService : public ::testing::Test {
@@ -154,6 +181,24 @@ TEST_F(SecretService, CredentialIsStoredReadReplacedAndRemoved)
     store.remove();
     EXPECT_FALSE(store.load());
     store.remove(); // nothing there: nothing reported
+}
+
+// A locked keyring is an error the user reads, never "signed out".
+TEST_F(SecretService, LockedKeyringIsAnError)
+{
+    auto keychain = std::make_shared<SecretServiceStore>("quorva.test.locked");
+    GoogleCredentialStore store(keychain);
+    store.save(GoogleCredential{"r", "a", std::chrono::system_clock::now(), {"s"}, {}, {}});
+    ASSERT_TRUE(lockDefaultCollection(true));
+    try {
+        const auto loaded = store.load();
+        ADD_FAILURE() << "a locked keyring answered " << (loaded ? "a credential" : "no credential");
+    } catch (const KeychainError& error) {
+        EXPECT_NE(std::string(error.what()).find("locked"), std::string::npos) << error.what();
+    }
+    // The item is still there: a remembered connection isn't dropped for a locked keyring.
+    EXPECT_EQ(keychain->itemStatus("drive"), SecretStore::ItemStatus::present);
+    EXPECT_THROW(store.save(GoogleCredential{"r2", "a", {}, {}, {}, {}}), KeychainError);
 }
 
 // With the secret service gone, reading is an error the user reads, not "signed out".
