@@ -87,8 +87,7 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
         relauncher_->observeTermination(*application, this);
 
     // 3-5. Storage connections and published guides.
-    integrations_ = std::make_unique<IntegrationStore>(defaults_);
-    publisher_ = std::make_unique<GuidePublisher>(defaults_);
+    makePublishing();
 
     // 6-9. Setup flag, permissions, recordings.
     hasFinishedSetup_ = defaults_.boolValue("hasFinishedSetup").value_or(false);

@@ -41,6 +41,8 @@ class PinCoordinator;
 class PinHighlighter;
 class PinStore;
 class Relauncher;
+class IntegrationAuthorizer;
+class TaskRunner;
 class UserDefaults;
 
 // Everything AppState is made over. The application fills it with the real
@@ -73,6 +75,8 @@ struct AppDependencies {
     std::function<void(const std::string& text, const std::string& symbol)> showToast;
     // The memory-pressure source (none: no monitoring).
     std::unique_ptr<MemoryPressureMonitor> memoryPressure;
+    // The cloud storage sign-in (none: nothing can be connected).
+    std::shared_ptr<IntegrationAuthorizer> integrationAuthorizer;
     // Opens the guide as a PDF for sharing; throws with the user's sentence.
     std::function<void(GuideDocument&)> shareGuideAsPDF;
     // Starts this program again once the process has ended (empty: the real one).
@@ -213,6 +217,8 @@ public:
 
     // --- Memory --------------------------------------------------------------
     void releaseMemory(bool critical);
+    // The storage connections and the publisher (AppStatePublishing.cpp).
+    void makePublishing();
 
     // The notice hook of the remote configuration.
     void presentRemoteNotice(const std::string& title, const std::string& text);
@@ -285,6 +291,7 @@ private:
     Shortcut shortcut_;
 
     std::unique_ptr<FolderStore> folders_;
+    std::shared_ptr<TaskRunner> publishingRunner_;
     std::unique_ptr<IntegrationStore> integrations_;
     std::unique_ptr<GuidePublisher> publisher_;
     // Before the queue, which runs its timers on it.

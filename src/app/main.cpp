@@ -18,6 +18,7 @@
 #include "platform/X11Clipboard.h"
 #include "platform/X11HotKeyRegistrar.h"
 #include "platform/X11PasteDesktop.h"
+#include "app/PublishingWiring.h"
 #include "publish/GuidePublisher.h"
 
 #include <QApplication>
@@ -153,10 +154,16 @@ int main(int argc, char* argv[])
             shell.trayIcon()->showMessage("Quorva", QString::fromStdString(text));
     };
     deps.memoryPressure = std::make_unique<MemoryPressureMonitor>(runtime, &MemoryPressureMonitor::readProcPressure);
-    deps.shareGuideAsPDF = [&defaults](GuideDocument& document) {
-        const auto file = writeGuidePDFForSharing(document, defaults);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    std::shared_ptr<DesktopHandoff> desktopHandoff = makeQtDesktopHandoff();
+    deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document) {
+        shareGuideAsPDF(document, defaults, *desktopHandoff);
     };
+    deps.integrationAuthorizer = makeGoogleAuthorizer([&runtime, toast = deps.showToast](const std::string& message) {
+        runtime.post([toast, message] {
+            if (toast)
+                toast(message, "exclamationmark.triangle");
+        });
+    });
 
     deps.pasteDesktop = &pasteDesktop;
     deps.pasteClipboard = &pasteClipboard;

@@ -1,73 +1,121 @@
 #pragma once
 
-// Publishing guides to cloud storage is not part of this version yet. What
-// the application already needs of it is here: the records of published
-// guides (so that deleting a guide forgets them), the saved storage
-// connections, and sharing a guide as a PDF file.
+// Puts exported guide files on the user's Google Drive: publish with a link
+// anyone holding it can open, republish in place, private copies,
+// unpublish, and the records of what was published ("published.guides").
+// The list lives on the main thread; Drive requests run in the background.
 
 #include "model/Uuid.h"
+#include "publish/IntegrationStore.h"
+#include "publish/IntegrationTypes.h"
+#include "publish/ShareGuidePDF.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quorva {
 
-class GuideDocument;
+class GoogleDrive;
 class UserDefaults;
 
-enum class IntegrationProvider { googleDrive, oneDrive, box, iCloudDrive };
-inline constexpr IntegrationProvider kAllIntegrationProviders[] = {
-    IntegrationProvider::googleDrive, IntegrationProvider::oneDrive, IntegrationProvider::box,
-    IntegrationProvider::iCloudDrive};
-std::string providerIdentifier(IntegrationProvider provider);
-std::optional<IntegrationProvider> providerFromIdentifier(const std::string& text);
+enum class PublishAudience { workspace, anyone };
 
-struct IntegrationConnection {
-    enum class Kind { connected, failed, notConnected, authorizing };
-    Kind kind = Kind::notConnected;
-    std::string text; // the account (connected) or the message (failed)
+struct PublishedGuide {
+    Uuid sessionID;
+    std::string format; // the export format's raw value ("pdf", "html", ...)
+    std::string name;
+    std::string fileID;
+    std::optional<std::string> webURL;
+    PublishAudience audience = PublishAudience::anyone;
+    std::optional<std::string> permissionID;
+    std::chrono::system_clock::time_point publishedAt;
+    friend bool operator==(const PublishedGuide&, const PublishedGuide&) = default;
+
+    nlohmann::json toJson() const;
+    static PublishedGuide fromJson(const nlohmann::json& json); // throws std::runtime_error
 };
 
-// The cloud storage connections ("integrations.connected": provider
-// identifier → account name).
-class IntegrationStore {
+class PublishError : public std::runtime_error {
 public:
-    static inline const std::string kStorageUnavailable =
-        "Cloud storage isn't available in this version of Quorva yet.";
-
-    explicit IntegrationStore(UserDefaults& defaults);
-    const std::map<IntegrationProvider, IntegrationConnection>& connections() const { return connections_; }
-    // Records why the provider's storage folder cannot be checked yet.
-    void checkStorage(IntegrationProvider provider);
-    std::optional<std::string> storageIssue(IntegrationProvider provider) const;
-    int storageChecks() const { return storageChecks_; }
+    enum class Kind { noStorage, sharing, earlierStillShared };
+    PublishError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    static PublishError noStorage();
+    Kind kind() const { return kind_; }
 
 private:
-    std::map<IntegrationProvider, IntegrationConnection> connections_;
-    std::map<IntegrationProvider, std::string> issues_;
-    int storageChecks_ = 0;
+    Kind kind_;
 };
 
-// The records of published guides ("published.guides": a list of objects
-// naming their recording under "sessionID").
 class GuidePublisher {
 public:
+    // The outcome of an operation, on the main thread: the record (publish),
+    // the link (copy), or the message the user reads.
+    struct Outcome {
+        std::optional<PublishedGuide> record;
+        std::optional<std::string> link;
+        std::optional<std::string> error;
+        bool ok() const { return !error; }
+    };
+    using Done = std::function<void(Outcome)>;
+
+    // Records only: nothing can be published (no storage connections).
     explicit GuidePublisher(UserDefaults& defaults);
+    GuidePublisher(IntegrationStore* integrations, UserDefaults& defaults, std::shared_ptr<TaskRunner> runner);
+    ~GuidePublisher();
+
+    bool isPublished(const Uuid& sessionID) const { return published_.count(sessionID) > 0; }
+    std::optional<PublishedGuide> publishedGuide(const Uuid& sessionID) const;
     std::vector<Uuid> publishedSessionIDs() const;
-    // Drops the records of these recordings; the published files stay online.
+    bool hasStorage() const;
+
+    void publish(const std::filesystem::path& file, const std::string& name, const std::string& format,
+                 const Uuid& sessionID, Done done);
+    void uploadCopy(const std::filesystem::path& file, const std::string& name, Done done);
+    void unpublish(const Uuid& sessionID, Done done);
+    // Drops the records of deleted guides; their public files are trashed
+    // in the background, and the user is told (with the link) of any that
+    // couldn't be.
     void forget(const std::set<Uuid>& sessionIDs);
+    void save();
+
+    static std::string mimeType(const std::filesystem::path& file);
+    static std::string driveName(const std::filesystem::path& file, const std::string& name);
+
+    std::function<void()> onChange;
+    // Something the user must know that no caller is waiting for (title, message).
+    std::function<void(const std::string&, const std::string&)> onNotice;
+
+    // The Drive work of each operation, blocking (runs off the main thread).
+    static PublishedGuide publishWith(GoogleDrive& drive, const std::filesystem::path& file, const std::string& name,
+                                      const std::string& format, const Uuid& sessionID, const std::string& parent,
+                                      const std::optional<PublishedGuide>& earlier,
+                                      std::chrono::system_clock::time_point now);
+    static void unpublishWith(GoogleDrive& drive, const PublishedGuide& record);
 
 private:
-    UserDefaults& defaults_;
-};
+    struct Reach {
+        std::shared_ptr<IntegrationAuthorizer> authorizer;
+        std::optional<std::string> parent;
+    };
+    // Throws PublishError::noStorage.
+    Reach reachDrive(bool needsFolder) const;
+    void load();
+    void changed();
+    void runInBackground(std::function<Outcome()> work, std::function<void(Outcome&)> onMain, Done done);
 
-// Writes the guide as a PDF file named after its title into a new folder
-// under the temporary folder and answers the file; throws when the folder or
-// the file cannot be written.
-std::filesystem::path writeGuidePDFForSharing(GuideDocument& document, const UserDefaults& defaults);
+    IntegrationStore* integrations_ = nullptr;
+    UserDefaults& defaults_;
+    std::shared_ptr<TaskRunner> runner_;
+    std::map<Uuid, PublishedGuide> published_;
+    std::vector<nlohmann::json> unreadable_; // kept as stored, written back on save
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 } // namespace quorva

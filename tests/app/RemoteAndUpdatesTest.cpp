@@ -449,8 +449,11 @@ TEST(Publishing, ForgetDropsOnlyThoseRecords)
 {
     auto defaults = UserDefaults::inMemory();
     const Uuid a = Uuid::random(), b = Uuid::random();
-    defaults.setObject("published.guides", nlohmann::json::array({{{"sessionID", a.toString()}, {"link", "x"}},
-                                                                  {{"sessionID", b.toString()}}}));
+    auto record = [](const Uuid& id) {
+        return nlohmann::json{{"sessionID", id.toString()}, {"format", "pdf"}, {"name", "G.pdf"}, {"fileID", "f-" + id.toString()},
+                              {"audience", "anyone"}, {"publishedAt", 1.5}};
+    };
+    defaults.setObject("published.guides", nlohmann::json::array({record(a), record(b)}));
     GuidePublisher publisher(defaults);
     publisher.forget({a});
     EXPECT_EQ(publisher.publishedSessionIDs(), std::vector<Uuid>{b});

@@ -1,0 +1,47 @@
+#pragma once
+
+// Sharing a guide as PDF on Linux: there is no share picker, so the PDF is
+// written into a private temporary folder (0700) and handed to the desktop:
+// opened with the default application and shown in the file manager.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace quorva {
+
+class GuideDocument;
+class UserDefaults;
+
+// What the desktop does with a shared file or a stored link.
+class DesktopHandoff {
+public:
+    virtual ~DesktopHandoff() = default;
+    virtual bool openFile(const std::filesystem::path& file) = 0;
+    // Shows the file selected in the file manager (FileManager1 ShowItems).
+    virtual bool revealFile(const std::filesystem::path& file) = 0;
+    // Opens an address in the browser; refuses anything but https.
+    virtual bool openWebAddress(const std::string& url) = 0;
+};
+
+// The desktop through Qt: QDesktopServices and the session bus.
+std::unique_ptr<DesktopHandoff> makeQtDesktopHandoff();
+
+// True for an https address with a host (the only kind stored links are opened as).
+bool isOpenableWebAddress(const std::string& url);
+
+// The folder under which each share gets its own private folder.
+std::filesystem::path sharedPDFRoot();
+
+// Writes the guide as "<safe title>.pdf" into a new private folder and
+// answers the file; throws when the folder or the file can't be written.
+std::filesystem::path writeGuidePDFForSharing(GuideDocument& document, const UserDefaults& defaults);
+
+// Removes share folders older than `age` (every share makes a new one).
+void removeOldSharedPDFs(std::chrono::seconds age = std::chrono::hours(24));
+
+// Writes, opens and reveals; throws with the message the user reads.
+std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefaults& defaults, DesktopHandoff& desktop);
+
+} // namespace quorva
