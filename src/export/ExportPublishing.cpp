@@ -7,6 +7,10 @@
 
 namespace quorva {
 
+namespace {
+const char* const kStorageUnavailable = "Cloud storage isn't available in this version of Quorva yet.";
+}
+
 const char* const kNoStorageMessage = "Connect Google Drive in Settings \u203A Cloud Storage to save guides there.";
 
 StoredPublishing::StoredPublishing(const IntegrationStore& integrations, const UserDefaults& defaults)
@@ -42,12 +46,12 @@ std::optional<PublishedGuideRecord> StoredPublishing::publishedGuide(const Uuid&
 PublishedGuideRecord StoredPublishing::publish(const std::filesystem::path&, const std::string&, ExportFormat,
                                                const SessionSummary&)
 {
-    throw std::runtime_error(IntegrationStore::kStorageUnavailable);
+    throw std::runtime_error(kStorageUnavailable);
 }
 
 std::optional<std::string> StoredPublishing::uploadCopy(const std::filesystem::path&, const std::string&)
 {
-    throw std::runtime_error(IntegrationStore::kStorageUnavailable);
+    throw std::runtime_error(kStorageUnavailable);
 }
 
 std::string StoredPublishing::cloudProviderName() const

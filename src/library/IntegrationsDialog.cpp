@@ -150,11 +150,11 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent)
         cardColumn->addWidget(name);
         std::string state = "Not connected";
         if (auto it = store.connections().find(provider); it != store.connections().end())
-            state = it->second.kind == IntegrationConnection::Kind::connected ? "Connected as " + it->second.text
-                                                                             : it->second.text;
+            state = it->second.kind == IntegrationConnection::Kind::connected ? "Connected as " + it->second.text.value_or("")
+                                                                             : it->second.text.value_or("");
         if (auto issue = store.storageIssue(provider))
             state += " \u2014 " + *issue;
-        auto* detail = new QLabel(QString::fromStdString(state.empty() ? IntegrationStore::kStorageUnavailable : state), card);
+        auto* detail = new QLabel(QString::fromStdString(state.empty() ? std::string("Cloud storage isn't available in this version of Quorva yet.") : state), card);
         detail->setWordWrap(true);
         detail->setPalette(secondary);
         cardColumn->addWidget(detail);

@@ -59,17 +59,6 @@ std::vector<IntegrationProvider> cloudPageOrder()
             IntegrationProvider::box};
 }
 
-std::string providerDisplayName(IntegrationProvider provider)
-{
-    switch (provider) {
-    case IntegrationProvider::googleDrive: return "Google Drive";
-    case IntegrationProvider::oneDrive: return "OneDrive";
-    case IntegrationProvider::box: return "Box";
-    case IntegrationProvider::iCloudDrive: return "iCloud Drive";
-    }
-    return {};
-}
-
 namespace {
 
 std::string defaultText(IntegrationProvider provider)
@@ -97,7 +86,7 @@ CloudCardContent cloudCardContent(IntegrationProvider provider, const Integratio
     using Kind = IntegrationConnection::Kind;
     switch (connection.kind) {
     case Kind::failed:
-        c.subtitle = connection.text;
+        c.subtitle = connection.text.value_or("");
         c.showsProblem = true;
         break;
     case Kind::authorizing: c.subtitle = "Finish signing in to " + c.name + " in your browser."; break;
@@ -105,8 +94,8 @@ CloudCardContent cloudCardContent(IntegrationProvider provider, const Integratio
         if (issue) {
             c.subtitle = *issue;
             c.showsProblem = true;
-        } else if (!connection.text.empty()) {
-            c.subtitle = "Connected as " + connection.text + ".";
+        } else if (connection.text && !connection.text->empty()) {
+            c.subtitle = "Connected as " + *connection.text + ".";
         } else {
             c.subtitle = defaultText(provider);
         }

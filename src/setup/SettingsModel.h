@@ -29,7 +29,6 @@ std::string settingsVersionText(const std::optional<std::string>& version, const
 
 // The providers in the page's order: Google Drive, iCloud Drive, OneDrive, Box.
 std::vector<IntegrationProvider> cloudPageOrder();
-std::string providerDisplayName(IntegrationProvider provider);
 
 // What one cloud card shows.
 struct CloudCardContent {
