@@ -13,6 +13,7 @@
 #include "model/Logger.h"
 #include "model/SessionStore.h"
 #include "model/UserDefaults.h"
+#include "platform/AccessibilityThread.h"
 #include "publish/GuidePublisher.h"
 
 #include <QApplication>
@@ -78,6 +79,9 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
 int main(int argc, char* argv[])
 {
     using namespace quorva;
+    // The accessibility thread dispatches the default GLib context; Qt's main
+    // loop must not (see AccessibilityThread).
+    keepMainLoopOffDefaultContext();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorva");
     QApplication::setApplicationVersion(QUORVA_VERSION);

@@ -1,5 +1,6 @@
 #include "platform/AtspiAccessibility.h"
 
+#include "platform/AccessibilityThread.h"
 #include "platform/AtspiRoleTable.h"
 #include "platform/UptimeClock.h"
 
@@ -296,7 +297,7 @@ private:
         return std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
     }
 
-    bool skip() const { return service_->isUnresponsive(busNameOf(object_.get())); }
+    bool skip() const { return AtspiAccessibility::isUnresponsive(busNameOf(object_.get())); }
 
     // Frees `error`; true when there was one. A time-out marks the application.
     bool check(GError* error) const
@@ -304,7 +305,7 @@ private:
         if (!error)
             return false;
         if (isTimeout(error))
-            service_->noteTimeout(busNameOf(object_.get()));
+            AtspiAccessibility::noteTimeout(busNameOf(object_.get()));
         g_error_free(error);
         return true;
     }
@@ -441,24 +442,100 @@ std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAcce
 
 } // namespace
 
+// One focus subscription: lives on the accessibility thread until it is
+// dropped there, whatever happens to the service that made it.
+struct FocusListener {
+    AtspiEventListener* listener = nullptr;
+    FocusHandler handler;
+    AtspiAccessibility* service = nullptr; // for the focused element of an activated window
+};
+
+namespace {
+
+std::map<std::string, double>& unresponsiveUntil()
+{
+    static std::map<std::string, double> map; // on the accessibility thread only
+    return map;
+}
+
+int timeoutCount = 0; // time-outs noted so far, on the accessibility thread only
+int timeoutsBeforeCall = 0;
+
+void focusEvent(AtspiEvent* event, void* data)
+{
+    const double heard = hostUptimeSeconds();
+    auto* listener = static_cast<FocusListener*>(data);
+    if (!event || !event->source || !event->type || !listener->handler) {
+        if (event)
+            g_boxed_free(atspi_event_get_type(), event);
+        return;
+    }
+    const std::string_view type(event->type);
+    AccessibleElementRef element;
+    if (type.starts_with("object:state-changed:focused")) {
+        if (event->detail1 == 1)
+            element = makeElement(listener->service, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+    } else if (type.starts_with("window:activate") && listener->service) {
+        element = listener->service->focusedElement();
+    }
+    g_boxed_free(atspi_event_get_type(), event);
+    if (element)
+        listener->handler(element, heard);
+}
+
+void dropListener(FocusListener* listener)
+{
+    if (!listener)
+        return;
+    if (listener->listener) {
+        for (const char* type : {"object:state-changed:focused", "window:activate"})
+            atspi_event_listener_deregister(listener->listener, type, nullptr);
+        g_object_unref(listener->listener);
+    }
+    delete listener;
+}
+
+} // namespace
+
 AtspiAccessibility::AtspiAccessibility(std::shared_ptr<X11Windows> windows) : windows_(std::move(windows)) {}
 
 AtspiAccessibility::~AtspiAccessibility()
 {
-    if (context_)
-        g_main_context_unref(context_);
+    if (!focusListener_)
+        return;
+    // Events may still be on their way to the listener: it is dropped on the
+    // accessibility thread, and forgets this service at once.
+    FocusListener* listener = focusListener_;
+    listener->service = nullptr;
+    listener->handler = nullptr;
+    if (AccessibilityThread::shared().isCurrent())
+        dropListener(listener);
+    else
+        AccessibilityThread::shared().post([listener] { dropListener(listener); });
 }
 
-bool AtspiAccessibility::isUnresponsive(const std::string& busName) const
+bool AtspiAccessibility::isUnresponsive(const std::string& busName)
 {
-    auto it = unresponsiveUntil_.find(busName);
-    return it != unresponsiveUntil_.end() && hostUptimeSeconds() < it->second;
+    auto& map = unresponsiveUntil();
+    auto it = map.find(busName);
+    return it != map.end() && hostUptimeSeconds() < it->second;
 }
 
 void AtspiAccessibility::noteTimeout(const std::string& busName)
 {
+    ++timeoutCount;
     if (!busName.empty())
-        unresponsiveUntil_[busName] = hostUptimeSeconds() + kUnresponsivePause;
+        unresponsiveUntil()[busName] = hostUptimeSeconds() + kUnresponsivePause;
+}
+
+bool AtspiAccessibility::lastCallTimedOut() const
+{
+    return timeoutCount != timeoutsBeforeCall;
+}
+
+void AtspiAccessibility::forgetTimeouts()
+{
+    unresponsiveUntil().clear();
 }
 
 bool AtspiAccessibility::ensureStarted()
@@ -470,13 +547,17 @@ bool AtspiAccessibility::ensureStarted()
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if ((!a11y || !*a11y) && (!session || !*session))
         return trusted_ = false; // no bus to reach: never start one
-    context_ = g_main_context_new();
+    AccessibilityThread& thread = AccessibilityThread::shared();
+    if (!thread.isCurrent())
+        return trusted_ = false; // never from another thread: the connection is not shared
     const int result = atspi_init();
     if (result > 1)
         return trusted_ = false;
-    // Our connections are served by our own context, never by the interface
-    // thread's default one.
-    atspi_set_main_context(context_);
+    // The connections are dispatched by the accessibility thread only. When it
+    // runs the default context, libatspi's own choice (the default context)
+    // already is that thread's.
+    if (!thread.dispatchesDefaultContext())
+        atspi_set_main_context(thread.context());
     atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
     if (!atspi_get_a11y_bus())
         return trusted_ = false;
@@ -492,12 +573,29 @@ bool AtspiAccessibility::ensureStarted()
     return trusted_ = true;
 }
 
-void AtspiAccessibility::pumpEvents()
+void AtspiAccessibility::followFocus(FocusHandler handler)
 {
-    if (!context_)
-        return;
-    for (int i = 0; i < 500 && g_main_context_iteration(context_, FALSE); ++i) {
+    if (focusListener_) {
+        dropListener(focusListener_);
+        focusListener_ = nullptr;
     }
+    if (!handler || !ensureStarted())
+        return;
+    auto* listener = new FocusListener;
+    listener->handler = std::move(handler);
+    listener->service = this;
+    listener->listener = atspi_event_listener_new(focusEvent, listener, nullptr);
+    if (!listener->listener) {
+        delete listener;
+        return;
+    }
+    for (const char* type : {"object:state-changed:focused", "window:activate"}) {
+        GError* error = nullptr;
+        atspi_event_listener_register(listener->listener, type, &error);
+        if (error)
+            g_error_free(error);
+    }
+    focusListener_ = listener;
 }
 
 bool AtspiAccessibility::isTrusted()
@@ -532,9 +630,9 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
 
 AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
 {
+    timeoutsBeforeCall = timeoutCount;
     if (!ensureStarted())
         return nullptr;
-    pumpEvents();
     const auto hit = windows_ ? windows_->windowAt(x, y) : std::nullopt;
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
@@ -587,18 +685,16 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
     // A toolkit may answer the first question about a fresh window with the
     // window itself while it builds its tree: ask once more before settling.
     std::shared_ptr<AtspiElement> current = descend(best, x, y);
-    if (current.get() == best.get() || current->axRole().role == "AXWindow") {
-        pumpEvents();
+    if (current.get() == best.get() || current->axRole().role == "AXWindow")
         current = descend(best, x, y);
-    }
     return current;
 }
 
 AccessibleElementRef AtspiAccessibility::focusedElement()
 {
+    timeoutsBeforeCall = timeoutCount;
     if (!ensureStarted())
         return nullptr;
-    pumpEvents();
     const auto pid = windows_ ? windows_->focusedProcess() : std::nullopt;
     if (lastFocused_ && pid == lastFocusedProcess_) {
         auto last = std::static_pointer_cast<AtspiElement>(lastFocused_);
