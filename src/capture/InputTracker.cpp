@@ -3,6 +3,7 @@
 #include "model/PrivateField.h"
 #include "model/UnicodeText.h"
 #include "model/UserDefaults.h"
+#include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11InputSource.h"
 #include "platform/X11Windows.h"
@@ -10,6 +11,7 @@
 #include <QMetaObject>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <unistd.h>
@@ -56,7 +58,7 @@ InputTracker::InputTracker(const InputTrackingOptions& options, Dependencies dep
       inspector_(std::make_shared<ElementInspector>(options.displayBounds, deps_.accessibility, clock_,
                                                     deps_.ownProcessID)),
       resolved_(std::make_shared<ResolvedElements>()), inspectorQueue_(std::make_unique<LookupQueue>()),
-      focus_(std::make_shared<FocusTimeline>()), focusKnowable_(std::make_shared<std::atomic<bool>>(false))
+      focus_(std::make_shared<FocusTimeline>()), focusKnowable_(std::make_shared<std::atomic<int>>(0))
 {
     if (deps_.ownProcessID < 0)
         deps_.ownProcessID = ::getpid();
@@ -68,6 +70,10 @@ InputTracker::~InputTracker()
 {
     if (started_ && !stopped_)
         stop();
+    // The focus handler refers to this recording's timeline; a stop that ran
+    // out of time may have left it in place.
+    if (followingFocus_)
+        AccessibilityThread::shared().post([service = deps_.accessibility] { service->followFocus(nullptr); });
 }
 
 NormalizedPoint InputTracker::normalized(double x, double y) const
@@ -87,9 +93,11 @@ void InputTracker::followFocus()
     // the recording clock, and the focus the recording starts with.
     inspectorQueue_->async([inspector = inspector_, service = deps_.accessibility, focus = focus_,
                             knowable = focusKnowable_, start = options_.startUptime] {
-        if (!inspector->isTrusted())
+        if (!inspector->isTrusted()) {
+            knowable->store(2);
             return;
-        knowable->store(true);
+        }
+        knowable->store(1);
         service->followFocus([inspector, focus, start](const AccessibleElementRef& element, double uptime) {
             if (!element)
                 return;
@@ -158,7 +166,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
-        if (press && knowable->load())
+        if (press && knowable->load() == 1)
             focus->noteAfterClick(time, clock->now() - start, inspector->focusedElement());
     }, focused);
 }
@@ -344,19 +352,22 @@ std::vector<TimelineEvent> InputTracker::stop()
             deliverPending();
         }
         stopped_ = true;
+        // Everything below waits on the accessibility thread at most
+        // `lookupWaitLimit` in all: stopping never hangs on an application.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deps_.lookupWaitLimit);
         if (followingFocus_) {
             // The focus change made by the last click or key may still be on
             // its way; it is waited for a moment at most.
             if (lastCause_ && &clock_ == &UptimeClock::system()) {
                 const double due = options_.startUptime + lastCauseTime_ + deps_.focusWait;
-                const double left = std::min(due - clock_.now(), deps_.focusWait);
+                const double left = std::min({due - clock_.now(), deps_.focusWait, deps_.lookupWaitLimit / 2});
                 if (left > 0)
                     std::this_thread::sleep_for(std::chrono::duration<double>(left));
             }
             // After every look-up queued so far, in order: the changes heard meanwhile still count.
             inspectorQueue_->async([service = deps_.accessibility] { service->followFocus(nullptr); });
         }
-        inspectorQueue_->drain(deps_.lookupWaitLimit);
+        inspectorQueue_->drain(std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
         for (auto& [index, info] : resolved_->snapshot()) {
             if (index < events_.size())
                 events_[index].element = std::move(info);
@@ -374,12 +385,14 @@ std::vector<TimelineEvent> InputTracker::stop()
 
 void InputTracker::resolveKeys()
 {
-    const bool knowable = focusKnowable_->load();
+    // Without a service nothing is known of any element; a service that had
+    // not answered yet when the tracker stopped leaves every key unknown.
+    const bool blind = !deps_.accessibility || focusKnowable_->load() == 2;
     for (const auto& context : keyContexts_) {
         if (context.index >= events_.size())
             continue;
         TimelineEvent& event = events_[context.index];
-        if (!knowable) {
+        if (blind) {
             event.elementSource = "none"; // no accessibility: nothing is known of any element
             continue;
         }

@@ -46,7 +46,7 @@ public:
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process
-        double lookupWaitLimit = 2.0;   // seconds stop() waits at most for pending look-ups
+        double lookupWaitLimit = 0.8;   // seconds stop() waits at most for focus changes and pending look-ups
         double focusWait = 0.4;         // seconds a focus change may be heard after the click or key that made it
     };
 
@@ -85,7 +85,9 @@ private:
     std::shared_ptr<ResolvedElements> resolved_;
     std::unique_ptr<LookupQueue> inspectorQueue_;
     std::shared_ptr<FocusTimeline> focus_;
-    std::shared_ptr<std::atomic<bool>> focusKnowable_; // the service answers: keys take the focus timeline
+    // Whether the service answers: 0 not known yet, 1 yes (keys take the focus
+    // timeline), 2 no (nothing is known of any element).
+    std::shared_ptr<std::atomic<int>> focusKnowable_;
     bool followingFocus_ = false;
     struct KeyContext {
         std::size_t index = 0;

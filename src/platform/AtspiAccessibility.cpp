@@ -212,10 +212,18 @@ public:
 
     std::optional<std::int64_t> processID() const override
     {
+        // A bus name is never given to another connection: its process is
+        // asked once (of the bus, which a flood of events may slow down).
+        static std::map<std::string, std::int64_t> known; // on the accessibility thread only
+        const std::string bus = busNameOf(object_.get());
+        if (auto it = known.find(bus); !bus.empty() && it != known.end())
+            return it->second;
         GError* error = nullptr;
         const guint pid = atspi_accessible_get_process_id(object_.get(), &error);
         if (check(error) || pid == 0)
             return std::nullopt;
+        if (!bus.empty())
+            known[bus] = static_cast<std::int64_t>(pid);
         return static_cast<std::int64_t>(pid);
     }
 
@@ -442,14 +450,6 @@ std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAcce
 
 } // namespace
 
-// One focus subscription: lives on the accessibility thread until it is
-// dropped there, whatever happens to the service that made it.
-struct FocusListener {
-    AtspiEventListener* listener = nullptr;
-    FocusHandler handler;
-    AtspiAccessibility* service = nullptr; // for the focused element of an activated window
-};
-
 namespace {
 
 std::map<std::string, double>& unresponsiveUntil()
@@ -461,58 +461,71 @@ std::map<std::string, double>& unresponsiveUntil()
 int timeoutCount = 0; // time-outs noted so far, on the accessibility thread only
 int timeoutsBeforeCall = 0;
 
-void focusEvent(AtspiEvent* event, void* data)
+// The focus followers of the process. The event listener is registered once
+// and stays: registering asks the bus, and a bus flooded with events answers
+// slowly. On the accessibility thread only.
+struct FocusFollower {
+    std::weak_ptr<AtspiAccessibility> service;
+    FocusHandler handler;
+};
+std::vector<FocusFollower>& focusFollowers()
+{
+    static std::vector<FocusFollower> followers;
+    return followers;
+}
+
+void focusEvent(AtspiEvent* event, void*)
 {
     const double heard = hostUptimeSeconds();
-    auto* listener = static_cast<FocusListener*>(data);
-    if (!event || !event->source || !event->type || !listener->handler) {
+    if (!event || !event->source || !event->type) {
         if (event)
             g_boxed_free(atspi_event_get_type(), event);
         return;
     }
     const std::string_view type(event->type);
-    AccessibleElementRef element;
-    if (type.starts_with("object:state-changed:focused")) {
-        if (event->detail1 == 1)
-            element = makeElement(listener->service, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
-    } else if (type.starts_with("window:activate") && listener->service) {
-        element = listener->service->focusedElement();
+    const bool focused = type.starts_with("object:state-changed:focused") && event->detail1 == 1;
+    const bool activated = type.starts_with("window:activate");
+    auto& followers = focusFollowers();
+    std::erase_if(followers, [](const FocusFollower& f) { return f.service.expired() || !f.handler; });
+    // A handler may change the list: it is walked over a copy.
+    const std::vector<FocusFollower> current = followers;
+    for (const auto& follower : current) {
+        auto service = follower.service.lock();
+        if (!service)
+            continue;
+        AccessibleElementRef element;
+        if (focused)
+            element = makeElement(service.get(), static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        else if (activated)
+            element = service->focusedElement();
+        if (element)
+            follower.handler(element, heard);
     }
     g_boxed_free(atspi_event_get_type(), event);
-    if (element)
-        listener->handler(element, heard);
 }
 
-void dropListener(FocusListener* listener)
+bool listenForFocus()
 {
+    static AtspiEventListener* listener = nullptr;
+    if (listener)
+        return true;
+    listener = atspi_event_listener_new(focusEvent, nullptr, nullptr);
     if (!listener)
-        return;
-    if (listener->listener) {
-        for (const char* type : {"object:state-changed:focused", "window:activate"})
-            atspi_event_listener_deregister(listener->listener, type, nullptr);
-        g_object_unref(listener->listener);
+        return false;
+    for (const char* type : {"object:state-changed:focused", "window:activate"}) {
+        GError* error = nullptr;
+        atspi_event_listener_register(listener, type, &error);
+        if (error)
+            g_error_free(error);
     }
-    delete listener;
+    return true;
 }
 
 } // namespace
 
 AtspiAccessibility::AtspiAccessibility(std::shared_ptr<X11Windows> windows) : windows_(std::move(windows)) {}
 
-AtspiAccessibility::~AtspiAccessibility()
-{
-    if (!focusListener_)
-        return;
-    // Events may still be on their way to the listener: it is dropped on the
-    // accessibility thread, and forgets this service at once.
-    FocusListener* listener = focusListener_;
-    listener->service = nullptr;
-    listener->handler = nullptr;
-    if (AccessibilityThread::shared().isCurrent())
-        dropListener(listener);
-    else
-        AccessibilityThread::shared().post([listener] { dropListener(listener); });
-}
+AtspiAccessibility::~AtspiAccessibility() = default;
 
 bool AtspiAccessibility::isUnresponsive(const std::string& busName)
 {
@@ -553,6 +566,18 @@ bool AtspiAccessibility::ensureStarted()
     const int result = atspi_init();
     if (result > 1)
         return trusted_ = false;
+    if (result == 0) {
+        // libatspi asks the bus for every state and property change of every
+        // application, for a cache it only uses inside its own main loop,
+        // which runs nowhere here. An application that changes state a
+        // thousand times a second would bury the answers to our own calls
+        // under those events: only the changes listened to (the focus) are
+        // asked for.
+        DBusConnection* bus = atspi_get_a11y_bus();
+        for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'",
+                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'"})
+            dbus_bus_remove_match(bus, rule, nullptr);
+    }
     // The connections are dispatched by the accessibility thread only. When it
     // runs the default context, libatspi's own choice (the default context)
     // already is that thread's.
@@ -575,27 +600,14 @@ bool AtspiAccessibility::ensureStarted()
 
 void AtspiAccessibility::followFocus(FocusHandler handler)
 {
-    if (focusListener_) {
-        dropListener(focusListener_);
-        focusListener_ = nullptr;
-    }
-    if (!handler || !ensureStarted())
+    auto& followers = focusFollowers();
+    std::erase_if(followers, [this](const FocusFollower& f) {
+        auto service = f.service.lock();
+        return !service || service.get() == this;
+    });
+    if (!handler || !ensureStarted() || !listenForFocus())
         return;
-    auto* listener = new FocusListener;
-    listener->handler = std::move(handler);
-    listener->service = this;
-    listener->listener = atspi_event_listener_new(focusEvent, listener, nullptr);
-    if (!listener->listener) {
-        delete listener;
-        return;
-    }
-    for (const char* type : {"object:state-changed:focused", "window:activate"}) {
-        GError* error = nullptr;
-        atspi_event_listener_register(listener->listener, type, &error);
-        if (error)
-            g_error_free(error);
-    }
-    focusListener_ = listener;
+    followers.push_back(FocusFollower{weak_from_this(), std::move(handler)});
 }
 
 bool AtspiAccessibility::isTrusted()

@@ -17,10 +17,11 @@ namespace quorva {
 // thread-safe: every call runs on the process's accessibility thread
 // (AccessibilityThread), which owns the connections and their main context;
 // an instance may be made and dropped anywhere.
-class AtspiAccessibility final : public AccessibilityService {
+class AtspiAccessibility final : public AccessibilityService, public std::enable_shared_from_this<AtspiAccessibility> {
 public:
     // `windows` (may be null) tells which process owns the window under a
-    // point or has the focus.
+    // point or has the focus. Made with std::make_shared: focus following
+    // holds the service weakly.
     explicit AtspiAccessibility(std::shared_ptr<X11Windows> windows);
     ~AtspiAccessibility() override;
 
@@ -44,7 +45,6 @@ private:
     std::shared_ptr<class AtspiElement> descend(const std::shared_ptr<class AtspiElement>& window, double x, double y);
 
     std::shared_ptr<X11Windows> windows_;
-    struct FocusListener* focusListener_ = nullptr;
     bool started_ = false;
     bool trusted_ = false;
     AccessibleElementRef lastFocused_; // checked first: typing mostly stays in one field

@@ -375,8 +375,24 @@ protected:
             ::kill(static_cast<pid_t>(pid), SIGTERM);
     }
 
+    // Runs the named test again inside a private session bus; answers whether this is that inner run.
+    bool insideSession(const char* test)
+    {
+        if (std::getenv(kInnerMarker))
+            return true;
+        QProcess inner;
+        QProcessEnvironment env = childEnvironment();
+        env.insert(kInnerMarker, "1");
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::ForwardedChannels);
+        inner.start("dbus-run-session", {"--", QFile::symLinkTarget("/proc/self/exe"), QString("--gtest_filter=") + test});
+        EXPECT_TRUE(inner.waitForFinished(240000)) << "the inner run did not finish";
+        EXPECT_EQ(inner.exitCode(), 0) << "the run inside dbus-run-session failed (its output is above)";
+        return false;
+    }
+
     // Starts the accessibility bus and the test window.
-    void startSession()
+    void startSession(const QString& program = QUORVA_INPUT_TEST_WINDOW, const QString& title = "Input test window")
     {
         launcher = new QProcess;
         // Without a display the launcher leaves no bus address on the root
@@ -402,13 +418,13 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("QT_ACCESSIBILITY");
         window->setProcessEnvironment(env);
-        window->start(QUORVA_INPUT_TEST_WINDOW, {});
+        window->start(program, {});
         ASSERT_TRUE(window->waitForStarted(5000));
         ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 15000));
         ASSERT_EQ(window->readLine().trimmed(), "ready");
 
         QString shell;
-        ASSERT_TRUE(xdotool({"search", "--sync", "--name", "Input test window"}, &windowId));
+        ASSERT_TRUE(xdotool({"search", "--sync", "--name", title}, &windowId));
         windowId = windowId.trimmed().split('\n').first();
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
         ASSERT_TRUE(xdotool({"getwindowgeometry", "--shell", windowId}, &shell));
@@ -509,6 +525,69 @@ TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
     ASSERT_TRUE(hovers.back().element);
     EXPECT_EQ(hovers.back().element->role, "AXButton");
     EXPECT_EQ(hovers.back().element->title, "Cancel");
+}
+
+// Another application floods the accessibility bus while recordings start
+// and stop: every stop ends within a second, fifty times in a row, the
+// interface thread keeps running, and the typing keeps its field.
+TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
+{
+    if (!insideSession("AccessibleDesktop.StopsWithinASecondWhileAnotherApplicationFloodsTheBus"))
+        return;
+    startSession();
+    if (HasFatalFailure())
+        return;
+    QProcess flood;
+    QProcessEnvironment env = childEnvironment();
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    flood.setProcessEnvironment(env);
+    flood.start(QUORVA_FLOOD_WINDOW, {});
+    ASSERT_TRUE(flood.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return flood.canReadLine() || flood.state() != QProcess::Running; }, 15000));
+    ASSERT_EQ(flood.readLine().trimmed(), "ready");
+    // Typing goes to the test window's name field.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
+
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    double slowest = 0;
+    int keysWithField = 0;
+    for (int round = 0; round < 50; ++round) {
+        auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+        auto tracker = makeTracker(accessibility, windows);
+        tracker->start();
+        ASSERT_TRUE(primed(*tracker)) << "round " << round << ": no input reached the tracker";
+        ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "0", "ab"}));
+        pump(30);
+        QElapsedTimer timer;
+        timer.start();
+        const auto events = tracker->stop();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        slowest = std::max(slowest, seconds);
+        ASSERT_LT(seconds, 1.0) << "round " << round;
+        const auto keys = only(events, Kind::key);
+        ASSERT_EQ(keys.size(), 2u) << "round " << round;
+        // Each key keeps its field, or, where the flood kept the focus from
+        // being known in time, is hidden: never another field, never clear text.
+        for (const auto& key : keys) {
+            if (key.element) {
+                EXPECT_EQ(key.element->title, "Full name") << "round " << round;
+                EXPECT_EQ(key.elementSource, "focus") << "round " << round;
+                ++keysWithField;
+            } else {
+                EXPECT_EQ(key.key->text, "•") << "round " << round;
+                EXPECT_EQ(key.elementSource, "none") << "round " << round;
+            }
+        }
+        const auto downs = only(events, Kind::down);
+        ASSERT_EQ(downs.size(), 1u) << "round " << round;
+        EXPECT_TRUE(downs[0].element) << "round " << round;
+    }
+    std::printf("slowest stop while flooded: %.3f s; keys with their field: %d of 100\n", slowest, keysWithField);
+    EXPECT_GT(keysWithField, 0) << "the focus was never known";
+    flood.terminate();
+    flood.waitForFinished(3000);
 }
 
 } // namespace
