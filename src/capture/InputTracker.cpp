@@ -8,7 +8,9 @@
 #include "platform/X11InputSource.h"
 #include "platform/X11Windows.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QStyleHints>
 
 #include <chrono>
 #include <algorithm>
@@ -58,7 +60,8 @@ InputTracker::InputTracker(const InputTrackingOptions& options, Dependencies dep
       inspector_(std::make_shared<ElementInspector>(options.displayBounds, deps_.accessibility, clock_,
                                                     deps_.ownProcessID)),
       resolved_(std::make_shared<ResolvedElements>()), inspectorQueue_(std::make_unique<LookupQueue>()),
-      focus_(std::make_shared<FocusTimeline>()), focusKnowable_(std::make_shared<std::atomic<int>>(0))
+      focus_(std::make_shared<FocusTimeline>()), focusKnowable_(std::make_shared<std::atomic<int>>(0)),
+      clicks_(deps_.doubleClickInterval)
 {
     if (deps_.ownProcessID < 0)
         deps_.ownProcessID = ::getpid();
@@ -490,6 +493,9 @@ std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& o
     deps.recordingShortcut = [] { return KeyClassifier::savedRecordingShortcut(UserDefaults::standard()); };
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
+    // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
+    if (qGuiApp)
+        deps.doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
     return std::make_unique<InputTracker>(options, std::move(deps));
 }
 

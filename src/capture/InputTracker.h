@@ -48,6 +48,7 @@ public:
         std::int64_t ownProcessID = -1; // -1: this process
         double lookupWaitLimit = 0.8;   // seconds stop() waits at most for focus changes and pending look-ups
         double focusWait = 0.4;         // seconds a focus change may be heard after the click or key that made it
+        double doubleClickInterval = 0; // the desktop's, in seconds; 0: the standard interval
     };
 
     InputTracker(const InputTrackingOptions& options, Dependencies dependencies, QObject* parent = nullptr);

@@ -156,6 +156,12 @@ TEST_F(InputTrackerTest, ClickCountNeedsTheSameButtonAndPlace)
     EXPECT_EQ(counter.press(MouseButton::right, 0.7, {0.505, 0.5}), 1);
     EXPECT_EQ(counter.press(MouseButton::right, 0.8, {0.6, 0.5}), 1);
     EXPECT_EQ(counter.press(MouseButton::right, 1.7, {0.6, 0.5}), 1);
+
+    // The desktop's double-click interval (here 0.4 s) decides, not a fixed one.
+    ClickCounter desktop(0.4);
+    EXPECT_EQ(desktop.press(MouseButton::left, 0.0, {0.5, 0.5}), 1);
+    EXPECT_EQ(desktop.press(MouseButton::left, 0.5, {0.5, 0.5}), 1);
+    EXPECT_EQ(desktop.press(MouseButton::left, 0.8, {0.5, 0.5}), 2);
 }
 
 TEST_F(InputTrackerTest, ControlClickIsARightClick)
