@@ -20,6 +20,40 @@ void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optio
     reads_.push_back(ClickRead{clickTime, readTime, std::move(element)});
 }
 
+std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location) const
+{
+    constexpr double kHighlightAge = 3.0; // a highlighted item is chosen within seconds
+    constexpr double kClickSlack = 0.1;   // toolkits may report the highlight with the press
+    std::lock_guard lock(mutex_);
+    auto isMenuItem = [](const Change& change) {
+        const std::string role = change.element ? change.element->role.value_or("") : "";
+        return role == "AXMenuItem" || role == "AXMenuBarItem";
+    };
+    auto holds = [&location](const UIElementInfo& item) {
+        if (!item.frame)
+            return false;
+        const NormalizedRect& f = *item.frame;
+        return location.x >= f.x && location.y >= f.y && location.x <= f.x + f.width && location.y <= f.y + f.height;
+    };
+    // The last item highlighted before the press (or reported with it); a
+    // focus that moved elsewhere before the press ends the highlight, one
+    // after it (the dialog the item opened) does not.
+    std::optional<UIElementInfo> found;
+    for (const auto& change : changes_) {
+        if (change.time > time + kClickSlack)
+            break;
+        if (isMenuItem(change)) {
+            if (change.time >= time - kHighlightAge && holds(*change.element))
+                found = change.element;
+            else if (change.time <= time)
+                found.reset();
+        } else if (change.time <= time) {
+            found.reset();
+        }
+    }
+    return found;
+}
+
 double FocusTimeline::lastNote() const
 {
     std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/NormalizedPoint.h"
 #include "model/UIElementInfo.h"
 
 #include <mutex>
@@ -36,6 +37,11 @@ public:
     // up to `wait` seconds after the cause counts even when heard after the
     // key: the toolkit reports a change a moment after it happens.
     Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const;
+
+    // The menu item or menu bar item that had the focus at `time` (or up to a
+    // moment before) and whose frame holds `location`: the item a click there
+    // chose, read before its menu closed.
+    std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location) const;
 
     // The latest time anything was noted; -1 without any note.
     double lastNote() const;

@@ -379,11 +379,30 @@ std::vector<TimelineEvent> InputTracker::stop()
             if (index < events_.size())
                 events_[index].elementSource = std::move(source);
         }
+        resolveMenuClicks();
         resolveKeys();
         maskPrivateTyping(events_);
     }
     const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
     return filterOwnAndForeignEvents(events_, own, options_.onlyBundleID);
+}
+
+void InputTracker::resolveMenuClicks()
+{
+    // A click on a menu item closes its menu at once, often before the
+    // look-up reads the point: the item the pointer highlighted (its focus
+    // change) tells what was chosen.
+    for (auto& event : events_) {
+        if (event.kind != TimelineEvent::Kind::down)
+            continue;
+        const std::string role = event.element ? event.element->role.value_or("") : "";
+        if (role == "AXMenuItem" || role == "AXMenuBarItem")
+            continue;
+        if (auto item = focus_->menuItemAt(event.time, event.location)) {
+            event.element = std::move(item);
+            event.elementSource = "focus";
+        }
+    }
 }
 
 void InputTracker::resolveKeys()

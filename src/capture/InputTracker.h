@@ -78,6 +78,7 @@ private:
     void deliverPending();
     void followFocus();
     void resolveKeys();
+    void resolveMenuClicks();
 
     InputTrackingOptions options_;
     Dependencies deps_;

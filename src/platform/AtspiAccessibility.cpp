@@ -759,19 +759,29 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
         }
         windows.insert(windows.end(), others.begin(), others.end());
         for (const auto& window : windows) {
+            // Toolkits may mark more than the focus widget as focused (the
+            // current tab of a tab bar above an editor): an editable element
+            // wins, else the first one found.
+            std::shared_ptr<AtspiElement> firstFocused;
             std::deque<std::shared_ptr<AtspiElement>> queue{window};
             std::size_t visited = 0;
             while (!queue.empty() && visited < kFocusSearchLimit && hostUptimeSeconds() < deadline) {
                 auto node = queue.front();
                 queue.pop_front();
                 ++visited;
-                if (node.get() != window.get() && node->hasState(ATSPI_STATE_FOCUSED))
-                    return node;
+                if (node.get() != window.get() && node->hasState(ATSPI_STATE_FOCUSED)) {
+                    if (node->hasState(ATSPI_STATE_EDITABLE))
+                        return node;
+                    if (!firstFocused)
+                        firstFocused = node;
+                }
                 if (node.get() != window.get() && !node->hasState(ATSPI_STATE_SHOWING))
                     continue;
                 for (const auto& child : node->children(200))
                     queue.push_back(std::static_pointer_cast<AtspiElement>(child));
             }
+            if (firstFocused)
+                return firstFocused;
         }
     }
     return nullptr;

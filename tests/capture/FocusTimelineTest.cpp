@@ -92,5 +92,28 @@ TEST(FocusTimeline, ChangesHeardOutOfOrderAreKeptInTimeOrder)
     EXPECT_DOUBLE_EQ(timeline.lastNote(), 2.0);
 }
 
+// A click on a menu item closes the menu before the look-up can read it: the
+// item highlighted under the pointer says what was chosen.
+TEST(FocusTimeline, MenuItemHighlightedUnderTheClick)
+{
+    auto item = [](const std::string& title, double y) {
+        UIElementInfo info;
+        info.role = "AXMenuItem";
+        info.title = title;
+        info.frame = NormalizedRect{0.1, y, 0.2, 0.02};
+        return info;
+    };
+    FocusTimeline timeline;
+    timeline.noteChange(1.0, item("Open", 0.30));
+    timeline.noteChange(1.5, item("Save As", 0.32));
+    timeline.noteChange(2.05, field("File name:")); // the dialog the item opened
+    const NormalizedPoint onSaveAs{0.15, 0.33};
+    ASSERT_TRUE(timeline.menuItemAt(2.0, onSaveAs));
+    EXPECT_EQ(timeline.menuItemAt(2.0, onSaveAs)->title, "Save As");
+    EXPECT_FALSE(timeline.menuItemAt(2.0, NormalizedPoint{0.5, 0.5})) << "the click was elsewhere";
+    EXPECT_FALSE(timeline.menuItemAt(6.0, onSaveAs)) << "the highlight is too old, and the focus moved on";
+    EXPECT_FALSE(timeline.menuItemAt(1.2, onSaveAs)) << "not yet highlighted";
+}
+
 } // namespace
 } // namespace quorva

@@ -12,3 +12,6 @@ target_link_libraries(quorva_flood_window PRIVATE Qt6::Widgets)
 add_dependencies(${target} quorva_flood_window)
 target_compile_definitions(${target} PRIVATE
   QUORVA_FLOOD_WINDOW="$<TARGET_FILE:quorva_flood_window>")
+
+# The recordings of third-party applications are checked as generation words them.
+target_link_libraries(${target} PRIVATE quorva_generation)
