@@ -483,7 +483,8 @@ void focusEvent(AtspiEvent* event, void*)
         return;
     }
     const std::string_view type(event->type);
-    const bool focused = type.starts_with("object:state-changed:focused") && event->detail1 == 1;
+    // Toolkits differ: a state change to focused, or (Chromium's pages) the older focus event.
+    const bool focused = (type.starts_with("object:state-changed:focused") && event->detail1 == 1) || type.starts_with("focus:");
     const bool activated = type.starts_with("window:activate");
     auto& followers = focusFollowers();
     std::erase_if(followers, [](const FocusFollower& f) { return f.service.expired() || !f.handler; });
@@ -512,7 +513,7 @@ bool listenForFocus()
     listener = atspi_event_listener_new(focusEvent, nullptr, nullptr);
     if (!listener)
         return false;
-    for (const char* type : {"object:state-changed:focused", "window:activate"}) {
+    for (const char* type : {"object:state-changed:focused", "focus:", "window:activate"}) {
         GError* error = nullptr;
         atspi_event_listener_register(listener, type, &error);
         if (error)
