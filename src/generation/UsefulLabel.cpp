@@ -16,8 +16,7 @@ constexpr std::array<std::string_view, 8> kAdWords{"ad",       "ads",           
 constexpr std::array<std::string_view, 6> kContainerRoles{"AXGroup",      "AXWebArea",    "AXScrollArea",
                                                           "AXSplitGroup", "AXLayoutArea", "AXWindow"};
 
-constexpr std::array<std::string_view, 6> kNamedControlRoles{"AXButton",      "AXMenuItem",   "AXMenuBarItem",
-                                                             "AXMenuButton", "AXPopUpButton", "AXCheckBox"};
+constexpr std::array<std::string_view, 3> kNamedControlRoles{"AXButton", "AXMenuItem", "AXMenuBarItem"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view value)
