@@ -27,6 +27,7 @@ constexpr double kDragPathSpacing = 3.0;
 constexpr double kScrollBurstGap = 0.7;
 constexpr double kHoverTick = 0.1;
 constexpr std::int64_t kTabKeyCode = 48;
+constexpr double kFocusSettle = 0.15; // seconds a toolkit takes to move the focus after a press
 
 bool insideUnit(const NormalizedPoint& p)
 {
@@ -169,8 +170,13 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
-        if (press && knowable->load() == 1)
+        if (press && knowable->load() == 1) {
+            // Read once the toolkit has handled the press, not before.
+            const double wait = start + time + kFocusSettle - clock->now();
+            if (wait > 0 && clock == &UptimeClock::system())
+                std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
             focus->noteAfterClick(time, clock->now() - start, inspector->focusedElement());
+        }
     }, focused);
 }
 

@@ -604,15 +604,18 @@ TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
 
 // ---- Third-party applications from Debian -----------------------------
 
-// The screen frame of the first showing element of `appName` with `role`
-// (AT-SPI role name) and `name`, read on the accessibility thread.
-std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name)
+// The screen frame of the `nth` showing element (breadth first) of `appName`
+// with `role` (AT-SPI role name) and `name`, read on the accessibility thread.
+std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name, int nth = 0,
+                                  std::string* text = nullptr)
 {
+    auto contents = std::make_shared<std::string>();
     auto result = std::make_shared<std::promise<std::optional<ScreenRect>>>();
     auto answer = result->get_future();
     AccessibilityThread::shared().post([=] {
         auto service = std::make_shared<AtspiAccessibility>(nullptr);
         std::optional<ScreenRect> found;
+        int skip = nth;
         if (service->isTrusted()) {
             AtspiAccessible* desktop = atspi_get_desktop(0);
             const int apps = atspi_accessible_get_child_count(desktop, nullptr);
@@ -635,13 +638,20 @@ std::optional<ScreenRect> frameOf(const std::string& appName, const std::string&
                         const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
                         if (states)
                             g_object_unref(states);
-                        if (showing && r && n && role == r && name == n) {
+                        if (showing && r && n && role == r && name == n && skip-- == 0) {
                             if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                                 if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
                                     found = ScreenRect{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
                                     g_free(rect);
                                 }
                                 g_object_unref(component);
+                            }
+                            if (AtspiText* textIface = atspi_accessible_get_text_iface(node)) {
+                                if (gchar* all = atspi_text_get_text(textIface, 0, -1, nullptr)) {
+                                    *contents = all;
+                                    g_free(all);
+                                }
+                                g_object_unref(textIface);
                             }
                         }
                         g_free(r);
@@ -661,14 +671,18 @@ std::optional<ScreenRect> frameOf(const std::string& appName, const std::string&
     });
     if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return std::nullopt;
-    return answer.get();
+    auto frame = answer.get();
+    if (text)
+        *text = *contents;
+    return frame;
 }
 
 // Waits until the element shows, as a person waits for a window or menu.
-std::optional<ScreenRect> waitForElement(const std::string& appName, const std::string& role, const std::string& name)
+std::optional<ScreenRect> waitForElement(const std::string& appName, const std::string& role, const std::string& name,
+                                         int nth = 0)
 {
     std::optional<ScreenRect> frame;
-    waitFor([&] { return (frame = frameOf(appName, role, name)) && frame->width > 0; }, 15000);
+    waitFor([&] { return (frame = frameOf(appName, role, name, nth)) && frame->width > 0; }, 15000);
     return frame;
 }
 
@@ -817,6 +831,84 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
                                             "Type “letter.txt” in the “File name:” field and press Enter", "Type “!”",
                                             "Press Ctrl + S to save"};
     EXPECT_EQ(titles, expected);
+}
+
+// gtk3-widget-factory (GTK 3, which talks to this process over a connection
+// of its own): typing into two of its entries, each key with its entry.
+TEST_P(ThirdPartyApps, Gtk3WidgetFactoryEntriesKeepTheirTyping)
+{
+    if (QStandardPaths::findExecutable("gtk3-widget-factory").isEmpty())
+        GTEST_SKIP() << "gtk-3-examples is not installed";
+    const std::string filter = std::string("Speeds/ThirdPartyApps.Gtk3WidgetFactoryEntriesKeepTheirTyping/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    start("gtk3-widget-factory", {}, home.path());
+    const auto first = waitForElement("gtk3-widget-factory", "text", "", 0);
+    const auto second = waitForElement("gtk3-widget-factory", "text", "", 1);
+    ASSERT_TRUE(first && second) << "the widget factory did not show its entries";
+    QString windowIdText;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--class", "gtk3-widget-factory"}, &windowIdText));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowIdText.trimmed().split('\n').last()}));
+    pump(500);
+
+    const QString delay = QString::number(GetParam().delayMs);
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    // GTK takes a press only once the pointer has entered the widget, as a hand moves it there first.
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*first) + QStringList{"sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "Ada Lovelace"}));
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*second) + QStringList{"sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "Analytical"}));
+    pump(300);
+    QElapsedTimer timer;
+    timer.start();
+    const auto events = tracker->stop();
+    EXPECT_LT(timer.elapsed(), 1500) << "stopping waits on nothing without a deadline";
+
+    // What each entry really holds now is the truth the recording must match:
+    // the keys given to an entry are the ones that ended up in it.
+    std::map<std::string, std::string> typedInto; // by the entry's frame
+    for (const auto& key : only(events, Kind::key)) {
+        if (key.key->kind != KeyInfo::Kind::text)
+            continue;
+        ASSERT_TRUE(key.element) << "no element for \"" << key.key->text << "\" at " << key.time;
+        ASSERT_TRUE(key.element->frame);
+        EXPECT_EQ(key.element->role, "AXTextField");
+        EXPECT_EQ(key.elementSource, "focus");
+        const auto& f = *key.element->frame;
+        typedInto[std::to_string(int(std::lround(f.x * screenSize().width))) + ","
+                  + std::to_string(int(std::lround(f.y * screenSize().height)))] += key.key->text;
+    }
+    std::string firstText, secondText;
+    const auto firstNow = frameOf("gtk3-widget-factory", "text", "", 0, &firstText);
+    const auto secondNow = frameOf("gtk3-widget-factory", "text", "", 1, &secondText);
+    ASSERT_TRUE(firstNow && secondNow);
+    std::string recorded;
+    for (const auto& [where, typed] : typedInto) {
+        recorded += typed;
+        const std::string first = std::to_string(int(firstNow->x)) + "," + std::to_string(int(firstNow->y));
+        const std::string second = std::to_string(int(secondNow->x)) + "," + std::to_string(int(secondNow->y));
+        ASSERT_TRUE(where == first || where == second) << "typing given to an entry at " << where;
+        EXPECT_NE((where == first ? firstText : secondText).find(typed), std::string::npos)
+            << "\"" << typed << "\" was given to the entry at " << where << ", which holds \""
+            << (where == first ? firstText : secondText) << "\"";
+    }
+    EXPECT_EQ(recorded.size(), std::string("Ada LovelaceAnalytical").size());
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 2u);
+    for (const auto& down : downs) {
+        ASSERT_TRUE(down.element) << "a click on an entry was stored with no element";
+        EXPECT_EQ(down.elementSource, "lookup");
+    }
 }
 
 // A sign-in form on a local page in Chromium: the password never appears in
