@@ -46,6 +46,9 @@ using Kind = TimelineEvent::Kind;
 void ensureApplication()
 {
     if (!QCoreApplication::instance()) {
+        // As the application does: the accessibility thread, not Qt's main
+        // loop, dispatches the default GLib context.
+        keepMainLoopOffDefaultContext();
         static int argc = 1;
         static char name[] = "quorva_capture_tests";
         static char* argv[] = {name, nullptr};
