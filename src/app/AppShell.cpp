@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include "app/AppState.h"
+#include "app/ModelsMissingQuestion.h"
 #include "capture/MenuBarExtra.h"
 #include "document/GuideDocument.h"
 #include "editor/GuideEditorView.h"
@@ -442,15 +443,12 @@ void AppShell::beep()
 
 bool AppShell::confirmRecordWhileDownloading(int percent)
 {
-    QMessageBox box(QMessageBox::Information, "Quorva", "Your resources are still downloading");
-    box.setInformativeText(
-        QString::fromStdString("Quorva is still downloading what it needs to turn your recording into a guide (" +
-                               std::to_string(percent) +
-                               "% done).\n\nYou can wait until the download finishes, or start recording now. If "
-                               "you record now, the guide may come out lower quality: your narration might not be "
-                               "turned into step text, and the steps won’t be polished."));
-    box.addButton("Wait for download", QMessageBox::RejectRole);
-    QPushButton* now = box.addButton("Record now", QMessageBox::AcceptRole);
+    const bool downloading = app_ && (app_->models().speechBusy() || app_->models().languageBusy());
+    const ModelsMissingQuestion question = modelsMissingQuestion(downloading, percent);
+    QMessageBox box(QMessageBox::Information, "Quorva", QString::fromStdString(question.message));
+    box.setInformativeText(QString::fromStdString(question.informativeText));
+    box.addButton(QString::fromStdString(question.waitButton), QMessageBox::RejectRole);
+    QPushButton* now = box.addButton(QString::fromStdString(question.recordButton), QMessageBox::AcceptRole);
     box.exec();
     return box.clickedButton() == now;
 }

@@ -19,6 +19,7 @@
 #include "platform/X11HotKeyRegistrar.h"
 #include "platform/X11PasteDesktop.h"
 #include "app/PublishingWiring.h"
+#include "platform/AccessibilityThread.h"
 #include "publish/GuidePublisher.h"
 
 #include <QApplication>
@@ -91,6 +92,9 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
 int main(int argc, char* argv[])
 {
     using namespace quorva;
+    // The accessibility thread dispatches the default GLib context; Qt's main
+    // loop must not (see AccessibilityThread).
+    keepMainLoopOffDefaultContext();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorva");
     QApplication::setApplicationVersion(QUORVA_VERSION);

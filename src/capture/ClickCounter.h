@@ -17,6 +17,9 @@ public:
     static constexpr double kInterval = 0.8;
     static constexpr double kDistance = 0.01;
 
+    // `interval`: the desktop's double-click interval in seconds, when known.
+    explicit ClickCounter(double interval = kInterval) : interval_(interval > 0 ? interval : kInterval) {}
+
     // The click count of a press (1 for a single press, 2 for the second...).
     std::int64_t press(MouseButton button, double time, NormalizedPoint location);
 
@@ -25,6 +28,7 @@ private:
     double time_ = 0;
     NormalizedPoint location_;
     std::int64_t count_ = 0;
+    double interval_ = kInterval;
 };
 
 } // namespace quorva

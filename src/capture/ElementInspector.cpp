@@ -431,13 +431,25 @@ void resolveElement(double x, double y, bool focused, ElementInspector& inspecto
                     const std::optional<UIElementInfo>& fallback, ResolvedElements& resolved, std::size_t index)
 {
     std::optional<UIElementInfo> description;
+    std::string source = focused ? "focus" : "lookup";
     if (focused) {
         description = inspector.focusedElement();
     } else {
         description = inspector.elementAt(x, y);
-        if (!description)
+        if (!description && inspector.lastLookupTimedOut()) {
+            inspector.forgetTimeouts();
+            description = inspector.elementAt(x, y);
+        }
+        if (!description && inspector.lastLookupTimedOut()) {
+            source = "could not read";
+        } else if (!description && fallback) {
             description = fallback;
+            source = "window list";
+        }
     }
+    if (!description && source != "could not read")
+        source = "none";
+    resolved.storeSource(index, std::move(source));
     if (description)
         resolved.store(index, std::move(*description));
 }

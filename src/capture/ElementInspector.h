@@ -30,6 +30,15 @@ public:
 
     bool isTrusted();
     std::optional<UIElementInfo> elementAt(double x, double y);
+    // Whether an application did not answer in time during the last look-up;
+    // forgetting lets the next look-up ask it again.
+    bool lastLookupTimedOut() const { return service_ && service_->lastCallTimedOut(); }
+    void forgetTimeouts()
+    {
+        if (service_)
+            service_->forgetTimeouts();
+    }
+    const std::shared_ptr<AccessibilityService>& service() const { return service_; }
     std::optional<UIElementInfo> focusedElement();
     UIElementInfo describe(const AccessibleElement& element);
     void enableManualAccessibility(const AccessibleElement& element);
@@ -75,7 +84,9 @@ std::optional<std::string> cleanedText(const std::optional<std::string>& text);
 std::optional<std::string> websiteOfAddress(const std::string& address);
 
 // The queued look-up of one event: the focused element, or the element at
-// (x, y) with `fallback` when that finds nothing; stored under `index`.
+// (x, y) with `fallback` when that finds nothing; stored under `index` with
+// how it was found. A look-up that an application did not answer in time is
+// tried once more; when that fails too the source says "could not read".
 void resolveElement(double x, double y, bool focused, ElementInspector& inspector,
                     const std::optional<UIElementInfo>& fallback, ResolvedElements& resolved, std::size_t index);
 

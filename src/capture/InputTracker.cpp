@@ -3,13 +3,19 @@
 #include "model/PrivateField.h"
 #include "model/UnicodeText.h"
 #include "model/UserDefaults.h"
+#include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11InputSource.h"
 #include "platform/X11Windows.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QStyleHints>
 
+#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 namespace quorva {
@@ -20,6 +26,8 @@ constexpr double kMoveDistance = 0.02;
 constexpr double kDragPathSpacing = 3.0;
 constexpr double kScrollBurstGap = 0.7;
 constexpr double kHoverTick = 0.1;
+constexpr std::int64_t kTabKeyCode = 48;
+constexpr double kFocusSettle = 0.15; // seconds a toolkit takes to move the focus after a press
 
 bool insideUnit(const NormalizedPoint& p)
 {
@@ -52,7 +60,9 @@ InputTracker::InputTracker(const InputTrackingOptions& options, Dependencies dep
       clock_(deps_.clock ? *deps_.clock : UptimeClock::system()),
       inspector_(std::make_shared<ElementInspector>(options.displayBounds, deps_.accessibility, clock_,
                                                     deps_.ownProcessID)),
-      resolved_(std::make_shared<ResolvedElements>()), inspectorQueue_(std::make_unique<LookupQueue>())
+      resolved_(std::make_shared<ResolvedElements>()), inspectorQueue_(std::make_unique<LookupQueue>()),
+      focus_(std::make_shared<FocusTimeline>()), focusKnowable_(std::make_shared<std::atomic<int>>(0)),
+      clicks_(deps_.doubleClickInterval)
 {
     if (deps_.ownProcessID < 0)
         deps_.ownProcessID = ::getpid();
@@ -64,6 +74,10 @@ InputTracker::~InputTracker()
 {
     if (started_ && !stopped_)
         stop();
+    // The focus handler refers to this recording's timeline; a stop that ran
+    // out of time may have left it in place.
+    if (followingFocus_)
+        AccessibilityThread::shared().post([service = deps_.accessibility] { service->followFocus(nullptr); });
 }
 
 NormalizedPoint InputTracker::normalized(double x, double y) const
@@ -74,11 +88,37 @@ NormalizedPoint InputTracker::normalized(double x, double y) const
     return {(x - b.x) / b.width, (y - b.y) / b.height};
 }
 
+void InputTracker::followFocus()
+{
+    if (followingFocus_ || !deps_.accessibility)
+        return;
+    followingFocus_ = true;
+    // On the look-up thread: every focus change from now on, time-stamped on
+    // the recording clock, and the focus the recording starts with.
+    inspectorQueue_->async([inspector = inspector_, service = deps_.accessibility, focus = focus_,
+                            knowable = focusKnowable_, start = options_.startUptime] {
+        if (!inspector->isTrusted()) {
+            knowable->store(2);
+            return;
+        }
+        knowable->store(1);
+        service->followFocus([inspector, focus, start](const AccessibleElementRef& element, double uptime) {
+            if (!element)
+                return;
+            inspector->enableManualAccessibility(*element);
+            focus->noteChange(uptime - start, inspector->describe(*element));
+        });
+        if (auto initial = inspector->focusedElement())
+            focus->noteChange(0, std::move(initial));
+    }, true);
+}
+
 void InputTracker::start()
 {
     if (started_)
         return;
     started_ = true;
+    followFocus();
     if (!deps_.input)
         return;
     const bool running = deps_.input->start([this](const RawInputEvent& event) {
@@ -115,16 +155,28 @@ void InputTracker::append(TimelineEvent event)
 void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused)
 {
     const std::size_t index = events_.size();
+    const bool press = event.kind == TimelineEvent::Kind::down;
+    const double time = event.time;
     append(std::move(event));
     // The look-up, and the window-list description used when element look-ups
     // are not possible, run on the queue: neither may hold up this thread.
-    inspectorQueue_->async([x, y, focused, index, inspector = inspector_, resolved = resolved_,
-                            windows = deps_.windowList, bounds = options_.displayBounds,
-                            ownPID = deps_.ownProcessID] {
+    // After a press, the focus as it then stands is read too: it tells where
+    // typing goes when the press moved no focus.
+    inspectorQueue_->async([x, y, focused, index, press, time, inspector = inspector_, resolved = resolved_,
+                            focus = focus_, knowable = focusKnowable_, clock = &clock_,
+                            start = options_.startUptime, windows = deps_.windowList,
+                            bounds = options_.displayBounds, ownPID = deps_.ownProcessID] {
         std::optional<UIElementInfo> fallback;
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
+        if (press && knowable->load() == 1) {
+            // Read once the toolkit has handled the press, not before.
+            const double wait = start + time + kFocusSettle - clock->now();
+            if (wait > 0 && clock == &UptimeClock::system())
+                std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
+            focus->noteAfterClick(time, clock->now() - start, inspector->focusedElement());
+        }
     }, focused);
 }
 
@@ -135,6 +187,7 @@ void InputTracker::handle(const RawInputEvent& event)
     const double now = event.uptime - options_.startUptime;
     if (now < 0)
         return;
+    followFocus();
     const NormalizedPoint location = normalized(event.x, event.y);
     // A left press with Control held is a right click.
     auto buttonRule = [&] {
@@ -160,6 +213,8 @@ void InputTracker::handle(const RawInputEvent& event)
         down.location = location;
         down.button = buttonRule();
         down.clickCount = clicks_.press(event.button, now, location);
+        lastCause_ = FocusTimeline::Cause::click;
+        lastCauseTime_ = now;
         appendWithLookup(std::move(down), event.x, event.y, false);
         break;
     }
@@ -200,7 +255,15 @@ void InputTracker::handle(const RawInputEvent& event)
         key.time = now;
         key.location = location;
         key.key = std::move(*info);
-        appendWithLookup(std::move(key), event.x, event.y, true);
+        // The key's element is the focus at its time, taken from the focus
+        // timeline when the tracker stops; the last input that may have moved
+        // the focus decides how long a change may lag behind.
+        keyContexts_.push_back(KeyContext{events_.size(), lastCause_, lastCauseTime_});
+        if (key.key->kind != KeyInfo::Kind::text) {
+            lastCause_ = key.key->keyCode == kTabKeyCode ? FocusTimeline::Cause::tab : FocusTimeline::Cause::maybe;
+            lastCauseTime_ = now;
+        }
+        append(std::move(key));
         break;
     }
     case RawInputEvent::Type::scrollWheel: {
@@ -298,15 +361,83 @@ std::vector<TimelineEvent> InputTracker::stop()
             deliverPending();
         }
         stopped_ = true;
-        inspectorQueue_->drain(deps_.lookupWaitLimit);
+        // Everything below waits on the accessibility thread at most
+        // `lookupWaitLimit` in all: stopping never hangs on an application.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deps_.lookupWaitLimit);
+        if (followingFocus_) {
+            // The focus change made by the last click or key may still be on
+            // its way; it is waited for a moment at most.
+            if (lastCause_ && &clock_ == &UptimeClock::system()) {
+                const double due = options_.startUptime + lastCauseTime_ + deps_.focusWait;
+                const double left = std::min({due - clock_.now(), deps_.focusWait, deps_.lookupWaitLimit / 2});
+                if (left > 0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(left));
+            }
+            // After every look-up queued so far, in order: the changes heard meanwhile still count.
+            inspectorQueue_->async([service = deps_.accessibility] { service->followFocus(nullptr); });
+        }
+        inspectorQueue_->drain(std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
         for (auto& [index, info] : resolved_->snapshot()) {
             if (index < events_.size())
                 events_[index].element = std::move(info);
         }
+        for (auto& [index, source] : resolved_->sources()) {
+            if (index < events_.size())
+                events_[index].elementSource = std::move(source);
+        }
+        resolveMenuClicks();
+        resolveKeys();
         maskPrivateTyping(events_);
     }
     const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
     return filterOwnAndForeignEvents(events_, own, options_.onlyBundleID);
+}
+
+void InputTracker::resolveMenuClicks()
+{
+    // A click on a menu item closes its menu at once, often before the
+    // look-up reads the point: the item the pointer highlighted (its focus
+    // change) tells what was chosen.
+    for (auto& event : events_) {
+        if (event.kind != TimelineEvent::Kind::down)
+            continue;
+        const std::string role = event.element ? event.element->role.value_or("") : "";
+        if (role == "AXMenuItem" || role == "AXMenuBarItem")
+            continue;
+        if (auto item = focus_->menuItemAt(event.time, event.location)) {
+            event.element = std::move(item);
+            event.elementSource = "focus";
+        }
+    }
+}
+
+void InputTracker::resolveKeys()
+{
+    // Without a service nothing is known of any element; a service that had
+    // not answered yet when the tracker stopped leaves every key unknown.
+    const bool blind = !deps_.accessibility || focusKnowable_->load() == 2;
+    for (const auto& context : keyContexts_) {
+        if (context.index >= events_.size())
+            continue;
+        TimelineEvent& event = events_[context.index];
+        if (blind) {
+            event.elementSource = "none"; // no accessibility: nothing is known of any element
+            continue;
+        }
+        auto answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait);
+        if (answer.known) {
+            event.element = std::move(answer.element);
+            event.elementSource = event.element ? "focus" : "none";
+            continue;
+        }
+        // Nobody knows where this key went: it might have been a password.
+        event.element.reset();
+        event.elementSource = "none";
+        if (event.key && event.key->kind == KeyInfo::Kind::text) {
+            event.key->text = bullets(event.key->text);
+            ++keysWithUnknownFocus_;
+        }
+    }
 }
 
 void maskPrivateTyping(std::vector<TimelineEvent>& events)
@@ -387,6 +518,9 @@ std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& o
     deps.recordingShortcut = [] { return KeyClassifier::savedRecordingShortcut(UserDefaults::standard()); };
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
+    // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
+    if (qGuiApp)
+        deps.doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
     return std::make_unique<InputTracker>(options, std::move(deps));
 }
 

@@ -3,6 +3,7 @@
 #include "capture/ClickCounter.h"
 #include "capture/CircleGesture.h"
 #include "capture/ElementInspector.h"
+#include "capture/FocusTimeline.h"
 #include "capture/InputTracking.h"
 #include "capture/KeyClassifier.h"
 #include "capture/LookupQueue.h"
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,7 +46,9 @@ public:
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process
-        double lookupWaitLimit = 10.0;  // seconds stop() waits at most for pending look-ups
+        double lookupWaitLimit = 0.8;   // seconds stop() waits at most for focus changes and pending look-ups
+        double focusWait = 0.4;         // seconds a focus change may be heard after the click or key that made it
+        double doubleClickInterval = 0; // the desktop's, in seconds; 0: the standard interval
     };
 
     InputTracker(const InputTrackingOptions& options, Dependencies dependencies, QObject* parent = nullptr);
@@ -61,6 +65,8 @@ public:
 
     // Everything recorded so far (after stop: joined and masked, unfiltered).
     const std::vector<TimelineEvent>& events() const { return events_; }
+    // Keys stored as bullets because the focus at their time was not known.
+    int keysWithUnknownFocus() const { return keysWithUnknownFocus_; }
     double restDelay() const { return restDelay_; }
 
 private:
@@ -70,6 +76,9 @@ private:
     void moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location);
     void finishDrag(double upTime);
     void deliverPending();
+    void followFocus();
+    void resolveKeys();
+    void resolveMenuClicks();
 
     InputTrackingOptions options_;
     Dependencies deps_;
@@ -77,6 +86,20 @@ private:
     std::shared_ptr<ElementInspector> inspector_;
     std::shared_ptr<ResolvedElements> resolved_;
     std::unique_ptr<LookupQueue> inspectorQueue_;
+    std::shared_ptr<FocusTimeline> focus_;
+    // Whether the service answers: 0 not known yet, 1 yes (keys take the focus
+    // timeline), 2 no (nothing is known of any element).
+    std::shared_ptr<std::atomic<int>> focusKnowable_;
+    bool followingFocus_ = false;
+    struct KeyContext {
+        std::size_t index = 0;
+        std::optional<FocusTimeline::Cause> cause;
+        double causeTime = 0;
+    };
+    std::vector<KeyContext> keyContexts_;
+    std::optional<FocusTimeline::Cause> lastCause_;
+    double lastCauseTime_ = 0;
+    int keysWithUnknownFocus_ = 0;
     ClickCounter clicks_;
 
     std::vector<TimelineEvent> events_;
@@ -103,8 +126,10 @@ private:
 
 // Replaces typed text that must not be kept in clear by bullets, one per
 // character: keys typed into a password field (secure text field, or a field
-// whose labels say password) and, when the focused element is unknown, keys
-// typed while the last described screen showed a sign-in field.
+// whose labels say password), keys typed right after a click into one, and,
+// when the focused element is unknown, keys typed while the last described
+// screen showed a sign-in field. Typing into other fields of a sign-in form
+// (e-mail, user name) stays as typed.
 void maskPrivateTyping(std::vector<TimelineEvent>& events);
 
 // Drops events of this application and, for a window recording, of other

@@ -1,51 +1,21 @@
 #include "capture/LookupQueue.h"
 
+#include "platform/AccessibilityThread.h"
+
 #include <chrono>
-#include <pthread.h>
 
 namespace quorva {
 
-LookupQueue::LookupQueue() : state_(std::make_shared<State>())
-{
-    thread_ = std::thread([state = state_] {
-        pthread_setname_np(pthread_self(), "quorva.elements");
-        std::unique_lock lock(state->mutex);
-        while (true) {
-            state->changed.wait(lock, [&] { return state->quit || !state->jobs.empty() || !state->urgentJobs.empty(); });
-            if (state->jobs.empty() && state->urgentJobs.empty() && state->quit)
-                return;
-            auto& lane = state->urgentJobs.empty() ? state->jobs : state->urgentJobs;
-            auto job = std::move(lane.front());
-            lane.pop_front();
-            state->running = true;
-            lock.unlock();
-            job();
-            job = nullptr;
-            lock.lock();
-            state->running = false;
-            state->changed.notify_all();
-        }
-    });
-}
+LookupQueue::LookupQueue() : state_(std::make_shared<State>()) {}
 
 LookupQueue::~LookupQueue()
 {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->quit = true;
-        state_->jobs.clear();
-        state_->urgentJobs.clear();
-    }
-    state_->changed.notify_all();
     // A job stuck in another application must not hold up whoever drops the
-    // queue: the thread owns its state and ends on its own.
-    std::unique_lock lock(state_->mutex);
-    const bool idle = state_->changed.wait_for(lock, std::chrono::seconds(2), [&] { return !state_->running; });
-    lock.unlock();
-    if (idle)
-        thread_.join();
-    else
-        thread_.detach();
+    // queue: jobs not started are dropped, a running one ends on its own.
+    std::lock_guard lock(state_->mutex);
+    state_->quit = true;
+    state_->jobs.clear();
+    state_->urgentJobs.clear();
 }
 
 void LookupQueue::async(std::function<void()> job, bool urgent)
@@ -56,7 +26,23 @@ void LookupQueue::async(std::function<void()> job, bool urgent)
             return;
         (urgent ? state_->urgentJobs : state_->jobs).push_back(std::move(job));
     }
-    state_->changed.notify_all();
+    // One turn on the accessibility thread per job; each turn runs the most
+    // urgent job still waiting.
+    AccessibilityThread::shared().post([state = state_] {
+        std::unique_lock lock(state->mutex);
+        auto& lane = state->urgentJobs.empty() ? state->jobs : state->urgentJobs;
+        if (lane.empty())
+            return;
+        auto next = std::move(lane.front());
+        lane.pop_front();
+        state->running = true;
+        lock.unlock();
+        next();
+        next = nullptr;
+        lock.lock();
+        state->running = false;
+        state->changed.notify_all();
+    });
 }
 
 bool LookupQueue::drain(double limitSeconds)

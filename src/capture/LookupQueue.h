@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace quorva {
 
-// A serial queue on a thread of its own ("app.quorva.capture.elements"):
-// jobs run one at a time in the order queued, urgent ones first. Waiting for it is bounded, so
+// A serial queue of element look-ups on the process's accessibility thread
+// (every accessibility call of the process runs there): jobs run one at a
+// time in the order queued, urgent ones first. Waiting for it is bounded, so
 // an application that never answers cannot hold up the caller for good.
 class LookupQueue {
 public:
@@ -38,7 +38,6 @@ private:
         bool quit = false;
     };
     std::shared_ptr<State> state_;
-    std::thread thread_;
 };
 
 } // namespace quorva

@@ -1,5 +1,7 @@
 #include "capture/MenuBarModel.h"
 
+#include "model/ShownKeys.h"
+
 #include <fmt/format.h>
 
 namespace quorva {
@@ -18,7 +20,7 @@ std::vector<MenuBarItem> menuBarItems(const MenuBarInputs& inputs)
     using Kind = MenuBarItem::Kind;
     using Action = MenuBarItem::Action;
     std::vector<MenuBarItem> items;
-    const std::string symbols = inputs.shortcut.symbolText();
+    const std::string symbols = shownShortcut(inputs.shortcut.symbolText());
     switch (inputs.phase.kind) {
     case MenuBarPhase::Kind::idle: {
         const auto screen = inputs.permissions.find(PermissionKind::screenRecording);
@@ -40,7 +42,7 @@ std::vector<MenuBarItem> menuBarItems(const MenuBarInputs& inputs)
     }
     items.push_back({Kind::divider, {}, false, Action::none, {}});
     items.push_back({Kind::button, "Open Quorva…", true, Action::openLibrary, {}});
-    items.push_back({Kind::button, "Quit Quorva", true, Action::quit, "⌘Q"});
+    items.push_back({Kind::button, "Quit Quorva", true, Action::quit, "Ctrl+Q"});
     return items;
 }
 

@@ -1,5 +1,7 @@
 #include "capture/RecordPickerLayout.h"
 
+#include "model/ShownKeys.h"
+
 #include <algorithm>
 
 namespace quorva {
@@ -64,7 +66,7 @@ std::string windowCount(int count)
 
 std::string footerHint(const std::string& shortcutSymbols)
 {
-    return "Press " + shortcutSymbols + " again to stop";
+    return "Press " + shownShortcut(shortcutSymbols) + " again to stop";
 }
 
 } // namespace pickerText

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace quorva {
 
@@ -24,9 +25,23 @@ public:
         return elements_;
     }
 
+    // How the element of an event was found (or why none was).
+    void storeSource(std::size_t index, std::string source)
+    {
+        std::lock_guard lock(mutex_);
+        sources_[index] = std::move(source);
+    }
+
+    std::map<std::size_t, std::string> sources() const
+    {
+        std::lock_guard lock(mutex_);
+        return sources_;
+    }
+
 private:
     mutable std::mutex mutex_;
     std::map<std::size_t, UIElementInfo> elements_;
+    std::map<std::size_t, std::string> sources_;
 };
 
 } // namespace quorva

@@ -1,5 +1,6 @@
 #include "capture/Shortcut.h"
 
+#include "model/ShownKeys.h"
 #include "model/UnicodeText.h"
 
 #include <map>
@@ -107,23 +108,7 @@ std::string Shortcut::symbolText() const
 
 std::string Shortcut::spokenDescription() const
 {
-    std::vector<std::string> words;
-    if (carbonModifiers & control)
-        words.emplace_back("Control");
-    if (carbonModifiers & option)
-        words.emplace_back("Option");
-    if (carbonModifiers & shift)
-        words.emplace_back("Shift");
-    if (carbonModifiers & command)
-        words.emplace_back("Command");
-    words.push_back(keyLabel);
-    std::string out;
-    for (const auto& word : words) {
-        if (!out.empty())
-            out += ' ';
-        out += word;
-    }
-    return out;
+    return spokenShortcut(symbolText());
 }
 
 std::optional<std::string> Shortcut::reservedReason() const

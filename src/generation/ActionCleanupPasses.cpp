@@ -1,5 +1,6 @@
 #include "generation/ActionCleanupPasses.h"
 
+#include "generation/DesktopComponents.h"
 #include "generation/PrivateTyping.h"
 #include "generation/UsefulLabel.h"
 #include "model/UnicodeText.h"
@@ -19,6 +20,9 @@ constexpr std::array<std::string_view, 3> kPopupOpeners{"AXPopUpButton", "AXMenu
 constexpr std::array<std::string_view, 4> kMenuLikeControls{"AXMenuBarItem", "AXPopUpButton", "AXMenuButton",
                                                             "AXComboBox"};
 constexpr std::array<std::string_view, 2> kMenuPathStarts{"AXMenuBarItem", "AXMenuItem"};
+// Select all and undo as recorded on Linux: on Ctrl (stored ⌃).
+constexpr std::string_view kSelectAll = "⌃A";
+constexpr std::string_view kUndo = "⌃Z";
 
 template <std::size_t N>
 bool roleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
@@ -94,7 +98,25 @@ std::vector<TimelineEvent> dropControlCentreClicks(const std::vector<TimelineEve
     out.reserve(events.size());
     double windowEnd = -1;
     bool skipNextRelease = false;
-    for (const auto& event : events) {
+    // The last click, when it went to the tray icon or its menu in a panel of
+    // the desktop, is the one that stopped the recording.
+    std::optional<std::size_t> stoppingClick;
+    for (std::size_t i = events.size(); i-- > 0;) {
+        const auto& event = events[i];
+        if (event.kind == TimelineEvent::Kind::key)
+            break;
+        if (event.kind == TimelineEvent::Kind::down) {
+            if (event.element && isDesktopComponent(event.element->appName, event.element->bundleID))
+                stoppingClick = i;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& event = events[i];
+        if (event.kind == TimelineEvent::Kind::down && stoppingClick == i) {
+            skipNextRelease = true;
+            continue;
+        }
         if (event.kind == TimelineEvent::Kind::down) {
             if (inControlCentre(event)) {
                 const std::string label = text::lowercased(event.element->label().value_or(""));
@@ -193,7 +215,7 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
                                                                  out.end());
                     const auto n = static_cast<std::int64_t>(text::graphemeCount(typed.text.value_or("")));
                     bool corrected = false, abandoned = false;
-                    if (between.size() == 2 && isKey(between[0], Kind::shortcut, "⌘A")
+                    if (between.size() == 2 && isKey(between[0], Kind::shortcut, kSelectAll)
                         && isKey(between[1], Kind::key, "Delete")) {
                         abandoned = true;
                     } else if (between.size() == 1 && isKey(between[0], Kind::key, "Delete")) {
@@ -237,9 +259,9 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
             }
         }
         // 3. Typing undone at once.
-        if (isKey(action, Kind::shortcut, "⌘Z") && !out.empty() && out.back().kind == Kind::typing
+        if (isKey(action, Kind::shortcut, kUndo) && !out.empty() && out.back().kind == Kind::typing
             && action.start - out.back().end <= 3) {
-            note(log, "dropped typing \"" + noteText(out.back()) + "\" (undone with ⌘Z)");
+            note(log, "dropped typing \"" + noteText(out.back()) + "\" (undone with Ctrl+Z)");
             out.pop_back();
             continue;
         }

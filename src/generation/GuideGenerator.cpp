@@ -101,6 +101,7 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
 
     progress(generation::kFindingMessage, 0.6);
     PipelineDebugLog log;
+    log.logInputs(recording.events);
     std::vector<UserAction> actions =
         cleanUpActions(recording.events, ActionCleanupSettings::standard(), &log, manifest.duration);
     for (auto& hover : addHoverActions(recording.events, actions, words, HoverSettings::standard()))

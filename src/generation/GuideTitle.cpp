@@ -7,6 +7,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "generation/DesktopComponents.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -16,8 +18,6 @@ namespace quorva {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kSystemComponents{"Dock", "Window Server", "Spotlight", "Control Centre",
-                                                            "Control Center"};
 constexpr double kUtteranceGap = 0.7;
 constexpr double kOpeningSlack = 0.5;
 constexpr std::size_t kTypedLength = 40;
@@ -47,7 +47,7 @@ std::string guideTitle(const std::vector<Step>& steps, Date createdAt)
     for (const auto& step : steps) {
         if (!step.appName)
             continue;
-        if (std::find(kSystemComponents.begin(), kSystemComponents.end(), *step.appName) != kSystemComponents.end())
+        if (isDesktopComponent(step.appName, std::nullopt))
             continue;
         auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == *step.appName; });
         if (found == counts.end())

@@ -126,6 +126,51 @@ std::optional<std::string> PipelineDebugLog::goal() const
     return goal_;
 }
 
+void PipelineDebugLog::logInputs(const std::vector<TimelineEvent>& events)
+{
+    std::vector<InputEntry> entries;
+    std::int64_t unknown = 0;
+    for (const auto& event : events) {
+        if (event.kind != TimelineEvent::Kind::down && event.kind != TimelineEvent::Kind::key)
+            continue;
+        InputEntry entry;
+        entry.kind = event.kind == TimelineEvent::Kind::down ? "click" : "key";
+        entry.time = event.time;
+        const std::string source = event.elementSource.value_or("");
+        if (source == "focus")
+            entry.how = "focus timeline";
+        else if (source == "lookup")
+            entry.how = "look-up";
+        else if (source.empty())
+            entry.how = event.element ? "not recorded" : "none";
+        else
+            entry.how = source;
+        if (event.element) {
+            entry.role = event.element->role;
+            entry.label = event.element->label();
+        }
+        if (event.kind == TimelineEvent::Kind::key && source == "none" && event.key
+            && event.key->kind == KeyInfo::Kind::text && !event.element)
+            ++unknown;
+        entries.push_back(std::move(entry));
+    }
+    std::lock_guard guard(lock_);
+    inputs_ = std::move(entries);
+    keysWithUnknownFocus_ = unknown;
+}
+
+std::vector<PipelineDebugLog::InputEntry> PipelineDebugLog::inputs() const
+{
+    std::lock_guard guard(lock_);
+    return inputs_;
+}
+
+std::int64_t PipelineDebugLog::keysWithUnknownFocus() const
+{
+    std::lock_guard guard(lock_);
+    return keysWithUnknownFocus_;
+}
+
 std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date createdAt) const
 {
     std::vector<std::string> rules;
@@ -133,8 +178,12 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
     std::vector<UtteranceEntry> utterances;
     std::vector<StepEntry> steps;
     std::optional<std::string> goal;
+    std::vector<InputEntry> inputs;
+    std::int64_t keysWithUnknownFocus = 0;
     {
         std::lock_guard guard(lock_);
+        inputs = inputs_;
+        keysWithUnknownFocus = keysWithUnknownFocus_;
         rules = rules_;
         actions = actions_;
         utterances = utterances_;
@@ -180,8 +229,20 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
         stepList.push_back(w.take());
     }
 
+    Json inputList = Json::array();
+    for (const auto& i : inputs) {
+        JsonObjectWriter w;
+        w.set("kind", i.kind);
+        w.set("time", i.time);
+        w.set("element", i.how);
+        w.setIfPresent("role", i.role);
+        w.setIfPresent("label", i.label);
+        inputList.push_back(w.take());
+    }
+
     JsonObjectWriter file;
     file.set("createdAt", createdAt);
+    file.set("keysWithUnknownFocus", keysWithUnknownFocus);
     file.set("generatorVersion", generatorVersion);
     file.set("rules", rules);
     file.setIfPresent("goalHint", goal);
@@ -189,6 +250,7 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
     object["actions"] = std::move(actionList);
     object["utterances"] = std::move(utteranceList);
     object["steps"] = std::move(stepList);
+    object["inputs"] = std::move(inputList);
     return unescapeSlashes(writeJsonText(object, true));
 }
 

@@ -2,6 +2,7 @@
 
 #include "generation/UserAction.h"
 #include "model/IsoDate.h"
+#include "model/TimelineEvent.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,17 @@ public:
         friend bool operator==(const StepEntry&, const StepEntry&) = default;
     };
 
+    // Which element a click or key was given, and how (never what was typed).
+    struct InputEntry {
+        std::string kind; // "click" or "key"
+        double time = 0;
+        std::string how;  // "focus timeline", "look-up", "window list", "none", "could not read", "not recorded"
+        std::optional<std::string> role;
+        std::optional<std::string> label;
+
+        friend bool operator==(const InputEntry&, const InputEntry&) = default;
+    };
+
     PipelineDebugLog() = default;
     PipelineDebugLog(const PipelineDebugLog&) = delete;
     PipelineDebugLog& operator=(const PipelineDebugLog&) = delete;
@@ -69,6 +81,9 @@ public:
     void appendUtterance(UtteranceEntry entry);
     void appendStep(StepEntry entry);
     void setGoal(std::optional<std::string> goal);
+    // One entry per click and key of the recording; counts the typed keys
+    // hidden because the focus at their time was not known.
+    void logInputs(const std::vector<TimelineEvent>& events);
 
     // Copies taken under the lock.
     std::vector<std::string> rules() const;
@@ -76,6 +91,8 @@ public:
     std::vector<UtteranceEntry> utterances() const;
     std::vector<StepEntry> steps() const;
     std::optional<std::string> goal() const;
+    std::vector<InputEntry> inputs() const;
+    std::int64_t keysWithUnknownFocus() const;
 
     // The file's JSON text: sorted keys, pretty printed, slashes unescaped.
     std::string encode(std::int64_t generatorVersion, Date createdAt) const;
@@ -94,6 +111,8 @@ private:
     std::vector<UtteranceEntry> utterances_;
     std::vector<StepEntry> steps_;
     std::optional<std::string> goal_;
+    std::vector<InputEntry> inputs_;
+    std::int64_t keysWithUnknownFocus_ = 0;
 };
 
 } // namespace quorva

@@ -2,6 +2,7 @@
 
 #include "generation/PrivateTyping.h"
 #include "generation/ReadableKeys.h"
+#include "model/ShownKeys.h"
 #include "model/UnicodeText.h"
 
 #include <algorithm>
@@ -12,34 +13,58 @@ namespace quorva {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kModifierNames{{
-    {"⌃", "Control"},
-    {"⌥", "Option"},
-    {"⇧", "Shift"},
-    {"⌘", "Command"},
+// What well-known shortcuts do, by their shown form: Ctrl is the main
+// shortcut key. Terminals keep Ctrl+C for stopping the running command and
+// copy and paste with Ctrl+Shift.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kShortcutMeanings{{
+    {"Alt+Tab", "Switch apps"},
+    {"Super", "Open the activities overview"},
+    {"Ctrl+T", "Open a new tab"},
+    {"Ctrl+N", "Open a new window"},
+    {"Ctrl+W", "Close the window"},
+    {"Ctrl+Q", "Quit the app"},
+    {"Ctrl+S", "Save"},
+    {"Ctrl+Z", "Undo"},
+    {"Ctrl+Shift+Z", "Redo"},
+    {"Ctrl+Y", "Redo"},
+    {"Ctrl+C", "Copy"},
+    {"Ctrl+V", "Paste"},
+    {"Ctrl+X", "Cut"},
+    {"Ctrl+A", "Select all"},
+    {"Ctrl+F", "Find"},
+    {"Ctrl+P", "Print"},
+    {"Ctrl+O", "Open a file"},
+    {"Ctrl+R", "Reload"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kShortcutMeanings{{
-    {"⌘Space", "Open Spotlight"},
-    {"⌘Tab", "Switch apps"},
-    {"⌘T", "Open a new tab"},
-    {"⌘N", "Open a new window"},
-    {"⌘W", "Close the window"},
-    {"⌘Q", "Quit the app"},
-    {"⌘S", "Save"},
-    {"⌘Z", "Undo"},
-    {"⇧⌘Z", "Redo"},
-    {"⌘C", "Copy"},
-    {"⌘V", "Paste"},
-    {"⌘X", "Cut"},
-    {"⌘A", "Select all"},
-    {"⌘F", "Find"},
-    {"⌘,", "Open settings"},
-    {"⌘P", "Print"},
-    {"⌘O", "Open a file"},
-    {"⌘R", "Reload"},
-    {"⌃C", "Stop the running command"},
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kTerminalShortcutMeanings{{
+    {"Alt+Tab", "Switch apps"},
+    {"Super", "Open the activities overview"},
+    {"Ctrl+C", "Stop the running command"},
+    {"Ctrl+Shift+C", "Copy"},
+    {"Ctrl+Shift+V", "Paste"},
+    {"Ctrl+Shift+T", "Open a new tab"},
+    {"Ctrl+Shift+N", "Open a new window"},
 }};
+
+// Terminal applications, by a word of their identity or name.
+constexpr std::array<std::string_view, 10> kTerminalWords{"terminal", "konsole", "xterm", "kitty", "alacritty",
+                                                          "tilix", "terminator", "rxvt", "foot", "qterminal"};
+
+bool isTerminal(const UIElementInfo* element)
+{
+    if (!element)
+        return false;
+    for (const auto& name : {element->bundleID, element->appName}) {
+        if (!name)
+            continue;
+        const std::string lower = text::lowercased(*name);
+        for (auto word : kTerminalWords)
+            if (lower.find(word) != std::string::npos)
+                return true;
+    }
+    return false;
+}
 
 constexpr std::array<std::string_view, 4> kFieldRoles{"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox"};
 constexpr std::array<std::string_view, 3> kToggleRoles{"AXCheckBox", "AXRadioButton", "AXSwitch"};
@@ -134,31 +159,35 @@ std::string quotedLabel(std::string_view label)
     return "“" + cutWithEllipsis(label, 41) + "”";
 }
 
-std::optional<std::string> shortcutMeaning(std::string_view keyText)
+std::optional<std::string> shortcutMeaning(std::string_view keyText, bool inTerminal)
 {
-    for (const auto& [keys, meaning] : kShortcutMeanings)
-        if (keys == keyText)
-            return std::string(meaning);
-    return std::nullopt;
+    const std::string shown = shownShortcut(keyText);
+    const auto find = [&shown](const auto& table) -> std::optional<std::string> {
+        for (const auto& [keys, meaning] : table)
+            if (keys == shown)
+                return std::string(meaning);
+        return std::nullopt;
+    };
+    return inTerminal ? find(kTerminalShortcutMeanings) : find(kShortcutMeanings);
 }
 
 std::vector<std::string> keyCaps(std::string_view keyText)
 {
-    std::vector<std::string> caps;
-    std::string_view rest = keyText;
-    for (bool matched = true; matched && !rest.empty();) {
-        matched = false;
-        for (const auto& [symbol, name] : kModifierNames) {
-            if (rest.starts_with(symbol)) {
-                caps.push_back(std::string(symbol) + " " + std::string(name));
-                rest.remove_prefix(symbol.size());
-                matched = true;
-                break;
-            }
+    const ShownKeys keys = shownKeys(keyText);
+    std::vector<std::string> caps(keys.modifiers.begin(), keys.modifiers.end());
+    if (!keyText.empty() && !keys.key.empty()) {
+        // A cap keeps the key's own short name; only Return reads Enter.
+        std::string_view rest = keyText;
+        for (bool matched = true; matched && !rest.empty();) {
+            matched = false;
+            for (const auto& [symbol, name] : kShownModifiers)
+                if (rest.starts_with(symbol)) {
+                    rest.remove_prefix(symbol.size());
+                    matched = true;
+                }
         }
-    }
-    if (!rest.empty())
         caps.push_back(rest == "Return" ? "Enter" : std::string(rest));
+    }
     return caps;
 }
 
@@ -180,7 +209,7 @@ StepWording writeStepTitle(StepKind kind, const UserAction* action, const std::o
     case StepKind::shortcut: {
         const std::string keys = action ? action->text.value_or("") : "";
         StepWording wording{"Press " + readableKeys(keys), "", keyCaps(keys)};
-        if (const auto meaning = shortcutMeaning(keys)) {
+        if (const auto meaning = shortcutMeaning(keys, isTerminal(element))) {
             wording.title += " to " + lowercasedFirst(*meaning);
             wording.callout = *meaning;
         }

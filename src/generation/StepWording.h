@@ -27,13 +27,14 @@ struct StepWording {
 StepWording writeStepTitle(StepKind kind, const UserAction* action, const std::optional<std::string>& label,
                            const UIElementInfo* element, bool hideSignInDetails);
 
-// The key caps of a key text: "⌘ Command" for each leading modifier in the
-// typed order, then the key itself ("Return" shown as "Enter").
+// The key caps of a stored key text: "Ctrl", "Alt", "Shift", "Super" for its
+// modifiers in that order, then the key itself ("Return" shown as "Enter").
 std::vector<std::string> keyCaps(std::string_view keyText);
 
-// What a well-known shortcut does ("⌘S" gives "Save"); the key text must
-// match exactly.
-std::optional<std::string> shortcutMeaning(std::string_view keyText);
+// What a well-known shortcut does: Ctrl+S ("⌃S" stored) gives "Save". In a
+// terminal Ctrl+C stops the running command and Ctrl+Shift+C and +V copy
+// and paste. Modifiers match in any stored order.
+std::optional<std::string> shortcutMeaning(std::string_view keyText, bool inTerminal = false);
 
 // A name in typographic quotes, cut to 39 characters and "…" when it has 41
 // or more.

@@ -16,6 +16,8 @@ constexpr std::array<std::string_view, 8> kAdWords{"ad",       "ads",           
 constexpr std::array<std::string_view, 6> kContainerRoles{"AXGroup",      "AXWebArea",    "AXScrollArea",
                                                           "AXSplitGroup", "AXLayoutArea", "AXWindow"};
 
+constexpr std::array<std::string_view, 3> kNamedControlRoles{"AXButton", "AXMenuItem", "AXMenuBarItem"};
+
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view value)
 {
@@ -36,7 +38,11 @@ std::optional<std::string> usefulLabel(const UIElementInfo* element)
     });
     if (contains(kAdWords, key))
         return std::nullopt;
-    if (element->windowTitle && *element->windowTitle == *label)
+    // A label that repeats the window's title names the window, except on a
+    // button or menu item: a dialog titled "Save" has a "Save" button, and it
+    // is named from itself, never from text read off the screen.
+    if (element->windowTitle && *element->windowTitle == *label
+        && !(element->role && contains(kNamedControlRoles, *element->role)))
         return std::nullopt;
     if (element->role && contains(kContainerRoles, *element->role))
         return std::nullopt;

@@ -39,6 +39,7 @@ Json JsonCoder<TimelineEvent>::encode(const TimelineEvent& e)
     w.setIfPresent("pointingCursor", e.pointingCursor);
     w.setIfPresent("area", e.area);
     w.setIfPresent("gestureStart", e.gestureStart);
+    w.setIfPresent("elementSource", e.elementSource);
     return w.take();
 }
 
@@ -59,6 +60,7 @@ TimelineEvent JsonCoder<TimelineEvent>::decode(const Json& json, const std::stri
     e.pointingCursor = r.optional<bool>("pointingCursor");
     e.area = r.optional<NormalizedRect>("area");
     e.gestureStart = r.optional<double>("gestureStart");
+    e.elementSource = r.optional<std::string>("elementSource");
     return e;
 }
 

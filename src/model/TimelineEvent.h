@@ -40,6 +40,11 @@ struct TimelineEvent {
     std::optional<bool> pointingCursor;
     std::optional<NormalizedRect> area;
     std::optional<double> gestureStart;
+    // How `element` was found for a click, key, rest or scroll: "focus" (the
+    // focus at the key's time), "lookup" (the element at the point), "window
+    // list", "none" (nothing there, or the focus was not known) or "could not
+    // read" (the application did not answer).
+    std::optional<std::string> elementSource;
 
     friend bool operator==(const TimelineEvent&, const TimelineEvent&) = default;
 };

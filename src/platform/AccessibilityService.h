@@ -3,6 +3,7 @@
 #include "platform/ScreenContent.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,13 @@ struct ApplicationInfo {
     friend bool operator==(const ApplicationInfo&, const ApplicationInfo&) = default;
 };
 
+// Told of every element that gains the keyboard focus, with the host uptime
+// (seconds) at which the change was heard of.
+using FocusHandler = std::function<void(const AccessibleElementRef& element, double uptime)>;
+
 // The accessibility service of the session. Every call is bounded by a short
-// time-out, so an application that does not answer costs at most that.
+// time-out, so an application that does not answer costs at most that. All
+// calls, and the focus handler, run on one thread (the look-up thread).
 class AccessibilityService {
 public:
     virtual ~AccessibilityService() = default;
@@ -62,6 +68,14 @@ public:
     // Asks the application of `processID` to expose its full tree; answers nothing.
     virtual void enableManualAccessibility(std::int64_t processID) = 0;
     virtual ApplicationInfo application(std::int64_t processID) = 0;
+    // Follows the keyboard focus: `handler` hears of each element that gains
+    // it (also the focused element of a window that becomes active) until
+    // called again with none. A service without focus events hears nothing.
+    virtual void followFocus(FocusHandler handler) { (void)handler; }
+    // Whether an application did not answer in time during the last call.
+    virtual bool lastCallTimedOut() const { return false; }
+    // Forgets the applications that did not answer, so that the next call asks them again.
+    virtual void forgetTimeouts() {}
 };
 
 // One on-screen window as the window list reports it.

@@ -1,5 +1,6 @@
 #include "platform/AtspiAccessibility.h"
 
+#include "platform/AccessibilityThread.h"
 #include "platform/AtspiRoleTable.h"
 #include "platform/UptimeClock.h"
 
@@ -211,10 +212,18 @@ public:
 
     std::optional<std::int64_t> processID() const override
     {
+        // A bus name is never given to another connection: its process is
+        // asked once (of the bus, which a flood of events may slow down).
+        static std::map<std::string, std::int64_t> known; // on the accessibility thread only
+        const std::string bus = busNameOf(object_.get());
+        if (auto it = known.find(bus); !bus.empty() && it != known.end())
+            return it->second;
         GError* error = nullptr;
         const guint pid = atspi_accessible_get_process_id(object_.get(), &error);
         if (check(error) || pid == 0)
             return std::nullopt;
+        if (!bus.empty())
+            known[bus] = static_cast<std::int64_t>(pid);
         return static_cast<std::int64_t>(pid);
     }
 
@@ -296,7 +305,7 @@ private:
         return std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
     }
 
-    bool skip() const { return service_->isUnresponsive(busNameOf(object_.get())); }
+    bool skip() const { return AtspiAccessibility::isUnresponsive(busNameOf(object_.get())); }
 
     // Frees `error`; true when there was one. A time-out marks the application.
     bool check(GError* error) const
@@ -304,7 +313,7 @@ private:
         if (!error)
             return false;
         if (isTimeout(error))
-            service_->noteTimeout(busNameOf(object_.get()));
+            AtspiAccessibility::noteTimeout(busNameOf(object_.get()));
         g_error_free(error);
         return true;
     }
@@ -441,24 +450,106 @@ std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAcce
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility(std::shared_ptr<X11Windows> windows) : windows_(std::move(windows)) {}
+namespace {
 
-AtspiAccessibility::~AtspiAccessibility()
+std::map<std::string, double>& unresponsiveUntil()
 {
-    if (context_)
-        g_main_context_unref(context_);
+    static std::map<std::string, double> map; // on the accessibility thread only
+    return map;
 }
 
-bool AtspiAccessibility::isUnresponsive(const std::string& busName) const
+int timeoutCount = 0; // time-outs noted so far, on the accessibility thread only
+int timeoutsBeforeCall = 0;
+
+// The focus followers of the process. The event listener is registered once
+// and stays: registering asks the bus, and a bus flooded with events answers
+// slowly. On the accessibility thread only.
+struct FocusFollower {
+    std::weak_ptr<AtspiAccessibility> service;
+    FocusHandler handler;
+};
+std::vector<FocusFollower>& focusFollowers()
 {
-    auto it = unresponsiveUntil_.find(busName);
-    return it != unresponsiveUntil_.end() && hostUptimeSeconds() < it->second;
+    static std::vector<FocusFollower> followers;
+    return followers;
+}
+
+void focusEvent(AtspiEvent* event, void*)
+{
+    const double heard = hostUptimeSeconds();
+    if (!event || !event->source || !event->type) {
+        if (event)
+            g_boxed_free(atspi_event_get_type(), event);
+        return;
+    }
+    const std::string_view type(event->type);
+    // Toolkits differ: a state change to focused, or (Chromium's pages) the older focus event.
+    const bool focused = (type.starts_with("object:state-changed:focused") && event->detail1 == 1) || type.starts_with("focus:");
+    const bool activated = type.starts_with("window:activate");
+    auto& followers = focusFollowers();
+    std::erase_if(followers, [](const FocusFollower& f) { return f.service.expired() || !f.handler; });
+    // A handler may change the list: it is walked over a copy.
+    const std::vector<FocusFollower> current = followers;
+    for (const auto& follower : current) {
+        auto service = follower.service.lock();
+        if (!service)
+            continue;
+        AccessibleElementRef element;
+        if (focused)
+            element = makeElement(service.get(), static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        else if (activated)
+            element = service->focusedElement();
+        if (element)
+            follower.handler(element, heard);
+    }
+    g_boxed_free(atspi_event_get_type(), event);
+}
+
+bool listenForFocus()
+{
+    static AtspiEventListener* listener = nullptr;
+    if (listener)
+        return true;
+    listener = atspi_event_listener_new(focusEvent, nullptr, nullptr);
+    if (!listener)
+        return false;
+    for (const char* type : {"object:state-changed:focused", "focus:", "window:activate"}) {
+        GError* error = nullptr;
+        atspi_event_listener_register(listener, type, &error);
+        if (error)
+            g_error_free(error);
+    }
+    return true;
+}
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility(std::shared_ptr<X11Windows> windows) : windows_(std::move(windows)) {}
+
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+bool AtspiAccessibility::isUnresponsive(const std::string& busName)
+{
+    auto& map = unresponsiveUntil();
+    auto it = map.find(busName);
+    return it != map.end() && hostUptimeSeconds() < it->second;
 }
 
 void AtspiAccessibility::noteTimeout(const std::string& busName)
 {
+    ++timeoutCount;
     if (!busName.empty())
-        unresponsiveUntil_[busName] = hostUptimeSeconds() + kUnresponsivePause;
+        unresponsiveUntil()[busName] = hostUptimeSeconds() + kUnresponsivePause;
+}
+
+bool AtspiAccessibility::lastCallTimedOut() const
+{
+    return timeoutCount != timeoutsBeforeCall;
+}
+
+void AtspiAccessibility::forgetTimeouts()
+{
+    unresponsiveUntil().clear();
 }
 
 bool AtspiAccessibility::ensureStarted()
@@ -470,13 +561,29 @@ bool AtspiAccessibility::ensureStarted()
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if ((!a11y || !*a11y) && (!session || !*session))
         return trusted_ = false; // no bus to reach: never start one
-    context_ = g_main_context_new();
+    AccessibilityThread& thread = AccessibilityThread::shared();
+    if (!thread.isCurrent())
+        return trusted_ = false; // never from another thread: the connection is not shared
     const int result = atspi_init();
     if (result > 1)
         return trusted_ = false;
-    // Our connections are served by our own context, never by the interface
-    // thread's default one.
-    atspi_set_main_context(context_);
+    if (result == 0) {
+        // libatspi asks the bus for every state and property change of every
+        // application, for a cache it only uses inside its own main loop,
+        // which runs nowhere here. An application that changes state a
+        // thousand times a second would bury the answers to our own calls
+        // under those events: only the changes listened to (the focus) are
+        // asked for.
+        DBusConnection* bus = atspi_get_a11y_bus();
+        for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'",
+                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'"})
+            dbus_bus_remove_match(bus, rule, nullptr);
+    }
+    // The connections are dispatched by the accessibility thread only. When it
+    // runs the default context, libatspi's own choice (the default context)
+    // already is that thread's.
+    if (!thread.dispatchesDefaultContext())
+        atspi_set_main_context(thread.context());
     atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
     if (!atspi_get_a11y_bus())
         return trusted_ = false;
@@ -492,12 +599,16 @@ bool AtspiAccessibility::ensureStarted()
     return trusted_ = true;
 }
 
-void AtspiAccessibility::pumpEvents()
+void AtspiAccessibility::followFocus(FocusHandler handler)
 {
-    if (!context_)
+    auto& followers = focusFollowers();
+    std::erase_if(followers, [this](const FocusFollower& f) {
+        auto service = f.service.lock();
+        return !service || service.get() == this;
+    });
+    if (!handler || !ensureStarted() || !listenForFocus())
         return;
-    for (int i = 0; i < 500 && g_main_context_iteration(context_, FALSE); ++i) {
-    }
+    followers.push_back(FocusFollower{weak_from_this(), std::move(handler)});
 }
 
 bool AtspiAccessibility::isTrusted()
@@ -532,9 +643,9 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
 
 AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
 {
+    timeoutsBeforeCall = timeoutCount;
     if (!ensureStarted())
         return nullptr;
-    pumpEvents();
     const auto hit = windows_ ? windows_->windowAt(x, y) : std::nullopt;
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
@@ -587,18 +698,16 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
     // A toolkit may answer the first question about a fresh window with the
     // window itself while it builds its tree: ask once more before settling.
     std::shared_ptr<AtspiElement> current = descend(best, x, y);
-    if (current.get() == best.get() || current->axRole().role == "AXWindow") {
-        pumpEvents();
+    if (current.get() == best.get() || current->axRole().role == "AXWindow")
         current = descend(best, x, y);
-    }
     return current;
 }
 
 AccessibleElementRef AtspiAccessibility::focusedElement()
 {
+    timeoutsBeforeCall = timeoutCount;
     if (!ensureStarted())
         return nullptr;
-    pumpEvents();
     const auto pid = windows_ ? windows_->focusedProcess() : std::nullopt;
     if (lastFocused_ && pid == lastFocusedProcess_) {
         auto last = std::static_pointer_cast<AtspiElement>(lastFocused_);
@@ -651,19 +760,29 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
         }
         windows.insert(windows.end(), others.begin(), others.end());
         for (const auto& window : windows) {
+            // Toolkits may mark more than the focus widget as focused (the
+            // current tab of a tab bar above an editor): an editable element
+            // wins, else the first one found.
+            std::shared_ptr<AtspiElement> firstFocused;
             std::deque<std::shared_ptr<AtspiElement>> queue{window};
             std::size_t visited = 0;
             while (!queue.empty() && visited < kFocusSearchLimit && hostUptimeSeconds() < deadline) {
                 auto node = queue.front();
                 queue.pop_front();
                 ++visited;
-                if (node.get() != window.get() && node->hasState(ATSPI_STATE_FOCUSED))
-                    return node;
+                if (node.get() != window.get() && node->hasState(ATSPI_STATE_FOCUSED)) {
+                    if (node->hasState(ATSPI_STATE_EDITABLE))
+                        return node;
+                    if (!firstFocused)
+                        firstFocused = node;
+                }
                 if (node.get() != window.get() && !node->hasState(ATSPI_STATE_SHOWING))
                     continue;
                 for (const auto& child : node->children(200))
                     queue.push_back(std::static_pointer_cast<AtspiElement>(child));
             }
+            if (firstFocused)
+                return firstFocused;
         }
     }
     return nullptr;

@@ -139,7 +139,7 @@ TEST_F(ControlsDesktop, ShortcutHeldByAnotherClientIsRefusedAndTheOldOneKeepsWor
     const auto problem = shortcuts.updateRecording(wanted);
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(*problem, ShortcutProblem::usedByAnotherApp());
-    EXPECT_EQ(problem->message(wanted), "⌃⌥T isn’t available. Another app is already using it.");
+    EXPECT_EQ(problem->message(wanted), "Ctrl+Alt+T isn’t available. Another app is already using it.");
     EXPECT_EQ(shortcuts.recordingShortcut(), Shortcut::standardRecording());
     EXPECT_FALSE(defaults.contains("recordingShortcut"));
 

@@ -8,6 +8,10 @@
 // the window sits where it asked to be and the toolkit's coordinates are exact.
 
 #include "capture/InputTracker.h"
+#include "generation/ActionCleanup.h"
+#include "generation/PipelineDebugLog.h"
+#include "generation/StepWording.h"
+#include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11InputSource.h"
 #include "platform/X11Windows.h"
@@ -19,8 +23,14 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atspi/atspi.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+
+#include <future>
 
 #include <cmath>
 #include <csignal>
@@ -36,6 +46,9 @@ using Kind = TimelineEvent::Kind;
 void ensureApplication()
 {
     if (!QCoreApplication::instance()) {
+        // As the application does: the accessibility thread, not Qt's main
+        // loop, dispatches the default GLib context.
+        keepMainLoopOffDefaultContext();
         static int argc = 1;
         static char name[] = "quorva_capture_tests";
         static char* argv[] = {name, nullptr};
@@ -375,8 +388,24 @@ protected:
             ::kill(static_cast<pid_t>(pid), SIGTERM);
     }
 
+    // Runs the named test again inside a private session bus; answers whether this is that inner run.
+    bool insideSession(const char* test)
+    {
+        if (std::getenv(kInnerMarker))
+            return true;
+        QProcess inner;
+        QProcessEnvironment env = childEnvironment();
+        env.insert(kInnerMarker, "1");
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::ForwardedChannels);
+        inner.start("dbus-run-session", {"--", QFile::symLinkTarget("/proc/self/exe"), QString("--gtest_filter=") + test});
+        EXPECT_TRUE(inner.waitForFinished(240000)) << "the inner run did not finish";
+        EXPECT_EQ(inner.exitCode(), 0) << "the run inside dbus-run-session failed (its output is above)";
+        return false;
+    }
+
     // Starts the accessibility bus and the test window.
-    void startSession()
+    void startSession(const QString& program = QUORVA_INPUT_TEST_WINDOW, const QString& title = "Input test window")
     {
         launcher = new QProcess;
         // Without a display the launcher leaves no bus address on the root
@@ -396,19 +425,21 @@ protected:
         }, 10000)) << "the accessibility bus launcher did not start";
         ASSERT_TRUE(waitFor([] { return accessibilityBusReachable(0.5); }, 10000)) << "the accessibility bus did not start";
 
+        if (program.isEmpty())
+            return; // the test starts its own applications
         window = new QProcess;
         QProcessEnvironment env = childEnvironment();
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("QT_ACCESSIBILITY");
         window->setProcessEnvironment(env);
-        window->start(QUORVA_INPUT_TEST_WINDOW, {});
+        window->start(program, {});
         ASSERT_TRUE(window->waitForStarted(5000));
         ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 15000));
         ASSERT_EQ(window->readLine().trimmed(), "ready");
 
         QString shell;
-        ASSERT_TRUE(xdotool({"search", "--sync", "--name", "Input test window"}, &windowId));
+        ASSERT_TRUE(xdotool({"search", "--sync", "--name", title}, &windowId));
         windowId = windowId.trimmed().split('\n').first();
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
         ASSERT_TRUE(xdotool({"getwindowgeometry", "--shell", windowId}, &shell));
@@ -510,6 +541,472 @@ TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
     EXPECT_EQ(hovers.back().element->role, "AXButton");
     EXPECT_EQ(hovers.back().element->title, "Cancel");
 }
+
+// Another application floods the accessibility bus while recordings start
+// and stop: every stop ends within a second, fifty times in a row, the
+// interface thread keeps running, and the typing keeps its field.
+TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
+{
+    if (!insideSession("AccessibleDesktop.StopsWithinASecondWhileAnotherApplicationFloodsTheBus"))
+        return;
+    startSession();
+    if (HasFatalFailure())
+        return;
+    QProcess flood;
+    QProcessEnvironment env = childEnvironment();
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    flood.setProcessEnvironment(env);
+    flood.start(QUORVA_FLOOD_WINDOW, {});
+    ASSERT_TRUE(flood.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return flood.canReadLine() || flood.state() != QProcess::Running; }, 15000));
+    ASSERT_EQ(flood.readLine().trimmed(), "ready");
+    // Typing goes to the test window's name field.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
+
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    double slowest = 0;
+    int keysWithField = 0;
+    for (int round = 0; round < 50; ++round) {
+        auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+        auto tracker = makeTracker(accessibility, windows);
+        tracker->start();
+        ASSERT_TRUE(primed(*tracker)) << "round " << round << ": no input reached the tracker";
+        ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "0", "ab"}));
+        pump(30);
+        QElapsedTimer timer;
+        timer.start();
+        const auto events = tracker->stop();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        slowest = std::max(slowest, seconds);
+        ASSERT_LT(seconds, 1.0) << "round " << round;
+        const auto keys = only(events, Kind::key);
+        ASSERT_EQ(keys.size(), 2u) << "round " << round;
+        // Each key keeps its field, or, where the flood kept the focus from
+        // being known in time, is hidden: never another field, never clear text.
+        for (const auto& key : keys) {
+            if (key.element) {
+                EXPECT_EQ(key.element->title, "Full name") << "round " << round;
+                EXPECT_EQ(key.elementSource, "focus") << "round " << round;
+                ++keysWithField;
+            } else {
+                EXPECT_EQ(key.key->text, "•") << "round " << round;
+                EXPECT_EQ(key.elementSource, "none") << "round " << round;
+            }
+        }
+        const auto downs = only(events, Kind::down);
+        ASSERT_EQ(downs.size(), 1u) << "round " << round;
+        EXPECT_TRUE(downs[0].element) << "round " << round;
+    }
+    std::printf("slowest stop while flooded: %.3f s; keys with their field: %d of 100\n", slowest, keysWithField);
+    EXPECT_GT(keysWithField, 0) << "the focus was never known";
+    flood.terminate();
+    flood.waitForFinished(3000);
+}
+
+// ---- Third-party applications from Debian -----------------------------
+
+// The screen frame of the `nth` showing element (breadth first) of `appName`
+// with `role` (AT-SPI role name) and `name`, read on the accessibility thread.
+std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name, int nth = 0,
+                                  std::string* text = nullptr)
+{
+    auto contents = std::make_shared<std::string>();
+    auto result = std::make_shared<std::promise<std::optional<ScreenRect>>>();
+    auto answer = result->get_future();
+    AccessibilityThread::shared().post([=] {
+        auto service = std::make_shared<AtspiAccessibility>(nullptr);
+        std::optional<ScreenRect> found;
+        int skip = nth;
+        if (service->isTrusted()) {
+            AtspiAccessible* desktop = atspi_get_desktop(0);
+            const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+            for (int a = 0; a < apps && !found; ++a) {
+                AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+                if (!app)
+                    continue;
+                gchar* appLabel = atspi_accessible_get_name(app, nullptr);
+                const bool wanted = appLabel && appName == appLabel;
+                g_free(appLabel);
+                std::vector<std::pair<AtspiAccessible*, int>> queue;
+                if (wanted)
+                    queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(app)), 0);
+                for (std::size_t i = 0; i < queue.size(); ++i) {
+                    auto [node, depth] = queue[i];
+                    if (!found) {
+                        gchar* r = atspi_accessible_get_role_name(node, nullptr);
+                        gchar* n = atspi_accessible_get_name(node, nullptr);
+                        AtspiStateSet* states = atspi_accessible_get_state_set(node);
+                        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+                        if (states)
+                            g_object_unref(states);
+                        if (showing && r && n && role == r && name == n && skip-- == 0) {
+                            if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+                                if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                                    found = ScreenRect{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
+                                    g_free(rect);
+                                }
+                                g_object_unref(component);
+                            }
+                            if (AtspiText* textIface = atspi_accessible_get_text_iface(node)) {
+                                if (gchar* all = atspi_text_get_text(textIface, 0, -1, nullptr)) {
+                                    *contents = all;
+                                    g_free(all);
+                                }
+                                g_object_unref(textIface);
+                            }
+                        }
+                        g_free(r);
+                        g_free(n);
+                        const int children = depth < 16 ? atspi_accessible_get_child_count(node, nullptr) : 0;
+                        for (int c = 0; c < std::min(children, 80); ++c)
+                            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
+                                queue.emplace_back(child, depth + 1);
+                    }
+                    g_object_unref(node);
+                }
+                g_object_unref(app);
+            }
+            g_object_unref(desktop);
+        }
+        result->set_value(found);
+    });
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return std::nullopt;
+    auto frame = answer.get();
+    if (text)
+        *text = *contents;
+    return frame;
+}
+
+// Waits until the element shows, as a person waits for a window or menu.
+std::optional<ScreenRect> waitForElement(const std::string& appName, const std::string& role, const std::string& name,
+                                         int nth = 0)
+{
+    std::optional<ScreenRect> frame;
+    waitFor([&] { return (frame = frameOf(appName, role, name, nth)) && frame->width > 0; }, 15000);
+    return frame;
+}
+
+QStringList centre(const ScreenRect& r)
+{
+    return {QString::number(int(r.x + r.width / 2)), QString::number(int(r.y + r.height / 2))};
+}
+
+// Typing as a person does (about 8 characters a second) and as fast as xdotool goes.
+struct TypingSpeed {
+    const char* name;
+    int delayMs;
+};
+constexpr TypingSpeed kSpeeds[] = {{"person", 250}, {"fast", 12}}; // xdotool waits half the delay after each press and release
+
+// Every file of `folder`, and every text given, searched for `secret`.
+void expectNowhere(const std::string& secret, const std::vector<std::string>& texts)
+{
+    for (const auto& text : texts)
+        EXPECT_EQ(text.find(secret), std::string::npos) << "the secret leaked into: " << text.substr(0, 200);
+}
+
+class ThirdPartyApps : public AccessibleDesktop, public ::testing::WithParamInterface<TypingSpeed> {
+protected:
+    QProcess* start(const QString& program, const QStringList& arguments, const QString& home)
+    {
+        auto* process = new QProcess;
+        QProcessEnvironment env = childEnvironment();
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("GTK_A11Y", "atspi");
+        env.insert("ACCESSIBILITY_ENABLED", "1"); // Chromium exposes its pages only then
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.remove("QT_NO_GLIB");
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(home);
+        process->start(program, arguments);
+        apps.push_back(process);
+        return process;
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : apps) {
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+            p->waitForFinished(3000);
+            delete p;
+        }
+        AccessibleDesktop::TearDown();
+    }
+
+    std::vector<QProcess*> apps;
+};
+
+// FeatherPad (Qt): typing into the editor, the File menu's "Save As", its
+// save dialog, then Ctrl+S; every key keeps its own field.
+TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
+{
+    if (QStandardPaths::findExecutable("featherpad").isEmpty())
+        GTEST_SKIP() << "featherpad is not installed";
+    const std::string filter = std::string("Speeds/ThirdPartyApps.FeatherPadTypingMenuPathSaveDialogAndCtrlS/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    start("featherpad", {}, home.path());
+    const auto file = waitForElement("FeatherPad", "menu item", "File");
+    ASSERT_TRUE(file) << "FeatherPad did not show its File menu";
+    QString windowIdText;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--class", "featherpad"}, &windowIdText));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowIdText.trimmed().split('\n').last()}));
+    pump(500);
+
+    const QString delay = QString::number(GetParam().delayMs);
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(500);
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "Dear Ada"}));
+    pump(300);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*file) + QStringList{"click", "1"}));
+    pump(300); // a person looks at the menu
+    const auto saveAs = waitForElement("FeatherPad", "menu item", "Save As");
+    ASSERT_TRUE(saveAs) << "the File menu did not open";
+    pump(300);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*saveAs) + QStringList{"click", "1"}));
+    pump(300);
+    ASSERT_TRUE(waitForElement("FeatherPad", "push button", "Save")) << "no save dialog";
+    pump(700);
+    const QString path = home.path() + "/letter.txt";
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "letter.txt"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(path); }, 10000)) << "the file was not saved";
+    pump(700);
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "!"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+s"}));
+    pump(700);
+    const auto events = tracker->stop();
+
+    const auto keys = only(events, Kind::key);
+    std::string editorText, dialogText;
+    for (const auto& key : keys) {
+        if (key.key->kind != KeyInfo::Kind::text)
+            continue;
+        ASSERT_TRUE(key.element) << "no element for \"" << key.key->text << "\" at " << key.time;
+        EXPECT_EQ(key.elementSource, "focus");
+        if (key.element->role == "AXTextArea")
+            editorText += key.key->text;
+        else if (key.element->role == "AXTextField" || key.element->role == "AXComboBox")
+            dialogText += key.key->text;
+        else
+            ADD_FAILURE() << "\"" << key.key->text << "\" went to a " << key.element->role.value_or("?");
+    }
+    EXPECT_EQ(editorText, "Dear Ada!") << "the editor's typing stays in the editor, none in the dialog";
+    EXPECT_EQ(dialogText, "letter.txt");
+
+    const auto downs = only(events, Kind::down);
+    ASSERT_GE(downs.size(), 2u);
+    ASSERT_TRUE(downs[0].element && downs[1].element);
+    EXPECT_EQ(downs[0].element->role, "AXMenuBarItem");
+    EXPECT_EQ(downs[0].element->title, "File");
+    EXPECT_EQ(downs[1].element->role, "AXMenuItem");
+    EXPECT_EQ(downs[1].element->title, "Save As");
+
+    // The guide's steps, as generation words them.
+    const auto actions = cleanUpActions(events, ActionCleanupSettings::standard(), nullptr, events.back().time + 1);
+    std::vector<std::string> titles;
+    for (const auto& action : actions) {
+        const UIElementInfo* element = action.element ? &*action.element : nullptr;
+        const auto label = element ? element->label() : std::nullopt;
+        switch (action.kind) {
+        case UserAction::Kind::click: titles.push_back(writeStepTitle(StepKind::click, &action, label, element, true).title); break;
+        case UserAction::Kind::typing: titles.push_back(writeStepTitle(StepKind::typing, &action, label, element, true).title); break;
+        case UserAction::Kind::shortcut: titles.push_back(writeStepTitle(StepKind::shortcut, &action, label, element, true).title); break;
+        default: break;
+        }
+    }
+    const std::vector<std::string> expected{"Type “Dear Ada”", "Choose “File › Save As”",
+                                            "Type “letter.txt” in the “File name:” field and press Enter", "Type “!”",
+                                            "Press Ctrl + S to save"};
+    EXPECT_EQ(titles, expected);
+}
+
+// gtk3-widget-factory (GTK 3, which talks to this process over a connection
+// of its own): typing into two of its entries, each key with its entry.
+TEST_P(ThirdPartyApps, Gtk3WidgetFactoryEntriesKeepTheirTyping)
+{
+    if (QStandardPaths::findExecutable("gtk3-widget-factory").isEmpty())
+        GTEST_SKIP() << "gtk-3-examples is not installed";
+    const std::string filter = std::string("Speeds/ThirdPartyApps.Gtk3WidgetFactoryEntriesKeepTheirTyping/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    start("gtk3-widget-factory", {}, home.path());
+    const auto first = waitForElement("gtk3-widget-factory", "text", "", 0);
+    const auto second = waitForElement("gtk3-widget-factory", "text", "", 1);
+    ASSERT_TRUE(first && second) << "the widget factory did not show its entries";
+    QString windowIdText;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--class", "gtk3-widget-factory"}, &windowIdText));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowIdText.trimmed().split('\n').last()}));
+    pump(500);
+
+    const QString delay = QString::number(GetParam().delayMs);
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    // GTK takes a press only once the pointer has entered the widget, as a hand moves it there first.
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*first) + QStringList{"sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "Ada Lovelace"}));
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*second) + QStringList{"sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "Analytical"}));
+    pump(300);
+    QElapsedTimer timer;
+    timer.start();
+    const auto events = tracker->stop();
+    EXPECT_LT(timer.elapsed(), 1500) << "stopping waits on nothing without a deadline";
+
+    // What each entry really holds now is the truth the recording must match:
+    // the keys given to an entry are the ones that ended up in it.
+    std::map<std::string, std::string> typedInto; // by the entry's frame
+    for (const auto& key : only(events, Kind::key)) {
+        if (key.key->kind != KeyInfo::Kind::text)
+            continue;
+        ASSERT_TRUE(key.element) << "no element for \"" << key.key->text << "\" at " << key.time;
+        ASSERT_TRUE(key.element->frame);
+        EXPECT_EQ(key.element->role, "AXTextField");
+        EXPECT_EQ(key.elementSource, "focus");
+        const auto& f = *key.element->frame;
+        typedInto[std::to_string(int(std::lround(f.x * screenSize().width))) + ","
+                  + std::to_string(int(std::lround(f.y * screenSize().height)))] += key.key->text;
+    }
+    std::string firstText, secondText;
+    const auto firstNow = frameOf("gtk3-widget-factory", "text", "", 0, &firstText);
+    const auto secondNow = frameOf("gtk3-widget-factory", "text", "", 1, &secondText);
+    ASSERT_TRUE(firstNow && secondNow);
+    std::string recorded;
+    for (const auto& [where, typed] : typedInto) {
+        recorded += typed;
+        const std::string first = std::to_string(int(firstNow->x)) + "," + std::to_string(int(firstNow->y));
+        const std::string second = std::to_string(int(secondNow->x)) + "," + std::to_string(int(secondNow->y));
+        ASSERT_TRUE(where == first || where == second) << "typing given to an entry at " << where;
+        EXPECT_NE((where == first ? firstText : secondText).find(typed), std::string::npos)
+            << "\"" << typed << "\" was given to the entry at " << where << ", which holds \""
+            << (where == first ? firstText : secondText) << "\"";
+    }
+    EXPECT_EQ(recorded.size(), std::string("Ada LovelaceAnalytical").size());
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 2u);
+    for (const auto& down : downs) {
+        ASSERT_TRUE(down.element) << "a click on an entry was stored with no element";
+        EXPECT_EQ(down.elementSource, "lookup");
+    }
+}
+
+// A sign-in form on a local page in Chromium: the password never appears in
+// any form but bullets, while the name and e-mail stay as typed and the OK
+// button is named from itself.
+TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
+{
+    if (QStandardPaths::findExecutable("chromium").isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    const std::string filter = std::string("Speeds/ThirdPartyApps.ChromiumPasswordFieldNeverStoredInClear/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    QFile page(home.path() + "/form.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(R"(<!doctype html><html><head><title>Sign up</title></head><body style="font-size:20px">
+<form onsubmit="document.title='Sent';return false">
+<p><label>Full name <input id="name" style="width:300px"></label></p>
+<p><label>Password <input id="password" type="password" style="width:300px"></label></p>
+<p><label>Email <input id="email" type="email" style="width:300px"></label></p>
+<p><button type="submit">OK</button></p></form></body></html>)");
+    page.close();
+    start("chromium", {"--headless=false", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                       "--force-renderer-accessibility", "--password-store=basic", "--user-data-dir=" + home.path() + "/profile",
+                       "--window-position=0,0", "--window-size=900,700", "file://" + home.path() + "/form.html"},
+          home.path());
+    const auto name = waitForElement("Chromium", "entry", "Full name");
+    ASSERT_TRUE(name) << "Chromium did not show the form";
+    const auto ok = waitForElement("Chromium", "push button", "OK");
+    ASSERT_TRUE(ok);
+
+    const QString delay = QString::number(GetParam().delayMs);
+    const std::string secret = "Zq7#wX9v";
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(500);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*name) + QStringList{"click", "1"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "Ada Lovelace"}));
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, QString::fromStdString(secret)}));
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", delay, "ada@example.org"}));
+    pump(300);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok) + QStringList{"click", "1"}));
+    pump(800);
+    const auto events = tracker->stop();
+
+    std::string clear;
+    int bullets = 0;
+    for (const auto& key : only(events, Kind::key)) {
+        if (key.key->kind != KeyInfo::Kind::text)
+            continue;
+        if (key.key->text == "•") {
+            ++bullets;
+            continue;
+        }
+        clear += key.key->text;
+    }
+    // Chromium's pages send no focus changes that this session hears (see the
+    // report): after each Tab the focus is unknown, so the password and the
+    // e-mail address that follows are both hidden. The e-mail address is
+    // therefore either as typed or all bullets, never partly either.
+    const bool emailClear = clear.find("ada@example.org") != std::string::npos;
+    EXPECT_EQ(bullets, int(secret.size() + (emailClear ? 0 : std::string("ada@example.org").size())))
+        << "each hidden character is one bullet";
+    EXPECT_NE(clear.find("Ada Lovelace"), std::string::npos) << clear;
+    if (!emailClear) {
+        EXPECT_EQ(clear, "Ada Lovelace") << "the e-mail address is hidden whole or not at all";
+    }
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 2u);
+    ASSERT_TRUE(downs[1].element) << "the OK button was not read";
+    EXPECT_EQ(downs[1].element->role, "AXButton");
+    EXPECT_EQ(downs[1].element->title, "OK");
+
+    // Nowhere: not in the events as stored, not in what generation notes.
+    std::vector<std::string> texts{writeJsonText(JsonCoder<std::vector<TimelineEvent>>::encode(events))};
+    PipelineDebugLog log;
+    log.logInputs(events);
+    cleanUpActions(events, ActionCleanupSettings::standard(), &log, events.back().time + 1);
+    texts.push_back(log.encode(1, now()));
+    for (std::size_t n = 0; n + 3 <= secret.size(); ++n) // no piece of it in the typed text either
+        expectNowhere(secret.substr(n, 3), {clear});
+    expectNowhere(secret, texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ThirdPartyApps, ::testing::ValuesIn(kSpeeds),
+                         [](const ::testing::TestParamInfo<TypingSpeed>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorva

@@ -4,6 +4,7 @@
 // tracker and element inspector, so their rules run without X or AT-SPI.
 
 #include "platform/AccessibilityService.h"
+#include "platform/AccessibilityThread.h"
 #include "platform/InputEvents.h"
 #include "platform/UptimeClock.h"
 
@@ -150,7 +151,18 @@ public:
         auto it = applications.find(processID);
         return it == applications.end() ? ApplicationInfo{} : it->second;
     }
+    void followFocus(FocusHandler handler) override { focusHandler = std::move(handler); }
+    // The focus moves to `element`, heard of at `uptime`: told on the look-up thread, as the real service does.
+    void moveFocus(std::shared_ptr<FakeElement> element, double uptime)
+    {
+        AccessibilityThread::shared().post([this, element, uptime] {
+            focused = element;
+            if (focusHandler)
+                focusHandler(element, uptime);
+        });
+    }
     std::vector<std::int64_t> enabled;
+    FocusHandler focusHandler; // on the look-up thread only
 
 private:
     void waitIfHung()

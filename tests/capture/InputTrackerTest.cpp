@@ -156,6 +156,12 @@ TEST_F(InputTrackerTest, ClickCountNeedsTheSameButtonAndPlace)
     EXPECT_EQ(counter.press(MouseButton::right, 0.7, {0.505, 0.5}), 1);
     EXPECT_EQ(counter.press(MouseButton::right, 0.8, {0.6, 0.5}), 1);
     EXPECT_EQ(counter.press(MouseButton::right, 1.7, {0.6, 0.5}), 1);
+
+    // The desktop's double-click interval (here 0.4 s) decides, not a fixed one.
+    ClickCounter desktop(0.4);
+    EXPECT_EQ(desktop.press(MouseButton::left, 0.0, {0.5, 0.5}), 1);
+    EXPECT_EQ(desktop.press(MouseButton::left, 0.5, {0.5, 0.5}), 1);
+    EXPECT_EQ(desktop.press(MouseButton::left, 0.8, {0.5, 0.5}), 2);
 }
 
 TEST_F(InputTrackerTest, ControlClickIsARightClick)
@@ -363,20 +369,75 @@ TEST_F(InputTrackerTest, PasswordTypingBecomesBullets)
 
 TEST_F(InputTrackerTest, TypingAfterAClickIntoAPasswordFieldIsHiddenUntilAKeyMovesOn)
 {
-    // The focus was read late and already shows the next field.
-    accessibility->focused = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "City"}});
+    // The focus read after the click still shows the field before.
+    auto city = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "City"}});
+    accessibility->focused = city;
     element("AXTextField", {10, 10, 200, 20}, 42, "org.example.a", {{"AXSubrole", "AXSecureTextField"}});
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 1.0, 20, 15));
     tracker->handle(mouse(Type::mouseUp, 1.1, 20, 15));
     tracker->handle(typed(2.0, "s"));
     tracker->handle(typed(2.1, "", 48)); // Tab
+    accessibility->moveFocus(city, kStart + 2.15);
     tracker->handle(typed(2.2, "x"));
     const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[2].key->text, "•");
     EXPECT_EQ(events[3].key->text, "Tab");
     EXPECT_EQ(events[4].key->text, "x");
+    EXPECT_EQ(events[4].elementSource, "focus");
+    EXPECT_EQ(tracker->keysWithUnknownFocus(), 0);
+}
+
+// Keys typed while the focus change of a click or Tab is still on its way:
+// each key goes to the field focused at its time, never to a neighbour.
+TEST_F(InputTrackerTest, KeysFollowTheFocusTimelineNotTheLookUpOrder)
+{
+    auto name = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Name"}});
+    auto password = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXSubrole", "AXSecureTextField"}});
+    auto email = makeElement("AXTextField", ScreenRect{10, 70, 200, 20}, {{"AXTitle", "Email"}});
+    accessibility->hits = {{ScreenRect{10, 10, 200, 20}, name}, {ScreenRect{10, 40, 200, 20}, password}};
+    accessibility->focused = name;
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1.0, 20, 15));
+    tracker->handle(mouse(Type::mouseUp, 1.05, 20, 15));
+    tracker->handle(typed(1.2, "A"));
+    tracker->handle(typed(1.3, "da"));
+    tracker->handle(mouse(Type::mouseDown, 2.0, 20, 45));
+    tracker->handle(mouse(Type::mouseUp, 2.05, 20, 45));
+    tracker->handle(typed(2.1, "p")); // before the password field's focus change is heard
+    accessibility->moveFocus(password, kStart + 2.2);
+    tracker->handle(typed(2.3, "w4"));
+    tracker->handle(typed(2.4, "", 48)); // Tab
+    tracker->handle(typed(2.45, "e")); // before the e-mail field's change is heard
+    accessibility->moveFocus(email, kStart + 2.5);
+    tracker->handle(typed(2.6, "ada@example.org"));
+    tracker->handle(typed(3.5, "", 48)); // Tab, and no change ever heard
+    tracker->handle(typed(3.6, "z"));
+    const auto events = tracker->stop();
+
+    std::vector<TimelineEvent> keys;
+    for (const auto& e : events)
+        if (e.kind == Kind::key)
+            keys.push_back(e);
+    ASSERT_EQ(keys.size(), 9u);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> expected{
+        {"A", "Name"}, {"da", "Name"}, {"•", std::nullopt}, {"••", std::nullopt}, {"Tab", std::nullopt},
+        {"e", "Email"}, {"ada@example.org", "Email"}, {"Tab", "Email"}, {"•", std::nullopt}};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].key->text, expected[i].first) << "key " << i;
+        if (i == 2 || i == 3) {
+            ASSERT_TRUE(keys[i].element) << "key " << i;
+            EXPECT_EQ(keys[i].element->subrole, "AXSecureTextField") << "key " << i;
+        } else if (expected[i].second) {
+            ASSERT_TRUE(keys[i].element) << "key " << i;
+            EXPECT_EQ(keys[i].element->title, expected[i].second) << "key " << i;
+        }
+    }
+    EXPECT_EQ(keys[8].elementSource, "none");
+    EXPECT_FALSE(keys[8].element);
+    EXPECT_EQ(tracker->keysWithUnknownFocus(), 1);
+    EXPECT_EQ(events[0].elementSource, "lookup");
 }
 
 TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
@@ -395,8 +456,9 @@ TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
     ASSERT_TRUE(events[0].element && events[0].element->privateFields);
     EXPECT_EQ(events[2].key->text, "•");
 
-    // Without anything known of the screen the text stays.
+    // Without accessibility nothing is known of any screen: the text stays.
     accessibility->hits.clear();
+    accessibility->trusted = false;
     auto blind = makeTracker();
     blind->handle(typed(2.0, "x"));
     EXPECT_EQ(blind->stop()[0].key->text, "x");

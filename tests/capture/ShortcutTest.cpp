@@ -15,13 +15,13 @@ TEST(Shortcut, StandardShortcutsReadAsSymbolsAndWords)
 {
     EXPECT_EQ(Shortcut::standardRecording().symbolText(), "⌃⌥⌘R");
     EXPECT_EQ(Shortcut::standardPaste().symbolText(), "⌃⌥⌘V");
-    EXPECT_EQ(Shortcut::standardRecording().spokenDescription(), "Control Option Command R");
+    EXPECT_EQ(Shortcut::standardRecording().spokenDescription(), "Ctrl + Alt + Super + R");
     EXPECT_EQ(Shortcut::standardRecording().carbonModifiers, 0x1900u);
     EXPECT_EQ(Shortcut::standardRecording().keyCode, 15u);
     EXPECT_EQ(Shortcut::standardPaste().keyCode, 9u);
     const Shortcut all{1, cmd | shift | opt | ctrl, "S"};
     EXPECT_EQ(all.symbols(), (std::vector<std::string>{"⌃", "⌥", "⇧", "⌘", "S"}));
-    EXPECT_EQ(all.spokenDescription(), "Control Option Shift Command S");
+    EXPECT_EQ(all.spokenDescription(), "Ctrl + Alt + Shift + Super + S");
 }
 
 TEST(Shortcut, EqualityIncludesTheLabel)
@@ -101,14 +101,14 @@ TEST(ShortcutProblem, Messages)
 {
     const Shortcut save{1, cmd, "S"};
     EXPECT_EQ(ShortcutProblem::reserved(*save.reservedReason()).message(save),
-              "⌘S is reserved: apps use it for Save. Try adding more keys, like ⌥⇧⌘S.");
+              "Super+S is reserved: apps use it for Save. Try adding more keys, like Alt+Shift+Super+S.");
     EXPECT_EQ(ShortcutProblem::needsModifier().message(save),
-              "Add ⌘, ⌥ or ⌃ so the shortcut doesn’t fire while you type.");
+              "Add Ctrl, Alt or Super so the shortcut doesn’t fire while you type.");
     const Shortcut r = Shortcut::standardRecording();
     EXPECT_EQ(ShortcutProblem::usedByMacOS().message(r),
-              "⌃⌥⌘R isn’t available. macOS already uses it (System Settings › Keyboard › Keyboard Shortcuts).");
-    EXPECT_EQ(ShortcutProblem::usedByAnotherApp().message(r), "⌃⌥⌘R isn’t available. Another app is already using it.");
-    EXPECT_EQ(ShortcutProblem::usedByQuorva().message(r), "⌃⌥⌘R is already Quorva’s other shortcut. Pick a different one.");
+              "Ctrl+Alt+Super+R isn’t available. The desktop already uses it (the desktop’s keyboard settings).");
+    EXPECT_EQ(ShortcutProblem::usedByAnotherApp().message(r), "Ctrl+Alt+Super+R isn’t available. Another app is already using it.");
+    EXPECT_EQ(ShortcutProblem::usedByQuorva().message(r), "Ctrl+Alt+Super+R is already Quorva’s other shortcut. Pick a different one.");
 }
 
 } // namespace

@@ -83,6 +83,32 @@ TEST(DropControlCentreClicksTest, DropsIndicatorPressesAndTheirReleases)
     EXPECT_EQ(kept[4].kind, TimelineEvent::Kind::key);
 }
 
+// Linux: the click on the tray icon or its menu in a desktop panel that
+// stopped the recording is dropped like the Control Centre click; an earlier
+// panel click, followed by more work, stays.
+TEST(DropControlCentreClicksTest, DropsTheTrayClickThatStoppedTheRecording)
+{
+    UIElementInfo tray;
+    tray.appName = "xfce4-panel";
+    tray.role = "AXButton";
+    UIElementInfo app = test::element("AXButton", "Save");
+    app.appName = "FeatherPad";
+    const std::vector<TimelineEvent> events{
+        test::press(1, 0.5, 0.99, 1, tray),  test::release(1.1, 0.5, 0.99),
+        test::press(2, 0.5, 0.5, 1, app),    test::release(2.1, 0.5, 0.5),
+        test::press(3, 0.98, 0.01, 1, tray), test::release(3.1, 0.98, 0.01),
+    };
+    const auto kept = dropControlCentreClicks(events);
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0].time, 1);
+    EXPECT_EQ(kept[3].time, 2.1);
+
+    // A key after the panel click: it was not the stopping click.
+    auto typedAfter = events;
+    typedAfter.push_back(test::typed(4, "a"));
+    EXPECT_EQ(dropControlCentreClicks(typedAfter).size(), 7u);
+}
+
 TEST(JoinScrollActionsTest, SameDirectionWithinTheGap)
 {
     const auto joined = joinScrollActions({scroll(1, 1.5, -300), scroll(3, 3.5, -200)}, 2.0);
@@ -146,7 +172,7 @@ TEST(DropAbandonedTypingTest, ClearedAndRetypedTyping)
     struct Case {
         std::vector<UserAction> between;
     };
-    UserAction selectAll = action(Kind::shortcut, 3, 3, std::nullopt, "⌘A");
+    UserAction selectAll = action(Kind::shortcut, 3, 3, std::nullopt, "⌃A");
     const std::vector<Case> cases{
         {{selectAll, key(3.5, "Delete")}},
         {{key(3.5, "Delete", 6)}},
@@ -187,10 +213,10 @@ TEST(DropAbandonedTypingTest, MenusClosedWithEscAndUndo)
 
     PipelineDebugLog undoLog;
     EXPECT_TRUE(
-        dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 3.5, 3.5, std::nullopt, "⌘Z")}, &undoLog)
+        dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 3.5, 3.5, std::nullopt, "⌃Z")}, &undoLog)
             .empty());
-    EXPECT_EQ(undoLog.rules(), (std::vector<std::string>{"dropped typing \"wrong\" (undone with ⌘Z)"}));
-    EXPECT_EQ(dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 5.5, 5.5, std::nullopt, "⌘Z")})
+    EXPECT_EQ(undoLog.rules(), (std::vector<std::string>{"dropped typing \"wrong\" (undone with Ctrl+Z)"}));
+    EXPECT_EQ(dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 5.5, 5.5, std::nullopt, "⌃Z")})
                   .size(),
               2u);
 
@@ -198,9 +224,9 @@ TEST(DropAbandonedTypingTest, MenusClosedWithEscAndUndo)
     UIElementInfo secure = test::element("AXTextField", "Password");
     secure.subrole = "AXSecureTextField";
     PipelineDebugLog secretLog;
-    dropAbandonedTyping({typing(1, 1.5, "hunter2", secure), action(Kind::shortcut, 2, 2, std::nullopt, "⌘Z")},
+    dropAbandonedTyping({typing(1, 1.5, "hunter2", secure), action(Kind::shortcut, 2, 2, std::nullopt, "⌃Z")},
                         &secretLog);
-    EXPECT_EQ(secretLog.rules(), (std::vector<std::string>{"dropped typing \"[password]\" (undone with ⌘Z)"}));
+    EXPECT_EQ(secretLog.rules(), (std::vector<std::string>{"dropped typing \"[password]\" (undone with Ctrl+Z)"}));
 }
 
 TEST(MergeMenuPathsTest, WalksThroughAMenu)

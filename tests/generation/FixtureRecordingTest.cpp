@@ -138,7 +138,7 @@ protected:
         r.events.push_back(test::special(10.4, "Enter"));
         r.frame(10.1, {0.31, 0.81, 0.2, 0.06}, Qt::black);        // "hello" in the field
         r.frame(10.6, {0.3, 0.5, 0.4, 0.25}, QColor(0, 160, 0));   // the form was sent
-        r.events.push_back(test::keyEvent(12.0, KeyInfo::Kind::shortcut, "⌘S"));
+        r.events.push_back(test::keyEvent(12.0, KeyInfo::Kind::shortcut, "⌃S"));
         r.frame(12.3, {0.4, 0.0, 0.2, 0.05}, QColor(250, 200, 0)); // a "Saved" banner
         r.click(14.0, fileMenu);
         r.frame(14.2, {0.0, 0.05, 0.2, 0.3}, Qt::white);           // the menu
@@ -159,7 +159,7 @@ protected:
         r.events.push_back(test::scrollTick(25.2, 80));
         r.events.push_back(test::typed(26.0, "w", name));
         r.events.push_back(test::typed(26.1, "rong", name));
-        r.events.push_back(test::keyEvent(27.0, KeyInfo::Kind::shortcut, "⌘Z"));
+        r.events.push_back(test::keyEvent(27.0, KeyInfo::Kind::shortcut, "⌃Z"));
         UIElementInfo indicator;
         indicator.bundleID = "com.apple.controlcenter";
         indicator.title = "Screen Recording";
@@ -197,7 +197,7 @@ TEST_F(FixtureRecordingTest, FromEventsAndFramesToDetectedSteps)
     EXPECT_EQ(actions[9].repeatCount, 2);
 
     EXPECT_EQ(log.rules(), (std::vector<std::string>{
-                               "dropped typing \"wrong\" (undone with ⌘Z)",
+                               "dropped typing \"wrong\" (undone with Ctrl+Z)",
                                "merged menu path: File › Open Recent",
                                "merged menu path: File › Open Recent › report",
                                "merged repeated clicks on \"Next\" (×2)",

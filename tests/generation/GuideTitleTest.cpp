@@ -33,6 +33,9 @@ TEST(GuideTitleTest, MostFrequentApplication)
     const Date created = parseIsoDate("2026-03-04T09:15:27Z").value();
     EXPECT_EQ(guideTitle(stepsIn({{"Safari", 5}, {"Finder", 2}, {"Dock", 3}}), created), "Safari guide");
     EXPECT_EQ(guideTitle(stepsIn({{"Dock", 6}, {"Mail", 1}, {nullptr, 4}}), created), "Mail guide");
+    // The Linux shell, panels and window managers never title a guide.
+    EXPECT_EQ(guideTitle(stepsIn({{"gnome-shell", 6}, {"xfce4-panel", 4}, {"openbox", 3}, {"FeatherPad", 1}}), created),
+              "FeatherPad guide");
 }
 
 TEST(GuideTitleTest, TiesGoToTheApplicationMetFirst)

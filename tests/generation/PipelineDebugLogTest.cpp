@@ -41,6 +41,46 @@ TEST(PipelineDebugLogTest, EmptyRunWritesEmptyListsAndNoGoal)
     EXPECT_LT(text.find("\"steps\""), text.find("\"utterances\""));
 }
 
+// Every click and key says which element it was given and how; what was
+// typed never appears, and keys hidden for want of a known focus are counted.
+TEST(PipelineDebugLogTest, InputsSayWhichElementAndHow)
+{
+    auto key = [](double time, std::string text, std::optional<std::string> source, std::optional<UIElementInfo> element) {
+        TimelineEvent e;
+        e.kind = TimelineEvent::Kind::key;
+        e.time = time;
+        e.key = KeyInfo{KeyInfo::Kind::text, std::move(text), 0, false};
+        e.elementSource = std::move(source);
+        e.element = std::move(element);
+        return e;
+    };
+    UIElementInfo name;
+    name.role = "AXTextField";
+    name.title = "Full name";
+    TimelineEvent click;
+    click.kind = TimelineEvent::Kind::down;
+    click.time = 1.0;
+    click.elementSource = "could not read";
+    TimelineEvent move;
+    move.kind = TimelineEvent::Kind::move;
+    const std::vector<TimelineEvent> events{click, move, key(1.2, "Ada", "focus", name), key(1.5, "•", "none", std::nullopt),
+                                            key(1.6, "••", "none", std::nullopt), key(2.0, "x", std::nullopt, std::nullopt)};
+    PipelineDebugLog log;
+    log.logInputs(events);
+    const Json file = fileOf(log);
+    ASSERT_EQ(file["inputs"].size(), 5u) << "moves are not inputs";
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"click", "could not read"}, {"key", "focus timeline"}, {"key", "none"}, {"key", "none"}, {"key", "none"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(file["inputs"][i]["kind"], expected[i].first) << i;
+        EXPECT_EQ(file["inputs"][i]["element"], expected[i].second) << i;
+    }
+    EXPECT_EQ(file["inputs"][1]["label"], "Full name");
+    EXPECT_EQ(file["inputs"][1]["role"], "AXTextField");
+    EXPECT_EQ(file["keysWithUnknownFocus"], 2);
+    EXPECT_EQ(log.encode(8, fixedDate()).find("Ada"), std::string::npos) << "typed text stays out of the inputs";
+}
+
 TEST(PipelineDebugLogTest, ActionEntries)
 {
     PipelineDebugLog log;

@@ -117,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"ScrollUpPage", StepKind::scroll, scrolled(40), std::nullopt, {"Scroll up the page", "Scroll up", {}}},
         WordingCase{"ScrollWithoutAction", StepKind::scroll, std::nullopt, std::nullopt,
                     {"Scroll up the page", "Scroll up", {}}},
-        WordingCase{"ShortcutWithMeaning", StepKind::shortcut, test::action(K::shortcut, 1, 1, std::nullopt, "⌘S"),
-                    std::nullopt, {"Press Command + S to save", "Save", {"⌘ Command", "S"}}},
+        WordingCase{"ShortcutWithMeaning", StepKind::shortcut, test::action(K::shortcut, 1, 1, std::nullopt, "⌃S"),
+                    std::nullopt, {"Press Ctrl + S to save", "Save", {"Ctrl", "S"}}},
         WordingCase{"ShortcutMeaningLowered", StepKind::shortcut,
-                    test::action(K::shortcut, 1, 1, std::nullopt, "⌘T"), std::nullopt,
-                    {"Press Command + T to open a new tab", "Open a new tab", {"⌘ Command", "T"}}},
+                    test::action(K::shortcut, 1, 1, std::nullopt, "⌃T"), std::nullopt,
+                    {"Press Ctrl + T to open a new tab", "Open a new tab", {"Ctrl", "T"}}},
         WordingCase{"ShortcutWithoutMeaning", StepKind::shortcut,
-                    test::action(K::shortcut, 1, 1, std::nullopt, "⌘J"), std::nullopt,
-                    {"Press Command + J", "", {"⌘ Command", "J"}}},
+                    test::action(K::shortcut, 1, 1, std::nullopt, "⌃J"), std::nullopt,
+                    {"Press Ctrl + J", "", {"Ctrl", "J"}}},
         WordingCase{"TypingInField", StepKind::typing,
                     submitted(test::action(K::typing, 1, 2, test::element("AXTextField", "Name"), "hello")), "Name",
                     {"Type “hello” in the “Name” field and press Enter", "Type “hello”", {"Enter"}}},
@@ -152,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Username", {"Type your username and press Enter", "Type your username", {"Enter"}}},
         WordingCase{"KeyRepeated", StepKind::key, withRepeat(test::action(K::key, 1, 1, std::nullopt, "↓"), 3),
                     std::nullopt, {"Press Down Arrow 3 times", "", {"↓ ×3"}}},
-        WordingCase{"KeyModifiers", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "⌘⇧K"), std::nullopt,
-                    {"Press Command + Shift + K", "", {"⌘ Command", "⇧ Shift", "K"}}},
-        WordingCase{"KeyModifiersTypedOrder", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "⇧⌘K"),
-                    std::nullopt, {"Press Command + Shift + K", "", {"⇧ Shift", "⌘ Command", "K"}}},
+        WordingCase{"KeyModifiers", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "⌃⇧K"), std::nullopt,
+                    {"Press Ctrl + Shift + K", "", {"Ctrl", "Shift", "K"}}},
+        WordingCase{"KeyModifiersTypedOrder", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "⇧⌃K"),
+                    std::nullopt, {"Press Ctrl + Shift + K", "", {"Ctrl", "Shift", "K"}}},
         WordingCase{"KeyWithoutAction", StepKind::key, std::nullopt, std::nullopt, {"Press Enter", "", {"Enter"}}},
         WordingCase{"KeyReturn", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "Return"), std::nullopt,
                     {"Press Enter", "", {"Enter"}}},
@@ -180,15 +180,48 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"Result", StepKind::result, std::nullopt, std::nullopt, {"Result", "", {}}}),
     [](const ::testing::TestParamInfo<WordingCase>& info) { return std::string(info.param.name); });
 
+// Linux forms: caps and texts name Ctrl, Alt, Shift, Super in that order,
+// and shortcut meanings are on Ctrl.
 TEST(StepWordingTest, KeyCapsAndMeanings)
 {
-    EXPECT_EQ(keyCaps("⌘⇧S"), (std::vector<std::string>{"⌘ Command", "⇧ Shift", "S"}));
-    EXPECT_EQ(keyCaps("⌃⌥Return"), (std::vector<std::string>{"⌃ Control", "⌥ Option", "Enter"}));
+    EXPECT_EQ(keyCaps("⌘⇧S"), (std::vector<std::string>{"Shift", "Super", "S"}));
+    EXPECT_EQ(keyCaps("⌃⌥Return"), (std::vector<std::string>{"Ctrl", "Alt", "Enter"}));
     EXPECT_EQ(keyCaps("Esc"), (std::vector<std::string>{"Esc"})); // only Return is renamed on a cap
     EXPECT_TRUE(keyCaps("").empty());
-    EXPECT_EQ(shortcutMeaning("⇧⌘Z"), "Redo");
-    EXPECT_EQ(shortcutMeaning("⌘⇧Z"), std::nullopt); // exact texts only
-    EXPECT_EQ(shortcutMeaning("⌃C"), "Stop the running command");
+    EXPECT_EQ(keyCaps("⌃"), (std::vector<std::string>{"Ctrl"}));
+}
+
+TEST(StepWordingTest, ShortcutMeaningsOnCtrlAndInTerminals)
+{
+    struct Case {
+        const char* keys;
+        bool terminal;
+        std::optional<std::string> meaning;
+    };
+    const Case cases[] = {
+        {"⌃S", false, "Save"},
+        {"⌃Z", false, "Undo"},
+        {"⌃⇧Z", false, "Redo"},
+        {"⇧⌃Z", false, "Redo"}, // any stored order
+        {"⌃Y", false, "Redo"},
+        {"⌃C", false, "Copy"},
+        {"⌃A", false, "Select all"},
+        {"⌥Tab", false, "Switch apps"},
+        {"⌘S", false, std::nullopt}, // Super+S means nothing in particular
+        {"⌃C", true, "Stop the running command"},
+        {"⌃⇧C", true, "Copy"},
+        {"⌃⇧V", true, "Paste"},
+        {"⌃S", true, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shortcutMeaning(c.keys, c.terminal), c.meaning) << c.keys << (c.terminal ? " in a terminal" : "");
+
+    UIElementInfo terminal;
+    terminal.appName = "Terminal";
+    terminal.bundleID = "org.gnome.Terminal";
+    const UserAction interrupt = test::action(UserAction::Kind::shortcut, 1, 1, terminal, "⌃C");
+    EXPECT_EQ(writeStepTitle(StepKind::shortcut, &interrupt, std::nullopt, &terminal, false).title,
+              "Press Ctrl + C to stop the running command");
 }
 
 TEST(StepWordingTest, CutsByCharactersNotBytes)

@@ -22,7 +22,12 @@ TEST(UsefulLabelTest, RefusesLabelsNotWorthShowing)
         {"AXButton", "  Ad. ", {}, {}},
         {"AXLink", "AdChoices", {}, {}},
         {"AXButton", "Adobe", {}, "Adobe"},
-        {"AXButton", "Inbox", "Inbox", {}},
+        {"AXStaticText", "Inbox", "Inbox", {}},
+        // A dialog's button named like its window keeps its own name (Linux
+        // dialogs titled "Save" have a "Save" button), so no text is read off
+        // the screen for it.
+        {"AXButton", "Save", "Save", "Save"},
+        {"AXMenuItem", "Open", "Open", "Open"},
         {"AXButton", "Inbox", "Mail", "Inbox"},
         {"AXGroup", "Toolbar", {}, {}},
         {"AXWebArea", "Page", {}, {}},

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/NormalizedPoint.h"
+#include "model/UIElementInfo.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace quorva {
+
+// The keyboard focus of one recording over time: every focus change heard of
+// on the look-up thread, on the recording clock, and the focus read right
+// after each click. Tells which element a key typed at a given time went to.
+// Written on the look-up thread, read when the tracker stops.
+class FocusTimeline {
+public:
+    // What moved the focus (or may have) before a key.
+    enum class Cause {
+        click,    // a press of a mouse button: the focus read after it stands in for a missing event
+        tab,      // Tab and its variants: the focus moves for sure
+        maybe,    // Enter, Escape, a shortcut: a dialog may open or close
+    };
+
+    struct Answer {
+        std::optional<UIElementInfo> element; // none: the element had no description
+        bool known = false;                   // false: the focus at the key's time is not known
+    };
+
+    // A focus change heard at `time` (seconds on the recording clock).
+    void noteChange(double time, std::optional<UIElementInfo> element);
+    // The focus as read at `readTime`, right after the click at `clickTime`.
+    void noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element);
+
+    // The element a key typed at `keyTime` went to. `cause` is the last input
+    // before the key that may have moved the focus, at `causeTime`. A change
+    // up to `wait` seconds after the cause counts even when heard after the
+    // key: the toolkit reports a change a moment after it happens.
+    Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const;
+
+    // The menu item or menu bar item that had the focus at `time` (or up to a
+    // moment before) and whose frame holds `location`: the item a click there
+    // chose, read before its menu closed.
+    std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location) const;
+
+    // The latest time anything was noted; -1 without any note.
+    double lastNote() const;
+
+private:
+    struct Change {
+        double time = 0;
+        std::optional<UIElementInfo> element;
+    };
+    struct ClickRead {
+        double clickTime = 0;
+        double readTime = 0;
+        std::optional<UIElementInfo> element;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Change> changes_;  // in the order heard, so in time order
+    std::vector<ClickRead> reads_;
+};
+
+} // namespace quorva

@@ -1,0 +1,119 @@
+#include "capture/FocusTimeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorva {
+namespace {
+
+using Cause = FocusTimeline::Cause;
+
+UIElementInfo field(const std::string& title)
+{
+    UIElementInfo info;
+    info.role = "AXTextField";
+    info.title = title;
+    return info;
+}
+
+struct FocusCase {
+    std::string name;
+    std::vector<std::pair<double, std::string>> changes; // heard at, field title
+    std::vector<std::pair<double, std::string>> clickReads; // click time, field read after it ("" for none)
+    double keyTime = 0;
+    std::optional<Cause> cause;
+    double causeTime = 0;
+    std::optional<std::string> expected; // none: the focus is not known
+};
+
+class FocusTimelineCases : public ::testing::TestWithParam<FocusCase> {};
+
+TEST_P(FocusTimelineCases, KeyGetsTheFocusAtItsTime)
+{
+    const FocusCase& c = GetParam();
+    FocusTimeline timeline;
+    for (const auto& [time, title] : c.changes)
+        timeline.noteChange(time, field(title));
+    for (const auto& [time, title] : c.clickReads)
+        timeline.noteAfterClick(time, time + 0.05, title.empty() ? std::nullopt : std::optional(field(title)));
+    const auto answer = timeline.at(c.keyTime, c.cause, c.causeTime, 0.4);
+    if (!c.expected) {
+        EXPECT_FALSE(answer.known);
+        return;
+    }
+    ASSERT_TRUE(answer.known);
+    ASSERT_TRUE(answer.element);
+    EXPECT_EQ(answer.element->title, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusTimelineCases,
+    ::testing::Values(
+        FocusCase{"typingStaysInTheStartingField", {{0, "Name"}}, {}, 3.0, std::nullopt, 0, "Name"},
+        FocusCase{"nothingHeardYet", {}, {}, 1.0, std::nullopt, 0, std::nullopt},
+        // The change a click makes is heard a moment after the first key: the key waits for it.
+        FocusCase{"clickChangeHeardAfterTheKey", {{0, "Name"}, {1.25, "Password"}}, {}, 1.1, Cause::click, 1.0, "Password"},
+        FocusCase{"clickChangeHeardBeforeTheKey", {{0, "Name"}, {1.05, "Email"}}, {}, 1.5, Cause::click, 1.0, "Email"},
+        // A later change, past the wait, belongs to another input.
+        FocusCase{"changeTooLateForTheClick", {{0, "Name"}, {2.0, "Email"}}, {{1.0, "Name"}}, 1.1, Cause::click, 1.0, "Name"},
+        // A click that moved no focus: the focus read right after it tells.
+        FocusCase{"clickIntoTheFocusedField", {{0, "Body"}}, {{1.0, "Body"}}, 1.3, Cause::click, 1.0, "Body"},
+        FocusCase{"clickWithNothingRead", {{0, "Body"}}, {{1.0, ""}}, 1.3, Cause::click, 1.0, std::nullopt},
+        FocusCase{"clickNeverRead", {{0, "Body"}}, {}, 1.3, Cause::click, 1.0, std::nullopt},
+        // Tab always moves the focus: without a change heard, nobody knows where.
+        FocusCase{"tabWithoutAChange", {{0, "Name"}}, {}, 2.2, Cause::tab, 2.1, std::nullopt},
+        FocusCase{"tabChangeHeardLate", {{0, "Name"}, {2.3, "Password"}}, {}, 2.15, Cause::tab, 2.1, "Password"},
+        // Enter or a shortcut may open a dialog; when nothing is heard, the focus stayed.
+        FocusCase{"enterWithoutAChange", {{0, "Body"}}, {}, 2.5, Cause::maybe, 2.0, "Body"},
+        FocusCase{"shortcutOpensADialog", {{0, "Body"}, {2.2, "Name:"}}, {}, 2.1, Cause::maybe, 2.0, "Name:"},
+        FocusCase{"changesAfterTheKeyDoNotCountWithoutACause", {{0, "Name"}, {1.2, "Email"}}, {}, 1.1, std::nullopt, 0, "Name"}),
+    [](const ::testing::TestParamInfo<FocusCase>& info) { return info.param.name; });
+
+TEST(FocusTimeline, ClickReadTakenAfterAnotherChangeIsNotTrusted)
+{
+    // The read came after a later change (a Tab the queue had not caught up
+    // with): it shows that change, not the focus the click left.
+    FocusTimeline timeline;
+    timeline.noteChange(0, field("Name"));
+    timeline.noteChange(1.8, field("Email"));
+    timeline.noteAfterClick(1.0, 2.0, field("Email"));
+    EXPECT_FALSE(timeline.at(1.5, Cause::click, 1.0, 0.4).known);
+}
+
+TEST(FocusTimeline, ChangesHeardOutOfOrderAreKeptInTimeOrder)
+{
+    FocusTimeline timeline;
+    timeline.noteChange(2.0, field("Later"));
+    timeline.noteChange(0, field("Start"));
+    EXPECT_EQ(timeline.at(1.0, std::nullopt, 0, 0.4).element->title, "Start");
+    EXPECT_EQ(timeline.at(2.5, std::nullopt, 0, 0.4).element->title, "Later");
+    EXPECT_DOUBLE_EQ(timeline.lastNote(), 2.0);
+}
+
+// A click on a menu item closes the menu before the look-up can read it: the
+// item highlighted under the pointer says what was chosen.
+TEST(FocusTimeline, MenuItemHighlightedUnderTheClick)
+{
+    auto item = [](const std::string& title, double y) {
+        UIElementInfo info;
+        info.role = "AXMenuItem";
+        info.title = title;
+        info.frame = NormalizedRect{0.1, y, 0.2, 0.02};
+        return info;
+    };
+    FocusTimeline timeline;
+    timeline.noteChange(1.0, item("Open", 0.30));
+    timeline.noteChange(1.5, item("Save As", 0.32));
+    timeline.noteChange(2.05, field("File name:")); // the dialog the item opened
+    const NormalizedPoint onSaveAs{0.15, 0.33};
+    ASSERT_TRUE(timeline.menuItemAt(2.0, onSaveAs));
+    EXPECT_EQ(timeline.menuItemAt(2.0, onSaveAs)->title, "Save As");
+    EXPECT_FALSE(timeline.menuItemAt(2.0, NormalizedPoint{0.5, 0.5})) << "the click was elsewhere";
+    EXPECT_FALSE(timeline.menuItemAt(6.0, onSaveAs)) << "the highlight is too old, and the focus moved on";
+    EXPECT_FALSE(timeline.menuItemAt(1.2, onSaveAs)) << "not yet highlighted";
+}
+
+} // namespace
+} // namespace quorva

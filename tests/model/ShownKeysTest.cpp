@@ -1,0 +1,35 @@
+#include "model/ShownKeys.h"
+
+#include <gtest/gtest.h>
+
+namespace quorva {
+namespace {
+
+// The stored form keeps the recorded symbols; a person on Linux reads Ctrl,
+// Alt, Shift, Super in that order, whatever order they were stored in.
+TEST(ShownKeysTest, StoredKeysReadAsLinuxNames)
+{
+    struct Case {
+        const char* stored;
+        const char* label;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"⌃⌥⌘R", "Ctrl+Alt+Super+R", "Ctrl + Alt + Super + R"},
+        {"⌘⇧⌥⌃R", "Ctrl+Alt+Shift+Super+R", "Ctrl + Alt + Shift + Super + R"},
+        {"⌃S", "Ctrl+S", "Ctrl + S"},
+        {"⌃Return", "Ctrl+Enter", "Ctrl + Enter"},
+        {"Esc", "Escape", "Escape"},
+        {"⇧", "Shift", "Shift"},
+        {"", "", ""},
+        {"A⌘", "A⌘", "A⌘"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownShortcut(c.stored), c.label) << c.stored;
+        EXPECT_EQ(spokenShortcut(c.stored), c.spoken) << c.stored;
+    }
+    EXPECT_EQ(shownKeyCaps("⇧⌃Z"), (std::vector<std::string>{"Ctrl", "Shift", "Z"}));
+}
+
+} // namespace
+} // namespace quorva
