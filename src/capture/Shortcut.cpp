@@ -199,26 +199,12 @@ std::optional<Shortcut> shortcutFromEvent(const ShortcutKeyEvent& event)
 
 std::vector<std::string> shortcutKeyNames(const Shortcut& shortcut)
 {
-    std::vector<std::string> names;
-    const auto m = shortcut.carbonModifiers;
-    if (m & Shortcut::control)
-        names.push_back("Ctrl");
-    if (m & Shortcut::option)
-        names.push_back("Alt");
-    if (m & Shortcut::shift)
-        names.push_back("Shift");
-    if (m & Shortcut::command)
-        names.push_back("Super");
-    names.push_back(shortcut.keyLabel);
-    return names;
+    return shownKeyCaps(shortcut.symbolText());
 }
 
 std::string shortcutDisplayText(const Shortcut& shortcut)
 {
-    std::string text;
-    for (const auto& name : shortcutKeyNames(shortcut))
-        text += (text.empty() ? "" : "+") + name;
-    return text;
+    return shownShortcut(shortcut.symbolText());
 }
 
 } // namespace quorva

@@ -99,38 +99,6 @@ public:
     double lastScrollTime = 0;
 };
 
-// A recorded key text in the words a Linux user reads: the modifier symbols
-// as Ctrl, Alt, Shift and Super, in that order (the stored Command key is
-// Super here), then the key named as the step texts name it.
-std::string keyWords(std::string_view keyText)
-{
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> modifiers{{
-        {"\u2303", "Ctrl"},
-        {"\u2325", "Alt"},
-        {"\u21E7", "Shift"},
-        {"\u2318", "Super"},
-    }};
-    std::array<bool, 4> seen{};
-    std::string_view rest = keyText;
-    for (bool matched = true; matched && !rest.empty();) {
-        matched = false;
-        for (std::size_t i = 0; i < modifiers.size(); ++i)
-            if (rest.starts_with(modifiers[i].first)) {
-                seen[i] = true;
-                rest.remove_prefix(modifiers[i].first.size());
-                matched = true;
-                break;
-            }
-    }
-    std::string words;
-    for (std::size_t i = 0; i < modifiers.size(); ++i)
-        if (seen[i])
-            words += (words.empty() ? "" : " + ") + std::string(modifiers[i].second);
-    if (!rest.empty())
-        words += (words.empty() ? "" : " + ") + readableKeys(rest);
-    return words;
-}
-
 void removeLastCharacter(std::string& text)
 {
     if (text.empty())
@@ -196,7 +164,7 @@ std::vector<TimelineEntry> timelineEntries(const std::vector<TimelineEvent>& eve
             b.closeTyping();
             b.closeScroll();
             b.append(e.time, key.kind == KeyInfo::Kind::shortcut ? TimelineEntry::Kind::shortcut : TimelineEntry::Kind::special,
-                     "Pressed " + keyWords(key.text), elementSummary(e.element));
+                     "Pressed " + readableKeys(key.text), elementSummary(e.element));
             break;
         }
         case K::hover:

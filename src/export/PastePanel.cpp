@@ -1,5 +1,7 @@
 #include "export/PastePanel.h"
 
+#include "model/ShownKeys.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,20 +19,13 @@ namespace {
 constexpr int kPanelWidth = 380;
 constexpr int kTopGap = 40;
 
-struct ModifierName {
-    const char* symbol;
-    const char* name;
-};
-// The stored modifier symbols and the keys a Linux keyboard calls them.
-constexpr ModifierName kModifiers[] = {{"⌃", "Ctrl"}, {"⌥", "Alt"}, {"⇧", "Shift"}, {"⌘", "Super"}};
-
+// The key a Linux keyboard calls the stored modifier symbol at `at`, if one stands there.
 const char* modifierAt(const std::string& text, std::size_t at, std::size_t& length)
 {
-    for (const auto& modifier : kModifiers) {
-        const std::string symbol = modifier.symbol;
+    for (const auto& [symbol, name] : kShownModifiers) {
         if (text.compare(at, symbol.size(), symbol) == 0) {
             length = symbol.size();
-            return modifier.name;
+            return name.data();
         }
     }
     return nullptr;
