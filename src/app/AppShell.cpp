@@ -9,7 +9,7 @@
 #include "export/PasteQueue.h"
 #include "library/HomeView.h"
 #include "model/UserDefaults.h"
-#include "pins/PinStore.h"
+#include "app/PinsWiring.h"
 #include "app/SettingsWiring.h"
 #include "setup/QuorvaMark.h"
 #include "setup/SettingsView.h"
@@ -316,7 +316,7 @@ QWidget* AppShell::makeWindow(const std::string& identifier)
                 setup->close();
         });
     } else if (identifier == "pins") {
-        auto* view = new PinnedGuidesView();
+        auto* view = makePinsWindow(*app_);
         view->setObjectName("pins");
         view->setWindowTitle("Pinned Guides");
         view->resize(kPinsWidth, kPinsHeight);

@@ -9,6 +9,8 @@
 #include "model/FolderStore.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
+#include "pins/LocalGuidePinRepository.h"
+#include "pins/PinCoordinator.h"
 #include "pins/PinStore.h"
 #include "publish/GuidePublisher.h"
 
@@ -78,7 +80,8 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     shortcut_ = kStandardRecordingShortcut;
     remoteConfig_ = std::make_unique<RemoteConfig>(defaults_, runtime_, deps_.remoteFetcher, deps_.remoteBaseURL,
                                                    deps_.runningVersion);
-    pinStore_ = std::make_unique<PinStore>();
+    pinStore_ = std::make_unique<PinStore>(
+        std::make_shared<LocalGuidePinRepository>(LocalGuidePinRepository::defaultFolder()));
 
     // 2. Relaunch when the application ends soon after the user was sent to
     // grant a permission that only a new process sees.
