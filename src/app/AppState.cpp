@@ -12,6 +12,7 @@
 #include "pins/LocalGuidePinRepository.h"
 #include "pins/PinCoordinator.h"
 #include "pins/PinStore.h"
+#include "app/PinsWiring.h"
 #include "publish/GuidePublisher.h"
 
 #include <QCoreApplication>
@@ -143,10 +144,8 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
         });
 
     // 18. Pin a Guide.
-    pinCoordinator_ = std::make_unique<PinCoordinator>([this, alive](std::string title, std::string message) {
-        if (alive.lock())
-            raise(std::move(title), std::move(message));
-    });
+    pinCoordinator_ = std::make_unique<PinCoordinator>(makePinFlowEnvironment(*this, runtime_, deps_.showToast,
+                                                                              deps_.pinFlowDesktop));
 
     // 19. Updates.
     UpdateController::Hooks hooks;

@@ -84,6 +84,9 @@ struct AppDependencies {
     PasteClipboard* pasteClipboard = nullptr;
     HotKeyRegistrar* escapeKey = nullptr;
     PastePanelHost* pastePanel = nullptr;
+    // Fills in the desktop's side of Pin a Guide (pick, overlay, picker,
+    // element reading); none: the flow can't find a target and says so.
+    std::function<void(struct PinFlowEnvironment&)> pinFlowDesktop;
 };
 
 class AppState : public QObject {

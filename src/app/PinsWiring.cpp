@@ -1,10 +1,14 @@
 #include "app/PinsWiring.h"
 
+#include "app/AppRuntime.h"
 #include "app/AppState.h"
 #include "editor/FolderReveal.h"
 #include "pins/LocalGuidePinRepository.h"
+#include "pins/PinCoordinator.h"
 #include "pins/PinStore.h"
 #include "pins/PinnedGuidesView.h"
+
+#include <QPointer>
 
 namespace quorva {
 
@@ -28,6 +32,30 @@ QWidget* makePinsWindow(AppState& app)
             view->refresh();
     });
     return view;
+}
+
+PinFlowEnvironment makePinFlowEnvironment(AppState& app, AppRuntime& runtime,
+                                          std::function<void(const std::string&, const std::string&)> toast,
+                                          const std::function<void(PinFlowEnvironment&)>& desktop)
+{
+    PinFlowEnvironment env;
+    QPointer<AppState> state(&app);
+    env.alert = [state](std::string title, std::string message) {
+        if (state)
+            state->setAlert(AppAlert::make(std::move(title), std::move(message)));
+    };
+    env.toast = [toast](std::string title, std::string icon) {
+        if (toast)
+            toast(title, icon);
+    };
+    env.sessions = [state] { return state ? state->sessions() : std::vector<SessionSummary>{}; };
+    env.store = [state]() -> PinStore* { return state ? &state->pinStore() : nullptr; };
+    env.toMain = [&runtime](std::function<void()> action) { runtime.post(std::move(action)); };
+    env.background = [&runtime](std::function<void()> work) { runtime.background(std::move(work)); };
+    env.now = [&runtime] { return runtime.now(); };
+    if (desktop)
+        desktop(env);
+    return env;
 }
 
 } // namespace quorva
