@@ -177,11 +177,11 @@ AccessibilityPinInspector::AccessibilityPinInspector(PinTargetApp target,
 {
 }
 
-AccessibilityService& AccessibilityPinInspector::service()
+AccessibilityService* AccessibilityPinInspector::service()
 {
-    if (!service_)
+    if (!service_ && makeService_)
         service_ = makeService_();
-    return *service_;
+    return service_.get();
 }
 
 std::string AccessibilityPinInspector::axPathBrowser() const
@@ -196,7 +196,10 @@ AccessibleElementRef AccessibilityPinInspector::elementAt(QPoint point)
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        auto element = service().elementAt(point.x(), point.y());
+        AccessibilityService* accessibility = service();
+        if (!accessibility)
+            return nullptr;
+        auto element = accessibility->elementAt(point.x(), point.y());
         if (!element)
             continue;
         // Only the target application's elements.
@@ -229,7 +232,7 @@ std::optional<HoverTarget> AccessibilityPinInspector::hoverTarget(QPoint point)
 
 CapturedElement AccessibilityPinInspector::capture(QPoint point)
 {
-    if (!service().isTrusted())
+    if (!service() || !service()->isTrusted())
         throw PageCaptureError("Quorva needs the desktop's accessibility service to read the page. Turn on "
                                "assistive technologies in your desktop's settings.");
     auto element = elementAt(point);

@@ -32,7 +32,7 @@ public:
 private:
     AccessibilityPinInspector(PinTargetApp target, std::function<std::shared_ptr<AccessibilityService>()> service,
                               std::optional<std::string> version, AppTechnology technology);
-    AccessibilityService& service();
+    AccessibilityService* service();
     AccessibleElementRef elementAt(QPoint point);
 
     PinTargetApp target_;
