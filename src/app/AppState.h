@@ -40,6 +40,7 @@ class PasteQueue;
 class PinCoordinator;
 class PinHighlighter;
 class PinStore;
+struct PinFlowEnvironment;
 class Relauncher;
 class UserDefaults;
 
@@ -86,7 +87,7 @@ struct AppDependencies {
     PastePanelHost* pastePanel = nullptr;
     // Fills in the desktop's side of Pin a Guide (pick, overlay, picker,
     // element reading); none: the flow can't find a target and says so.
-    std::function<void(struct PinFlowEnvironment&)> pinFlowDesktop;
+    std::function<void(PinFlowEnvironment&)> pinFlowDesktop;
 };
 
 class AppState : public QObject {
