@@ -33,7 +33,8 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 } // namespace
 
 GuideSearchPanel::GuideSearchPanel(GuideSearchModel& model)
-    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Tool), model_(model)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+      model_(model)
 {
     setObjectName("guideSearchPanel");
     setWindowTitle("Pin a Guide");

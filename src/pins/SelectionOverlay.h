@@ -1,9 +1,11 @@
 #pragma once
 
-// The selection overlay: one window per screen over everything, showing the
-// prompt, the outline of the element under the pointer and its name. The
-// windows are shaped to what they draw (a bounding shape) and take no input
-// at all (an empty input shape), so every click reaches what is underneath.
+// The selection overlay: the prompt at the top of every screen, and an
+// outline around the element under the pointer with its name above it. It
+// is made of small windows that cover only what they draw (never the
+// element itself, so the element under the pointer stays the one that is
+// looked up), and none of them takes input (an empty input shape), so every
+// click reaches what is underneath.
 
 #include "pins/PinCoordinator.h"
 
@@ -14,36 +16,39 @@
 
 namespace quorva {
 
-class SelectionOverlayWindow final : public QWidget {
+// One piece of the overlay: a filled box with an optional line of plain text.
+class SelectionOverlayPiece final : public QWidget {
     Q_OBJECT
 public:
-    explicit SelectionOverlayWindow(QRect screenGeometry);
-    void setModel(const PinOverlayModel& model);
-    const PinOverlayModel& model() const { return model_; }
+    SelectionOverlayPiece(QColor fill, QString text = {});
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect bannerRect() const;
-    QRect labelRect() const;
-    QRect localHighlight() const;
-    void reshape();
-
-    QRect screen_;
-    PinOverlayModel model_;
+    QColor fill_;
+    QString text_;
 };
 
 class SelectionOverlay final : public PinOverlay {
 public:
+    static constexpr int kOutline = 3;
+    static const QColor& accent();
+
     ~SelectionOverlay() override;
     void show(const PinOverlayModel& model) override;
     void update(const PinOverlayModel& model) override;
     void hide() override;
-    const std::vector<QPointer<SelectionOverlayWindow>>& windows() const { return windows_; }
+    bool isVisible() const { return !banners_.empty(); }
 
 private:
-    std::vector<QPointer<SelectionOverlayWindow>> windows_;
+    void place(const PinOverlayModel& model);
+
+    std::vector<QPointer<SelectionOverlayPiece>> banners_;
+    std::vector<QPointer<SelectionOverlayPiece>> edges_;
+    QPointer<SelectionOverlayPiece> label_;
 };
 
 } // namespace quorva
