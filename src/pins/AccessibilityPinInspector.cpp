@@ -142,6 +142,27 @@ void walk(const AccessibleElementRef& root, std::size_t limit, const std::functi
     }
 }
 
+// The deepest descendant whose frame holds the point (the last such child
+// at each level, the one drawn on top), at most 80 levels down.
+AccessibleElementRef deepestElement(const AccessibleElementRef& start, QPoint point)
+{
+    AccessibleElementRef current = start;
+    for (int level = 0; level < 80; ++level) {
+        AccessibleElementRef next;
+        for (const auto& child : current->children(kChildLimit)) {
+            if (!child)
+                continue;
+            const auto frame = child->frame();
+            if (frame && frame->width > 0 && frame->height > 0 && frame->contains(point.x(), point.y()))
+                next = child;
+        }
+        if (!next)
+            break;
+        current = next;
+    }
+    return current;
+}
+
 } // namespace
 
 std::optional<std::string> axText(const std::optional<std::string>& raw, std::size_t limit)
@@ -205,6 +226,11 @@ AccessibleElementRef AccessibilityPinInspector::elementAt(QPoint point)
         // Only the target application's elements.
         if (auto pid = element->processID(); pid && *pid != target_.app.processID)
             return nullptr;
+        // A page, scroll area or group answers for everything inside it: go
+        // down to the deepest element that holds the point.
+        const auto r = role(*element);
+        if (r == "AXWebArea" || r == "AXScrollArea" || r == "AXGroup")
+            return deepestElement(element, point);
         return element;
     }
     return nullptr;

@@ -71,7 +71,7 @@ protected:
         page = window->add({{"AXRole", "AXWebArea"}, {"AXURL", "https://www.example.com/users/12345/profile?x=1"},
                             {"AXTitle", "Profile"}},
                            ScreenRect{0, 100, 800, 600});
-        auto main = page->add({{"AXRole", "AXGroup"}, {"AXSubrole", "AXLandmarkMain"}});
+        auto main = page->add({{"AXRole", "AXGroup"}, {"AXSubrole", "AXLandmarkMain"}}, ScreenRect{0, 100, 800, 500});
         first = main->add({{"AXRole", "AXButton"}, {"AXTitle", "Save"}, {"AXDOMIdentifier", "save-1234"}},
                           ScreenRect{100, 200, 80, 20});
         second = main->add({{"AXRole", "AXButton"}}, ScreenRect{100, 300, 80, 20});
@@ -79,7 +79,7 @@ protected:
         service->at[{10, 10}] = toolbarButton;
         service->at[{110, 210}] = first;
         service->at[{115, 305}] = secondText;
-        service->at[{400, 600}] = page;
+        service->at[{400, 650}] = page;
     }
 
     std::shared_ptr<AccessibilityPinInspector> chromium()
@@ -138,7 +138,7 @@ TEST_F(PageInspection, BrowserChromeIsRefused)
 // Picking the page itself: every walk stops at it, none climbs to the window.
 TEST_F(PageInspection, PickingThePageStopsAtThePage)
 {
-    const auto captured = chromium()->capture(QPoint(400, 600));
+    const auto captured = chromium()->capture(QPoint(400, 650));
     EXPECT_EQ(captured.element.role, "AXWebArea");
     ASSERT_TRUE(captured.element.axPath);
     EXPECT_TRUE(captured.element.axPath->empty());
@@ -150,6 +150,15 @@ TEST_F(PageInspection, HoverGivesFrameAndSummary)
     const auto hover = chromium()->hoverTarget(QPoint(115, 305));
     ASSERT_TRUE(hover);
     EXPECT_EQ(hover->frame, QRect(100, 300, 80, 20));
+    EXPECT_EQ(hover->summary, "button “Save”");
+}
+
+// The service answers with the page itself: the inspector goes down to the button.
+TEST_F(PageInspection, DrillsDownFromThePageToTheElement)
+{
+    service->at[{120, 310}] = page;
+    const auto hover = chromium()->hoverTarget(QPoint(120, 310));
+    ASSERT_TRUE(hover);
     EXPECT_EQ(hover->summary, "button “Save”");
 }
 
