@@ -265,6 +265,7 @@ void AppShell::launch(AppState& app)
     tray_->menu()->setObjectName("trayMenu");
     connect(tray_.get(), &MenuBarExtra::toggleRecordingRequested, this, [this] { app_->toggleRecording(false); });
     connect(tray_.get(), &MenuBarExtra::openLibraryRequested, this, [this] { app_->showLibrary(); });
+    connect(tray_.get(), &MenuBarExtra::openPinsRequested, this, [this] { openWindow("pins"); });
     connect(tray_.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
     // A permission granted in the system settings since shows on the next opening.
     connect(tray_->menu(), &QMenu::aboutToShow, this, [this] {
