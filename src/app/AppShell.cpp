@@ -14,7 +14,7 @@
 #include "library/HomeView.h"
 #include "library/IntegrationsDialog.h"
 #include "model/UserDefaults.h"
-#include "pins/PinStore.h"
+#include "app/PinsWiring.h"
 #include "app/SettingsWiring.h"
 #include "setup/QuorvaMark.h"
 #include "setup/SettingsView.h"
@@ -237,6 +237,7 @@ void AppShell::launch(AppState& app)
     tray_->menu()->setObjectName("trayMenu");
     connect(tray_.get(), &MenuBarExtra::toggleRecordingRequested, this, [this] { app_->toggleRecording(false); });
     connect(tray_.get(), &MenuBarExtra::openLibraryRequested, this, [this] { app_->showLibrary(); });
+    connect(tray_.get(), &MenuBarExtra::openPinsRequested, this, [this] { openWindow("pins"); });
     connect(tray_.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
     // A permission granted in the system settings since shows on the next opening.
     connect(tray_->menu(), &QMenu::aboutToShow, this, [this] {
@@ -288,7 +289,7 @@ QWidget* AppShell::makeWindow(const std::string& identifier)
                 setup->close();
         });
     } else if (identifier == "pins") {
-        auto* view = new PinnedGuidesView();
+        auto* view = makePinsWindow(*app_);
         view->setObjectName("pins");
         view->setWindowTitle("Pinned Guides");
         view->resize(kPinsWidth, kPinsHeight);

@@ -9,7 +9,10 @@
 #include "model/FolderStore.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
+#include "pins/LocalGuidePinRepository.h"
+#include "pins/PinCoordinator.h"
 #include "pins/PinStore.h"
+#include "app/PinsWiring.h"
 #include "publish/GuidePublisher.h"
 
 #include <QCoreApplication>
@@ -78,7 +81,8 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     shortcut_ = kStandardRecordingShortcut;
     remoteConfig_ = std::make_unique<RemoteConfig>(defaults_, runtime_, deps_.remoteFetcher, deps_.remoteBaseURL,
                                                    deps_.runningVersion);
-    pinStore_ = std::make_unique<PinStore>();
+    pinStore_ = std::make_unique<PinStore>(
+        std::make_shared<LocalGuidePinRepository>(LocalGuidePinRepository::defaultFolder()));
 
     // 2. Relaunch when the application ends soon after the user was sent to
     // grant a permission that only a new process sees.
@@ -139,10 +143,8 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
         });
 
     // 18. Pin a Guide.
-    pinCoordinator_ = std::make_unique<PinCoordinator>([this, alive](std::string title, std::string message) {
-        if (alive.lock())
-            raise(std::move(title), std::move(message));
-    });
+    pinCoordinator_ = std::make_unique<PinCoordinator>(makePinFlowEnvironment(*this, runtime_, deps_.showToast,
+                                                                              deps_.pinFlowDesktop));
 
     // 19. Updates.
     UpdateController::Hooks hooks;

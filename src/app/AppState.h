@@ -40,6 +40,7 @@ class PasteQueue;
 class PinCoordinator;
 class PinHighlighter;
 class PinStore;
+struct PinFlowEnvironment;
 class Relauncher;
 class IntegrationAuthorizer;
 class TaskRunner;
@@ -88,6 +89,9 @@ struct AppDependencies {
     PasteClipboard* pasteClipboard = nullptr;
     HotKeyRegistrar* escapeKey = nullptr;
     PastePanelHost* pastePanel = nullptr;
+    // Fills in the desktop's side of Pin a Guide (pick, overlay, picker,
+    // element reading); none: the flow can't find a target and says so.
+    std::function<void(PinFlowEnvironment&)> pinFlowDesktop;
 };
 
 class AppState : public QObject {

@@ -8,7 +8,9 @@
 #include "model/FolderStore.h"
 #include "model/Logger.h"
 #include "model/UnicodeText.h"
+#include "pins/PinCoordinator.h"
 #include "pins/PinStore.h"
+#include "pins/PinnableApps.h"
 #include "publish/GuidePublisher.h"
 
 namespace quorva {

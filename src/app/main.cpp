@@ -15,6 +15,9 @@
 #include "model/Logger.h"
 #include "model/SessionStore.h"
 #include "model/UserDefaults.h"
+#include "pins/DesktopPinFlow.h"
+#include "pins/PinCoordinator.h"
+#include "pins/Toast.h"
 #include "platform/X11Clipboard.h"
 #include "platform/X11HotKeyRegistrar.h"
 #include "platform/X11PasteDesktop.h"
@@ -153,10 +156,8 @@ int main(int argc, char* argv[])
     deps.runningVersion = QUORVA_VERSION;
     deps.updater = std::make_shared<OffUpdaterBackend>();
     deps.idleSeconds = [] { return 0.0; };
-    deps.showToast = [&shell](const std::string& text, const std::string&) {
-        if (shell.trayIcon())
-            shell.trayIcon()->showMessage("Quorva", QString::fromStdString(text));
-    };
+    deps.showToast = [](const std::string& text, const std::string& symbol) { showToast(text, symbol); };
+    deps.pinFlowDesktop = [](PinFlowEnvironment& env) { fillDesktopPinFlow(env); };
     deps.memoryPressure = std::make_unique<MemoryPressureMonitor>(runtime, &MemoryPressureMonitor::readProcPressure);
     std::shared_ptr<DesktopHandoff> desktopHandoff = makeQtDesktopHandoff();
     deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document) {

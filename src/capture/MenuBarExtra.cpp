@@ -132,6 +132,9 @@ void MenuBarExtra::run(MenuBarItem::Action action)
     case MenuBarItem::Action::openLibrary:
         emit openLibraryRequested();
         break;
+    case MenuBarItem::Action::openPins:
+        emit openPinsRequested();
+        break;
     case MenuBarItem::Action::quit:
         setQuitChosenFromMenu();
         emit quitRequested();

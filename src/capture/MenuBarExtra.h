@@ -36,6 +36,7 @@ public:
 signals:
     void toggleRecordingRequested();
     void openLibraryRequested();
+    void openPinsRequested();
     // Sent after the quit flag is set; the owner ends the application.
     void quitRequested();
 

@@ -42,6 +42,8 @@ std::vector<MenuBarItem> menuBarItems(const MenuBarInputs& inputs)
     }
     items.push_back({Kind::divider, {}, false, Action::none, {}});
     items.push_back({Kind::button, "Open Quorva…", true, Action::openLibrary, {}});
+    // The pinned-guides window, where Pin a Guide starts.
+    items.push_back({Kind::button, "Pinned Guides…", true, Action::openPins, {}});
     items.push_back({Kind::button, "Quit Quorva", true, Action::quit, "Ctrl+Q"});
     return items;
 }

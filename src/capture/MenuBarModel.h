@@ -46,7 +46,7 @@ struct MenuBarInputs {
 
 struct MenuBarItem {
     enum class Kind { button, text, divider };
-    enum class Action { none, toggleRecording, openLibrary, quit };
+    enum class Action { none, toggleRecording, openLibrary, openPins, quit };
 
     Kind kind = Kind::text;
     std::string title;

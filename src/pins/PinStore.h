@@ -1,93 +1,78 @@
 #pragma once
 
-// Pins attach a guide to a web page or an application. The pins file and its
-// repository are not part of this version yet: the store has no pins, says
-// so when asked to load them, and the flow that makes pins refuses.
+// The pin list the interface reads, kept on the main thread over the pin
+// storage. Every change goes through the storage and is followed by a reload,
+// so the list always mirrors what is stored. Calls are made on the main
+// thread and complete before they return, so two adds can never overlap and
+// store one pin twice, and a removal always sees the loaded list.
 
-#include "model/Uuid.h"
+#include "pins/GuidePinRepository.h"
+#include "pins/PinStorageError.h"
 
 #include <QObject>
-#include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quorva {
 
-class PinStorageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-inline constexpr const char* kPinsUnavailable = "Pinned guides aren't available in this version of Quorva yet.";
-
-struct GuidePin {
-    Uuid id;
-    Uuid sessionID;
-    std::string target;
-};
-
-// The main-thread pin list.
 class PinStore : public QObject {
     Q_OBJECT
 public:
-    explicit PinStore(QObject* parent = nullptr) : QObject(parent) {}
+    struct AddResult {
+        enum class Kind { added, alreadyPinned };
+        Kind kind;
+        GuidePin pin; // the new pin, or the refreshed stored one
+    };
 
+    explicit PinStore(std::shared_ptr<GuidePinRepository> repository, std::function<Date()> clock = {},
+                      QObject* parent = nullptr);
+
+    // Sorted by creation, oldest first.
+    const std::vector<GuidePin>& localPins() const { return localPins_; }
     bool isLoaded() const { return isLoaded_; }
-    // Throws PinStorageError: there is no pins file to read yet.
+    // Why changes are refused (read-only pins file), when they are.
+    std::optional<std::string> readOnlyReason() const { return repository_->readOnlyReason(); }
+
+    // Throws PinStorageError.
     void load();
-    // The loaded pins of these guides, in list order.
+    // The loaded pins of these guides (recording ids), in list order; empty before the first load.
     std::vector<GuidePin> pins(const std::set<Uuid>& sessionIDs) const;
-    // Removes every pin of these guides; throws PinStorageError when the pins
-    // cannot be read.
+    // Each guide's place (application name or page domain) once, in pin order.
+    std::vector<std::string> pinnedPlaces(const std::set<Uuid>& sessionIDs) const;
+    // How many loaded pins each of these guides has (guides without pins are left out).
+    std::map<Uuid, int> pinCounts(const std::set<Uuid>& sessionIDs) const;
+
+    // Refreshes a stored pin with the same duplicate key or stores the new one.
+    // Throws PinStorageError.
+    AddResult add(const GuidePin& pin);
+    // Throws PinStorageError. Loads first when the list was never loaded.
+    void remove(const Uuid& id);
     void removePins(const std::set<Uuid>& sessionIDs);
 
+    // Runs after every successful change, once the list is reloaded.
+    void setOnChange(std::function<void()> callback) { onChange_ = std::move(callback); }
+
+    // guide id | scope:pattern | element identity key
+    static std::string duplicateKey(const GuidePin& pin);
+
+signals:
+    // The list or the loaded flag changed.
+    void changed();
+
 private:
+    void ensureLoaded();
+
+    std::shared_ptr<GuidePinRepository> repository_;
+    std::function<Date()> clock_;
+    std::function<void()> onChange_;
     std::vector<GuidePin> localPins_;
     bool isLoaded_ = false;
-};
-
-// Whether an application may be a pin target (not ours, not the desktop's own parts).
-bool isPinnableApp(const std::optional<std::string>& bundleID);
-
-// The Pin a Guide flow.
-class PinCoordinator {
-public:
-    enum class Phase { idle, selecting, reading, searching, saving };
-
-    // `showAlert(title, message)` is how the flow tells the user.
-    explicit PinCoordinator(std::function<void(std::string, std::string)> showAlert)
-        : showAlert_(std::move(showAlert))
-    {
-    }
-    Phase phase() const { return phase_; }
-    // Refuses: picking an element to pin to is not available yet.
-    void start(const std::optional<std::string>& lastAppBundleID);
-
-private:
-    std::function<void(std::string, std::string)> showAlert_;
-    Phase phase_ = Phase::idle;
-};
-
-// The live display of stored pins; nothing starts it in this application.
-class PinHighlighter {
-public:
-    void stop() { ++stops_; }
-    int stopCount() const { return stops_; }
-
-private:
-    int stops_ = 0;
-};
-
-// The content of the pinned-guides window.
-class PinnedGuidesView : public QWidget {
-    Q_OBJECT
-public:
-    explicit PinnedGuidesView(QWidget* parent = nullptr);
 };
 
 } // namespace quorva

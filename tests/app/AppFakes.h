@@ -576,6 +576,8 @@ struct AppHarness {
         deps.idleSeconds = [this] { return idleSeconds; };
         deps.shareGuideAsPDF = shareAction;
         deps.relaunch = [this] { ++relaunches; };
+        deps.pinFlowDesktop = pinFlowDesktop;
+        deps.showToast = showToast;
         auto app = std::make_unique<AppState>(std::move(deps));
         runtime.drain();
         return app;
@@ -584,6 +586,9 @@ struct AppHarness {
     UserDefaults defaults;
     SessionStore store;
     FakeRuntime runtime;
+    // The desktop's side of Pin a Guide (none: the flow finds no application).
+    std::function<void(PinFlowEnvironment&)> pinFlowDesktop;
+    std::function<void(const std::string&, const std::string&)> showToast;
     // Replaces the fake runtime when set (the real threads and timers).
     AppRuntime* runtimeOverride = nullptr;
     FakeRecording recording;

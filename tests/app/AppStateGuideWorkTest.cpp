@@ -477,7 +477,7 @@ TEST_F(GuideWork, ExportAndPinCommands)
     EXPECT_NE(app->exportRequest()->id, first);
     app->startPinning();
     ASSERT_TRUE(app->alert());
-    EXPECT_EQ(app->alert()->title, "Pin a Guide isn't available yet");
+    EXPECT_EQ(app->alert()->title, "Open the app or page first") << "no desktop side: no application to pin to";
     app->shareGuide(a);
     EXPECT_EQ(app->alert()->title, "Couldn't share the guide");
     app->noteFrontmostApp(std::string("org.gnome.Nautilus"));

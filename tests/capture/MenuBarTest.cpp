@@ -46,11 +46,12 @@ TEST(MenuBarModel, FirstItemFollowsThePhase)
     };
     for (const auto& c : cases) {
         const auto items = menuBarItems(inputs(c.phase));
-        ASSERT_EQ(items.size(), 4u);
+        ASSERT_EQ(items.size(), 5u);
         EXPECT_EQ(items[0], c.first) << c.first.title;
         EXPECT_EQ(items[1].kind, Kind::divider);
         EXPECT_EQ(items[2], (MenuBarItem{Kind::button, "Open Quorva…", true, Action::openLibrary, {}}));
-        EXPECT_EQ(items[3], (MenuBarItem{Kind::button, "Quit Quorva", true, Action::quit, "Ctrl+Q"}));
+        EXPECT_EQ(items[3], (MenuBarItem{Kind::button, "Pinned Guides…", true, Action::openPins, {}}));
+        EXPECT_EQ(items[4], (MenuBarItem{Kind::button, "Quit Quorva", true, Action::quit, "Ctrl+Q"}));
     }
 }
 

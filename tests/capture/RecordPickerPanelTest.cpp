@@ -314,21 +314,25 @@ TEST(MenuBarExtraWidget, MenuFollowsTheInputsAndQuitSetsTheFlag)
     in.permissions[PermissionKind::screenRecording] = PermissionStatus::granted;
     extra.setInputs(in);
     auto actions = extra.menu()->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text(), "Start Recording   Ctrl+Alt+Super+R");
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "Open Quorva…");
-    EXPECT_EQ(actions[3]->text(), "Quit Quorva");
+    EXPECT_EQ(actions[3]->text(), "Pinned Guides…");
+    EXPECT_EQ(actions[4]->text(), "Quit Quorva");
 
-    int toggles = 0, opens = 0, quits = 0;
+    int toggles = 0, opens = 0, quits = 0, pins = 0;
     QObject::connect(&extra, &MenuBarExtra::toggleRecordingRequested, [&] { ++toggles; });
     QObject::connect(&extra, &MenuBarExtra::openLibraryRequested, [&] { ++opens; });
+    QObject::connect(&extra, &MenuBarExtra::openPinsRequested, [&] { ++pins; });
     QObject::connect(&extra, &MenuBarExtra::quitRequested, [&] { ++quits; });
     actions[0]->trigger();
     actions[2]->trigger();
+    actions[3]->trigger();
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(opens, 1);
+    EXPECT_EQ(pins, 1);
 
     in.phase = MenuBarPhase::recording(in.now - std::chrono::seconds(7));
     extra.setInputs(in);
@@ -352,7 +356,7 @@ TEST(MenuBarExtraWidget, MenuFollowsTheInputsAndQuitSetsTheFlag)
     EXPECT_GE(shot.height(), 3 * metrics.height());
     EXPECT_EQ(extra.menu()->actionGeometry(actions[0]).top() < extra.menu()->actionGeometry(actions[2]).top(), true);
 
-    actions[3]->trigger();
+    actions[4]->trigger();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(quitChosenFromMenu());
 }

@@ -1,0 +1,462 @@
+#include "pins/AccessibilityPinInspector.h"
+
+#include "model/UnicodeText.h"
+#include "pins/ElementFingerprintRules.h"
+#include "pins/PageAddress.h"
+#include "pins/PageElementInspector.h"
+#include "pins/PinnableApps.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace quorva {
+
+namespace {
+
+constexpr std::size_t kRootWalk = 120;
+constexpr std::size_t kInteractiveWalk = 8; // the element and seven ancestors
+constexpr std::size_t kVisibleTextWalk = 40;
+constexpr std::size_t kCandidateWalk = 6000;
+constexpr std::size_t kWebCandidates = 500;
+constexpr std::size_t kLandmarkWalk = 60;
+constexpr std::size_t kPathSteps = 60;
+constexpr std::size_t kMenuLevels = 12;
+constexpr std::size_t kChildLimit = 400;
+
+const std::array<std::string_view, 20> kInteractiveRoles = {
+    "AXButton",      "AXLink",          "AXTextField",   "AXTextArea",     "AXSearchField", "AXComboBox",
+    "AXCheckBox",    "AXRadioButton",   "AXPopUpButton", "AXMenuButton",   "AXMenuItem",    "AXMenuBarItem",
+    "AXTab",         "AXSlider",        "AXIncrementor", "AXDisclosureTriangle", "AXSwitch", "AXToggle",
+    "AXSecureTextField", "AXRow"};
+
+const std::array<std::string_view, 5> kTextEntryRoles = {"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox",
+                                                         "AXSecureTextField"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& list, const std::optional<std::string>& role)
+{
+    return role && std::find(list.begin(), list.end(), *role) != list.end();
+}
+
+std::optional<std::string> role(const AccessibleElement& e) { return e.text("AXRole"); }
+
+std::optional<std::string> label(const AccessibleElement& e)
+{
+    if (auto title = axText(e.text("AXTitle"), 120))
+        return title;
+    if (auto description = axText(e.text("AXDescription"), 120))
+        return description;
+    if (role(e) == "AXStaticText")
+        return axText(e.text("AXValue"), 120);
+    return std::nullopt;
+}
+
+// The first static text inside the element, depth first, at most 40 elements visited.
+std::optional<std::string> visibleText(const AccessibleElementRef& element, std::size_t limit)
+{
+    std::vector<AccessibleElementRef> stack{element};
+    std::size_t visited = 0;
+    while (!stack.empty() && visited < kVisibleTextWalk) {
+        auto current = stack.back();
+        stack.pop_back();
+        ++visited;
+        if (role(*current) == "AXStaticText")
+            if (auto value = axText(current->text("AXValue"), limit))
+                return value;
+        if (visited > 1)
+            if (auto name = axText(current->text("AXTitle"), limit))
+                return name;
+        auto children = current->children(32);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it)
+                stack.push_back(*it);
+    }
+    return std::nullopt;
+}
+
+struct Root {
+    AccessibleElementRef element;
+    PinRootKind kind;
+};
+
+std::optional<Root> rootOf(const AccessibleElementRef& element, bool isBrowser)
+{
+    AccessibleElementRef current = element;
+    for (std::size_t examined = 0; current && examined < kRootWalk; ++examined) {
+        const auto r = role(*current);
+        if (r == "AXWebArea")
+            return Root{current, PinRootKind::webContent};
+        if (r == "AXWindow" || r == "AXMenuBar") {
+            if (isBrowser)
+                return std::nullopt; // only the page itself can be pinned in a browser
+            return Root{current, r == "AXWindow" ? PinRootKind::window : PinRootKind::menuBar};
+        }
+        if (r == "AXApplication")
+            return std::nullopt;
+        current = current->element("AXParent");
+    }
+    return std::nullopt;
+}
+
+// The element or the nearest interactive ancestor below the root.
+AccessibleElementRef interactiveAncestor(const AccessibleElementRef& element, const AccessibleElementRef& root)
+{
+    AccessibleElementRef current = element;
+    for (std::size_t i = 0; current && i < kInteractiveWalk; ++i) {
+        if (current->isSameElement(*root))
+            break; // never above the page or window
+        if (among(kInteractiveRoles, role(*current)))
+            return current;
+        current = current->element("AXParent");
+    }
+    return element;
+}
+
+bool hasArea(const std::optional<ScreenRect>& r) { return r && r->width > 0 && r->height > 0; }
+
+QRect toRect(const ScreenRect& r)
+{
+    return QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
+}
+
+// Depth-first walk under the root in document order, bounded by `limit` visited elements.
+void walk(const AccessibleElementRef& root, std::size_t limit, const std::function<bool(const AccessibleElementRef&)>& visit)
+{
+    std::vector<AccessibleElementRef> stack{root};
+    std::size_t visited = 0;
+    while (!stack.empty() && visited < limit) {
+        auto current = stack.back();
+        stack.pop_back();
+        ++visited;
+        if (!visit(current))
+            return;
+        auto children = current->children(kChildLimit);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it)
+                stack.push_back(*it);
+    }
+}
+
+// The deepest descendant whose frame holds the point (the last such child
+// at each level, the one drawn on top), at most 80 levels down.
+AccessibleElementRef deepestElement(const AccessibleElementRef& start, QPoint point)
+{
+    AccessibleElementRef current = start;
+    for (int level = 0; level < 80; ++level) {
+        AccessibleElementRef next;
+        for (const auto& child : current->children(kChildLimit)) {
+            if (!child)
+                continue;
+            const auto frame = child->frame();
+            if (frame && frame->width > 0 && frame->height > 0 && frame->contains(point.x(), point.y()))
+                next = child;
+        }
+        if (!next)
+            break;
+        current = next;
+    }
+    return current;
+}
+
+} // namespace
+
+std::optional<std::string> axText(const std::optional<std::string>& raw, std::size_t limit)
+{
+    if (!raw)
+        return std::nullopt;
+    std::string value = text::trimmed(*raw);
+    if (value.empty())
+        return std::nullopt;
+    if (text::graphemeCount(value) > limit)
+        value = text::prefixGraphemes(value, limit);
+    return value;
+}
+
+std::shared_ptr<AccessibilityPinInspector>
+AccessibilityPinInspector::make(const RunningApp& app, std::function<std::shared_ptr<AccessibilityService>()> service,
+                                std::optional<std::string> version, AppTechnology technology)
+{
+    if (!isPinnableApp(app.bundleID))
+        return nullptr;
+    PinTargetApp target;
+    target.app = app;
+    target.browser = BrowserCatalog::browser(*app.bundleID);
+    target.name = target.browser ? std::string(target.browser->name) : app.name.empty() ? *app.bundleID : app.name;
+    return std::shared_ptr<AccessibilityPinInspector>(
+        new AccessibilityPinInspector(std::move(target), std::move(service), std::move(version), technology));
+}
+
+AccessibilityPinInspector::AccessibilityPinInspector(PinTargetApp target,
+                                                     std::function<std::shared_ptr<AccessibilityService>()> service,
+                                                     std::optional<std::string> version, AppTechnology technology)
+    : target_(std::move(target)), makeService_(std::move(service)), version_(std::move(version)), technology_(technology)
+{
+}
+
+AccessibilityService* AccessibilityPinInspector::service()
+{
+    if (!service_ && makeService_)
+        service_ = makeService_();
+    return service_.get();
+}
+
+std::string AccessibilityPinInspector::axPathBrowser() const
+{
+    if (target_.browser)
+        return BrowserCatalog::engineName(target_.browser->engine);
+    return std::string("app-") + std::string(toString(technology_));
+}
+
+AccessibleElementRef AccessibilityPinInspector::elementAt(QPoint point)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        AccessibilityService* accessibility = service();
+        if (!accessibility)
+            return nullptr;
+        auto element = accessibility->elementAt(point.x(), point.y());
+        if (!element)
+            continue;
+        // Only the target application's elements.
+        if (auto pid = element->processID(); pid && *pid != target_.app.processID)
+            return nullptr;
+        // A page, scroll area or group answers for everything inside it: go
+        // down to the deepest element that holds the point.
+        const auto r = role(*element);
+        if (r == "AXWebArea" || r == "AXScrollArea" || r == "AXGroup")
+            return deepestElement(element, point);
+        return element;
+    }
+    return nullptr;
+}
+
+std::optional<HoverTarget> AccessibilityPinInspector::hoverTarget(QPoint point)
+{
+    auto element = elementAt(point);
+    if (!element)
+        return std::nullopt;
+    auto root = rootOf(element, target_.browser.has_value());
+    if (!root)
+        return std::nullopt;
+    element = interactiveAncestor(element, root->element);
+    const auto frame = element->frame();
+    if (!hasArea(frame))
+        return std::nullopt;
+    auto name = label(*element);
+    if (!name)
+        name = visibleText(element, 60);
+    return HoverTarget{toRect(*frame), PageElementInspector::summary(role(*element),
+                                                                     axText(element->text("AXRoleDescription"), 200),
+                                                                     name)};
+}
+
+CapturedElement AccessibilityPinInspector::capture(QPoint point)
+{
+    if (!service() || !service()->isTrusted())
+        throw PageCaptureError("Quorva needs the desktop's accessibility service to read the page. Turn on "
+                               "assistive technologies in your desktop's settings.");
+    auto element = elementAt(point);
+    if (!element)
+        throw PageCaptureError("Quorva couldn't find an element there. Try pointing at a button, link, tab or field.");
+    const bool isBrowser = target_.browser.has_value();
+    auto root = rootOf(element, isBrowser);
+    if (!root) {
+        if (isBrowser)
+            throw PageCaptureError(
+                "That's part of the browser, not the web page. Choose something on the page itself.");
+        throw PageCaptureError("Quorva couldn't find an element there. Try pointing at a button, link, tab or field.");
+    }
+    element = interactiveAncestor(element, root->element);
+    const bool web = root->kind == PinRootKind::webContent;
+
+    CapturedElement captured;
+    ElementFingerprint& f = captured.element;
+    f.role = role(*element);
+    f.subrole = element->text("AXSubrole");
+    const bool textEntry = among(kTextEntryRoles, f.role) || f.subrole == "AXSecureTextField";
+    f.roleDescription = axText(element->text("AXRoleDescription"), 40);
+    f.name = label(*element);
+    f.placeholder = axText(element->text("AXPlaceholderValue"), 80);
+    f.help = axText(element->text("AXHelp"), 120);
+    if (web) {
+        const auto dom = axText(element->text("AXDOMIdentifier"), 120);
+        f.reportedDOMIdentifier = dom;
+        if (isStableDOMIdentifier(dom))
+            f.domIdentifier = dom;
+        if (auto classes = element->text("AXDOMClassList")) {
+            std::vector<std::string> list;
+            std::string current;
+            for (char c : *classes + " ") {
+                if (c == ' ' || c == '\t' || c == '\n') {
+                    if (!current.empty())
+                        list.push_back(current);
+                    current.clear();
+                } else {
+                    current += c;
+                }
+            }
+            f.domClasses = stableDOMClasses(list);
+        }
+    } else {
+        const auto identifier = axText(element->text("AXIdentifier"), 120);
+        if (isStableAXIdentifier(identifier))
+            f.axIdentifier = identifier;
+        if (root->kind == PinRootKind::menuBar) {
+            std::vector<std::string> titles;
+            AccessibleElementRef current = element;
+            for (std::size_t level = 0; current && level < kMenuLevels; ++level) {
+                if (current->isSameElement(*root->element))
+                    break;
+                const auto r = role(*current);
+                if (r == "AXMenuItem" || r == "AXMenuBarItem")
+                    if (auto title = axText(current->text("AXTitle"), 120))
+                        titles.insert(titles.begin(), *title);
+                current = current->element("AXParent");
+            }
+            if (!titles.empty())
+                f.menuPath = titles;
+        }
+    }
+    if (textEntry) {
+        if (auto title = element->element("AXTitleUIElement")) {
+            f.nearbyLabel = axText(title->text("AXValue"), 80);
+            if (!f.nearbyLabel)
+                f.nearbyLabel = axText(title->text("AXTitle"), 80);
+        }
+    } else if (!f.name) {
+        f.visibleText = visibleText(element, 120);
+    }
+    // The nearest landmark between the element and its root.
+    {
+        AccessibleElementRef current = element->element("AXParent");
+        for (std::size_t i = 0; current && i < kLandmarkWalk; ++i) {
+            if (current->isSameElement(*root->element))
+                break;
+            const auto subrole = current->text("AXSubrole");
+            if (subrole && subrole->rfind("AXLandmark", 0) == 0) {
+                std::string kind = subrole->substr(10);
+                if (!kind.empty())
+                    kind[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0])));
+                f.landmark = kind;
+                f.landmarkName = label(*current);
+                break;
+            }
+            current = current->element("AXParent");
+        }
+    }
+    // Position among the elements with the same role and label under the root.
+    if (f.role) {
+        const std::optional<std::string> own = f.name ? f.name : f.visibleText;
+        std::vector<AccessibleElementRef> counted;
+        std::size_t matches = 0;
+        walk(root->element, kCandidateWalk, [&](const AccessibleElementRef& candidate) {
+            if (role(*candidate) != f.role)
+                return true;
+            ++matches;
+            auto candidateLabel = label(*candidate);
+            if (!candidateLabel)
+                candidateLabel = visibleText(candidate, 120);
+            if (candidateLabel == own)
+                counted.push_back(candidate);
+            return !web || matches < kWebCandidates;
+        });
+        for (std::size_t i = 0; i < counted.size(); ++i)
+            if (counted[i]->isSameElement(*element)) {
+                f.ordinal = static_cast<std::int64_t>(i + 1);
+                f.sameNameCount = static_cast<std::int64_t>(counted.size());
+                break;
+            }
+    }
+    // The path from below the root down to the element.
+    {
+        std::vector<AXPathStep> steps;
+        AccessibleElementRef current = element;
+        for (std::size_t i = 0; current && i < kPathSteps; ++i) {
+            if (current->isSameElement(*root->element))
+                break;
+            auto parent = current->element("AXParent");
+            const std::string stepRole = role(*current).value_or("?");
+            std::int64_t index = 0;
+            if (parent)
+                for (const auto& sibling : parent->children(kChildLimit)) {
+                    if (!sibling)
+                        continue;
+                    if (sibling->isSameElement(*current))
+                        break;
+                    if (role(*sibling).value_or("?") == stepRole)
+                        ++index;
+                }
+            steps.insert(steps.begin(), AXPathStep{stepRole, label(*current), index});
+            current = parent;
+        }
+        f.axPath = steps;
+        f.axPathBrowser = axPathBrowser();
+    }
+
+    const std::string bundleID = target_.app.bundleID.value_or("");
+    if (web) {
+        std::optional<std::string> address = root->element->text("AXURL");
+        const auto normalized = address ? normalizedPageURL(*address) : std::nullopt;
+        const auto host = address ? normalizedHost(*address) : std::nullopt;
+        if (!normalized || !host)
+            throw PageCaptureError("Quorva couldn't read this page's address.");
+        captured.page.browserBundleID = bundleID;
+        captured.page.browserName = target_.name;
+        captured.page.domain = *host;
+        captured.page.normalizedURL = *normalized;
+        const std::string pattern = similarPagesPattern(*normalized);
+        captured.page.match = pattern == *normalized ? URLMatch{URLMatchScope::page, *normalized}
+                                                     : URLMatch{URLMatchScope::similarPages, pattern};
+        captured.page.pageTitle = axText(root->element->text("AXTitle"), 200);
+        if (!captured.page.pageTitle)
+            captured.page.pageTitle = axText(root->element->text("AXDescription"), 200);
+    } else {
+        AppContext app;
+        app.bundleID = bundleID;
+        app.appName = target_.name;
+        app.appVersion = version_;
+        const auto languages = QLocale().uiLanguages();
+        if (!languages.isEmpty())
+            app.locale = languages.front().toStdString();
+        app.technology = technology_;
+        app.root = root->kind;
+        if (root->kind == PinRootKind::window) {
+            app.windowTitle = axText(root->element->text("AXTitle"), 120);
+            app.windowSubrole = root->element->text("AXSubrole");
+        }
+        const std::string key = "app:" + bundleID;
+        captured.page.browserBundleID = bundleID;
+        captured.page.browserName = target_.name;
+        captured.page.domain = target_.name;
+        captured.page.normalizedURL = key;
+        captured.page.match = {URLMatchScope::site, key};
+        captured.page.pageTitle = app.windowTitle;
+        captured.app = app;
+    }
+
+    const auto frame = element->frame();
+    const auto rootFrame = root->element->frame();
+    if (hasArea(frame))
+        captured.screenFrame = toRect(*frame);
+    if (hasArea(frame) && hasArea(rootFrame)) {
+        const ScreenRect& e = *frame;
+        const ScreenRect& r = *rootFrame;
+        captured.placement = ElementPlacement{PlacementSpace::viewport,
+                                              {(e.x - r.x) / r.width, (e.y - r.y) / r.height, e.width / r.width,
+                                               e.height / r.height},
+                                              r.width,
+                                              r.height};
+    }
+    captured.strength = fingerprintStrength(f);
+    captured.summary = PageElementInspector::summary(f.role, f.roleDescription,
+                                                     f.name ? f.name : f.visibleText ? f.visibleText : f.placeholder);
+    return captured;
+}
+
+} // namespace quorva

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "pins/GuidePin.h"
+
+#include <vector>
+
+namespace quorva {
+
+// Where pins are kept. Calls are applied one at a time; each may be made from
+// any thread.
+class GuidePinRepository {
+public:
+    virtual ~GuidePinRepository() = default;
+    // The stored pins, in stored order.
+    virtual std::vector<GuidePin> allPins() = 0;
+    // Stores one pin (replacing the stored pin with its id); throws PinStorageError.
+    virtual void save(const GuidePin& pin) = 0;
+    // Removes the pin with this id; throws PinStorageError.
+    virtual void remove(const Uuid& id) = 0;
+    // Why changes are refused, when they are: the storage's failure text.
+    virtual std::optional<std::string> readOnlyReason() = 0;
+};
+
+} // namespace quorva

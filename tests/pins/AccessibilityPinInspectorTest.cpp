@@ -1,0 +1,201 @@
+#include "pins/AccessibilityPinInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quorva {
+namespace {
+
+// A small accessibility tree: each element has attributes, children and a frame.
+struct FakeElement : AccessibleElement, std::enable_shared_from_this<FakeElement> {
+    std::map<std::string, std::string, std::less<>> attributes;
+    std::vector<std::shared_ptr<FakeElement>> kids;
+    std::weak_ptr<FakeElement> parent;
+    std::optional<ScreenRect> rect;
+    std::int64_t pid = 4242;
+
+    std::optional<std::string> text(std::string_view attribute) const override
+    {
+        auto it = attributes.find(attribute);
+        return it == attributes.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    AccessibleElementRef element(std::string_view attribute) const override
+    {
+        return attribute == "AXParent" ? parent.lock() : nullptr;
+    }
+    std::optional<bool> boolean(std::string_view) const override { return std::nullopt; }
+    bool hasAttribute(std::string_view attribute) const override { return attributes.count(attribute) > 0; }
+    std::vector<AccessibleElementRef> children(std::size_t limit) const override
+    {
+        std::vector<AccessibleElementRef> out(kids.begin(), kids.begin() + std::min(limit, kids.size()));
+        return out;
+    }
+    std::optional<ScreenRect> frame() const override { return rect; }
+    std::optional<std::int64_t> processID() const override { return pid; }
+    bool isSameElement(const AccessibleElement& other) const override { return this == &other; }
+
+    std::shared_ptr<FakeElement> add(std::map<std::string, std::string, std::less<>> attrs,
+                                     std::optional<ScreenRect> frame = {})
+    {
+        auto child = std::make_shared<FakeElement>();
+        child->attributes = std::move(attrs);
+        child->rect = frame;
+        child->parent = weak_from_this();
+        kids.push_back(child);
+        return child;
+    }
+};
+
+struct FakeService : AccessibilityService {
+    std::map<std::pair<int, int>, AccessibleElementRef> at;
+    bool trusted = true;
+    bool isTrusted() override { return trusted; }
+    AccessibleElementRef elementAt(double x, double y) override
+    {
+        auto it = at.find({static_cast<int>(x), static_cast<int>(y)});
+        return it == at.end() ? nullptr : it->second;
+    }
+    AccessibleElementRef focusedElement() override { return nullptr; }
+    void enableManualAccessibility(std::int64_t) override {}
+    ApplicationInfo application(std::int64_t) override { return {}; }
+};
+
+class PageInspection : public ::testing::Test {
+protected:
+    PageInspection()
+    {
+        window = std::make_shared<FakeElement>();
+        window->attributes = {{"AXRole", "AXWindow"}, {"AXTitle", "Profile - Chromium"}};
+        toolbarButton = window->add({{"AXRole", "AXButton"}, {"AXTitle", "Reload"}}, ScreenRect{0, 0, 20, 20});
+        page = window->add({{"AXRole", "AXWebArea"}, {"AXURL", "https://www.example.com/users/12345/profile?x=1"},
+                            {"AXTitle", "Profile"}},
+                           ScreenRect{0, 100, 800, 600});
+        auto main = page->add({{"AXRole", "AXGroup"}, {"AXSubrole", "AXLandmarkMain"}}, ScreenRect{0, 100, 800, 500});
+        first = main->add({{"AXRole", "AXButton"}, {"AXTitle", "Save"}, {"AXDOMIdentifier", "save-1234"}},
+                          ScreenRect{100, 200, 80, 20});
+        second = main->add({{"AXRole", "AXButton"}}, ScreenRect{100, 300, 80, 20});
+        secondText = second->add({{"AXRole", "AXStaticText"}, {"AXValue", " Save "}}, ScreenRect{110, 302, 40, 16});
+        service->at[{10, 10}] = toolbarButton;
+        service->at[{110, 210}] = first;
+        service->at[{115, 305}] = secondText;
+        service->at[{400, 650}] = page;
+    }
+
+    std::shared_ptr<AccessibilityPinInspector> chromium()
+    {
+        return AccessibilityPinInspector::make(RunningApp{4242, std::string("chromium"), "chromium"},
+                                               [this] { return service; });
+    }
+
+    std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
+    std::shared_ptr<FakeElement> window, toolbarButton, page, first, second, secondText;
+};
+
+TEST_F(PageInspection, CapturesAButtonOnThePage)
+{
+    const auto captured = chromium()->capture(QPoint(115, 305));
+    EXPECT_EQ(captured.element.role, "AXButton");
+    EXPECT_EQ(captured.element.visibleText, "Save") << "text of another application is trimmed";
+    EXPECT_EQ(captured.element.ordinal, 2);
+    EXPECT_EQ(captured.element.sameNameCount, 2);
+    EXPECT_EQ(captured.element.landmark, "main");
+    EXPECT_EQ(captured.element.axPathBrowser, "chromium");
+    ASSERT_TRUE(captured.element.axPath);
+    EXPECT_EQ(captured.element.axPath->size(), 2u);
+    EXPECT_EQ(captured.strength, PinStrength::medium);
+    EXPECT_EQ(captured.page.domain, "example.com");
+    EXPECT_EQ(captured.page.normalizedURL, "example.com/users/12345/profile");
+    EXPECT_EQ(captured.page.match, (URLMatch{URLMatchScope::similarPages, "example.com/users/*/profile"}));
+    EXPECT_EQ(captured.page.browserName, "Chromium");
+    EXPECT_EQ(captured.page.pageTitle, "Profile");
+    EXPECT_FALSE(captured.app);
+    ASSERT_TRUE(captured.placement);
+    EXPECT_DOUBLE_EQ(captured.placement->rect.y, 200.0 / 600.0);
+    EXPECT_EQ(captured.summary, "button “Save”");
+}
+
+TEST_F(PageInspection, UnstableDomIdIsReportedButNotKept)
+{
+    const auto captured = chromium()->capture(QPoint(110, 210));
+    EXPECT_EQ(captured.element.reportedDOMIdentifier, "save-1234");
+    EXPECT_FALSE(captured.element.domIdentifier);
+    EXPECT_EQ(captured.element.ordinal, 1);
+}
+
+TEST_F(PageInspection, BrowserChromeIsRefused)
+{
+    auto inspector = chromium();
+    EXPECT_FALSE(inspector->hoverTarget(QPoint(10, 10)));
+    try {
+        inspector->capture(QPoint(10, 10));
+        FAIL();
+    } catch (const PageCaptureError& error) {
+        EXPECT_STREQ(error.what(), "That's part of the browser, not the web page. Choose something on the page itself.");
+    }
+}
+
+// Picking the page itself: every walk stops at it, none climbs to the window.
+TEST_F(PageInspection, PickingThePageStopsAtThePage)
+{
+    const auto captured = chromium()->capture(QPoint(400, 650));
+    EXPECT_EQ(captured.element.role, "AXWebArea");
+    ASSERT_TRUE(captured.element.axPath);
+    EXPECT_TRUE(captured.element.axPath->empty());
+    EXPECT_FALSE(captured.element.landmark);
+}
+
+TEST_F(PageInspection, HoverGivesFrameAndSummary)
+{
+    const auto hover = chromium()->hoverTarget(QPoint(115, 305));
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->frame, QRect(100, 300, 80, 20));
+    EXPECT_EQ(hover->summary, "button “Save”");
+}
+
+// The service answers with the page itself: the inspector goes down to the button.
+TEST_F(PageInspection, DrillsDownFromThePageToTheElement)
+{
+    service->at[{120, 310}] = page;
+    const auto hover = chromium()->hoverTarget(QPoint(120, 310));
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->summary, "button “Save”");
+}
+
+TEST_F(PageInspection, NothingThereAndNoAddress)
+{
+    EXPECT_THROW(chromium()->capture(QPoint(1, 1)), PageCaptureError);
+    page->attributes["AXURL"] = "about:blank";
+    EXPECT_THROW(chromium()->capture(QPoint(115, 305)), PageCaptureError);
+}
+
+TEST_F(PageInspection, ApplicationWindowPin)
+{
+    auto inspector = AccessibilityPinInspector::make(RunningApp{4242, std::string("org.example.Editor"), "Editor"},
+                                                     [this] { return service; });
+    const auto captured = inspector->capture(QPoint(10, 10));
+    ASSERT_TRUE(captured.app);
+    EXPECT_EQ(captured.app->root, PinRootKind::window);
+    EXPECT_EQ(captured.app->windowTitle, "Profile - Chromium");
+    EXPECT_EQ(captured.page.normalizedURL, "app:org.example.Editor");
+    EXPECT_EQ(captured.page.match, (URLMatch{URLMatchScope::site, "app:org.example.Editor"}));
+    EXPECT_EQ(captured.element.axPathBrowser, "app-native");
+    EXPECT_EQ(captured.strength, PinStrength::strong) << "a unique label";
+}
+
+TEST_F(PageInspection, OwnAndDesktopAppsGetNoInspector)
+{
+    EXPECT_FALSE(AccessibilityPinInspector::make(RunningApp{1, std::string("quorva"), "Quorva"}, [this] { return service; }));
+    EXPECT_FALSE(AccessibilityPinInspector::make(RunningApp{1, std::nullopt, "x"}, [this] { return service; }));
+}
+
+TEST(BrowserCatalogTest, ExactIds)
+{
+    EXPECT_EQ(BrowserCatalog::browser("chromium")->name, "Chromium");
+    EXPECT_EQ(BrowserCatalog::browser("firefox-esr")->engine, BrowserCatalog::Engine::gecko);
+    EXPECT_FALSE(BrowserCatalog::browser("firefox-esr")->isSupported);
+    EXPECT_FALSE(BrowserCatalog::browser("CHROMIUM"));
+}
+
+} // namespace
+} // namespace quorva
