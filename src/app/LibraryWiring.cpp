@@ -29,11 +29,7 @@ std::size_t AppLibraryHost::pinCount(const std::set<Uuid>& ids) const
 
 std::vector<std::string> AppLibraryHost::pinnedPlaces(const std::set<Uuid>& ids) const
 {
-    std::vector<std::string> places;
-    for (const auto& pin : app_.pinStore().pins(ids))
-        if (std::find(places.begin(), places.end(), pin.target) == places.end())
-            places.push_back(pin.target);
-    return places;
+    return app_.pinStore().pinnedPlaces(ids);
 }
 
 bool AppLibraryHost::isPublished(const Uuid& id) const
