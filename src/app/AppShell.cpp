@@ -546,7 +546,7 @@ void AppShell::presentExport()
         context.guides.push_back(std::move(guide));
     }
     context.defaults = &defaults_;
-    context.publishing = std::make_shared<StoredPublishing>(app_->integrations(), defaults_);
+    context.publishing = std::make_shared<PublisherPublishing>(app_->publisher(), app_->integrations());
     context.openDocument = [this](const Uuid& id) -> GuideDocument* {
         GuideDocument* document = app_->document();
         return document && document->sessionID() == id ? document : nullptr;
