@@ -12,6 +12,7 @@
 #include "publish/GoogleAuthorizer.h"
 #include "publish/GuidePublisher.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QThreadPool>
@@ -205,9 +206,9 @@ public:
     }
 };
 
-// Publishing from the sheet through the real publisher and Drive client,
+// Publishing and a cloud copy from the sheet through the real publisher and Drive client,
 // against the fake Google server the sign-in addresses are pointed at.
-TEST_F(ExportSheetDesktopTest, PublishingUploadsSharesRecordsAndRepublishesInPlace)
+TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheRealPublisher)
 {
     FakeGoogle google;
     google.acceptAccessToken("at-ok");
@@ -290,6 +291,34 @@ TEST_F(ExportSheetDesktopTest, PublishingUploadsSharesRecordsAndRepublishesInPla
     waitFor([] { return false; }, 300);
     sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-published.png");
     EXPECT_EQ(sheet->model().title(), "Republish guide");
+    sheet.reset();
+
+    // Export mode with "Save to cloud": the file is revealed and a private
+    // copy lands in the guides folder, shared with nobody.
+    fixture.alerts.clear();
+    const auto filesBefore = google.fileIDs();
+    auto exporting = fixture.open(ExportSheetPurpose::exportFile, publishing);
+    click(exporting->findChild<QWidget*>("card-pdf"));
+    auto* cloud = exporting->findChild<QCheckBox*>("saveToCloud");
+    ASSERT_TRUE(cloud);
+    ASSERT_TRUE(waitFor([&] { return cloud->isVisible() && cloud->isEnabled(); }, 2000));
+    if (!cloud->isChecked())
+        click(cloud);
+    ASSERT_TRUE(exporting->model().saveToCloud);
+    QProcess::execute("xdotool", {"mousemove", "0", "0"});
+    click(exporting->findChild<QPushButton*>("mainButton"));
+    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty() && !exporting->isVisible(); }, 20000));
+    EXPECT_TRUE(fixture.alerts.empty()) << (fixture.alerts.empty() ? "" : fixture.alerts[0].second);
+    EXPECT_TRUE(fs::exists(fixture.out / "Fixture guide.pdf"));
+    std::vector<std::string> added;
+    for (const auto& id : google.fileIDs())
+        if (std::find(filesBefore.begin(), filesBefore.end(), id) == filesBefore.end())
+            added.push_back(id);
+    ASSERT_EQ(added.size(), 1u);
+    const auto copy = google.file(added[0]);
+    EXPECT_EQ(copy->name, "Fixture guide.pdf");
+    EXPECT_EQ(copy->parents, std::vector<std::string>{guides});
+    EXPECT_TRUE(copy->permissions.empty()) << "a private copy";
     for (const char* name : {"QUORVA_GOOGLE_AUTH_URL", "QUORVA_GOOGLE_TOKEN_URL", "QUORVA_GOOGLE_REVOKE_URL",
                              "QUORVA_GOOGLE_DRIVE_URL", "QUORVA_GOOGLE_UPLOAD_URL", "QUORVA_GOOGLE_DRIVE_WEB_URL"})
         ::unsetenv(name);
