@@ -6,6 +6,7 @@
 #include "document/GuideDocument.h"
 #include "editor/GuideEditorView.h"
 #include "export/ExportPublishing.h"
+#include "publish/GuidePublisher.h"
 #include "export/ExportSheet.h"
 #include "ondevice/Dictation.h"
 #include "ondevice/SpeechEngine.h"
@@ -139,6 +140,14 @@ public:
         host.copyForMarkdown = [app](GuideDocument& document) { app->copyForMarkdown(document); };
         host.copyMarkdownText = [app](GuideDocument& document) { app->copyMarkdownText(document); };
         host.requestExport = [app](const Uuid& id) { app->requestExport({id}); };
+        host.isPublished = [app](const Uuid& id) { return app->publisher().isPublished(id); };
+        host.unpublish = [app](const Uuid& id, std::function<void(std::optional<std::string>)> done) {
+            // The publisher drops its answer when it goes, and the application state outlives it.
+            app->publisher().unpublish(id, [done = std::move(done)](GuidePublisher::Outcome outcome) {
+                if (done)
+                    done(outcome.error);
+            });
+        };
         host.generateGuide = [app](const Uuid& id) { app->generateGuide(id); };
         host.captureNewShot = [app](const Uuid& id) { app->captureNewShot(id); };
         host.showAlert = [app](const std::string& title, const std::string& message) {
@@ -545,7 +554,7 @@ void AppShell::presentExport()
         context.guides.push_back(std::move(guide));
     }
     context.defaults = &defaults_;
-    context.publishing = std::make_shared<StoredPublishing>(app_->integrations(), defaults_);
+    context.publishing = std::make_shared<PublisherPublishing>(app_->publisher(), app_->integrations());
     context.openDocument = [this](const Uuid& id) -> GuideDocument* {
         GuideDocument* document = app_->document();
         return document && document->sessionID() == id ? document : nullptr;

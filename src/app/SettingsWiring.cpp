@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -88,9 +89,18 @@ SettingsView* makeSettingsView(AppState& app, UserDefaults& defaults, QWidget* p
     };
     model.hidesSignIn = [store] { return hideSignInDetails(*store); };
     model.setHidesSignIn = [store](bool on) { store->setBool(settings::hideSignInDetails, on); };
-    // Publishing to cloud storage is not part of this version: the cards say so.
+    // The cards are the integrations store's state and act through it.
     model.card = [state](IntegrationProvider provider) {
-        return cloudCardContent(provider, state->integrations(), false, std::nullopt);
+        const IntegrationStore& integrations = state->integrations();
+        return cloudCardContent(provider, integrations, integrations.signInUnavailableReason());
+    };
+    model.connect = [state](IntegrationProvider provider) { state->integrations().connect(provider); };
+    model.cancel = [state](IntegrationProvider provider) { state->integrations().cancel(provider); };
+    model.disconnect = [state](IntegrationProvider provider) { state->integrations().disconnect(provider); };
+    model.openFolder = [state](IntegrationProvider provider) {
+        const auto folder = state->integrations().storageFolder(provider);
+        if (folder && folder->webURL && isOpenableFolderAddress(*folder->webURL))
+            openAddress(*folder->webURL);
     };
     model.versionText = &versionText;
     model.updatesUnavailableReason = [state] {
@@ -115,6 +125,16 @@ SettingsView* makeSettingsView(AppState& app, UserDefaults& defaults, QWidget* p
     model.reportIssue = [state] { state->setHeaderDialog(HeaderDialog::reportIssue); };
     auto* view = new SettingsView(std::move(model), parent);
     *holder = view;
+    // Sign-ins and storage checks end later: the page follows the store.
+    QPointer<SettingsView> guard(view);
+    const int observer = state->integrations().addObserver([guard] {
+        if (guard)
+            QTimer::singleShot(0, guard.data(), [guard] {
+                if (guard)
+                    guard->refresh();
+            });
+    });
+    QObject::connect(view, &QObject::destroyed, [state, observer] { state->integrations().removeObserver(observer); });
     return view;
 }
 

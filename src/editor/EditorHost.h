@@ -23,6 +23,11 @@ struct EditorHost {
     std::function<void(GuideDocument&)> copyForMarkdown;
     std::function<void(GuideDocument&)> copyMarkdownText;
     std::function<void(const Uuid&)> requestExport;
+    // Whether the guide has a published copy in the cloud, and taking it
+    // down (in the background; `done` hears the message of a failure, on
+    // the interface thread).
+    std::function<bool(const Uuid&)> isPublished;
+    std::function<void(const Uuid&, std::function<void(std::optional<std::string> error)> done)> unpublish;
     std::function<void(const Uuid&)> generateGuide;
     std::function<void(const Uuid&)> captureNewShot;
     std::function<void(const std::string& title, const std::string& message)> showAlert;

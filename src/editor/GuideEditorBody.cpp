@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -313,6 +314,14 @@ QWidget* GuideEditorBody::buildToolbar()
     auto* moreMenu = new QMenu(more);
     moreMenu->addAction(QString::fromUtf8("Recording Details\u2026"), this, &GuideEditorBody::showDetails);
     moreMenu->addAction(QString::fromUtf8("Regenerate Guide\u2026"), this, &GuideEditorBody::confirmRegenerate);
+    auto* unpublish = moreMenu->addAction(QString::fromUtf8("Unpublish\u2026"), this, &GuideEditorBody::confirmUnpublish);
+    unpublish->setObjectName("unpublishAction");
+    // Offered only while the guide has a published copy.
+    auto offerUnpublish = [this, unpublish] {
+        unpublish->setVisible(host_.isPublished && host_.unpublish && host_.isPublished(session_.id));
+    };
+    offerUnpublish();
+    connect(moreMenu, &QMenu::aboutToShow, this, offerUnpublish);
     more->setMenu(moreMenu);
     row->addWidget(more);
     auto* help = new QToolButton(bar);
@@ -607,6 +616,32 @@ void GuideEditorBody::confirmRegenerate()
     box.exec();
     if (box.clickedButton() == regenerate && host_.generateGuide && document_)
         host_.generateGuide(document_->sessionID());
+}
+
+void GuideEditorBody::confirmUnpublish()
+{
+    if (!host_.unpublish)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, "Unpublish this guide?",
+                                "It moves to the trash in your cloud and its link stops working. You can publish it "
+                                "again any time; it gets a new link.",
+                                QMessageBox::Cancel, this);
+    box->setObjectName("confirmUnpublish");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* confirm = box->addButton("Unpublish", QMessageBox::DestructiveRole);
+    confirm->setObjectName("unpublishButton");
+    const Uuid id = session_.id;
+    QPointer<GuideEditorBody> self(this);
+    connect(box, &QMessageBox::buttonClicked, this, [self, confirm, id](QAbstractButton* clicked) {
+        if (clicked != confirm || !self || !self->host_.unpublish)
+            return;
+        auto alert = self->host_.showAlert;
+        self->host_.unpublish(id, [alert](std::optional<std::string> error) {
+            if (error && alert)
+                alert("Couldn\u2019t unpublish the guide", *error);
+        });
+    });
+    box->open();
 }
 
 } // namespace quorva

@@ -68,6 +68,9 @@ private:
     void showSaveFailed(const QString& description);
     void showDetails();
     void confirmRegenerate();
+    // Asks before taking the published copy down; answers at once (the
+    // question shows without waiting).
+    void confirmUnpublish();
 
     EditorHost host_;
     SessionSummary session_;

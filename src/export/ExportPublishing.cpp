@@ -1,64 +1,37 @@
 #include "export/ExportPublishing.h"
 
-#include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
-
-#include <stdexcept>
+#include "publish/IntegrationStore.h"
 
 namespace quorva {
 
-namespace {
-const char* const kStorageUnavailable = "Cloud storage isn't available in this version of Quorva yet.";
-}
-
 const char* const kNoStorageMessage = "Connect Google Drive in Settings \u203A Cloud Storage to save guides there.";
 
-StoredPublishing::StoredPublishing(const IntegrationStore& integrations, const UserDefaults& defaults)
-    : integrations_(integrations), defaults_(defaults)
+namespace {
+PublishedGuideRecord recordOf(const PublishedGuide& guide)
 {
+    return {guide.format, guide.name, guide.webURL,
+            guide.audience == PublishAudience::anyone ? PublishedGuideRecord::Audience::anyone
+                                                      : PublishedGuideRecord::Audience::workspace};
 }
 
-std::optional<PublishedGuideRecord> StoredPublishing::publishedGuide(const Uuid& sessionID) const
+GuidePublisher::Done answer(ExportPublishing::Done done)
 {
-    const auto list = defaults_.object("published.guides");
-    if (!list || !list->is_array())
-        return std::nullopt;
-    for (const auto& record : *list) {
-        if (!record.is_object() || !record.contains("sessionID") || !record["sessionID"].is_string())
-            continue;
-        const auto id = Uuid::fromString(record["sessionID"].get<std::string>());
-        if (!id || *id != sessionID)
-            continue;
-        PublishedGuideRecord result;
-        if (record.contains("format") && record["format"].is_string())
-            result.format = record["format"].get<std::string>();
-        if (record.contains("name") && record["name"].is_string())
-            result.name = record["name"].get<std::string>();
-        if (record.contains("webURL") && record["webURL"].is_string())
-            result.webURL = record["webURL"].get<std::string>();
-        if (record.contains("audience") && record["audience"] == "workspace")
-            result.audience = PublishedGuideRecord::Audience::workspace;
-        return result;
-    }
-    return std::nullopt;
+    return [done = std::move(done)](GuidePublisher::Outcome outcome) {
+        ExportPublishing::Outcome result;
+        result.error = outcome.error;
+        if (outcome.record)
+            result.record = recordOf(*outcome.record);
+        done(std::move(result));
+    };
 }
+} // namespace
 
-PublishedGuideRecord StoredPublishing::publish(const std::filesystem::path&, const std::string&, ExportFormat,
-                                               const SessionSummary&)
-{
-    throw std::runtime_error(kStorageUnavailable);
-}
-
-std::optional<std::string> StoredPublishing::uploadCopy(const std::filesystem::path&, const std::string&)
-{
-    throw std::runtime_error(kStorageUnavailable);
-}
-
-std::string StoredPublishing::cloudProviderName() const
+std::string connectedProviderName(const IntegrationStore& integrations)
 {
     for (IntegrationProvider provider : kAllIntegrationProviders) {
-        const auto it = integrations_.connections().find(provider);
-        if (it == integrations_.connections().end() || it->second.kind != IntegrationConnection::Kind::connected)
+        const auto it = integrations.connections().find(provider);
+        if (it == integrations.connections().end() || it->second.kind != IntegrationConnection::Kind::connected)
             continue;
         switch (provider) {
         case IntegrationProvider::googleDrive: return "Google Drive";
@@ -68,6 +41,39 @@ std::string StoredPublishing::cloudProviderName() const
         }
     }
     return "cloud storage";
+}
+
+PublisherPublishing::PublisherPublishing(GuidePublisher& publisher, const IntegrationStore& integrations)
+    : publisher_(publisher), integrations_(integrations)
+{
+}
+
+bool PublisherPublishing::hasStorage() const
+{
+    return publisher_.hasStorage();
+}
+
+std::optional<PublishedGuideRecord> PublisherPublishing::publishedGuide(const Uuid& sessionID) const
+{
+    if (const auto record = publisher_.publishedGuide(sessionID))
+        return recordOf(*record);
+    return std::nullopt;
+}
+
+void PublisherPublishing::publish(const std::filesystem::path& file, const std::string& name, ExportFormat format,
+                                  const SessionSummary& guide, Done done)
+{
+    publisher_.publish(file, name, rawValue(format), guide.id, answer(std::move(done)));
+}
+
+void PublisherPublishing::uploadCopy(const std::filesystem::path& file, const std::string& name, Done done)
+{
+    publisher_.uploadCopy(file, name, answer(std::move(done)));
+}
+
+std::string PublisherPublishing::cloudProviderName() const
+{
+    return connectedProviderName(integrations_);
 }
 
 } // namespace quorva

@@ -2,21 +2,21 @@
 
 // What the export run needs of cloud storage: whether it is ready, the
 // records of published guides, publishing a file and uploading a private
-// copy. Publishing itself comes with the cloud storage work; until then the
-// standard implementation answers every upload with the storage's message.
+// copy. Uploads run in the background and answer on the interface thread.
 
 #include "export/ExportFormat.h"
 #include "model/SessionStore.h"
 #include "model/Uuid.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace quorva {
 
+class GuidePublisher;
 class IntegrationStore;
-class UserDefaults;
 
 struct PublishedGuideRecord {
     enum class Audience { workspace, anyone };
@@ -28,13 +28,21 @@ struct PublishedGuideRecord {
 
 class ExportPublishing {
 public:
+    // The outcome of an upload: the record (publish) or the sentence to show.
+    struct Outcome {
+        std::optional<PublishedGuideRecord> record;
+        std::optional<std::string> error;
+    };
+    using Done = std::function<void(Outcome)>;
+
     virtual ~ExportPublishing() = default;
     virtual bool hasStorage() const = 0;
     virtual std::optional<PublishedGuideRecord> publishedGuide(const Uuid& sessionID) const = 0;
-    // Both throw std::exception with the sentence to show.
-    virtual PublishedGuideRecord publish(const std::filesystem::path& file, const std::string& name,
-                                         ExportFormat format, const SessionSummary& guide) = 0;
-    virtual std::optional<std::string> uploadCopy(const std::filesystem::path& file, const std::string& name) = 0;
+    // Both return at once and call `done` once on the interface thread:
+    // later, after the upload, or straight away when nothing can be sent.
+    virtual void publish(const std::filesystem::path& file, const std::string& name, ExportFormat format,
+                         const SessionSummary& guide, Done done) = 0;
+    virtual void uploadCopy(const std::filesystem::path& file, const std::string& name, Done done) = 0;
     // "Google Drive", "OneDrive", "Box", "iCloud Drive" for the first
     // connected provider, else "cloud storage".
     virtual std::string cloudProviderName() const = 0;
@@ -43,21 +51,23 @@ public:
 // "Connect Google Drive in Settings › Cloud Storage to save guides there."
 extern const char* const kNoStorageMessage;
 
-// Over the saved connections and published-guide records. No upload can be
-// made in this version: publish and uploadCopy throw the storage's message.
-class StoredPublishing : public ExportPublishing {
+// The provider name of the first connected storage, else "cloud storage".
+std::string connectedProviderName(const IntegrationStore& integrations);
+
+// Over the application's guide publisher and storage connections.
+class PublisherPublishing : public ExportPublishing {
 public:
-    StoredPublishing(const IntegrationStore& integrations, const UserDefaults& defaults);
-    bool hasStorage() const override { return false; }
+    PublisherPublishing(GuidePublisher& publisher, const IntegrationStore& integrations);
+    bool hasStorage() const override;
     std::optional<PublishedGuideRecord> publishedGuide(const Uuid& sessionID) const override;
-    PublishedGuideRecord publish(const std::filesystem::path& file, const std::string& name, ExportFormat format,
-                                 const SessionSummary& guide) override;
-    std::optional<std::string> uploadCopy(const std::filesystem::path& file, const std::string& name) override;
+    void publish(const std::filesystem::path& file, const std::string& name, ExportFormat format,
+                 const SessionSummary& guide, Done done) override;
+    void uploadCopy(const std::filesystem::path& file, const std::string& name, Done done) override;
     std::string cloudProviderName() const override;
 
 private:
+    GuidePublisher& publisher_;
     const IntegrationStore& integrations_;
-    const UserDefaults& defaults_;
 };
 
 } // namespace quorva

@@ -83,28 +83,31 @@ void ExportRun::exportDone(ExportJobRunner::Result result)
         return;
     }
     const std::filesystem::path file = *result.file;
-    if (model_.saveToCloud) {
-        if (uploading_)
-            uploading_();
-        const std::string name = safeFileName(model_.fileName.empty() ? model_.defaultFileName() : model_.fileName);
-        std::string failure;
-        if (!publishing_.hasStorage()) {
-            failure = kNoStorageMessage; // asked for, so never skipped silently
-        } else {
-            try {
-                publishing_.uploadCopy(file, name);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-        }
+    if (!model_.saveToCloud) {
         hooks_.reveal(file);
-        if (!failure.empty())
-            hooks_.alert("Downloaded, but not saved to " + publishing_.cloudProviderName(),
-                         "The file is in " + model_.folderDisplayName() + ". " + failure);
         end(true);
         return;
     }
+    if (uploading_)
+        uploading_();
+    if (!publishing_.hasStorage()) {
+        copyUploaded(file, std::string(kNoStorageMessage)); // asked for, so never skipped silently
+        return;
+    }
+    const std::string name = safeFileName(model_.fileName.empty() ? model_.defaultFileName() : model_.fileName);
+    std::weak_ptr<bool> alive = alive_;
+    publishing_.uploadCopy(file, name, [this, alive, file](ExportPublishing::Outcome outcome) {
+        if (alive.lock())
+            copyUploaded(file, outcome.error);
+    });
+}
+
+void ExportRun::copyUploaded(const std::filesystem::path& file, const std::optional<std::string>& error)
+{
     hooks_.reveal(file);
+    if (error)
+        hooks_.alert("Downloaded, but not saved to " + publishing_.cloudProviderName(),
+                     "The file is in " + model_.folderDisplayName() + ". " + *error);
     end(true);
 }
 
@@ -125,14 +128,22 @@ void ExportRun::publishDone(ExportJobRunner::Result result)
         replacing = !(previous && *previous != format_);
     }
     const std::string name = safeFileName(model_.fileName.empty() ? model_.defaultFileName() : model_.fileName);
-    PublishedGuideRecord published;
-    try {
-        published = publishing_.publish(*result.file, name, format_, guide);
-    } catch (const std::exception& e) {
-        hooks_.alert(kPublishFailed, e.what());
-        end(false);
-        return;
-    }
+    std::weak_ptr<bool> alive = alive_;
+    publishing_.publish(*result.file, name, format_, guide,
+                        [this, alive, replacing](ExportPublishing::Outcome outcome) {
+                            if (!alive.lock())
+                                return;
+                            if (outcome.error || !outcome.record) {
+                                hooks_.alert(kPublishFailed, outcome.error.value_or("The guide wasn\u2019t published."));
+                                end(false);
+                                return;
+                            }
+                            published(replacing, *outcome.record);
+                        });
+}
+
+void ExportRun::published(bool replacing, const PublishedGuideRecord& published)
+{
     if (published.webURL && hooks_.copyText)
         hooks_.copyText(*published.webURL);
     const std::string audience = published.audience == PublishedGuideRecord::Audience::anyone

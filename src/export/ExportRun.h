@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorva {
 
 class ExportPublishing;
+struct PublishedGuideRecord;
 class PrivateWorkFolder;
 class VideoProgress;
 
@@ -45,6 +47,8 @@ public:
 private:
     void exportDone(ExportJobRunner::Result result);
     void publishDone(ExportJobRunner::Result result);
+    void copyUploaded(const std::filesystem::path& file, const std::optional<std::string>& error);
+    void published(bool replacing, const PublishedGuideRecord& record);
     void end(bool close);
 
     ExportJobRunner& jobs_;
@@ -55,6 +59,8 @@ private:
     std::unique_ptr<PrivateWorkFolder> publishFolder_;
     std::function<void()> uploading_;
     std::function<void(bool)> ended_;
+    // Uploads answer later; an answer for a run that has gone is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace quorva

@@ -1,9 +1,10 @@
 #include "library/IntegrationsDialog.h"
 
 #include "library/LibraryLook.h"
-#include "publish/GuidePublisher.h"
+#include "publish/IntegrationStore.h"
+#include "publish/IntegrationsList.h"
+#include "publish/ShareGuidePDF.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,17 +29,6 @@ std::optional<std::string> integrationsStatus(int connectedCount)
 
 namespace {
 
-std::string providerName(IntegrationProvider provider)
-{
-    switch (provider) {
-    case IntegrationProvider::googleDrive: return "Google Drive";
-    case IntegrationProvider::oneDrive: return "OneDrive";
-    case IntegrationProvider::box: return "Box";
-    case IntegrationProvider::iCloudDrive: return "iCloud Drive";
-    }
-    return {};
-}
-
 class Panel : public QWidget {
 public:
     Panel(QColor fill, double radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {}
@@ -61,7 +51,7 @@ private:
 
 } // namespace
 
-IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent) : QDialog(parent)
+IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent) : QDialog(parent), store_(store)
 {
     setObjectName("integrationsDialog");
     setWindowTitle("Cloud storage");
@@ -69,10 +59,6 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    int connected = 0;
-    for (const auto& [provider, connection] : store.connections())
-        connected += connection.kind == IntegrationConnection::Kind::connected;
 
     auto* header = new Panel(Palette::surface().current(), 0, this);
     auto* headerRow = new QHBoxLayout(header);
@@ -94,12 +80,18 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent)
     big.setBold(true);
     title->setFont(big);
     titleRow->addWidget(title);
-    if (auto status = integrationsStatus(connected)) {
-        auto* pill = new QLabel(QString::fromStdString(*status), header);
-        pill->setObjectName("connectedPill");
-        pill->setStyleSheet("color: #1A7F37; background: rgba(26,127,55,31); border-radius: 9px; padding: 2px 8px;");
-        titleRow->addWidget(pill);
-    }
+    // The pill follows connections made or ended inside the dialog.
+    auto* pill = new QLabel(header);
+    pill->setObjectName("connectedPill");
+    pill->setStyleSheet("color: #1A7F37; background: rgba(26,127,55,31); border-radius: 9px; padding: 2px 8px;");
+    titleRow->addWidget(pill);
+    auto showCount = [pill, &store] {
+        const auto status = integrationsStatus(store.connectedCount());
+        pill->setText(QString::fromStdString(status.value_or("")));
+        pill->setVisible(status.has_value());
+    };
+    showCount();
+    observer_ = store.addObserver(showCount);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     auto* subtitle = new QLabel("Connect your own cloud storage to save your guides there. Choose Publish on any guide to "
@@ -136,39 +128,21 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent)
     note->setWordWrap(true);
     note->setStyleSheet("background: rgba(26,127,55,20); border-radius: 8px; padding: 10px 14px;");
     content->addWidget(note);
-    auto* grid = new QGridLayout;
-    grid->setSpacing(10);
-    int index = 0;
-    for (auto provider : kAllIntegrationProviders) {
-        auto* card = new Panel(Palette::surface().current(), 10, body);
-        auto* cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(14, 12, 14, 12);
-        auto* name = new QLabel(QString::fromStdString(providerName(provider)), card);
-        QFont semibold = font();
-        semibold.setWeight(QFont::DemiBold);
-        name->setFont(semibold);
-        cardColumn->addWidget(name);
-        std::string state = "Not connected";
-        if (auto it = store.connections().find(provider); it != store.connections().end())
-            state = it->second.kind == IntegrationConnection::Kind::connected ? "Connected as " + it->second.text.value_or("")
-                                                                             : it->second.text.value_or("");
-        if (auto issue = store.storageIssue(provider))
-            state += " \u2014 " + *issue;
-        auto* detail = new QLabel(QString::fromStdString(state.empty() ? std::string("Cloud storage isn't available in this version of Quorva yet.") : state), card);
-        detail->setWordWrap(true);
-        detail->setPalette(secondary);
-        cardColumn->addWidget(detail);
-        grid->addWidget(card, index / 2, index % 2);
-        ++index;
-    }
-    content->addLayout(grid);
+    desktop_ = makeQtDesktopHandoff();
+    // The providers' cards and their actions are the publishing list's own;
+    // it checks the storage of every connected provider each time it shows.
+    auto* list = new IntegrationsList(store, std::vector<IntegrationProvider>(std::begin(kAllIntegrationProviders),
+                                                                              std::end(kAllIntegrationProviders)),
+                                      2, desktop_.get(), body);
+    content->addWidget(list);
     content->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
-    // Each showing checks the storage of every connected provider.
-    for (const auto& [provider, connection] : store.connections())
-        if (connection.kind == IntegrationConnection::Kind::connected)
-            store.checkStorage(provider);
+}
+
+IntegrationsDialog::~IntegrationsDialog()
+{
+    store_.removeObserver(observer_);
 }
 
 } // namespace quorva

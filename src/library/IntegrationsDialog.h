@@ -5,12 +5,14 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quorva {
 
+class DesktopHandoff;
 class IntegrationStore;
 
 // "✓ 2 connected." for a positive count, none otherwise.
@@ -23,6 +25,12 @@ class IntegrationsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit IntegrationsDialog(IntegrationStore& store, QWidget* parent = nullptr);
+    ~IntegrationsDialog() override;
+
+private:
+    IntegrationStore& store_;
+    std::unique_ptr<DesktopHandoff> desktop_;
+    int observer_ = 0;
 };
 
 } // namespace quorva

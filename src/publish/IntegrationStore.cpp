@@ -323,4 +323,11 @@ void IntegrationStore::notify()
         observer();
 }
 
+std::optional<std::string> IntegrationStore::signInUnavailableReason() const
+{
+    if (!authorizer_)
+        return GoogleAuthError(GoogleAuthError::Kind::notConfigured).what();
+    return authorizer_->unavailableReason();
+}
+
 } // namespace quorva

@@ -38,6 +38,9 @@ public:
     int storageChecks() const { return storageChecks_; }
     IntegrationAuthorizer* authorizer() const { return authorizer_.get(); }
     const std::shared_ptr<IntegrationAuthorizer>& authorizerPointer() const { return authorizer_; }
+    // Why nothing can be signed in to in this build (no sign-in, or no OAuth
+    // client configured), or none when it can.
+    std::optional<std::string> signInUnavailableReason() const;
 
     void connect(IntegrationProvider provider);
     void cancel(IntegrationProvider provider);

@@ -90,9 +90,7 @@ void IntegrationsList::rebuild()
             widget->deleteLater();
         delete item;
     }
-    const auto reason = store_.authorizer() ? store_.authorizer()->unavailableReason()
-                                            : std::optional<std::string>(
-                                                  GoogleAuthError(GoogleAuthError::Kind::notConfigured).what());
+    const auto reason = store_.signInUnavailableReason();
     int index = 0;
     for (auto provider : offered_) {
         const auto card = IntegrationCard::make(provider, store_.connection(provider), store_.storageFolder(provider),

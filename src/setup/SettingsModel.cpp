@@ -75,7 +75,7 @@ std::string defaultText(IntegrationProvider provider)
 } // namespace
 
 CloudCardContent cloudCardContent(IntegrationProvider provider, const IntegrationStore& store,
-                                  bool publishingAvailable, const std::optional<std::string>& folderWebURL)
+                                  const std::optional<std::string>& signInUnavailable)
 {
     CloudCardContent c;
     c.name = providerDisplayName(provider);
@@ -112,7 +112,8 @@ CloudCardContent cloudCardContent(IntegrationProvider provider, const Integratio
     switch (connection.kind) {
     case Kind::connected:
         c.pill = "Connected";
-        c.showsOpenFolder = folderWebURL && isOpenableFolderAddress(*folderWebURL);
+        if (const auto folder = store.storageFolder(provider))
+            c.showsOpenFolder = folder->webURL && isOpenableFolderAddress(*folder->webURL);
         c.showsDisconnect = true;
         return c;
     case Kind::authorizing:
@@ -122,9 +123,11 @@ CloudCardContent cloudCardContent(IntegrationProvider provider, const Integratio
     case Kind::failed: c.primary = "Try again"; break;
     case Kind::notConnected: c.primary = "Connect"; break;
     }
-    c.primaryEnabled = publishingAvailable;
-    if (!publishingAvailable && connection.kind == Kind::notConnected)
-        c.subtitle.append(" Signing in isn’t available in this version of Quorva yet.");
+    c.primaryEnabled = !signInUnavailable;
+    if (signInUnavailable && connection.kind == Kind::notConnected) {
+        c.subtitle = *signInUnavailable;
+        c.showsProblem = true;
+    }
     return c;
 }
 

@@ -47,10 +47,11 @@ struct CloudCardContent {
     friend bool operator==(const CloudCardContent&, const CloudCardContent&) = default;
 };
 
-// `publishingAvailable` false (this version): the store can't sign in yet,
-// so no Connect button can be pressed and the card says why.
+// Reads the provider's connection, folder and issue from the store.
+// `signInUnavailable`: why this build can't sign in (no OAuth client), or
+// none; while it holds, Connect can't be pressed and the card says why.
 CloudCardContent cloudCardContent(IntegrationProvider provider, const IntegrationStore& store,
-                                  bool publishingAvailable, const std::optional<std::string>& folderWebURL);
+                                  const std::optional<std::string>& signInUnavailable);
 
 // Why "Check for updates" can't act now, or none when it can: no updater in
 // this build, or a downloaded update that waits while the application is busy.

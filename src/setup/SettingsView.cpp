@@ -303,7 +303,13 @@ void SettingsView::refreshCloud()
     shownCards_ = cards;
     auto* grid = static_cast<QGridLayout*>(cloudCards_->layout());
     while (QLayoutItem* item = grid->takeAt(0)) {
-        delete item->widget();
+        // A card's own button may be what is running now: gone from the page
+        // at once, deleted once the event has ended.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     grid->setContentsMargins(0, 0, 0, 0);

@@ -578,6 +578,7 @@ struct AppHarness {
         deps.relaunch = [this] { ++relaunches; };
         deps.pinFlowDesktop = pinFlowDesktop;
         deps.showToast = showToast;
+        deps.integrationAuthorizer = integrationAuthorizer;
         auto app = std::make_unique<AppState>(std::move(deps));
         runtime.drain();
         return app;
@@ -614,6 +615,8 @@ struct AppHarness {
     std::shared_ptr<FakeUpdater> updater = std::make_shared<FakeUpdater>();
     double idleSeconds = 0;
     std::function<void(GuideDocument&)> shareAction;
+    // The storage sign-in (none: this build can't sign in).
+    std::shared_ptr<IntegrationAuthorizer> integrationAuthorizer;
     int relaunches = 0;
 };
 

@@ -9,7 +9,11 @@
 #include "model/StoreError.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,6 +87,63 @@ TEST_F(EditorBodyTest, FailedSaveIsShownEditsAreKeptAndTheNextSaveTriesAgain)
     std::filesystem::remove(folder.dir / "guide.json");
     EXPECT_TRUE(document->save());
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isHidden(); }, 3000)) << "the notice goes after a good save";
+}
+
+// Unpublish is offered only for a published guide, asks first, takes the
+// copy down for this recording and shows a failure as an alert.
+TEST_F(EditorBodyTest, UnpublishAsksFirstAndReportsAFailure)
+{
+    test::RecordingFolder folder(1);
+    folder.guide.steps = {test::frameStep(0, 0)};
+    auto document = folder.open();
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    bool published = false;
+    std::vector<Uuid> asked;
+    std::function<void(std::optional<std::string>)> pending;
+    std::vector<std::pair<std::string, std::string>> alerts;
+    EditorHost host;
+    host.isPublished = [&](const Uuid& id) { return published && id == session.id; };
+    host.unpublish = [&](const Uuid& id, std::function<void(std::optional<std::string>)> done) {
+        asked.push_back(id);
+        pending = std::move(done);
+    };
+    host.showAlert = [&](const std::string& t, const std::string& m) { alerts.push_back({t, m}); };
+    GuideEditorBody body(host, session, document.get());
+    body.show();
+    auto* action = body.findChild<QAction*>("unpublishAction");
+    ASSERT_TRUE(action);
+    EXPECT_FALSE(action->isVisible()) << "not published: nothing to take down";
+    published = true;
+    auto* menu = qobject_cast<QMenu*>(action->parent());
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(action->isVisible());
+
+    auto answer = [&](bool confirm) {
+        action->trigger();
+        auto* box = body.findChild<QMessageBox*>("confirmUnpublish");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text().toStdString(), "It moves to the trash in your cloud and its link stops working. You can "
+                                             "publish it again any time; it gets a new link.");
+        if (confirm)
+            box->findChild<QPushButton*>("unpublishButton")->click();
+        else
+            box->button(QMessageBox::Cancel)->click();
+        QTest::qWait(50); // the box closes and goes
+    };
+    answer(false);
+    EXPECT_TRUE(asked.empty()) << "Cancel takes nothing down";
+    answer(true);
+    ASSERT_EQ(asked, std::vector<Uuid>{session.id});
+    EXPECT_TRUE(alerts.empty()) << "nothing is said before the answer";
+    pending(std::string("Google Drive couldn\u2019t be reached."));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Couldn\u2019t unpublish the guide");
+    EXPECT_EQ(alerts[0].second, "Google Drive couldn\u2019t be reached.");
+    answer(true);
+    pending(std::nullopt);
+    EXPECT_EQ(alerts.size(), 1u) << "success shows nothing further";
 }
 
 TEST_F(EditorBodyTest, OpeningSelectsTheFirstStepOnceAndEmptyGuideShowsNoSteps)

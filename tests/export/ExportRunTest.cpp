@@ -5,6 +5,9 @@
 #include "export/VideoProgress.h"
 #include "model/UserDefaults.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 namespace fs = std::filesystem;
 
 namespace quorva {
@@ -12,36 +15,55 @@ namespace {
 
 using test::GuiTest;
 
+// Answers like the real publisher: later, on the interface thread; held
+// answers wait until the test lets them go.
 class FakePublishing : public ExportPublishing {
 public:
     bool storage = false;
+    bool hold = false;
     std::optional<PublishedGuideRecord> record;
     std::string failure;
     std::vector<fs::path> published;
     std::vector<std::string> publishedNames;
     std::vector<std::string> uploads;
+    std::vector<std::function<void()>> held;
 
     bool hasStorage() const override { return storage; }
     std::optional<PublishedGuideRecord> publishedGuide(const Uuid&) const override { return record; }
-    PublishedGuideRecord publish(const fs::path& file, const std::string& name, ExportFormat format,
-                                 const SessionSummary&) override
+    void publish(const fs::path& file, const std::string& name, ExportFormat format, const SessionSummary&,
+                 Done done) override
     {
-        if (!failure.empty())
-            throw std::runtime_error(failure);
-        published.push_back(file);
-        publishedNames.push_back(fs::path(file).filename().string());
-        EXPECT_TRUE(fs::exists(file));
-        return {rawValue(format), name + ".pdf", std::string("https://example.invalid/x"),
-                PublishedGuideRecord::Audience::anyone};
+        Outcome outcome;
+        if (!failure.empty()) {
+            outcome.error = failure;
+        } else {
+            published.push_back(file);
+            publishedNames.push_back(fs::path(file).filename().string());
+            EXPECT_TRUE(fs::exists(file)) << "the file is there while it uploads";
+            outcome.record = PublishedGuideRecord{rawValue(format), name + ".pdf",
+                                                  std::string("https://example.invalid/x"),
+                                                  PublishedGuideRecord::Audience::anyone};
+        }
+        answerLater(std::move(done), std::move(outcome));
     }
-    std::optional<std::string> uploadCopy(const fs::path&, const std::string& name) override
+    void uploadCopy(const fs::path&, const std::string& name, Done done) override
     {
         uploads.push_back(name);
+        Outcome outcome;
         if (!failure.empty())
-            throw std::runtime_error(failure);
-        return std::nullopt;
+            outcome.error = failure;
+        answerLater(std::move(done), std::move(outcome));
     }
     std::string cloudProviderName() const override { return storage ? "Google Drive" : "cloud storage"; }
+
+    void answerLater(Done done, Outcome outcome)
+    {
+        auto answer = [done = std::move(done), outcome = std::move(outcome)] { done(outcome); };
+        if (hold)
+            held.push_back(std::move(answer));
+        else
+            QTimer::singleShot(0, qApp, std::move(answer));
+    }
 };
 
 class ExportRunTest : public GuiTest {
@@ -84,6 +106,10 @@ protected:
         ExportRun run(jobs, publishing, hooks);
         std::optional<bool> closed;
         run.start(model, format, &progress, [this] { ++uploading; }, [&](bool close) { closed = close; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!closed && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return closed;
     }
     std::size_t publishFolders() const
@@ -182,9 +208,9 @@ TEST_F(ExportRunTest, PublishWritesOnlyTheFirstGuideIntoAPrivateFolderThatGoes)
 TEST_F(ExportRunTest, PublishFailuresAndTheReplacingFlag)
 {
     model.purpose = ExportSheetPurpose::publish;
-    // The publisher of this version answers with its message.
+    // The publisher's refusal is shown as it is.
     {
-        publishing.failure = "Cloud storage isn't available in this version of Quorva yet.";
+        publishing.failure = kNoStorageMessage;
         const std::size_t before = publishFolders();
         EXPECT_EQ(runOnce(ExportFormat::html), false);
         ASSERT_EQ(alerts.size(), 1u);
@@ -210,6 +236,42 @@ TEST_F(ExportRunTest, PublishFailuresAndTheReplacingFlag)
     EXPECT_EQ(runOnce(ExportFormat::pdf), false);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].second, "There is no guide to publish.");
+}
+
+// The upload runs in the background: the run ends only with the answer, and
+// an answer that comes after the run has gone touches nothing.
+TEST_F(ExportRunTest, PublishWaitsForTheAnswerAndALateAnswerIsDropped)
+{
+    model.purpose = ExportSheetPurpose::publish;
+    publishing.storage = true;
+    publishing.hold = true;
+    std::optional<bool> closed;
+    {
+        ExportJobRunner jobs(nullptr, defaults);
+        ExportRun run(jobs, publishing, hooks);
+        run.start(model, ExportFormat::pdf, &progress, [this] { ++uploading; }, [&](bool close) { closed = close; });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(publishing.held.size(), 1u);
+        EXPECT_FALSE(closed) << "still uploading";
+        EXPECT_EQ(uploading, 1);
+        EXPECT_TRUE(alerts.empty());
+        publishing.held.front()();
+        EXPECT_EQ(closed, true);
+        EXPECT_EQ(alerts.size(), 1u);
+    }
+    closed.reset();
+    alerts.clear();
+    publishing.held.clear();
+    {
+        ExportJobRunner jobs(nullptr, defaults);
+        ExportRun run(jobs, publishing, hooks);
+        run.start(model, ExportFormat::pdf, &progress, {}, [&](bool close) { closed = close; });
+        ASSERT_EQ(publishing.held.size(), 1u);
+    }
+    publishing.held.front()();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(copied.size(), 1u) << "only the first run copied its link";
 }
 
 } // namespace

@@ -34,7 +34,7 @@ TEST(SettingsRows, PagesStatusAndVersion)
     EXPECT_EQ(settingsVersionText(std::nullopt, std::nullopt), "1.0");
 }
 
-TEST(CloudCards, OrderAndHonestStatesUntilPublishingLands)
+TEST(CloudCards, OrderAndEveryConnectionState)
 {
     const auto order = cloudPageOrder();
     ASSERT_EQ(order.size(), 4u);
@@ -45,22 +45,67 @@ TEST(CloudCards, OrderAndHonestStatesUntilPublishingLands)
 
     auto defaults = UserDefaults::inMemory();
     IntegrationStore store(defaults);
-    const auto google = cloudCardContent(IntegrationProvider::googleDrive, store, false, std::nullopt);
-    EXPECT_EQ(google.primary, "Connect");
-    EXPECT_FALSE(google.primaryEnabled);
-    EXPECT_FALSE(google.pill);
-    EXPECT_NE(google.subtitle.find("isn’t available in this version"), std::string::npos);
-    EXPECT_DOUBLE_EQ(google.opacity, 1);
+    const std::string noClient = "Google sign-in isn\u2019t set up in this build of Quorva.";
+    // A build without an OAuth client: the store says why, the card shows it and can't connect.
+    EXPECT_EQ(store.signInUnavailableReason(), noClient);
+    const auto unconfigured = cloudCardContent(IntegrationProvider::googleDrive, store, store.signInUnavailableReason());
+    EXPECT_EQ(unconfigured.primary, "Connect");
+    EXPECT_FALSE(unconfigured.primaryEnabled);
+    EXPECT_FALSE(unconfigured.pill);
+    EXPECT_EQ(unconfigured.subtitle, noClient);
+    EXPECT_TRUE(unconfigured.showsProblem);
+    EXPECT_DOUBLE_EQ(unconfigured.opacity, 1);
 
-    const auto box = cloudCardContent(IntegrationProvider::box, store, true, std::nullopt);
+    const auto box = cloudCardContent(IntegrationProvider::box, store, std::nullopt);
     EXPECT_EQ(box.pill, "Coming soon");
     EXPECT_FALSE(box.primaryEnabled);
     EXPECT_DOUBLE_EQ(box.opacity, 0.72);
     EXPECT_EQ(box.subtitle, "Save your guides to your Box account.");
 
-    const auto ready = cloudCardContent(IntegrationProvider::googleDrive, store, true, std::nullopt);
-    EXPECT_TRUE(ready.primaryEnabled);
-    EXPECT_EQ(ready.subtitle, "Save your guides to a Quorva folder in your Google Drive.");
+    StorageFolder folder;
+    folder.id = "f";
+    folder.name = "Quorva";
+    struct Case {
+        const char* name;
+        IntegrationConnection connection;
+        std::optional<std::string> folderURL;
+        std::string primary;
+        bool enabled, cancel, openFolder, disconnect, problem;
+        std::optional<std::string> pill;
+        std::string subtitle;
+    };
+    const Case cases[] = {
+        {"NotConnected", {}, std::nullopt, "Connect", true, false, false, false, false, std::nullopt,
+         "Save your guides to a Quorva folder in your Google Drive."},
+        {"SigningIn", IntegrationConnection::authorizing(), std::nullopt, "Connecting\u2026", false, true, false, false,
+         false, std::nullopt, "Finish signing in to Google Drive in your browser."},
+        {"Failed", IntegrationConnection::failed("Google sign-in was cancelled."), std::nullopt, "Try again", true,
+         false, false, false, true, std::nullopt, "Google sign-in was cancelled."},
+        {"ConnectedWithFolderLink", IntegrationConnection::connected("ada@example.com"),
+         std::string("https://drive.example.test/f"), "", false, false, true, true, false, std::string("Connected"),
+         "Connected as ada@example.com."},
+        // Only https folder addresses are offered.
+        {"ConnectedFolderLinkNotHttps", IntegrationConnection::connected(std::nullopt),
+         std::string("file:///etc/passwd"), "", false, false, false, true, false, std::string("Connected"),
+         "Save your guides to a Quorva folder in your Google Drive."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.setConnection(IntegrationProvider::googleDrive, c.connection);
+        if (c.folderURL) {
+            folder.webURL = c.folderURL;
+            store.setStorageFolder(IntegrationProvider::googleDrive, folder);
+        }
+        const auto card = cloudCardContent(IntegrationProvider::googleDrive, store, std::nullopt);
+        EXPECT_EQ(card.primary, c.primary);
+        EXPECT_EQ(card.primaryEnabled, c.enabled);
+        EXPECT_EQ(card.showsCancel, c.cancel);
+        EXPECT_EQ(card.showsOpenFolder, c.openFolder);
+        EXPECT_EQ(card.showsDisconnect, c.disconnect);
+        EXPECT_EQ(card.showsProblem, c.problem);
+        EXPECT_EQ(card.pill, c.pill);
+        EXPECT_EQ(card.subtitle, c.subtitle);
+    }
 }
 
 TEST(SettingsRows, CheckForUpdatesSaysWhyItCantActNow)

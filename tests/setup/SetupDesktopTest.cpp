@@ -9,6 +9,7 @@
 #include "app/SettingsWiring.h"
 #include "capture/HotKey.h"
 #include "platform/X11HotKeyRegistrar.h"
+#include "publish/IntegrationStore.h"
 #include "setup/OnbIllustration.h"
 #include "setup/SettingsView.h"
 #include "setup/SetupWindow.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -343,6 +345,12 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_TRUE(settings->rowText(SettingsPage::cloudSync).endsWith("Off"));
     EXPECT_TRUE(settings->rowText(SettingsPage::privacy).endsWith("On"));
     EXPECT_EQ(settings->findChildren<QFrame*>("cloudCard").size(), 4);
+    // No sign-in in this harness: the Google card says the build can't sign in.
+    for (auto* card : settings->findChildren<QFrame*>("cloudCard"))
+        if (card->accessibleName() == "Google Drive") {
+            EXPECT_EQ(card->findChild<QLabel*>("cloudSubtitle")->text().toStdString(),
+                      "Google sign-in isn’t set up in this build of Quorva.");
+        }
     QImage shot = screenshot(library, "settings-1-cloud");
     EXPECT_GT(inkPixels(shot, QRect(settings->mapTo(library, QPoint(248, 0)), QSize(700, 200))), 200);
 
@@ -451,6 +459,113 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return library->findChild<SettingsView*>("settings") == nullptr; }));
     shell.shutDown();
+}
+
+// A sign-in that answers at once with an account and a folder with a link.
+class InstantAuthorizer final : public IntegrationAuthorizer {
+public:
+    std::optional<std::string> connect(IntegrationProvider, const CancelFlagPtr&) override { return "ada@example.com"; }
+    std::optional<StorageFolder> prepareStorage(IntegrationProvider, const std::optional<StorageFolder>&) override
+    {
+        StorageFolder folder;
+        folder.id = "root";
+        folder.name = "Quorva";
+        folder.webURL = "https://drive.example.test/drive/folders/root";
+        folder.subfolders = {{"guides", "g"}};
+        return folder;
+    }
+    void disconnect(IntegrationProvider, bool revoke) override { revoked += revoke; }
+    int revoked = 0;
+};
+
+QPushButton* enabledButton(QWidget* root, const char* name)
+{
+    for (auto* button : root->findChildren<QPushButton*>(name))
+        if (button->isVisible() && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+QString googleSubtitle(QWidget* settings)
+{
+    for (auto* card : settings->findChildren<QFrame*>("cloudCard"))
+        if (card->isVisible() && card->accessibleName() == "Google Drive")
+            return card->findChild<QLabel*>("cloudSubtitle")->text();
+    return {};
+}
+
+// The Cloud Storage page and the library's storage dialog over the one
+// integrations store: connect from the page, see the account in both, and
+// disconnect again.
+TEST(SettingsDesktop, CloudStorageConnectsShowsTheAccountInBothPlacesAndDisconnects)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    auto authorizer = std::make_shared<InstantAuthorizer>();
+    h.integrationAuthorizer = authorizer;
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* library = shell.window("library");
+    ASSERT_TRUE(library);
+    showAndWait(library);
+    auto* toolbar = library->findChild<QToolBar*>("libraryToolbar");
+    ASSERT_TRUE(toolbar);
+    for (QAction* a : toolbar->actions())
+        if (a->objectName() == "librarySettings")
+            click(toolbar->widgetForAction(a));
+    auto* settings = library->findChild<SettingsView*>("settings");
+    ASSERT_TRUE(settings && settings->isVisible());
+    EXPECT_EQ(googleSubtitle(settings).toStdString(), "Save your guides to a Quorva folder in your Google Drive.");
+
+    QPushButton* connectButton = enabledButton(settings, "cloudPrimary");
+    ASSERT_TRUE(connectButton);
+    EXPECT_EQ(connectButton->text(), "Connect");
+    click(connectButton);
+    EXPECT_EQ(app->integrations().connection(IntegrationProvider::googleDrive).kind,
+              IntegrationConnection::Kind::authorizing);
+    h.runtime.drain(); // the sign-in ends
+    ASSERT_TRUE(waitFor([&] { return googleSubtitle(settings) == "Connected as ada@example.com."; }))
+        << googleSubtitle(settings).toStdString();
+    EXPECT_EQ(h.defaults.object("integrations.connected")->value("googleDrive", ""), "ada@example.com");
+    EXPECT_TRUE(enabledButton(settings, "cloudPrimary") == nullptr) << "nothing to connect any more";
+    EXPECT_TRUE(settings->rowText(SettingsPage::cloudSync).endsWith("On"))
+        << settings->rowText(SettingsPage::cloudSync).toStdString();
+    pump(300);
+    screenshot(library, "settings-cloud-connected");
+
+    // The library's storage dialog shows the same account and the count.
+    app->setHeaderDialog(HeaderDialog::integrations);
+    ASSERT_TRUE(waitFor([] { return topLevel("integrationsDialog") != nullptr; }));
+    QWidget* dialog = topLevel("integrationsDialog");
+    pump(500);
+    h.runtime.drain(); // the storage check it starts on showing
+    pump(300);
+    EXPECT_EQ(child<QLabel>(dialog, "connectedPill")->text().toStdString(), "\u2713 1 connected.");
+    auto* googleCard = child<QFrame>(dialog, "card-googleDrive");
+    ASSERT_TRUE(googleCard);
+    EXPECT_EQ(child<QLabel>(googleCard, "status")->text().toStdString(), "\u25CF Connected");
+    EXPECT_EQ(child<QLabel>(googleCard, "folderHeading")->text().toStdString(),
+              "Guides are saved to \u201CQuorva\u201D in your My Drive");
+    screenshot(dialog, "integrations-dialog-connected");
+    static_cast<QDialog*>(dialog)->reject();
+    ASSERT_TRUE(waitFor([&] { return !app->headerDialog(); }));
+
+    // Disconnect on the page: the card offers Connect again and the grant is withdrawn.
+    QPushButton* disconnect = nullptr;
+    for (auto* button : settings->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == "Disconnect")
+            disconnect = button;
+    ASSERT_TRUE(disconnect);
+    click(disconnect);
+    h.runtime.drain();
+    ASSERT_TRUE(waitFor([&] { return enabledButton(settings, "cloudPrimary") != nullptr; }));
+    EXPECT_EQ(googleSubtitle(settings).toStdString(), "Save your guides to a Quorva folder in your Google Drive.");
+    EXPECT_EQ(authorizer->revoked, 1);
+    EXPECT_TRUE(h.defaults.object("integrations.connected")->empty());
 }
 
 TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)

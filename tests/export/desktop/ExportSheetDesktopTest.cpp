@@ -6,9 +6,16 @@
 #include "export/ExportSheet.h"
 
 #include "../ExportTestSupport.h"
+#include "../../publish/FakeGoogle.h"
 #include "DesktopDriving.h"
 #include "model/UserDefaults.h"
+#include "publish/GoogleAuthorizer.h"
 #include "publish/GuidePublisher.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QThreadPool>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +39,7 @@ struct SheetFixture {
     UserDefaults defaults = UserDefaults::inMemory();
     std::vector<fs::path> revealed;
     std::vector<std::pair<std::string, std::string>> alerts;
+    std::vector<std::unique_ptr<GuidePublisher>> recordsOnly;
 
     explicit SheetFixture(int frames = 4)
         : folder(frames, QSize(1280, 800))
@@ -44,10 +52,13 @@ struct SheetFixture {
         defaults.setBool("editor.background", false);
     }
 
-    std::unique_ptr<ExportSheet> open(ExportSheetPurpose purpose = ExportSheetPurpose::exportFile)
+    std::unique_ptr<ExportSheet> open(ExportSheetPurpose purpose = ExportSheetPurpose::exportFile,
+                                      std::shared_ptr<ExportPublishing> publishing = {})
     {
         static UserDefaults storeDefaults = UserDefaults::inMemory();
         static IntegrationStore integrations(storeDefaults);
+        // Records only (read now): nothing can be uploaded.
+        recordsOnly.push_back(std::make_unique<GuidePublisher>(defaults));
         ExportSheetContext context;
         SessionSummary summary;
         summary.id = folder.manifest.id;
@@ -56,7 +67,7 @@ struct SheetFixture {
         summary.stepCount = std::int64_t(folder.guide.steps.size());
         context.guides = {{summary, std::nullopt, std::nullopt}};
         context.defaults = &defaults;
-        context.publishing = std::make_shared<StoredPublishing>(integrations, defaults);
+        context.publishing = publishing ? publishing : std::make_shared<PublisherPublishing>(*recordsOnly.back(), integrations);
         context.alert = [this](const std::string& t, const std::string& m) { alerts.push_back({t, m}); };
         context.reveal = [this](const fs::path& file) { revealed.push_back(file); };
         auto sheet = std::make_unique<ExportSheet>(std::move(context), purpose);
@@ -165,7 +176,10 @@ TEST_F(ExportSheetDesktopTest, PublishModeWithoutStorageWarnsAndCannotPublish)
     fixture.defaults.setObject("published.guides",
                                nlohmann::json::array({{{"sessionID", fixture.folder.manifest.id.toString()},
                                                        {"format", "pdf"},
-                                                       {"name", "Fixture guide"}}}));
+                                                       {"name", "Fixture guide"},
+                                                       {"fileID", "file-1"},
+                                                       {"audience", "anyone"},
+                                                       {"publishedAt", 0.0}}}));
     auto sheet = fixture.open(ExportSheetPurpose::publish);
     EXPECT_EQ(sheet->model().format, ExportFormat::pdf) << "the published format is preselected";
     EXPECT_EQ(sheet->model().title(), "Republish guide");
@@ -180,6 +194,134 @@ TEST_F(ExportSheetDesktopTest, PublishModeWithoutStorageWarnsAndCannotPublish)
     click(button); // disabled: nothing happens
     EXPECT_FALSE(sheet->model().isWorking);
     EXPECT_TRUE(fixture.alerts.empty());
+}
+
+// Background work on the thread pool, answers queued to the interface thread.
+class QtRunner final : public TaskRunner {
+public:
+    void background(std::function<void()> work) override { QThreadPool::globalInstance()->start(std::move(work)); }
+    void post(std::function<void()> action) override
+    {
+        QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
+    }
+};
+
+// Publishing and a cloud copy from the sheet through the real publisher and Drive client,
+// against the fake Google server the sign-in addresses are pointed at.
+TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheRealPublisher)
+{
+    FakeGoogle google;
+    google.acceptAccessToken("at-ok");
+    google.acceptRefreshToken("rt-1");
+    const GoogleEndpoints fake = google.endpoints();
+    ::setenv("QUORVA_GOOGLE_AUTH_URL", fake.authorization.c_str(), 1);
+    ::setenv("QUORVA_GOOGLE_TOKEN_URL", fake.token.c_str(), 1);
+    ::setenv("QUORVA_GOOGLE_REVOKE_URL", fake.revocation.c_str(), 1);
+    ::setenv("QUORVA_GOOGLE_DRIVE_URL", fake.driveAPI.c_str(), 1);
+    ::setenv("QUORVA_GOOGLE_UPLOAD_URL", fake.upload.c_str(), 1);
+    ::setenv("QUORVA_GOOGLE_DRIVE_WEB_URL", fake.driveWeb.c_str(), 1);
+    auto keyring = std::make_shared<MemorySecretStore>();
+    keyring->items["drive"] = GoogleCredential{"rt-1", "at-ok", std::chrono::system_clock::now() + std::chrono::hours(1),
+                                               {kDriveScope}, "ada@example.com", "Ada"}.encode();
+    GoogleAuthorizer::Services services;
+    services.config = GoogleOAuthConfig{"client", std::nullopt};
+    services.endpoints = GoogleEndpoints::fromEnvironment();
+    services.keychain = keyring;
+    services.transport = std::make_shared<CurlHttpTransport>(true);
+    services.browser = std::make_shared<TestBrowser>();
+    services.sleeper = [](double) {};
+    auto authorizer = std::make_shared<GoogleAuthorizer>(services);
+
+    SheetFixture fixture;
+    auto runner = std::make_shared<QtRunner>();
+    IntegrationStore integrations(authorizer, fixture.defaults, runner);
+    const std::string guides =
+        google.addFile(FakeGoogle::File::make("guides", "application/vnd.google-apps.folder"));
+    StorageFolder folder;
+    folder.id = google.addFile(FakeGoogle::File::make("Quorva", "application/vnd.google-apps.folder"));
+    folder.name = "Quorva";
+    folder.subfolders = {{"guides", guides}};
+    integrations.setConnection(IntegrationProvider::googleDrive, IntegrationConnection::connected("ada@example.com"));
+    integrations.setStorageFolder(IntegrationProvider::googleDrive, folder);
+    GuidePublisher publisher(&integrations, fixture.defaults, runner);
+    auto publishing = std::make_shared<PublisherPublishing>(publisher, integrations);
+
+    std::string fileID;
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "republish" : "publish");
+        fixture.alerts.clear();
+        auto sheet = fixture.open(ExportSheetPurpose::publish, publishing);
+        EXPECT_EQ(sheet->model().title(), again ? "Republish guide" : "Publish guide");
+        EXPECT_FALSE(sheet->findChild<QWidget*>("storageWarning")->isVisible()) << "storage is ready";
+        if (!again)
+            click(sheet->findChild<QWidget*>("card-pdf"));
+        ASSERT_EQ(sheet->model().format, ExportFormat::pdf);
+        auto* button = sheet->findChild<QPushButton*>("mainButton");
+        ASSERT_TRUE(waitFor([&] { return button->isVisible() && button->isEnabled(); }, 2000));
+        EXPECT_TRUE(button->text().contains(again ? "Republish" : "Publish")) << button->text().toStdString();
+        // The pointer may still rest where the button is: move it off first,
+        // since a synchronous move to where it already is never ends.
+        QProcess::execute("xdotool", {"mousemove", "0", "0"});
+        click(button);
+        ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 20000)) << "the sheet closes after publishing";
+        ASSERT_TRUE(waitFor([&] { return !fixture.alerts.empty(); }, 3000));
+        EXPECT_EQ(fixture.alerts.front().first, again ? "Guide republished" : "Guide published")
+            << fixture.alerts.front().second;
+
+        // The record is kept, with the link anyone can open; the link is on the clipboard.
+        const auto list = fixture.defaults.object("published.guides");
+        ASSERT_TRUE(list && list->is_array() && list->size() == 1u);
+        const auto record = PublishedGuide::fromJson(list->at(0));
+        EXPECT_EQ(record.sessionID, fixture.folder.manifest.id);
+        EXPECT_EQ(record.format, "pdf");
+        ASSERT_TRUE(record.webURL);
+        EXPECT_EQ(*record.webURL, "https://drive.example.test/file/d/" + record.fileID + "/view");
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), *record.webURL);
+        const auto uploaded = google.file(record.fileID);
+        ASSERT_TRUE(uploaded);
+        EXPECT_EQ(uploaded->parents, std::vector<std::string>{guides});
+        if (again) {
+            EXPECT_EQ(record.fileID, fileID) << "republished in place: same file, same link";
+        }
+        fileID = record.fileID;
+    }
+
+    // The sheet opened again shows the republish texts; a picture for a look.
+    auto sheet = fixture.open(ExportSheetPurpose::publish, publishing);
+    waitFor([] { return false; }, 300);
+    sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-published.png");
+    EXPECT_EQ(sheet->model().title(), "Republish guide");
+    sheet.reset();
+
+    // Export mode with "Save to cloud": the file is revealed and a private
+    // copy lands in the guides folder, shared with nobody.
+    fixture.alerts.clear();
+    const auto filesBefore = google.fileIDs();
+    auto exporting = fixture.open(ExportSheetPurpose::exportFile, publishing);
+    click(exporting->findChild<QWidget*>("card-pdf"));
+    auto* cloud = exporting->findChild<QCheckBox*>("saveToCloud");
+    ASSERT_TRUE(cloud);
+    ASSERT_TRUE(waitFor([&] { return cloud->isVisible() && cloud->isEnabled(); }, 2000));
+    if (!cloud->isChecked())
+        click(cloud);
+    ASSERT_TRUE(exporting->model().saveToCloud);
+    QProcess::execute("xdotool", {"mousemove", "0", "0"});
+    click(exporting->findChild<QPushButton*>("mainButton"));
+    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty() && !exporting->isVisible(); }, 20000));
+    EXPECT_TRUE(fixture.alerts.empty()) << (fixture.alerts.empty() ? "" : fixture.alerts[0].second);
+    EXPECT_TRUE(fs::exists(fixture.out / "Fixture guide.pdf"));
+    std::vector<std::string> added;
+    for (const auto& id : google.fileIDs())
+        if (std::find(filesBefore.begin(), filesBefore.end(), id) == filesBefore.end())
+            added.push_back(id);
+    ASSERT_EQ(added.size(), 1u);
+    const auto copy = google.file(added[0]);
+    EXPECT_EQ(copy->name, "Fixture guide.pdf");
+    EXPECT_EQ(copy->parents, std::vector<std::string>{guides});
+    EXPECT_TRUE(copy->permissions.empty()) << "a private copy";
+    for (const char* name : {"QUORVA_GOOGLE_AUTH_URL", "QUORVA_GOOGLE_TOKEN_URL", "QUORVA_GOOGLE_REVOKE_URL",
+                             "QUORVA_GOOGLE_DRIVE_URL", "QUORVA_GOOGLE_UPLOAD_URL", "QUORVA_GOOGLE_DRIVE_WEB_URL"})
+        ::unsetenv(name);
 }
 
 } // namespace
