@@ -19,6 +19,7 @@
 
 #include "SetupTestApp.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QToolBar>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -324,19 +324,19 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     showAndWait(library);
     ASSERT_TRUE(app->hotKey() && app->hotKey()->isRegistered());
 
-    // Settings open on Cloud Storage.
-    auto* toolbar = library->findChild<QToolBar*>("libraryToolbar");
-    ASSERT_TRUE(toolbar);
-    QAction* settingsAction = nullptr;
-    QAction* helpAction = nullptr;
-    for (QAction* a : toolbar->actions()) {
-        if (a->objectName() == "librarySettings")
-            settingsAction = a;
-        if (a->objectName() == "libraryHelp")
-            helpAction = a;
-    }
-    ASSERT_TRUE(settingsAction && helpAction);
-    click(toolbar->widgetForAction(settingsAction));
+    // One Settings and one Help in the library window: the home view's own
+    // (a second pair above it did nothing once the editor was open).
+    const auto visibleCommands = [&](const QString& text) {
+        int count = 0;
+        for (QAbstractButton* b : library->findChildren<QAbstractButton*>())
+            count += b->isVisible() && b->text() == text;
+        return count;
+    };
+    EXPECT_EQ(visibleCommands("Settings"), 1);
+    EXPECT_EQ(visibleCommands("Help"), 1);
+
+    // Settings (the sidebar row) open on Cloud Storage.
+    click(child<QWidget>(library, "settingsRow"));
     auto* settings = library->findChild<SettingsView*>("settings");
     ASSERT_TRUE(settings && settings->isVisible());
     EXPECT_EQ(child<QLabel>(settings, "settingsTitle")->text(), "Cloud Storage");
@@ -434,7 +434,7 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_TRUE(app->phase().is(RecordingPhase::Kind::recording));
 
     // Report an issue: this build has no service key, and says so.
-    click(toolbar->widgetForAction(helpAction));
+    click(child<QPushButton>(settings, "settingsReport"));
     ASSERT_TRUE(waitFor([] { return topLevel("reportIssue") != nullptr; }));
     QWidget* report = topLevel("reportIssue");
     pump(300);
