@@ -18,7 +18,8 @@ std::vector<MenuBarItem> menuBarItems(const MenuBarInputs& inputs)
     using Kind = MenuBarItem::Kind;
     using Action = MenuBarItem::Action;
     std::vector<MenuBarItem> items;
-    const std::string symbols = inputs.shortcut.symbolText();
+    // Shown as a Linux user reads it ("Ctrl+Alt+Super+R"), not the stored symbols.
+    const std::string symbols = shortcutDisplayText(inputs.shortcut);
     switch (inputs.phase.kind) {
     case MenuBarPhase::Kind::idle: {
         const auto screen = inputs.permissions.find(PermissionKind::screenRecording);

@@ -38,10 +38,10 @@ TEST(MenuBarModel, FirstItemFollowsThePhase)
         MenuBarPhase phase;
         MenuBarItem first;
     } cases[] = {
-        {MenuBarPhase::idle(), {Kind::button, "Start Recording   ⌃⌥⌘R", true, Action::toggleRecording, {}}},
+        {MenuBarPhase::idle(), {Kind::button, "Start Recording   Ctrl+Alt+Super+R", true, Action::toggleRecording, {}}},
         {MenuBarPhase::starting(), {Kind::text, "Starting…", false, Action::none, {}}},
         {MenuBarPhase::recording(kStart),
-         {Kind::button, "Stop Recording  (1:05)   ⌃⌥⌘R", true, Action::toggleRecording, {}}},
+         {Kind::button, "Stop Recording  (1:05)   Ctrl+Alt+Super+R", true, Action::toggleRecording, {}}},
         {MenuBarPhase::stopping(), {Kind::text, "Saving recording…", false, Action::none, {}}},
     };
     for (const auto& c : cases) {
@@ -68,9 +68,9 @@ TEST(MenuBarModel, ChangedShortcutShowsAtOnce)
 {
     auto in = inputs(MenuBarPhase::idle());
     in.shortcut = {17, Shortcut::control | Shortcut::shift | Shortcut::command, "T"};
-    EXPECT_EQ(menuBarItems(in)[0].title, "Start Recording   ⌃⇧⌘T");
+    EXPECT_EQ(menuBarItems(in)[0].title, "Start Recording   Ctrl+Shift+Super+T");
     in.phase = MenuBarPhase::recording(kStart);
-    EXPECT_EQ(menuBarItems(in)[0].title, "Stop Recording  (1:05)   ⌃⇧⌘T");
+    EXPECT_EQ(menuBarItems(in)[0].title, "Stop Recording  (1:05)   Ctrl+Shift+Super+T");
 }
 
 TEST(MenuBarModel, Label)

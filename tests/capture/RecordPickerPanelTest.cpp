@@ -315,7 +315,7 @@ TEST(MenuBarExtraWidget, MenuFollowsTheInputsAndQuitSetsTheFlag)
     extra.setInputs(in);
     auto actions = extra.menu()->actions();
     ASSERT_EQ(actions.size(), 4);
-    EXPECT_EQ(actions[0]->text(), "Start Recording   ⌃⌥⌘R");
+    EXPECT_EQ(actions[0]->text(), "Start Recording   Ctrl+Alt+Super+R");
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "Open Quorva…");
@@ -333,7 +333,7 @@ TEST(MenuBarExtraWidget, MenuFollowsTheInputsAndQuitSetsTheFlag)
     in.phase = MenuBarPhase::recording(in.now - std::chrono::seconds(7));
     extra.setInputs(in);
     actions = extra.menu()->actions();
-    EXPECT_EQ(actions[0]->text(), "Stop Recording  (0:07)   ⌃⌥⌘R");
+    EXPECT_EQ(actions[0]->text(), "Stop Recording  (0:07)   Ctrl+Alt+Super+R");
     EXPECT_EQ(extra.label().kind, MenuBarLabel::Kind::recordingClock);
 
     in.phase = MenuBarPhase::stopping();
