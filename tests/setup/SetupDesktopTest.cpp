@@ -29,6 +29,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -514,6 +516,42 @@ TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
               "We read every report. If we need more details, we’ll email you at ann@example.com.");
     screenshot(dialog, "report-4-thanks");
     delete dialog;
+}
+
+} // namespace
+} // namespace quorva::test
+
+namespace quorva::test {
+namespace {
+
+// The three settings pages fit their list: it shows no scroll bar, whatever
+// size the library window has (it opens over the screen's whole work area).
+TEST(SettingsDesktop, PageListShowsNoScrollBarInAWholeScreenWindow)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* library = shell.window("library");
+    ASSERT_TRUE(library);
+    library->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    showAndWait(library);
+    xdotool({"key", "ctrl+comma"});
+    auto* settings = library->findChild<SettingsView*>("settings");
+    ASSERT_TRUE(waitFor([&] { return (settings = library->findChild<SettingsView*>("settings")) && settings->isVisible(); }));
+    pump(300);
+    auto* list = child<QListWidget>(settings, "settingsPages");
+    ASSERT_TRUE(list);
+    screenshot(library, "settings-whole-screen");
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) << "row " << row;
+    shell.shutDown();
 }
 
 } // namespace
