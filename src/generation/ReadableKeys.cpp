@@ -7,12 +7,13 @@ namespace quorva {
 
 namespace {
 
-// In the order the names are read, which is not the order they are typed.
+// The stored symbols as a Linux user reads them (Command is the Super key,
+// Option is Alt), in the order they are read: Ctrl, Alt, Shift, Super.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kModifiers{{
-    {"⌘", "Command"},
-    {"⌃", "Control"},
-    {"⌥", "Option"},
+    {"⌃", "Ctrl"},
+    {"⌥", "Alt"},
     {"⇧", "Shift"},
+    {"⌘", "Super"},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kKeyNames{{

@@ -12,33 +12,35 @@ namespace quorva {
 
 namespace {
 
+// Key caps name the keys as a Linux keyboard does.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kModifierNames{{
-    {"⌃", "Control"},
-    {"⌥", "Option"},
+    {"⌃", "Ctrl"},
+    {"⌥", "Alt"},
     {"⇧", "Shift"},
-    {"⌘", "Command"},
+    {"⌘", "Super"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kShortcutMeanings{{
-    {"⌘Space", "Open Spotlight"},
-    {"⌘Tab", "Switch apps"},
-    {"⌘T", "Open a new tab"},
-    {"⌘N", "Open a new window"},
-    {"⌘W", "Close the window"},
-    {"⌘Q", "Quit the app"},
-    {"⌘S", "Save"},
-    {"⌘Z", "Undo"},
-    {"⇧⌘Z", "Redo"},
-    {"⌘C", "Copy"},
-    {"⌘V", "Paste"},
-    {"⌘X", "Cut"},
-    {"⌘A", "Select all"},
-    {"⌘F", "Find"},
-    {"⌘,", "Open settings"},
-    {"⌘P", "Print"},
-    {"⌘O", "Open a file"},
-    {"⌘R", "Reload"},
-    {"⌃C", "Stop the running command"},
+// Application commands are on Ctrl on Linux. Ctrl+C and Ctrl+Shift+C have
+// none here: what they do depends on the application (copy, stop the running
+// command in a terminal, open a browser's inspector).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kShortcutMeanings{{
+    {"⌥Tab", "Switch apps"},
+    {"⌃T", "Open a new tab"},
+    {"⌃N", "Open a new window"},
+    {"⌃W", "Close the window"},
+    {"⌃Q", "Quit the app"},
+    {"⌃S", "Save"},
+    {"⌃Z", "Undo"},
+    {"⌃⇧Z", "Redo"},
+    {"⌃Y", "Redo"},
+    {"⌃V", "Paste"},
+    {"⌃X", "Cut"},
+    {"⌃A", "Select all"},
+    {"⌃F", "Find"},
+    {"⌃,", "Open settings"},
+    {"⌃P", "Print"},
+    {"⌃O", "Open a file"},
+    {"⌃R", "Reload"},
 }};
 
 constexpr std::array<std::string_view, 4> kFieldRoles{"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox"};
@@ -150,7 +152,7 @@ std::vector<std::string> keyCaps(std::string_view keyText)
         matched = false;
         for (const auto& [symbol, name] : kModifierNames) {
             if (rest.starts_with(symbol)) {
-                caps.push_back(std::string(symbol) + " " + std::string(name));
+                caps.push_back(std::string(name));
                 rest.remove_prefix(symbol.size());
                 matched = true;
                 break;

@@ -27,11 +27,11 @@ struct StepWording {
 StepWording writeStepTitle(StepKind kind, const UserAction* action, const std::optional<std::string>& label,
                            const UIElementInfo* element, bool hideSignInDetails);
 
-// The key caps of a key text: "⌘ Command" for each leading modifier in the
+// The key caps of a key text: "Ctrl", "Alt", "Shift" or "Super" for each leading modifier in the
 // typed order, then the key itself ("Return" shown as "Enter").
 std::vector<std::string> keyCaps(std::string_view keyText);
 
-// What a well-known shortcut does ("⌘S" gives "Save"); the key text must
+// What a well-known shortcut does ("⌃S" gives "Save"); the key text must
 // match exactly.
 std::optional<std::string> shortcutMeaning(std::string_view keyText);
 

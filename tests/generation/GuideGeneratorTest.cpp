@@ -118,7 +118,7 @@ protected:
             r.events.push_back(tick);
         }
         r.frame(6.4, [&](QPainter& p) { p.fillRect(r.pixels({0, 0.25, 1, 0.45}), QColor(200, 210, 230)); });
-        r.events.push_back(test::keyEvent(9.0, KeyInfo::Kind::shortcut, "⌘S"));
+        r.events.push_back(test::keyEvent(9.0, KeyInfo::Kind::shortcut, "⌃S"));
         r.frame(9.3, [&](QPainter& p) { p.fillRect(r.pixels({0.35, 0.0, 0.3, 0.05}), QColor(250, 200, 0)); });
         TimelineEvent rest = test::pointerEvent(TimelineEvent::Kind::hover, 12.0, 0.76, 0.13);
         rest.gesture = HoverGesture::rest;
@@ -181,14 +181,14 @@ TEST_F(GuideGeneratorTest, FromRecordingToGuide)
                                             StepKind::point}));
     EXPECT_EQ(titles(guide), (std::vector<std::string>{"Click “Export”",
                                                        "Type “hello” in the “Name” field and press Enter",
-                                                       "Scroll down the page", "Press Command + S to save",
+                                                       "Scroll down the page", "Press Ctrl + S to save",
                                                        "Hover over “Price”"}));
     const auto& s = guide.steps;
     EXPECT_EQ(s[1].callout, "Type “hello”");
     EXPECT_EQ(s[1].keys, (std::vector<std::string>{"Enter"}));
     EXPECT_EQ(s[2].callout, "Scroll down");
     EXPECT_EQ(s[3].callout, "Save");
-    EXPECT_EQ(s[3].keys, (std::vector<std::string>{"⌘ Command", "S"}));
+    EXPECT_EQ(s[3].keys, (std::vector<std::string>{"Ctrl", "S"}));
     EXPECT_EQ(s[4].callout, "Hover over “Price”");
 
     // Frames: the click shows the screen before it; typing shows the field

@@ -7,21 +7,24 @@ namespace {
 
 TEST(ReadableKeysTest, SpellsKeyTextsInWords)
 {
+    // Linux names (Super is the stored Command, Alt the stored Option), read
+    // in the order Ctrl, Alt, Shift, Super.
     const std::pair<const char*, const char*> cases[] = {
-        {"⌘⇧S", "Command + Shift + S"},
-        {"⇧⌘S", "Command + Shift + S"},          // read order, not typed order
-        {"⇧⌥⌃⌘Z", "Command + Control + Option + Shift + Z"},
-        {"⌘⌘K", "Command + K"},                  // each modifier once
+        {"⌃⇧S", "Ctrl + Shift + S"},
+        {"⇧⌃S", "Ctrl + Shift + S"},             // read order, not typed order
+        {"⇧⌥⌃⌘Z", "Ctrl + Alt + Shift + Super + Z"},
+        {"⌃⌃K", "Ctrl + K"},                     // each modifier once
         {"Return", "Enter"},
-        {"⌘Return", "Command + Enter"},
+        {"⌃Return", "Ctrl + Enter"},
         {"↑", "Up Arrow"},
         {"↓", "Down Arrow"},
         {"←", "Left Arrow"},
         {"→", "Right Arrow"},
         {"Esc", "Escape"},
         {"Delete", "Delete"},
-        {"⌘,", "Command + ,"},
-        {"⌃", "Control"},                        // modifiers alone
+        {"⌃,", "Ctrl + ,"},
+        {"⌘", "Super"},                          // modifiers alone
+        {"⌥Tab", "Alt + Tab"},
         {"", ""},
         {"A⌘", "A⌘"},                            // only leading symbols are modifiers
         {"Returns", "Returns"},                  // names match whole texts only

@@ -185,7 +185,7 @@ TEST_F(BuildStepsTest, NarrationTitlesAndConfidence)
                                             {"settings", 2.6, 3.0}};
     DetectedStep change = detected(StepKind::screenChange, std::nullopt, 0, 0, 0);
     change.start = change.end = 2.5;
-    DetectedStep save = detected(StepKind::shortcut, test::action(K::shortcut, 6, 6, std::nullopt, "⌘S"), 0, 0, 0);
+    DetectedStep save = detected(StepKind::shortcut, test::action(K::shortcut, 6, 6, std::nullopt, "⌃S"), 0, 0, 0);
     change.confidence = 0.95;
     PipelineDebugLog log;
     const auto steps = buildSteps({change, save}, recording, words, &log, true);
@@ -198,7 +198,7 @@ TEST_F(BuildStepsTest, NarrationTitlesAndConfidence)
     EXPECT_EQ(steps[0].title, "Open the settings");
     EXPECT_EQ(steps[0].callout, "Open the settings");
     EXPECT_EQ(steps[0].templateTitle, steps[0].title);
-    EXPECT_EQ(steps[1].title, "Press Command + S to save");
+    EXPECT_EQ(steps[1].title, "Press Ctrl + S to save");
     EXPECT_EQ(steps[1].confidence, 0.6);
     ASSERT_EQ(log.utterances().size(), 1u);
     EXPECT_EQ(log.utterances()[0].step, 1);
@@ -308,9 +308,9 @@ TEST_F(BuildStepsTest, ChangedAreasAndCrops)
     r.write(10);
     const RecordingData recording = loadRecordingData(folder);
 
-    DetectedStep small = detected(StepKind::shortcut, test::action(K::shortcut, 1, 1, std::nullopt, "⌘B"), 0, 1, 1);
+    DetectedStep small = detected(StepKind::shortcut, test::action(K::shortcut, 1, 1, std::nullopt, "⌃B"), 0, 1, 1);
     small.changedBounds = NormalizedRect{0.05, 0.05, 0.4, 0.3};
-    DetectedStep large = detected(StepKind::shortcut, test::action(K::shortcut, 2, 2, std::nullopt, "⌘B"), 1, 2, 2);
+    DetectedStep large = detected(StepKind::shortcut, test::action(K::shortcut, 2, 2, std::nullopt, "⌃B"), 1, 2, 2);
     large.changedBounds = NormalizedRect{0, 0, 0.9, 0.8}; // 72 % of the screen
     small.action->location = large.action->location = {0.5, 0.5};
     UIElementInfo item = test::element("AXMenuItem", "Open Recent");
@@ -331,7 +331,7 @@ TEST_F(BuildStepsTest, ChangedAreasAndCrops)
     // follows the pointer.
     EXPECT_TRUE(steps[1].annotations.empty());
     expectRect(steps[1].crop, {1.0 / 6, 1.0 / 6, 2.0 / 3, 2.0 / 3});
-    EXPECT_EQ(steps[1].title, "Press Command + B");
+    EXPECT_EQ(steps[1].title, "Press Ctrl + B");
     // Menu items are never cropped.
     EXPECT_EQ(steps[2].title, "Choose “Open Recent”");
     EXPECT_EQ(steps[2].crop, std::nullopt);

@@ -117,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"ScrollUpPage", StepKind::scroll, scrolled(40), std::nullopt, {"Scroll up the page", "Scroll up", {}}},
         WordingCase{"ScrollWithoutAction", StepKind::scroll, std::nullopt, std::nullopt,
                     {"Scroll up the page", "Scroll up", {}}},
-        WordingCase{"ShortcutWithMeaning", StepKind::shortcut, test::action(K::shortcut, 1, 1, std::nullopt, "⌘S"),
-                    std::nullopt, {"Press Command + S to save", "Save", {"⌘ Command", "S"}}},
+        WordingCase{"ShortcutWithMeaning", StepKind::shortcut, test::action(K::shortcut, 1, 1, std::nullopt, "⌃S"),
+                    std::nullopt, {"Press Ctrl + S to save", "Save", {"Ctrl", "S"}}},
         WordingCase{"ShortcutMeaningLowered", StepKind::shortcut,
-                    test::action(K::shortcut, 1, 1, std::nullopt, "⌘T"), std::nullopt,
-                    {"Press Command + T to open a new tab", "Open a new tab", {"⌘ Command", "T"}}},
+                    test::action(K::shortcut, 1, 1, std::nullopt, "⌃T"), std::nullopt,
+                    {"Press Ctrl + T to open a new tab", "Open a new tab", {"Ctrl", "T"}}},
         WordingCase{"ShortcutWithoutMeaning", StepKind::shortcut,
-                    test::action(K::shortcut, 1, 1, std::nullopt, "⌘J"), std::nullopt,
-                    {"Press Command + J", "", {"⌘ Command", "J"}}},
+                    test::action(K::shortcut, 1, 1, std::nullopt, "⌃J"), std::nullopt,
+                    {"Press Ctrl + J", "", {"Ctrl", "J"}}},
         WordingCase{"TypingInField", StepKind::typing,
                     submitted(test::action(K::typing, 1, 2, test::element("AXTextField", "Name"), "hello")), "Name",
                     {"Type “hello” in the “Name” field and press Enter", "Type “hello”", {"Enter"}}},
@@ -153,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"KeyRepeated", StepKind::key, withRepeat(test::action(K::key, 1, 1, std::nullopt, "↓"), 3),
                     std::nullopt, {"Press Down Arrow 3 times", "", {"↓ ×3"}}},
         WordingCase{"KeyModifiers", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "⌘⇧K"), std::nullopt,
-                    {"Press Command + Shift + K", "", {"⌘ Command", "⇧ Shift", "K"}}},
+                    {"Press Shift + Super + K", "", {"Super", "Shift", "K"}}},
         WordingCase{"KeyModifiersTypedOrder", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "⇧⌘K"),
-                    std::nullopt, {"Press Command + Shift + K", "", {"⇧ Shift", "⌘ Command", "K"}}},
+                    std::nullopt, {"Press Shift + Super + K", "", {"Shift", "Super", "K"}}},
         WordingCase{"KeyWithoutAction", StepKind::key, std::nullopt, std::nullopt, {"Press Enter", "", {"Enter"}}},
         WordingCase{"KeyReturn", StepKind::key, test::action(K::key, 1, 1, std::nullopt, "Return"), std::nullopt,
                     {"Press Enter", "", {"Enter"}}},
@@ -182,13 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StepWordingTest, KeyCapsAndMeanings)
 {
-    EXPECT_EQ(keyCaps("⌘⇧S"), (std::vector<std::string>{"⌘ Command", "⇧ Shift", "S"}));
-    EXPECT_EQ(keyCaps("⌃⌥Return"), (std::vector<std::string>{"⌃ Control", "⌥ Option", "Enter"}));
+    EXPECT_EQ(keyCaps("⌃⇧S"), (std::vector<std::string>{"Ctrl", "Shift", "S"}));
+    EXPECT_EQ(keyCaps("⌃⌥Return"), (std::vector<std::string>{"Ctrl", "Alt", "Enter"}));
+    EXPECT_EQ(keyCaps("⌘Space"), (std::vector<std::string>{"Super", "Space"}));
     EXPECT_EQ(keyCaps("Esc"), (std::vector<std::string>{"Esc"})); // only Return is renamed on a cap
     EXPECT_TRUE(keyCaps("").empty());
-    EXPECT_EQ(shortcutMeaning("⇧⌘Z"), "Redo");
-    EXPECT_EQ(shortcutMeaning("⌘⇧Z"), std::nullopt); // exact texts only
-    EXPECT_EQ(shortcutMeaning("⌃C"), "Stop the running command");
+    EXPECT_EQ(shortcutMeaning("⌃⇧Z"), "Redo");
+    EXPECT_EQ(shortcutMeaning("⌃Y"), "Redo");
+    EXPECT_EQ(shortcutMeaning("⇧⌃Z"), std::nullopt); // exact texts only
+    // Commands are on Ctrl on Linux; Super+S is no Save, and Ctrl+C depends on the application.
+    EXPECT_EQ(shortcutMeaning("⌘S"), std::nullopt);
+    EXPECT_EQ(shortcutMeaning("⌃C"), std::nullopt);
+    EXPECT_EQ(shortcutMeaning("⌥Tab"), "Switch apps");
 }
 
 TEST(StepWordingTest, CutsByCharactersNotBytes)
