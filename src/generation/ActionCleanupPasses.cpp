@@ -193,7 +193,7 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
                                                                  out.end());
                     const auto n = static_cast<std::int64_t>(text::graphemeCount(typed.text.value_or("")));
                     bool corrected = false, abandoned = false;
-                    if (between.size() == 2 && isKey(between[0], Kind::shortcut, "⌘A")
+                    if (between.size() == 2 && isKey(between[0], Kind::shortcut, "⌃A")
                         && isKey(between[1], Kind::key, "Delete")) {
                         abandoned = true;
                     } else if (between.size() == 1 && isKey(between[0], Kind::key, "Delete")) {
@@ -236,10 +236,10 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
                 continue;
             }
         }
-        // 3. Typing undone at once.
-        if (isKey(action, Kind::shortcut, "⌘Z") && !out.empty() && out.back().kind == Kind::typing
+        // 3. Typing undone at once (Ctrl+Z: application commands are on Ctrl).
+        if (isKey(action, Kind::shortcut, "⌃Z") && !out.empty() && out.back().kind == Kind::typing
             && action.start - out.back().end <= 3) {
-            note(log, "dropped typing \"" + noteText(out.back()) + "\" (undone with ⌘Z)");
+            note(log, "dropped typing \"" + noteText(out.back()) + "\" (undone with Ctrl+Z)");
             out.pop_back();
             continue;
         }

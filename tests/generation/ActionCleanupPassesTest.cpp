@@ -146,7 +146,7 @@ TEST(DropAbandonedTypingTest, ClearedAndRetypedTyping)
     struct Case {
         std::vector<UserAction> between;
     };
-    UserAction selectAll = action(Kind::shortcut, 3, 3, std::nullopt, "⌘A");
+    UserAction selectAll = action(Kind::shortcut, 3, 3, std::nullopt, "⌃A");
     const std::vector<Case> cases{
         {{selectAll, key(3.5, "Delete")}},
         {{key(3.5, "Delete", 6)}},
@@ -187,10 +187,10 @@ TEST(DropAbandonedTypingTest, MenusClosedWithEscAndUndo)
 
     PipelineDebugLog undoLog;
     EXPECT_TRUE(
-        dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 3.5, 3.5, std::nullopt, "⌘Z")}, &undoLog)
+        dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 3.5, 3.5, std::nullopt, "⌃Z")}, &undoLog)
             .empty());
-    EXPECT_EQ(undoLog.rules(), (std::vector<std::string>{"dropped typing \"wrong\" (undone with ⌘Z)"}));
-    EXPECT_EQ(dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 5.5, 5.5, std::nullopt, "⌘Z")})
+    EXPECT_EQ(undoLog.rules(), (std::vector<std::string>{"dropped typing \"wrong\" (undone with Ctrl+Z)"}));
+    EXPECT_EQ(dropAbandonedTyping({typing(1, 1.5, "wrong"), action(Kind::shortcut, 5.5, 5.5, std::nullopt, "⌃Z")})
                   .size(),
               2u);
 
@@ -198,9 +198,9 @@ TEST(DropAbandonedTypingTest, MenusClosedWithEscAndUndo)
     UIElementInfo secure = test::element("AXTextField", "Password");
     secure.subrole = "AXSecureTextField";
     PipelineDebugLog secretLog;
-    dropAbandonedTyping({typing(1, 1.5, "hunter2", secure), action(Kind::shortcut, 2, 2, std::nullopt, "⌘Z")},
+    dropAbandonedTyping({typing(1, 1.5, "hunter2", secure), action(Kind::shortcut, 2, 2, std::nullopt, "⌃Z")},
                         &secretLog);
-    EXPECT_EQ(secretLog.rules(), (std::vector<std::string>{"dropped typing \"[password]\" (undone with ⌘Z)"}));
+    EXPECT_EQ(secretLog.rules(), (std::vector<std::string>{"dropped typing \"[password]\" (undone with Ctrl+Z)"}));
 }
 
 TEST(MergeMenuPathsTest, WalksThroughAMenu)

@@ -159,7 +159,7 @@ protected:
         r.events.push_back(test::scrollTick(25.2, 80));
         r.events.push_back(test::typed(26.0, "w", name));
         r.events.push_back(test::typed(26.1, "rong", name));
-        r.events.push_back(test::keyEvent(27.0, KeyInfo::Kind::shortcut, "⌘Z"));
+        r.events.push_back(test::keyEvent(27.0, KeyInfo::Kind::shortcut, "⌃Z"));
         UIElementInfo indicator;
         indicator.bundleID = "com.apple.controlcenter";
         indicator.title = "Screen Recording";
@@ -197,7 +197,7 @@ TEST_F(FixtureRecordingTest, FromEventsAndFramesToDetectedSteps)
     EXPECT_EQ(actions[9].repeatCount, 2);
 
     EXPECT_EQ(log.rules(), (std::vector<std::string>{
-                               "dropped typing \"wrong\" (undone with ⌘Z)",
+                               "dropped typing \"wrong\" (undone with Ctrl+Z)",
                                "merged menu path: File › Open Recent",
                                "merged menu path: File › Open Recent › report",
                                "merged repeated clicks on \"Next\" (×2)",
