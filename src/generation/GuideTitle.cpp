@@ -16,8 +16,10 @@ namespace quorva {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kSystemComponents{"Dock", "Window Server", "Spotlight", "Control Centre",
-                                                            "Control Center"};
+// Parts of the desktop itself (and this application) never name a guide.
+constexpr std::array<std::string_view, 13> kSystemComponents{
+    "Dock",        "Window Server", "Spotlight", "Control Centre", "Control Center", "gnome-shell", "Gnome-shell",
+    "plasmashell", "xfce4-panel",   "xfdesktop", "openbox",        "Quorva",         "quorva"};
 constexpr double kUtteranceGap = 0.7;
 constexpr double kOpeningSlack = 0.5;
 constexpr std::size_t kTypedLength = 40;
