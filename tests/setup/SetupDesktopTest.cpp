@@ -390,6 +390,18 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     auto* sheet = static_cast<ShortcutSheet*>(topLevel("shortcutSheet"));
     pump(500);
     screenshot(sheet, "shortcuts-1-sheet");
+    // Each key cap of the four-key shortcuts stands apart, inside its area.
+    for (const char* name : {"recordingKeyArea", "pasteKeyArea"}) {
+        auto* area = child<QWidget>(sheet, name);
+        const auto caps = area->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(caps.size(), 4) << name;
+        for (int i = 0; i < caps.size(); ++i) {
+            EXPECT_TRUE(area->rect().contains(caps[i]->geometry())) << name << " cap " << i;
+            for (int j = i + 1; j < caps.size(); ++j)
+                EXPECT_FALSE(caps[i]->geometry().intersects(caps[j]->geometry()))
+                    << name << ": " << caps[i]->text().toStdString() << " over " << caps[j]->text().toStdString();
+        }
+    }
     click(child<QPushButton>(sheet, "recordingKeyArea"));
     ASSERT_TRUE(sheet->recorder(ShortcutKind::recording).isRecording());
     EXPECT_FALSE(app->hotKey()->isRegistered()); // suspended while listening
