@@ -70,29 +70,9 @@ public:
             stack_);
         stack_->addWidget(home_);
 
-        // Settings (also Ctrl+,) and Help: report an issue.
-        auto* bar = addToolBar("Quorva");
-        bar->setObjectName("libraryToolbar");
-        bar->setMovable(false);
-        auto* settings = bar->addAction("Settings");
-        settings->setObjectName("librarySettings");
-        settings->setToolTip("Settings (Ctrl+,)");
-        connect(settings, &QAction::triggered, this, [this] { toggleSettings(); });
-        auto* help = bar->addAction("Help");
-        help->setObjectName("libraryHelp");
-        help->setToolTip("Help: report an issue");
-        connect(help, &QAction::triggered, this, [this] { app_.setHeaderDialog(HeaderDialog::reportIssue); });
-        // Ctrl+, is the home view's own shortcut.
+        // Settings (the sidebar row, Ctrl+,) and Help are the home view's own;
+        // the editor has its own help button.
         refresh();
-    }
-
-    // Opens the settings on their first page, or closes them.
-    void toggleSettings()
-    {
-        if (app_.route().isEditor())
-            return;
-        home_->model().toggleSettings();
-        home_->refresh();
     }
 
     void refresh()

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 
 #include "capture/SessionMerger.h"
+#include "capture/Shortcut.h"
 #include "document/GuideDocument.h"
 #include "model/Logger.h"
 #include "model/RecordingManifest.h"
@@ -86,7 +87,7 @@ void AppState::startRecording(bool attachToLibrary)
         return;
     std::weak_ptr<bool> alive = alive_;
     deps_.picker->show(
-        attachToLibrary, (shortcut_).symbolText(),
+        attachToLibrary, shortcutDisplayText(shortcut_),
         [this, alive](RecordTarget target) {
             runtime_.post([this, alive, target] {
                 if (alive.lock())

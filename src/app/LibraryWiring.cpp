@@ -62,6 +62,8 @@ ModelDownloadStatus AppLibraryHost::downloadStatus() const
     status.languageEnabled = models.languageEnabled();
     status.speechFailed = models.speechFailed();
     status.busy = models.speechBusy() || models.languageBusy();
+    // The same total as the setup window's download screen.
+    status.totalSize = models.resources().sizes.totalText();
     // The stores report one overall figure; both fractions carry it, which
     // gives the same weighted total.
     const double overall = std::clamp(models.downloadPercent() / 100.0, 0.0, 1.0);

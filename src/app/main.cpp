@@ -6,6 +6,7 @@
 #include "app/MemoryPressureMonitor.h"
 #include "app/ModelServices.h"
 #include "app/SharedLook.h"
+#include "app/SingleInstance.h"
 #include "app/Trash.h"
 #include "app/wiring/LinuxServices.h"
 #include "document/GuideDocument.h"
@@ -105,6 +106,12 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false); // the tray icon stays
 
     const Logger log("App");
+    // A copy already runs in this session on this display: it shows its window instead.
+    SingleInstance instance(SingleInstance::defaultName());
+    if (instance.askRunningInstance()) {
+        log.notice("Quorva already runs: its window was brought forward");
+        return 0;
+    }
     // No network at all: neither the configuration document nor the models.
     const bool offline = environmentFlag("QUORVA_OFFLINE");
     UserDefaults& defaults = UserDefaults::standard();
@@ -177,6 +184,9 @@ int main(int argc, char* argv[])
 
     AppState app(std::move(deps));
     shell.launch(app);
+    // Later launches bring this copy's window forward (the setup while it is unfinished).
+    if (!instance.listen([&app] { app.showLibrary(); }))
+        log.error("Can't listen for later launches at {}", SingleInstance::defaultName().toStdString());
     // The last application in front, for pinning a guide to it.
     const auto activeApplication =
         makeActiveApplicationWatcher([&app](std::optional<std::string> bundleID) { app.noteFrontmostApp(bundleID); });

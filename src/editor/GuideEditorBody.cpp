@@ -552,6 +552,8 @@ void GuideEditorBody::showAddStepMenu()
             chosen = action;
             menu.close();
         });
+        // Return on the highlighted row triggers the action itself.
+        connect(action, &QAction::triggered, &menu, [&chosen, action] { chosen = action; });
         menu.addAction(action);
         return action;
     };

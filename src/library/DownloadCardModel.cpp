@@ -19,7 +19,7 @@ std::optional<DownloadCardState> DownloadCardState::make(const ModelDownloadStat
     card.percent = std::to_string(percent) + "%";
     card.offersRetry = card.failed;
     if (!card.failed)
-        card.note = "Downloading the speech and AI models (1.6 GB, once).";
+        card.note = "Downloading the speech and AI models (" + s.totalSize + ", once).";
     return card;
 }
 

@@ -17,6 +17,7 @@ struct ModelDownloadStatus {
     bool busy = false;            // a download runs now
     double speechFraction = 0;    // 0 to 1
     double languageFraction = 0;  // 0 to 1
+    std::string totalSize = "1.6 GB"; // both models, as the setup window names it
 };
 
 struct DownloadCardState {

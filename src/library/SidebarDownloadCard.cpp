@@ -35,6 +35,7 @@ SidebarDownloadCard::SidebarDownloadCard(LibraryHost& host, QWidget* parent) : Q
     bar_->setFixedHeight(6);
     column->addWidget(bar_);
     note_ = new QLabel(this);
+    note_->setObjectName("downloadNote");
     note_->setWordWrap(true);
     QFont small = font();
     small.setPixelSize(11);

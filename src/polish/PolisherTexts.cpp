@@ -98,8 +98,8 @@ std::vector<std::pair<StepPolisher::ChunkInput, std::string>> makeExampleSources
         auto s3 = step(3, "type", "Title", "text field", "Type \u201CAdd AI step text\u201D in the \u201CTitle\u201D field", "");
         s3.typedText = "Add AI step text";
         s3.website = kCodeHost;
-        auto s4 = step(4, "shortcut", std::nullopt, std::nullopt, "Press Command + Return", "");
-        s4.keys = "Command + Return";
+        auto s4 = step(4, "shortcut", std::nullopt, std::nullopt, "Press Ctrl + Enter", "");
+        s4.keys = "Ctrl + Enter";
         s4.website = kCodeHost;
         s4.pageAfter = "Add AI step text \u00B7 Pull Request #2";
         in.steps = {s1, s2, s3, s4};
@@ -107,7 +107,7 @@ std::vector<std::pair<StepPolisher::ChunkInput, std::string>> makeExampleSources
                                        {{1, "Open Pull requests", "Select the Pull requests tab in the GitHub navigation."},
                                         {2, "Start a new pull request", "Click New pull request to compare your changes."},
                                         {3, "Name the pull request", "Type \"Add AI step text\" in the Title field."},
-                                        {4, "Submit the pull request", "Press Command + Return to submit the pull request."}}));
+                                        {4, "Submit the pull request", "Press Ctrl + Enter to submit the pull request."}}));
     }
     // A circled area and a neighbouring step, without a guide title.
     {
@@ -136,7 +136,7 @@ namespace StepPolisher {
 
 const std::string& instructions()
 {
-    static const std::string text = R"text(You write the text of step-by-step guides recorded on a Mac. The steps are already detected. For each step you get facts about what the user did and what they said. Decide only how to explain it.
+    static const std::string text = R"text(You write the text of step-by-step guides recorded on a computer. The steps are already detected. For each step you get facts about what the user did and what they said. Decide only how to explain it.
 
 Reply with JSON only:
 {"guideTitle": "...", "steps": [{"id": 1, "title": "...", "description": "..."}]}
@@ -175,8 +175,8 @@ const std::vector<ExamplePair>& examplePairs()
 
 const std::string& titleSystemPrompt()
 {
-    static const std::string text = R"text(You name how-to guides that were recorded on a Mac. Given the steps and what the user said, write a title for the goal of the whole guide: "How to ..." in Title Case, at most 10 words. Name what the user ends up doing or finding — the last names used and the last page show it — not the first search or the app. Words in quotes are names on screen (tabs, buttons, pages, branches): keep them as names, never as ordinary words — a tab named “Insights” means the Insights page, not "get insights". Use only names that appear in the input.
-Example: steps "Open Finder", "Click “New Folder”", "Type “Invoices”" → "How to Create an Invoices Folder in Finder".
+    static const std::string text = R"text(You name how-to guides that were recorded on a computer. Given the steps and what the user said, write a title for the goal of the whole guide: "How to ..." in Title Case, at most 10 words. Name what the user ends up doing or finding — the last names used and the last page show it — not the first search or the app. Words in quotes are names on screen (tabs, buttons, pages, branches): keep them as names, never as ordinary words — a tab named “Insights” means the Insights page, not "get insights". Use only names that appear in the input.
+Example: steps "Open Files", "Click “New Folder”", "Type “Invoices”" → "How to Create an Invoices Folder in Files".
 Reply with JSON only: {"guideTitle": "..."})text";
     return text;
 }

@@ -193,6 +193,9 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
         list_->setItemWidget(item, row);
     }
     list_->setFixedHeight(3 * 36 + 6);
+    // The three pages always fit: a scroll bar would only narrow the rows.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         // A click on empty space never closes the settings: only a page is taken.
         if (row >= 0 && row < int(std::size(kAllSettingsPages)))

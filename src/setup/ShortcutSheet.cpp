@@ -207,6 +207,10 @@ QWidget* ShortcutSheet::makeRecorder(ShortcutRecorderModel& recorder)
             area->setStyleSheet("QPushButton { background: transparent; border: none; border-radius: 12px; }");
         }
         caps->addStretch(1);
+        // The area grows with its caps ("Ctrl Alt Super R" is wider than the
+        // least size), so no cap is drawn over its neighbour.
+        caps->invalidate();
+        area->setMinimumSize(std::max(202, caps->minimumSize().width()), 52);
         area->setAccessibleName(QString::fromStdString(recorder.accessibleLabel()));
         QString text = QString::fromStdString(recorder.message());
         QString color = OnbPalette::secondaryText.current().name();

@@ -99,7 +99,8 @@ TEST_F(AppStateRecording, RecordsListsSelectsAndGenerates)
     app->toggleRecording(false);
     h.runtime.drain();
     ASSERT_TRUE(h.picker.showing);
-    EXPECT_EQ(h.picker.lastHint, "⌃⌥⌘R");
+    // The picker shows the hint as it is: Linux key names, not the stored symbols.
+    EXPECT_EQ(h.picker.lastHint, "Ctrl+Alt+Super+R");
     h.picker.pick(RecordTarget::display(7));
     h.runtime.drain();
     ASSERT_EQ(app->phase().kind, RecordingPhase::Kind::recording);

@@ -14,6 +14,8 @@
 #include "DesktopDriver.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -181,6 +183,48 @@ TEST_F(EditorDesktop, DrawsMovesResizesTypesUndoesAndRenames)
     auto* edit = window.menuBar()->findChild<QMenu*>("editMenu");
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->actions().size() >= 2, true);
+}
+
+// The Add step menu answers the keyboard as well as the pointer: Down to
+// the first row that can be taken, Return to take it.
+TEST_F(EditorDesktop, AddStepMenuRowsAreTakenWithTheKeyboard)
+{
+    test::RecordingFolder folder(2, QSize(800, 500));
+    folder.guide.steps = {test::frameStep(0, 0, "Open the settings")};
+    folder.save();
+    auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+    QMainWindow window;
+    window.resize(1200, 800);
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    session.directory = folder.dir.path();
+    session.guideTitle = folder.guide.title;
+    EditorHost host; // no new shot can be captured: the first row is faded
+    auto* view = new GuideEditorView(host, session, document.get(), &window);
+    window.setCentralWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* add = view->body()->findChild<QPushButton*>("addStepButton");
+    ASSERT_TRUE(add);
+
+    // The menu and the dialog it opens run their own loops: keys and checks come from timers.
+    QString opened;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            opened = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    watch.start();
+    QTimer::singleShot(700, [] { QProcess::startDetached("xdotool", {"key", "Down", "Return"}); });
+    click(add);
+    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 5000)) << "Return on a row took nothing";
+    EXPECT_EQ(opened.toStdString(), "Add from recorded frames");
+    watch.stop();
 }
 
 } // namespace

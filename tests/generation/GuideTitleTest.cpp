@@ -51,6 +51,11 @@ TEST(GuideTitleTest, DatedWithoutApplications)
     const Date created = parseIsoDate("2026-03-04T09:15:27Z").value();
     const std::string title = guideTitle(stepsIn({{"Dock", 2}, {"Spotlight", 1}, {"Control Center", 1}}), created);
     EXPECT_EQ(title, "Guide – " + guideTitleDate(created));
+    // The Linux desktop's shell and panels, the window manager and this application name no guide either.
+    EXPECT_EQ(guideTitle(stepsIn({{"gnome-shell", 3}, {"plasmashell", 1}, {"xfce4-panel", 1}, {"openbox", 1},
+                                  {"Quorva", 2}, {"Firefox", 1}}),
+                         created),
+              "Firefox guide");
     EXPECT_EQ(guideTitle({}, created), title);
     // The date is the locale's medium date and short time.
     const std::string english = guideTitleDate(parseIsoDate("2026-03-04T12:00:00Z").value(), "en_US");

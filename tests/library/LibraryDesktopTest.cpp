@@ -301,6 +301,7 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
 TEST_F(LibraryDesktop, EmptyLibraryShowsTheMovingDrawing)
 {
     AppHarness h(dir.path());
+    h.models.speechIsReady = false; // the models still download: the sidebar shows the card
     auto app = h.make();
     app->finishSetup();
     AppLibraryHost host(*app, h.defaults);
@@ -309,6 +310,11 @@ TEST_F(LibraryDesktop, EmptyLibraryShowsTheMovingDrawing)
     ASSERT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->kind().kind, EmptyLibraryKind::Case::firstRun);
     EXPECT_EQ(view->statusLine()->text(), "0 guides");
+    // The download card names the same total as the setup window's download screen.
+    auto* note = window->findChild<QLabel*>("downloadNote");
+    ASSERT_TRUE(note && note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), "Downloading the speech and AI models (" +
+                                              app->models().resources().sizes.totalText() + ", once).");
     EmptyGuidesIllustration* drawing = empty->illustration();
     EXPECT_TRUE(drawing->isAnimating());
     settle(300);

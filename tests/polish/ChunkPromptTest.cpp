@@ -51,9 +51,9 @@ std::string jsonPart(const std::string& prompt)
 TEST(PolisherTexts, InstructionsAreTheFixedText)
 {
     EXPECT_EQ(StepPolisher::instructions(), data("instructions.txt"));
-    EXPECT_EQ(StepPolisher::instructions().size(), 1490u);
+    EXPECT_EQ(StepPolisher::instructions().size(), 1495u); // "computer" where the text once said "Mac"
     EXPECT_EQ(titleSystemPrompt(), data("title-instructions.txt"));
-    EXPECT_EQ(titleSystemPrompt().size(), 718u);
+    EXPECT_EQ(titleSystemPrompt().size(), 721u);
 }
 
 TEST(PolisherTexts, ExamplePairsAreTheFixedConversations)

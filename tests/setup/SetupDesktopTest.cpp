@@ -20,6 +20,7 @@
 
 #include "SetupTestApp.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +31,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QToolBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -326,19 +328,19 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     showAndWait(library);
     ASSERT_TRUE(app->hotKey() && app->hotKey()->isRegistered());
 
-    // Settings open on Cloud Storage.
-    auto* toolbar = library->findChild<QToolBar*>("libraryToolbar");
-    ASSERT_TRUE(toolbar);
-    QAction* settingsAction = nullptr;
-    QAction* helpAction = nullptr;
-    for (QAction* a : toolbar->actions()) {
-        if (a->objectName() == "librarySettings")
-            settingsAction = a;
-        if (a->objectName() == "libraryHelp")
-            helpAction = a;
-    }
-    ASSERT_TRUE(settingsAction && helpAction);
-    click(toolbar->widgetForAction(settingsAction));
+    // One Settings and one Help in the library window: the home view's own
+    // (a second pair above it did nothing once the editor was open).
+    const auto visibleCommands = [&](const QString& text) {
+        int count = 0;
+        for (QAbstractButton* b : library->findChildren<QAbstractButton*>())
+            count += b->isVisible() && b->text() == text;
+        return count;
+    };
+    EXPECT_EQ(visibleCommands("Settings"), 1);
+    EXPECT_EQ(visibleCommands("Help"), 1);
+
+    // Settings (the sidebar row) open on Cloud Storage.
+    click(child<QWidget>(library, "settingsRow"));
     auto* settings = library->findChild<SettingsView*>("settings");
     ASSERT_TRUE(settings && settings->isVisible());
     EXPECT_EQ(child<QLabel>(settings, "settingsTitle")->text(), "Cloud Storage");
@@ -396,6 +398,18 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     auto* sheet = static_cast<ShortcutSheet*>(topLevel("shortcutSheet"));
     pump(500);
     screenshot(sheet, "shortcuts-1-sheet");
+    // Each key cap of the four-key shortcuts stands apart, inside its area.
+    for (const char* name : {"recordingKeyArea", "pasteKeyArea"}) {
+        auto* area = child<QWidget>(sheet, name);
+        const auto caps = area->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(caps.size(), 4) << name;
+        for (int i = 0; i < caps.size(); ++i) {
+            EXPECT_TRUE(area->rect().contains(caps[i]->geometry())) << name << " cap " << i;
+            for (int j = i + 1; j < caps.size(); ++j)
+                EXPECT_FALSE(caps[i]->geometry().intersects(caps[j]->geometry()))
+                    << name << ": " << caps[i]->text().toStdString() << " over " << caps[j]->text().toStdString();
+        }
+    }
     click(child<QPushButton>(sheet, "recordingKeyArea"));
     ASSERT_TRUE(sheet->recorder(ShortcutKind::recording).isRecording());
     EXPECT_FALSE(app->hotKey()->isRegistered()); // suspended while listening
@@ -442,7 +456,7 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_TRUE(app->phase().is(RecordingPhase::Kind::recording));
 
     // Report an issue: this build has no service key, and says so.
-    click(toolbar->widgetForAction(helpAction));
+    click(child<QPushButton>(settings, "settingsReport"));
     ASSERT_TRUE(waitFor([] { return topLevel("reportIssue") != nullptr; }));
     QWidget* report = topLevel("reportIssue");
     pump(300);
@@ -629,6 +643,42 @@ TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
               "We read every report. If we need more details, we’ll email you at ann@example.com.");
     screenshot(dialog, "report-4-thanks");
     delete dialog;
+}
+
+} // namespace
+} // namespace quorva::test
+
+namespace quorva::test {
+namespace {
+
+// The three settings pages fit their list: it shows no scroll bar, whatever
+// size the library window has (it opens over the screen's whole work area).
+TEST(SettingsDesktop, PageListShowsNoScrollBarInAWholeScreenWindow)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* library = shell.window("library");
+    ASSERT_TRUE(library);
+    library->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    showAndWait(library);
+    xdotool({"key", "ctrl+comma"});
+    auto* settings = library->findChild<SettingsView*>("settings");
+    ASSERT_TRUE(waitFor([&] { return (settings = library->findChild<SettingsView*>("settings")) && settings->isVisible(); }));
+    pump(300);
+    auto* list = child<QListWidget>(settings, "settingsPages");
+    ASSERT_TRUE(list);
+    screenshot(library, "settings-whole-screen");
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) << "row " << row;
+    shell.shutDown();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 # settings (the setup window opens), after setup (the library window fills
 # the screen's visible area), and with a saved frame (the library window
 # takes it, and the window manager's first placement doesn't overwrite it).
+# Then launches it twice: the second launch leaves, the first copy stays.
 # Checks the windows and the tray menu from the status the application
 # writes, and keeps a screenshot of each run. Skips (exit 77) when no X
 # server can start.
@@ -63,5 +64,26 @@ run after-setup '{"hasFinishedSetup": true}' "w['library']['visible'] and w['lib
 # A saved frame (origin bottom-left: 1080 - 100 - 800 = 180 from the top) is
 # taken as it is and stays saved.
 run saved-frame '{"hasFinishedSetup": true, "libraryWindowFrame": "{{100, 100}, {1200, 800}}"}' "w['library']['visible'] and w['library']['frame'] == [100, 180, 1200, 800] and s['savedLibraryFrame'] == '{{100, 100}, {1200, 800}}'"
+# A second launch on the same display leaves at once and the running copy
+# stays (it brings its window forward instead of a second copy starting).
+home=$(mktemp -d)
+mkdir -p "$home/config/Quorva" "$home/data" "$home/runtime"
+chmod 700 "$home/runtime"
+printf '%s' '{"hasFinishedSetup": true}' > "$home/config/Quorva/settings.json"
+launch() {
+    DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
+        QUORVA_OFFLINE=1 QUORVA_LOG_STDERR=1 "$@"
+}
+launch "$BIN" >"$OUT/first-copy.log" 2>&1 &
+first=$!
+PIDS+=($first)
+sleep 3
+if launch timeout 20 "$BIN" >"$OUT/second-copy.log" 2>&1 && grep -q "already runs" "$OUT/second-copy.log" \
+    && kill -0 "$first" 2>/dev/null; then
+    echo "PASS second-launch"
+else
+    echo "FAIL second-launch (see $OUT/second-copy.log)"; failures=$((failures + 1))
+fi
+kill "$first" 2>/dev/null
 echo "screenshots and logs in $OUT"
 [ $failures -eq 0 ]
