@@ -526,11 +526,7 @@ TEST(SettingsDesktop, CloudStorageConnectsShowsTheAccountInBothPlacesAndDisconne
     QWidget* library = shell.window("library");
     ASSERT_TRUE(library);
     showAndWait(library);
-    auto* toolbar = library->findChild<QToolBar*>("libraryToolbar");
-    ASSERT_TRUE(toolbar);
-    for (QAction* a : toolbar->actions())
-        if (a->objectName() == "librarySettings")
-            click(toolbar->widgetForAction(a));
+    click(child<QWidget>(library, "settingsRow"));
     auto* settings = library->findChild<SettingsView*>("settings");
     ASSERT_TRUE(settings && settings->isVisible());
     EXPECT_EQ(googleSubtitle(settings).toStdString(), "Save your guides to a Quorva folder in your Google Drive.");
