@@ -7,6 +7,7 @@
 #include "pins/SelectionOverlay.h"
 #include "pins/SelectionTap.h"
 #include "platform/AtspiAccessibility.h"
+#include "platform/X11ActivationObserver.h"
 #include "platform/X11Windows.h"
 
 #include <QCursor>
@@ -75,9 +76,9 @@ void fillDesktopPinFlow(PinFlowEnvironment& env)
             return owner->service;
         });
     };
-    env.activate = [](const RunningApp&) {
-        // The target is the application in front already (or was a moment
-        // ago); the window manager decides about raising windows.
+    env.activate = [windows](const RunningApp& app) { windows->activate(app.processID); };
+    env.observeActivations = [](ActivationObserver::Callback report) -> std::unique_ptr<ActivationObserver> {
+        return std::make_unique<X11ActivationObserver>(std::move(report));
     };
     env.makeTap = [] { return std::make_unique<SelectionTap>(); };
     env.makeOverlay = [] { return std::make_unique<SelectionOverlay>(); };

@@ -65,8 +65,10 @@ GuideSearchEntry GuideSearchEntry::fromSummary(const SessionSummary& summary)
     } else {
         entry.stepCount = summary.stepCount.value_or(0);
     }
+    // The picture lies inside the recording's folder: a stored name that
+    // would lead out of it (an absolute path, "..") shows no picture.
     if (summary.thumbnailFile)
-        entry.thumbnailURL = summary.directory / *summary.thumbnailFile;
+        entry.thumbnailURL = resolveInside(summary.directory, *summary.thumbnailFile);
     return entry;
 }
 

@@ -1,7 +1,10 @@
 #include "pins/GuideSearchPanel.h"
 
 #include "pins/PageAddress.h"
+#include "platform/ImageLoader.h"
+#include "platform/X11InputSource.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -11,8 +14,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,6 +120,8 @@ GuideSearchPanel::GuideSearchPanel(GuideSearchModel& model)
     list_ = new QListWidget(this);
     list_->setObjectName("guideResults");
     list_->setFocusPolicy(Qt::NoFocus);
+    list_->setIconSize(QSize(kThumbWidth, kThumbHeight));
+    list_->setSpacing(1);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = list_->row(item);
         // Picking may rebuild the list: not from inside its own click.
@@ -170,6 +178,9 @@ void GuideSearchPanel::refresh()
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(entry.createdAt.time_since_epoch()).count();
         const QString date = QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
         auto* item = new QListWidgetItem(q(entry.title) + "\n" + QString::number(entry.stepCount) + " steps · " + date);
+        item->setIcon(entry.thumbnailURL ? thumbnail(*entry.thumbnailURL) : rowPicture(std::nullopt));
+        if (entry.thumbnailURL)
+            item->setData(Qt::UserRole, QString::fromStdString(entry.thumbnailURL->string()));
         list_->addItem(item);
     }
     if (!results.empty())
@@ -187,6 +198,62 @@ void GuideSearchPanel::refresh()
     error_->setText(q(model_.errorMessage().value_or("")));
     search_->setEnabled(true);
     refreshing_ = false;
+}
+
+QPixmap GuideSearchPanel::rowPicture(const std::optional<QImage>& picture)
+{
+    constexpr int scale = 2;
+    QPixmap tile(kThumbWidth * scale, kThumbHeight * scale);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, tile.width(), tile.height());
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, 4 * scale, 4 * scale);
+    if (picture && !picture->isNull()) {
+        // Fill the box, keeping the picture's proportions: the overflow is cut off.
+        const QImage filled = picture->scaled(tile.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QPoint offset((filled.width() - tile.width()) / 2, (filled.height() - tile.height()) / 2);
+        painter.setClipPath(rounded);
+        painter.drawImage(QPoint(0, 0), filled, QRect(offset, tile.size()));
+    } else {
+        painter.fillPath(rounded, QColor(0x5e, 0x5e, 0x66, 38)); // the secondary colour at 15 %
+    }
+    painter.end();
+    tile.setDevicePixelRatio(scale);
+    return tile;
+}
+
+QPixmap GuideSearchPanel::thumbnail(const std::filesystem::path& file)
+{
+    if (const auto it = thumbnails_.find(file); it != thumbnails_.end())
+        return it->second;
+    if (requested_.insert(file).second) {
+        QPointer<GuideSearchPanel> self(this);
+        QThreadPool::globalInstance()->start([self, file] {
+            std::optional<QImage> picture = loadThumbnail(file, kThumbSource);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, file, picture = std::move(picture)] {
+                    if (self)
+                        self->thumbnailLoaded(file, picture);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    return rowPicture(std::nullopt);
+}
+
+void GuideSearchPanel::thumbnailLoaded(const std::filesystem::path& file, const std::optional<QImage>& picture)
+{
+    // A picture that can't be read keeps the grey box, silently.
+    const QPixmap tile = rowPicture(picture);
+    thumbnails_[file] = tile;
+    const QString key = QString::fromStdString(file.string());
+    for (int row = 0; row < list_->count(); ++row)
+        if (QListWidgetItem* item = list_->item(row); item->data(Qt::UserRole).toString() == key)
+            item->setIcon(tile);
 }
 
 bool GuideSearchPanel::eventFilter(QObject* watched, QEvent* event)
@@ -215,6 +282,12 @@ void GuideSearchPanel::closeEvent(QCloseEvent* event)
         model_.onCancel();
 }
 
+GuideSearchPanelController::GuideSearchPanelController(ClickSource clicks) : makeClicks_(std::move(clicks))
+{
+    if (!makeClicks_)
+        makeClicks_ = [] { return std::make_unique<X11InputSource>(); };
+}
+
 GuideSearchPanelController::~GuideSearchPanelController() { close(); }
 
 QPoint GuideSearchPanelController::placement(QRect element, QSize size, QRect screen)
@@ -241,10 +314,66 @@ void GuideSearchPanelController::show(GuideSearchModel& model, QRect nextTo)
     panel_->raise();
     panel_->activateWindow();
     panel_->search_->setFocus();
+    installOutsideClickMonitors();
+}
+
+void GuideSearchPanelController::installOutsideClickMonitors()
+{
+    removeOutsideClickMonitors();
+    // Listening, not grabbing: the press still reaches whatever was clicked.
+    clicks_ = makeClicks_ ? makeClicks_() : nullptr;
+    if (!clicks_)
+        return;
+    QPointer<GuideSearchPanel> panel = panel_;
+    const bool started = clicks_->start([panel](const RawInputEvent& event) {
+        // On the source's thread: hand the press to the interface thread,
+        // where a closed or deleted picker ignores it.
+        if (event.type != RawInputEvent::Type::mouseDown)
+            return;
+        const QPoint point(static_cast<int>(event.x), static_cast<int>(event.y));
+        QMetaObject::invokeMethod(
+            panel.data(),
+            [panel, point] {
+                if (panel)
+                    panel->mousePressed(point);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started)
+        removeOutsideClickMonitors();
+}
+
+void GuideSearchPanelController::removeOutsideClickMonitors()
+{
+    if (clicks_)
+        clicks_->stop(); // no press is reported after this
+    clicks_.reset();
+}
+
+void GuideSearchPanel::mousePressed(QPoint devicePoint)
+{
+    if (closingByOwner_ || !isVisible() || model_.isSaving())
+        return;
+    // The session reports device pixels; the windows are placed in Qt's.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const QPoint point(qRound(devicePoint.x() / ratio), qRound(devicePoint.y() / ratio));
+    if (frameGeometry().contains(point))
+        return;
+    // Menus and pop-up lists of this application (the scope menu) are part of the picker.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->frameGeometry().contains(point))
+            continue;
+        if (window->windowType() == Qt::Popup || QString(window->metaObject()->className()).contains("Menu"))
+            return;
+    }
+    if (model_.onCancel)
+        model_.onCancel();
 }
 
 void GuideSearchPanelController::close()
 {
+    removeOutsideClickMonitors();
     if (!panel_)
         return;
     panel_->closingByOwner_ = true;

@@ -94,6 +94,7 @@ void PinCoordinator::start(const std::optional<std::string>& lastAppBundleID)
     ++generation_;
     const std::uint64_t run = generation_;
     retiredTap_.reset();
+    retiredObserver_.reset();
     retiredPicker_.reset();
     retiredModel_.reset();
     target_ = target;
@@ -120,6 +121,13 @@ void PinCoordinator::start(const std::optional<std::string>& lastAppBundleID)
         return;
     }
     setPhase(Phase::selecting);
+    if (env_.observeActivations) {
+        QPointer<PinCoordinator> self(this);
+        activationObserver_ = env_.observeActivations([self, run](std::optional<std::int64_t> processID) {
+            if (self && run == self->generation_)
+                self->appActivated(processID);
+        });
+    }
     overlayModel_ = {selectionPrompt(inspector->target()), std::nullopt, std::nullopt, false};
     if (overlay_) {
         overlay_->show(overlayModel_);
@@ -188,6 +196,7 @@ void PinCoordinator::pick(QPoint point)
         tap_->onSelect = nullptr;
     if (pollTimer_)
         pollTimer_->stop();
+    retireObserver();
     overlayModel_.isReading = true;
     overlayModel_.message = "Reading the element…";
     if (overlay_)
@@ -368,10 +377,22 @@ void PinCoordinator::stopTracking(bool keepOverlay)
     }
     if (pollTimer_)
         pollTimer_->stop();
+    retireObserver();
     if (!keepOverlay && overlay_ && overlayShown_) {
         overlay_->hide();
         overlayShown_ = false;
     }
+}
+
+void PinCoordinator::retireObserver()
+{
+    if (!activationObserver_)
+        return;
+    // The observer may be what called (another application came forward):
+    // it goes once its report has returned; late reports find the run
+    // past selecting and change nothing.
+    retiredObserver_ = std::move(activationObserver_);
+    QMetaObject::invokeMethod(this, [this] { retiredObserver_.reset(); }, Qt::QueuedConnection);
 }
 
 void PinCoordinator::reset()

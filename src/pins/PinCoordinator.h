@@ -12,6 +12,7 @@
 #include "pins/CapturedElement.h"
 #include "pins/GuideSearchModel.h"
 #include "pins/PinStore.h"
+#include "platform/ActivationObserver.h"
 
 #include <QObject>
 #include <QPoint>
@@ -104,6 +105,9 @@ struct PinFlowEnvironment {
     // Null when the application can't take pins.
     std::function<std::shared_ptr<PinInspector>(const RunningApp&)> makeInspector;
     std::function<void(const RunningApp&)> activate;
+    // Reports each application that comes to the front while the returned
+    // observer lives (null when the desktop can't tell).
+    std::function<std::unique_ptr<ActivationObserver>(ActivationObserver::Callback)> observeActivations;
     std::function<std::unique_ptr<PinSelectionTap>()> makeTap;
     std::function<std::unique_ptr<PinOverlay>()> makeOverlay;
     std::function<std::unique_ptr<GuidePicker>()> makePicker;
@@ -163,6 +167,7 @@ private:
     void pinGuide(const GuideSearchEntry& entry);
     void reset();
     void stopTracking(bool keepOverlay);
+    void retireObserver();
     void refuse(const char* title, const std::string& message);
 
     PinFlowEnvironment env_;
@@ -177,6 +182,8 @@ private:
     std::unique_ptr<GuideSearchModel> model_;
     std::unique_ptr<GuidePicker> picker_;
     std::unique_ptr<PinSelectionTap> retiredTap_;
+    std::unique_ptr<ActivationObserver> activationObserver_;
+    std::unique_ptr<ActivationObserver> retiredObserver_;
     std::unique_ptr<GuidePicker> retiredPicker_;
     std::unique_ptr<GuideSearchModel> retiredModel_;
     QTimer* pollTimer_ = nullptr;

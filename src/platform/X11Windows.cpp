@@ -306,6 +306,63 @@ std::optional<std::int64_t> X11Windows::focusedProcess()
     return std::nullopt;
 }
 
+bool X11Windows::activate(std::int64_t processID)
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_ || processID <= 0)
+        return false;
+    // A managed window first; a window of its own no manager looks after
+    // (a pop-up, an unmanaged tool window) only when it has no other.
+    std::optional<Top> chosen;
+    for (const Top& top : topLevels()) {
+        if (processOf(top.window, 2) != processID)
+            continue;
+        if (!top.overrideRedirect) {
+            chosen = top;
+            break;
+        }
+        if (!chosen)
+            chosen = top;
+    }
+    if (chosen) {
+        const Top& top = *chosen;
+        // Under a window manager the client is the frame's child with WM_CLASS.
+        std::uint32_t client = top.window;
+        if (!textProperty(client, atom("WM_CLASS"), XCB_ATOM_STRING)) {
+            Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
+            if (tree) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.value);
+                for (int i = xcb_query_tree_children_length(tree.value) - 1; i >= 0; --i) {
+                    if (textProperty(children[i], atom("WM_CLASS"), XCB_ATOM_STRING)) {
+                        client = children[i];
+                        break;
+                    }
+                }
+            }
+        }
+        if (top.overrideRedirect) {
+            // No window manager looks after it: focus it directly.
+            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, client, XCB_CURRENT_TIME);
+        } else {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = client;
+            event.type = atom("_NET_ACTIVE_WINDOW");
+            event.data.data32[0] = 2; // on the user's behalf, as a pager would: honoured
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(connection_, 0, root_,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+        }
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_, top.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(connection_);
+        return true;
+    }
+    return false;
+}
+
 std::optional<bool> X11Windows::isPointingCursor()
 {
     std::lock_guard lock(mutex_);

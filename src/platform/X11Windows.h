@@ -40,6 +40,11 @@ public:
     // The process of the window that has the input focus (or is active).
     std::optional<std::int64_t> focusedProcess();
     ApplicationInfo application(std::int64_t processID);
+    // Brings the front-most window of the process forward: asks the window
+    // manager (_NET_ACTIVE_WINDOW, as a pager would) and raises it; a window
+    // no manager looks after gets the input focus instead. False when the
+    // process shows no window.
+    bool activate(std::int64_t processID);
     // Whether the current cursor is the pointing hand (by its cursor name);
     // none when the server cannot tell.
     std::optional<bool> isPointingCursor();

@@ -155,5 +155,39 @@ TEST(GuideSearchEntryTest, BuiltFromSummaryAndGuideFile)
     EXPECT_EQ(entries[1].thumbnailURL, std::nullopt);
 }
 
+// The row picture: the recording's chosen frame, inside its folder only.
+struct ThumbnailCase {
+    const char* name;
+    std::optional<std::string> thumbnailFile;
+    std::optional<std::string> expected; // relative to the recording folder
+};
+
+class GuideSearchThumbnail : public ::testing::TestWithParam<ThumbnailCase> {};
+
+TEST_P(GuideSearchThumbnail, FollowsTheSummarysFrameInsideTheFolder)
+{
+    SessionSummary summary;
+    summary.id = Uuid::random();
+    summary.directory = "/recordings/one";
+    summary.thumbnailFile = GetParam().thumbnailFile;
+    const auto entry = GuideSearchEntry::fromSummary(summary);
+    if (GetParam().expected)
+        EXPECT_EQ(entry.thumbnailURL, summary.directory / *GetParam().expected);
+    else
+        EXPECT_EQ(entry.thumbnailURL, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuideSearchThumbnail,
+    ::testing::Values(ThumbnailCase{"NoFrame", std::nullopt, std::nullopt},
+                      ThumbnailCase{"FrameInTheFolder", "frames/0003.jpg", "frames/0003.jpg"},
+                      ThumbnailCase{"FrameBesideTheManifest", "0.jpg", "0.jpg"},
+                      // A stored name that leads out of the folder shows no picture.
+                      ThumbnailCase{"ClimbsOut", "../other/frames/0.jpg", std::nullopt},
+                      ThumbnailCase{"ClimbsOutHalfway", "frames/../../x.jpg", std::nullopt},
+                      ThumbnailCase{"Absolute", "/etc/passwd", std::nullopt},
+                      ThumbnailCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quorva

@@ -1,6 +1,8 @@
 #include "PinFixtures.h"
 #include "pins/PinCoordinator.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -71,6 +73,19 @@ struct FakePicker : GuidePicker {
     PickerLog& log;
 };
 
+// The desktop's activation reports: the live observer's callback, if any.
+struct ObserverLog {
+    int made = 0;
+    int live = 0;
+    ActivationObserver::Callback report;
+};
+
+struct FakeObserver : ActivationObserver {
+    explicit FakeObserver(ObserverLog& log) : log(log) { ++log.live; }
+    ~FakeObserver() override { --log.live; }
+    ObserverLog& log;
+};
+
 struct MemoryRepository : GuidePinRepository {
     std::vector<GuidePin> stored;
     bool readOnly = false;
@@ -90,6 +105,13 @@ class PinFlow : public ::testing::Test {
 protected:
     PinFlow()
     {
+        // Ended observers are released by a queued call.
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "quorva_pins_tests";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
         inspector->targetApp = {browserApp, "Chromium", BrowserCatalog::browser("chromium")};
         CapturedElement element;
         element.page.domain = "example.com";
@@ -120,6 +142,12 @@ protected:
         env.makeInspector = [this](const RunningApp&) -> std::shared_ptr<PinInspector> { return inspector; };
         env.activate = [this](const RunningApp& app) { activated.push_back(app.name); };
         env.makeTap = [this] { return std::make_unique<FakeTap>(taps); };
+        env.observeActivations = [this](ActivationObserver::Callback report) -> std::unique_ptr<ActivationObserver> {
+            ++observers.made;
+            observers.report = std::move(report);
+            return std::make_unique<FakeObserver>(observers);
+        };
+        env.ownProcessID = ownPID;
         env.makeOverlay = [this] { return std::make_unique<FakeOverlay>(overlay); };
         env.makePicker = [this] { return std::make_unique<FakePicker>(picker); };
         env.pointer = [this] { return pointer; };
@@ -161,6 +189,8 @@ protected:
     std::shared_ptr<FakeInspector> inspector = std::make_shared<FakeInspector>();
     bool trusted = true;
     TapLog taps;
+    ObserverLog observers;
+    std::int64_t ownPID = 777;
     OverlayLog overlay;
     PickerLog picker;
     std::optional<QPoint> pointer;
@@ -342,7 +372,7 @@ TEST_F(PinFlow, CaptureErrorIsShownAndFlowIsIdle)
     EXPECT_FALSE(overlay.visible);
 }
 
-TEST_F(PinFlow, StillPointerAndOtherAppEndTheSelection)
+TEST_F(PinFlow, StillPointerEndsTheSelectionSilently)
 {
     PinCoordinator flow(environment());
     flow.start(std::nullopt);
@@ -351,12 +381,69 @@ TEST_F(PinFlow, StillPointerAndOtherAppEndTheSelection)
     flow.pollPointer();
     EXPECT_EQ(flow.phase(), PinCoordinator::Phase::idle);
     EXPECT_TRUE(alerts.empty());
+}
 
+// What the desktop reports as coming to the front while the user points.
+struct ActivationCase {
+    const char* name;
+    std::optional<std::int64_t> process; // 0 stands for this process
+    bool endsTheRun;
+};
+
+class PinFlowActivation : public PinFlow, public ::testing::WithParamInterface<ActivationCase> {};
+
+TEST_P(PinFlowActivation, OnlyAnotherApplicationEndsTheSelection)
+{
+    PinCoordinator flow(environment());
     flow.start(std::nullopt);
-    flow.appActivated(browserApp.processID);
+    ASSERT_EQ(flow.phase(), PinCoordinator::Phase::selecting);
+    ASSERT_EQ(observers.live, 1) << "the run watches what comes to the front";
+    ASSERT_TRUE(observers.report);
+    const auto process = GetParam().process == 0 ? std::optional<std::int64_t>(ownPID) : GetParam().process;
+    observers.report(process);
+    if (GetParam().endsTheRun) {
+        EXPECT_EQ(flow.phase(), PinCoordinator::Phase::idle);
+        EXPECT_FALSE(overlay.visible);
+        EXPECT_EQ(taps.stops, 1) << "the grab is given back";
+        EXPECT_EQ(activated.size(), 1u) << "nothing is brought back after the start";
+        EXPECT_TRUE(alerts.empty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(observers.live, 0) << "the observer ends with the run";
+    } else {
+        EXPECT_EQ(flow.phase(), PinCoordinator::Phase::selecting);
+        EXPECT_EQ(observers.live, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PinFlowActivation,
+                         ::testing::Values(ActivationCase{"AnotherApplication", 999, true},
+                                           ActivationCase{"TheTarget", 4242, false},
+                                           ActivationCase{"ThisApplication", 0, false},
+                                           ActivationCase{"AWindowWithoutProcess", std::nullopt, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PinFlow, ActivationsAfterThePickChangeNothing)
+{
+    PinCoordinator flow(environment());
+    flow.start(std::nullopt);
+    auto report = observers.report;
+    taps.live->onSelect(QPoint(15, 25));
+    ASSERT_EQ(flow.phase(), PinCoordinator::Phase::reading);
+    report(999); // the observer's last words, delivered late
+    EXPECT_EQ(flow.phase(), PinCoordinator::Phase::reading);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(observers.live, 0) << "the observer ends at the pick";
+    runQueue();
+    ASSERT_EQ(flow.phase(), PinCoordinator::Phase::searching);
+    report(999);
+    EXPECT_EQ(flow.phase(), PinCoordinator::Phase::searching) << "the picker is ours to close";
+
+    // A report of an earlier run can't end the next one.
+    picker.model->onCancel();
+    flow.start(std::nullopt);
+    report(999);
     EXPECT_EQ(flow.phase(), PinCoordinator::Phase::selecting);
-    flow.appActivated(999);
-    EXPECT_EQ(flow.phase(), PinCoordinator::Phase::idle);
+    EXPECT_EQ(observers.made, 2);
 }
 
 TEST_F(PinFlow, FailedSaveKeepsThePickerOpenWithTheError)
