@@ -36,6 +36,15 @@ QLabel* plain(QWidget* parent, const QString& text = {})
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// The same picture on the selected row: never tinted with the selection colour.
+QIcon rowIcon(const QPixmap& picture)
+{
+    QIcon icon;
+    icon.addPixmap(picture, QIcon::Normal);
+    icon.addPixmap(picture, QIcon::Selected);
+    return icon;
+}
+
 } // namespace
 
 GuideSearchPanel::GuideSearchPanel(GuideSearchModel& model)
@@ -122,6 +131,9 @@ GuideSearchPanel::GuideSearchPanel(GuideSearchModel& model)
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setIconSize(QSize(kThumbWidth, kThumbHeight));
     list_->setSpacing(1);
+    list_->setStyleSheet("QListWidget { border: none; padding: 6px; }"
+                         "QListWidget::item { padding: 6px 8px; border-radius: 8px; }"
+                         "QListWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = list_->row(item);
         // Picking may rebuild the list: not from inside its own click.
@@ -178,7 +190,7 @@ void GuideSearchPanel::refresh()
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(entry.createdAt.time_since_epoch()).count();
         const QString date = QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
         auto* item = new QListWidgetItem(q(entry.title) + "\n" + QString::number(entry.stepCount) + " steps · " + date);
-        item->setIcon(entry.thumbnailURL ? thumbnail(*entry.thumbnailURL) : rowPicture(std::nullopt));
+        item->setIcon(rowIcon(entry.thumbnailURL ? thumbnail(*entry.thumbnailURL) : rowPicture(std::nullopt)));
         if (entry.thumbnailURL)
             item->setData(Qt::UserRole, QString::fromStdString(entry.thumbnailURL->string()));
         list_->addItem(item);
@@ -253,7 +265,7 @@ void GuideSearchPanel::thumbnailLoaded(const std::filesystem::path& file, const 
     const QString key = QString::fromStdString(file.string());
     for (int row = 0; row < list_->count(); ++row)
         if (QListWidgetItem* item = list_->item(row); item->data(Qt::UserRole).toString() == key)
-            item->setIcon(tile);
+            item->setIcon(rowIcon(tile));
 }
 
 bool GuideSearchPanel::eventFilter(QObject* watched, QEvent* event)

@@ -77,7 +77,9 @@ void PinCoordinator::start(const std::optional<std::string>& lastAppBundleID)
         return;
     }
     std::optional<RunningApp> target = env_.frontmostApp ? env_.frontmostApp() : std::nullopt;
-    if (target && target->bundleID == env_.ownBundleID) {
+    // This application in front (one of its windows was clicked): its
+    // process tells, whatever name the desktop gives it.
+    if (target && (target->bundleID == env_.ownBundleID || target->processID == env_.ownProcessID)) {
         target.reset();
         if (lastAppBundleID && env_.runningApp)
             target = env_.runningApp(*lastAppBundleID);

@@ -12,12 +12,17 @@ target_link_libraries(${target} PRIVATE quorva_generation)
 # over the capture tests' small Qt window and, when installed, Chromium.
 find_package(Qt6 REQUIRED COMPONENTS Network)
 add_executable(quorva_pins_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/PinFlowDesktopTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/XGrabProbe.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/XGrabProbe.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/PinWindowsDesktopTest.cpp)
 target_link_libraries(quorva_pins_desktop_tests PRIVATE quorva_app quorva_test_support Qt6::Network GTest::gtest GTest::gmock)
 target_compile_options(quorva_pins_desktop_tests PRIVATE -O0)
 target_compile_definitions(quorva_pins_desktop_tests PRIVATE
   QUORVA_INPUT_TEST_WINDOW="$<TARGET_FILE:quorva_input_test_window>"
+  QUORVA_MANAGED_TEST_WINDOW="$<TARGET_FILE:quorva_managed_test_window>"
   QUORVA_PIN_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}")
-add_dependencies(quorva_pins_desktop_tests quorva_input_test_window)
+# An ordinary (managed) application window to bring forward during a pick.
+add_executable(quorva_managed_test_window ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/ManagedTestWindow.cpp)
+target_link_libraries(quorva_managed_test_window PRIVATE Qt6::Widgets)
+add_dependencies(quorva_pins_desktop_tests quorva_input_test_window quorva_managed_test_window)
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
 set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop TIMEOUT 300)

@@ -310,6 +310,17 @@ TEST_F(PinFlow, StartedFromOwnWindowTargetsTheLastApp)
     EXPECT_EQ(activated, std::vector<std::string>{"Chromium"});
 }
 
+// The desktop may name this application after its window class ("Quorva")
+// or a desktop entry: its process is what makes it this application.
+TEST_F(PinFlow, OwnWindowUnderAnotherNameStillTargetsTheLastApp)
+{
+    frontmost = RunningApp{ownPID, std::string("Quorva"), "Quorva"};
+    PinCoordinator flow(environment());
+    flow.start(std::string("chromium"));
+    EXPECT_EQ(flow.phase(), PinCoordinator::Phase::selecting);
+    EXPECT_EQ(activated, std::vector<std::string>{"Chromium"});
+}
+
 TEST_F(PinFlow, EscDuringSelectionAndDuringReadingEndsTheRun)
 {
     PinCoordinator flow(environment());
