@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +36,85 @@ QLabel* plain(QWidget* parent, const QString& text = {})
 }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kSubtitleRole = Qt::UserRole + 1;
+
+// One guide row: its picture, the title over the step count and date, and
+// on the selected row the Return mark, on a rounded accent background.
+class GuideRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QFont titleFont(const QFont& base)
+    {
+        QFont font = base;
+        font.setWeight(QFont::Medium);
+        return font;
+    }
+    static QFont subtitleFont(const QFont& base)
+    {
+        QFont font = base;
+        font.setPointSizeF(base.pointSizeF() * 0.9);
+        return font;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const int text = QFontMetrics(titleFont(option.font)).height() + 2 +
+                         QFontMetrics(subtitleFont(option.font)).height();
+        return {option.rect.width(), std::max(GuideSearchPanel::kThumbHeight, text) + 12};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+        if (selected) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(palette.color(QPalette::Highlight));
+            painter->drawRoundedRect(QRectF(option.rect), 8, 8);
+        }
+        const QRect row = option.rect.adjusted(8, 6, -8, -6);
+        const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+        const QRect picture(row.left(), row.center().y() - GuideSearchPanel::kThumbHeight / 2,
+                            GuideSearchPanel::kThumbWidth, GuideSearchPanel::kThumbHeight);
+        icon.paint(painter, picture, Qt::AlignCenter, selected ? QIcon::Selected : QIcon::Normal);
+
+        const QColor text = selected ? QColor(Qt::white) : palette.color(QPalette::WindowText);
+        QColor secondary = selected ? QColor(255, 255, 255, 217) : palette.color(QPalette::PlaceholderText);
+        int right = row.right();
+        if (selected) {
+            // The Return mark: Return picks this row.
+            const QFont markFont = subtitleFont(option.font);
+            const QString mark = QStringLiteral("⏎");
+            const int width = QFontMetrics(markFont).horizontalAdvance(mark);
+            QColor markColour = text;
+            markColour.setAlphaF(0.8f);
+            painter->setFont(markFont);
+            painter->setPen(markColour);
+            painter->drawText(QRect(right - width, row.top(), width, row.height()), Qt::AlignVCenter, mark);
+            right -= width + 10;
+        }
+        const QFont title = titleFont(option.font);
+        const QFont subtitle = subtitleFont(option.font);
+        const QFontMetrics titleMetrics(title), subtitleMetrics(subtitle);
+        const int left = picture.right() + 1 + 10;
+        const int top = row.center().y() - (titleMetrics.height() + 2 + subtitleMetrics.height()) / 2;
+        const int width = std::max(0, right - left);
+        painter->setFont(title);
+        painter->setPen(text);
+        painter->drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+        painter->setFont(subtitle);
+        painter->setPen(secondary);
+        painter->drawText(QRect(left, top + titleMetrics.height() + 2, width, subtitleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          subtitleMetrics.elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight, width));
+        painter->restore();
+    }
+};
 
 // The same picture on the selected row: never tinted with the selection colour.
 QIcon rowIcon(const QPixmap& picture)
@@ -131,9 +211,10 @@ GuideSearchPanel::GuideSearchPanel(GuideSearchModel& model)
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setIconSize(QSize(kThumbWidth, kThumbHeight));
     list_->setSpacing(1);
-    list_->setStyleSheet("QListWidget { border: none; padding: 6px; }"
-                         "QListWidget::item { padding: 6px 8px; border-radius: 8px; }"
-                         "QListWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setContentsMargins(6, 6, 6, 6);
+    list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new GuideRowDelegate(list_));
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = list_->row(item);
         // Picking may rebuild the list: not from inside its own click.
@@ -189,7 +270,8 @@ void GuideSearchPanel::refresh()
         const auto& entry = results[i];
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(entry.createdAt.time_since_epoch()).count();
         const QString date = QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
-        auto* item = new QListWidgetItem(q(entry.title) + "\n" + QString::number(entry.stepCount) + " steps · " + date);
+        auto* item = new QListWidgetItem(q(entry.title));
+        item->setData(kSubtitleRole, QString::number(entry.stepCount) + " steps · " + date);
         item->setIcon(rowIcon(entry.thumbnailURL ? thumbnail(*entry.thumbnailURL) : rowPicture(std::nullopt)));
         if (entry.thumbnailURL)
             item->setData(Qt::UserRole, QString::fromStdString(entry.thumbnailURL->string()));

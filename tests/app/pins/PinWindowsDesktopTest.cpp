@@ -284,12 +284,18 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
     settle(300);
 
-    // The pins file is shared with the other tests on this display.
-    auto storedPins = [] {
+    // The pins of this test's guides (the pins file is shared with the other tests on this display).
+    auto storedPins = [&] {
         const auto file = LocalGuidePinRepository::defaultFolder() / "pins.json";
-        return std::filesystem::exists(file) ? decodePinsFile(readFile(file)).pins.size() : std::size_t(0);
+        std::size_t count = 0;
+        if (std::filesystem::exists(file))
+            for (const GuidePin& pin : decodePinsFile(readFile(file)).pins)
+                for (const auto& session : app->sessions())
+                    count += pin.guide.sessionID == session.id ? 1 : 0;
+        return count;
     };
-    const std::size_t pinsBefore = storedPins();
+    const std::size_t pinsBefore = 0;
+    ASSERT_EQ(storedPins(), pinsBefore);
 
     ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
     GuideSearchPanel* panel = openPicker();
@@ -350,6 +356,23 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     EXPECT_TRUE(toasts.empty());
     EXPECT_EQ(storedPins(), pinsBefore) << "a cancelled picker saved a pin";
     EXPECT_TRUE(anotherClientCanGrab());
+
+    // A third time a guide is picked: once saved, the target has the focus again.
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
+    ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
+    panel = openPicker();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->list()->count() == 2; }, 10000));
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", QString::number(panel->winId())}));
+    panel->activateWindow();
+    panel->searchField()->setFocus();
+    settle(300);
+    ASSERT_TRUE(xdo({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    EXPECT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(storedPins(), pinsBefore + 1);
+    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == target; }, 3000))
+        << "the target did not get the focus back after the save; focus: " << focusedWindow().toStdString();
 }
 
 } // namespace
