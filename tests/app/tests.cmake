@@ -13,7 +13,9 @@ target_link_libraries(${target} PRIVATE quorva_generation)
 find_package(Qt6 REQUIRED COMPONENTS Network)
 add_executable(quorva_pins_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/PinFlowDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/XGrabProbe.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/PinWindowsDesktopTest.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/PinWindowsDesktopTest.cpp
+  # The application's watcher of the application in front (it joins only the executable otherwise).
+  ${PROJECT_SOURCE_DIR}/src/app/wiring/ActiveWindowWatcher.cpp)
 target_link_libraries(quorva_pins_desktop_tests PRIVATE quorva_app quorva_test_support Qt6::Network GTest::gtest GTest::gmock)
 target_compile_options(quorva_pins_desktop_tests PRIVATE -O0)
 target_compile_definitions(quorva_pins_desktop_tests PRIVATE

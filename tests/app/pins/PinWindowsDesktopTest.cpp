@@ -7,6 +7,7 @@
 #include "../AppFakes.h"
 
 #include "app/AppRuntime.h"
+#include "app/wiring/LinuxServices.h"
 #include "model/AtomicFile.h"
 #include "model/Guide.h"
 #include "model/SharedJsonCoders.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quorva::test {
@@ -247,6 +249,30 @@ TEST_F(PinAmongWindows, AnotherApplicationComingForwardEndsThePick)
     EXPECT_TRUE(anotherClientCanGrab());
     settle(300);
     EXPECT_EQ(activeWindow(), other) << "ending the pick brings nothing back";
+}
+
+// The application's watcher keeps the last other application in front for
+// Pin a Guide: its own windows coming forward don't count.
+TEST_F(PinAmongWindows, WatcherNotesTheLastOtherApplicationInFront)
+{
+    std::vector<std::optional<std::string>> seen;
+    const auto watcher =
+        makeActiveApplicationWatcher([&](std::optional<std::string> bundleID) { seen.push_back(bundleID); });
+    const QString target = startManagedWindow("Pin target window");
+    const QString own = showOwnWindow();
+    ASSERT_FALSE(target.isEmpty());
+    ASSERT_TRUE(bringForward(target));
+    const auto targetProcess = X11Windows().focusedProcess();
+    ASSERT_TRUE(targetProcess);
+    const auto targetApp = X11Windows().application(*targetProcess).bundleID;
+    ASSERT_TRUE(targetApp);
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back() == targetApp; }, 3000));
+    const std::size_t before = seen.size();
+    ASSERT_TRUE(bringForward(own));
+    settle(400);
+    EXPECT_EQ(seen.size(), before) << "this application's own window was noted";
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& app) { return app.has_value(); }))
+        << "a change without an application was noted";
 }
 
 TEST_F(PinAmongWindows, StartFromOwnWindowBringsTheLastApplicationForward)
