@@ -384,14 +384,29 @@ GuideSearchPanelController::GuideSearchPanelController(ClickSource clicks) : mak
 
 GuideSearchPanelController::~GuideSearchPanelController() { close(); }
 
-QPoint GuideSearchPanelController::placement(QRect element, QSize size, QRect screen)
+QPoint GuideSearchPanelController::placement(QRect element, QSize size, const std::vector<ScreenArea>& screens)
 {
-    int x = element.isEmpty() ? screen.center().x() - size.width() / 2 : element.right() + 12;
-    if (x + size.width() > screen.right())
-        x = element.left() - 12 - size.width();
-    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() - size.width()));
-    int y = element.isEmpty() ? screen.center().y() - size.height() / 2 : element.top();
-    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
+    const QRect main = screens.empty() ? QRect() : screens.front().available;
+    if (element.isEmpty())
+        return {main.left() + main.width() / 2 - size.width() / 2, main.top() + 80};
+
+    QRect area = main;
+    for (const ScreenArea& screen : screens) {
+        if (screen.frame.intersects(element)) {
+            area = screen.available;
+            break;
+        }
+    }
+    const int areaBottom = area.top() + area.height();
+    const int areaRight = area.left() + area.width();
+    int y = element.top() + element.height() + 8; // below the element
+    if (y + size.height() > areaBottom)
+        y = element.top() - 8 - size.height(); // above it
+    y = std::max(y, area.top());
+    int x = std::max(element.left(), area.left() + 8);
+    x = std::min(x, areaRight - size.width() - 8);
+    // Keeping the whole panel on the screen wins over leaving the element free.
+    y = std::min(y, areaBottom - 8 - size.height());
     return {x, y};
 }
 
@@ -399,11 +414,14 @@ void GuideSearchPanelController::show(GuideSearchModel& model, QRect nextTo)
 {
     close();
     panel_ = new GuideSearchPanel(model);
-    QScreen* screen = QGuiApplication::screenAt(nextTo.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    panel_->move(placement(nextTo, panel_->size(), area));
+    std::vector<ScreenArea> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens.push_back({primary->geometry(), primary->availableGeometry()});
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.push_back({screen->geometry(), screen->availableGeometry()});
+    }
+    panel_->move(placement(nextTo, panel_->size(), screens));
     panel_->show();
     panel_->raise();
     panel_->activateWindow();

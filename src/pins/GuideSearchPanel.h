@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -86,8 +87,16 @@ public:
     void close() override;
     GuideSearchPanel* panel() const { return panel_; }
 
-    // Where a panel of `size` goes: right of the element, else left, kept on the screen.
-    static QPoint placement(QRect element, QSize size, QRect screen);
+    // One screen as the placement sees it: its whole frame and the part
+    // windows may use (without panels and docks).
+    struct ScreenArea {
+        QRect frame;
+        QRect available;
+    };
+    // Top-left corner of a panel of `size`: 8 px below the element, else
+    // above it, kept 8 px inside the screen the element is on; without an
+    // element (an empty rectangle), centred near the top of the first screen.
+    static QPoint placement(QRect element, QSize size, const std::vector<ScreenArea>& screens);
 
 private:
     void installOutsideClickMonitors();

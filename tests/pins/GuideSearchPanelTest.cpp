@@ -230,5 +230,39 @@ TEST_F(OutsideClicks, ClosingStopsListening)
     EXPECT_EQ(picker.panel(), nullptr);
 }
 
+// Where the picker opens: a 460×420 panel next to the picked element.
+struct PlacementCase {
+    const char* name;
+    QRect element;
+    QPoint expected;
+};
+
+class PickerPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PickerPlacement, OpensNextToTheElementInsideItsScreen)
+{
+    // Two screens side by side; the first keeps a 30 px panel at its top.
+    const std::vector<GuideSearchPanelController::ScreenArea> screens{
+        {QRect(0, 0, 1280, 800), QRect(0, 30, 1280, 770)},
+        {QRect(1280, 0, 1024, 768), QRect(1280, 0, 1024, 768)},
+    };
+    EXPECT_EQ(GuideSearchPanelController::placement(GetParam().element, QSize(460, 420), screens), GetParam().expected);
+}
+
+const PlacementCase kPlacements[] = {
+    {"BelowTheElement", QRect(100, 100, 80, 20), QPoint(100, 128)},
+    {"AboveWhenNoRoomBelow", QRect(100, 600, 80, 20), QPoint(100, 172)},
+    {"KeptOffTheLeftEdge", QRect(0, 100, 80, 20), QPoint(8, 128)},
+    {"KeptOffTheRightEdge", QRect(1200, 100, 60, 20), QPoint(812, 128)},
+    {"UnderThePanelWhenNoRoomAbove", QRect(100, 300, 80, 200), QPoint(100, 30)},
+    {"KeptEightPixelsAboveTheScreenBottom", QRect(100, 346, 80, 20), QPoint(100, 372)},
+    {"OnTheScreenTheElementIsOn", QRect(1300, 700, 80, 20), QPoint(1300, 272)},
+    {"CentredNearTheTopWithoutAnElement", QRect(), QPoint(410, 110)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PickerPlacement, ::testing::ValuesIn(kPlacements),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+
 } // namespace
 } // namespace quorva
