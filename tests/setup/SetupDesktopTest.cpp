@@ -432,6 +432,23 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
               "⚠ Add Ctrl, Alt or Super so the shortcut doesn’t fire while you type.");
     EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
+    // Ctrl with one key belongs to the applications, Super with one key to
+    // the desktop: both refused with the reason, the old shortcut kept.
+    const std::pair<const char*, const char*> refused[] = {
+        {"ctrl+s", "⚠ Ctrl+S is reserved: apps use it for Save. Try adding more keys, like Alt+Shift+Super+S."},
+        {"super+l", "⚠ Super+L is reserved: the desktop already uses it for locking the screen. Try adding more "
+                    "keys, like Alt+Shift+Super+L."},
+    };
+    for (const auto& [keys, message] : refused) {
+        click(child<QPushButton>(sheet, "pasteToggle"));
+        ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
+        xdotool({"key", "--clearmodifiers", keys});
+        ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); })) << keys;
+        EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(), message);
+        EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
+    }
+    pump(200);
+    screenshot(sheet, "shortcuts-4-reserved");
     // A bare Escape cancels and changes nothing.
     click(child<QPushButton>(sheet, "pasteKeyArea"));
     ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
