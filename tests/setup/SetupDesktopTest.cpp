@@ -399,17 +399,21 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     pump(500);
     screenshot(sheet, "shortcuts-1-sheet");
     // Each key cap of the four-key shortcuts stands apart, inside its area.
-    for (const char* name : {"recordingKeyArea", "pasteKeyArea"}) {
-        auto* area = child<QWidget>(sheet, name);
-        const auto caps = area->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-        ASSERT_EQ(caps.size(), 4) << name;
-        for (int i = 0; i < caps.size(); ++i) {
-            EXPECT_TRUE(area->rect().contains(caps[i]->geometry())) << name << " cap " << i;
-            for (int j = i + 1; j < caps.size(); ++j)
-                EXPECT_FALSE(caps[i]->geometry().intersects(caps[j]->geometry()))
-                    << name << ": " << caps[i]->text().toStdString() << " over " << caps[j]->text().toStdString();
+    const auto expectCapsApart = [&](const char* when) {
+        for (const char* name : {"recordingKeyArea", "pasteKeyArea"}) {
+            auto* area = child<QWidget>(sheet, name);
+            const auto caps = area->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(caps.size(), 4) << name << " " << when;
+            for (int i = 0; i < caps.size(); ++i) {
+                EXPECT_TRUE(area->rect().contains(caps[i]->geometry())) << name << " cap " << i << " " << when;
+                for (int j = i + 1; j < caps.size(); ++j)
+                    EXPECT_FALSE(caps[i]->geometry().intersects(caps[j]->geometry()))
+                        << name << ": " << caps[i]->text().toStdString() << " over "
+                        << caps[j]->text().toStdString() << " " << when;
+            }
         }
-    }
+    };
+    expectCapsApart("at first");
     click(child<QPushButton>(sheet, "recordingKeyArea"));
     ASSERT_TRUE(sheet->recorder(ShortcutKind::recording).isRecording());
     EXPECT_FALSE(app->hotKey()->isRegistered()); // suspended while listening
@@ -421,6 +425,8 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_EQ(app->shortcut().keyLabel, "K");
     EXPECT_EQ(app->shortcut().carbonModifiers, Shortcut::commandKeys);
     EXPECT_TRUE(app->hotKey()->isRegistered());
+    pump(200);
+    expectCapsApart("after a change"); // the caps are made anew while the sheet is showing
     screenshot(sheet, "shortcuts-3-saved");
 
     // While the paste recorder listens, Return is a candidate (refused) and doesn't press Done.
