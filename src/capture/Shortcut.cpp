@@ -3,6 +3,7 @@
 #include "model/ShownKeys.h"
 #include "model/UnicodeText.h"
 
+#include <cctype>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -11,55 +12,152 @@ namespace {
 
 using Table = std::map<std::string, std::string, std::less<>>;
 
-const Table& commandKeyUses()
+// Ctrl is the main shortcut key of Linux applications: what Ctrl plus one
+// key does in most of them, by the upper-cased key label.
+const Table& controlKeyUses()
 {
     static const Table table{
         {"A", "Select All"}, {"B", "Bold"}, {"C", "Copy"}, {"D", "Duplicate or Bookmark"},
-        {"E", "Use Selection for Find"}, {"F", "Find"}, {"G", "Find Next"}, {"H", "Hide"},
-        {"I", "Italic or Get Info"}, {"J", "Jump to Selection"}, {"K", "Insert Link"}, {"L", "Go to Address"},
-        {"M", "Minimize"}, {"N", "New"}, {"O", "Open"}, {"P", "Print"}, {"Q", "Quit"},
-        {"R", "Reload or Refresh"}, {"S", "Save"}, {"T", "New Tab"}, {"U", "Underline"}, {"V", "Paste"},
-        {"W", "Close Window"}, {"X", "Cut"}, {"Y", "History"}, {"Z", "Undo"}, {",", "Settings"},
-        {".", "Cancel"}, {"?", "Help"}, {"/", "Help"}, {"[", "Back"}, {"]", "Forward"}, {"=", "Zoom In"},
-        {"+", "Zoom In"}, {"-", "Zoom Out"}, {"0", "Actual Size"}, {"`", "switching windows"},
-        {"⇥", "switching apps"}, {"SPACE", "Spotlight"}, {"←", "moving to the start of a line"},
-        {"→", "moving to the end of a line"}, {"↑", "moving to the top"}, {"↓", "moving to the bottom"},
-        {"⌫", "deleting a line or moving to the Trash"}, {"↩", "sending or confirming"},
+        {"E", "the search bar"}, {"F", "Find"}, {"G", "Find Next"}, {"H", "Replace or History"},
+        {"I", "Italic or Properties"}, {"J", "Downloads"}, {"K", "Insert Link"}, {"L", "Go to Address"},
+        {"N", "New"}, {"O", "Open"}, {"P", "Print"}, {"Q", "Quit"}, {"R", "Reload or Refresh"}, {"S", "Save"},
+        {"T", "New Tab"}, {"U", "Underline"}, {"V", "Paste"}, {"W", "Close Window"}, {"X", "Cut"},
+        {"Y", "Redo"}, {"Z", "Undo"}, {",", "Settings"}, {".", "inserting an emoji"}, {"?", "Keyboard Shortcuts"},
+        {"=", "Zoom In"}, {"+", "Zoom In"}, {"-", "Zoom Out"}, {"0", "Actual Size"}, {"⇥", "switching tabs"},
+        {"⇞", "switching tabs"}, {"⇟", "switching tabs"}, {"SPACE", "switching the input method"},
+        {"←", "moving to the previous word"}, {"→", "moving to the next word"},
+        {"↑", "moving to the previous paragraph"}, {"↓", "moving to the next paragraph"},
+        {"↖", "moving to the top"}, {"↘", "moving to the bottom"}, {"⌫", "deleting a word"},
+        {"⌦", "deleting the next word"}, {"↩", "sending or confirming"},
     };
     return table;
 }
 
-const Table& commandShiftKeyUses()
+// What Ctrl+Shift plus one key does in most applications and terminals.
+const Table& controlShiftKeyUses()
 {
     static const Table table{
-        {"Z", "Redo"}, {"S", "Save As or Duplicate"}, {"N", "New Folder or New Window"},
-        {"T", "Reopen Closed Tab"}, {"W", "Close All"}, {"G", "Find Previous or Go to Folder"}, {"Q", "Log Out"},
-        {"O", "Open Recent"}, {"P", "Page Setup"}, {"A", "Applications"}, {"D", "Desktop"}, {"H", "Home"},
-        {"K", "Network"}, {"L", "Downloads"}, {"U", "Utilities"}, {"C", "Computer"}, {"F", "Recents"},
-        {"I", "iCloud Drive"}, {"R", "AirDrop"}, {"[", "the previous tab"}, {"]", "the next tab"},
-        {"/", "Help"}, {"?", "Help"}, {"3", "screenshots"}, {"4", "screenshots"}, {"5", "screenshots"},
-        {"6", "Touch Bar screenshots"},
+        {"Z", "Redo"}, {"S", "Save As"}, {"N", "New Folder or New Window"}, {"T", "Reopen Closed Tab"},
+        {"W", "Close All"}, {"G", "Find Previous"}, {"C", "copying in a terminal"},
+        {"V", "pasting in a terminal"}, {"I", "developer tools in browsers"}, {"R", "reloading without the cache"},
+        {"⇥", "switching tabs"},
     };
     return table;
 }
 
-const Table& commandOptionKeyUses()
-{
-    static const Table table{
-        {"⎋", "Force Quit"}, {"D", "showing or hiding the Dock"}, {"H", "Hide Others"}, {"M", "Minimize All"},
-        {"W", "Close All"}, {"I", "developer tools in browsers"}, {"N", "New Smart Folder"}, {"V", "Move Here"},
-        {"SPACE", "a Finder search window"}, {"T", "showing the toolbar"}, {"S", "the sidebar"},
-        {"L", "Downloads"},
-    };
-    return table;
-}
+// Combinations the desktop itself takes before any application sees them:
+// window management, workspaces, the overview, locking and logging out, as
+// GNOME, KDE Plasma and Xfce bind them out of the box, and the X server's
+// console switching. `modifiers` is the exact set held.
+struct DesktopUse {
+    std::uint32_t modifiers;
+    std::string_view key; // upper-cased label
+    std::string_view use;
+};
 
-const Table& controlCommandKeyUses()
+constexpr std::uint32_t kSuper = Shortcut::command;
+constexpr std::uint32_t kShift = Shortcut::shift;
+constexpr std::uint32_t kAlt = Shortcut::option;
+constexpr std::uint32_t kCtrl = Shortcut::control;
+
+constexpr DesktopUse kDesktopUses[] = {
+    {kAlt, "⇥", "switching apps"},
+    {kAlt | kShift, "⇥", "switching apps"},
+    {kAlt, "`", "switching between an app’s windows"},
+    {kAlt | kShift, "`", "switching between an app’s windows"},
+    {kAlt, "⎋", "switching windows"},
+    {kAlt | kShift, "⎋", "switching windows"},
+    {kAlt, "SPACE", "opening the window menu"},
+    {kAlt, "F1", "opening the applications menu"},
+    {kAlt, "F2", "running a command"},
+    {kAlt, "F4", "closing the window"},
+    {kAlt, "F7", "moving the window"},
+    {kAlt, "F8", "resizing the window"},
+    {kAlt, "F10", "maximizing the window"},
+
+    {kSuper, "⇥", "switching apps"},
+    {kSuper, "`", "switching between an app’s windows"},
+    {kSuper, "SPACE", "switching the keyboard layout"},
+    {kSuper, "A", "showing the applications"},
+    {kSuper, "D", "showing the desktop"},
+    {kSuper, "E", "opening the file manager"},
+    {kSuper, "H", "hiding the window"},
+    {kSuper, "L", "locking the screen"},
+    {kSuper, "M", "showing the notifications"},
+    {kSuper, "P", "switching displays"},
+    {kSuper, "S", "opening the activities overview"},
+    {kSuper, "V", "showing the notifications"},
+    {kSuper, "1", "switching to a favourite app"},
+    {kSuper, "2", "switching to a favourite app"},
+    {kSuper, "3", "switching to a favourite app"},
+    {kSuper, "4", "switching to a favourite app"},
+    {kSuper, "5", "switching to a favourite app"},
+    {kSuper, "6", "switching to a favourite app"},
+    {kSuper, "7", "switching to a favourite app"},
+    {kSuper, "8", "switching to a favourite app"},
+    {kSuper, "9", "switching to a favourite app"},
+    {kSuper, "↑", "maximizing the window"},
+    {kSuper, "↓", "restoring the window"},
+    {kSuper, "←", "placing the window on the left half"},
+    {kSuper, "→", "placing the window on the right half"},
+    {kSuper, "⇞", "switching workspaces"},
+    {kSuper, "⇟", "switching workspaces"},
+    {kSuper, "↖", "switching workspaces"},
+    {kSuper, "↘", "switching workspaces"},
+
+    {kSuper | kShift, "⇥", "switching apps"},
+    {kSuper | kShift, "SPACE", "switching the keyboard layout"},
+    {kSuper | kShift, "←", "moving the window to another display"},
+    {kSuper | kShift, "→", "moving the window to another display"},
+    {kSuper | kShift, "↑", "moving the window to another display"},
+    {kSuper | kShift, "↓", "moving the window to another display"},
+    {kSuper | kShift, "⇞", "moving the window to another workspace"},
+    {kSuper | kShift, "⇟", "moving the window to another workspace"},
+    {kSuper | kShift, "↖", "moving the window to another workspace"},
+    {kSuper | kShift, "↘", "moving the window to another workspace"},
+
+    {kSuper | kAlt, "←", "switching workspaces"},
+    {kSuper | kAlt, "→", "switching workspaces"},
+    {kSuper | kAlt, "↑", "the activities overview"},
+    {kSuper | kAlt, "↓", "the activities overview"},
+    {kSuper | kAlt, "S", "turning the screen reader on or off"},
+    {kSuper | kAlt, "8", "turning the zoom on or off"},
+    {kSuper | kAlt, "=", "zooming in"},
+    {kSuper | kAlt, "-", "zooming out"},
+
+    {kCtrl | kAlt, "⌦", "logging out"},
+    {kCtrl | kAlt, "T", "opening a terminal"},
+    {kCtrl | kAlt, "L", "locking the screen"},
+    {kCtrl | kAlt, "←", "switching workspaces"},
+    {kCtrl | kAlt, "→", "switching workspaces"},
+    {kCtrl | kAlt, "↑", "switching workspaces"},
+    {kCtrl | kAlt, "↓", "switching workspaces"},
+    {kCtrl | kAlt, "F1", "switching to a text console"},
+    {kCtrl | kAlt, "F2", "switching to a text console"},
+    {kCtrl | kAlt, "F3", "switching to a text console"},
+    {kCtrl | kAlt, "F4", "switching to a text console"},
+    {kCtrl | kAlt, "F5", "switching to a text console"},
+    {kCtrl | kAlt, "F6", "switching to a text console"},
+    {kCtrl | kAlt, "F7", "switching to a text console"},
+    {kCtrl | kAlt, "F8", "switching to a text console"},
+    {kCtrl | kAlt, "F9", "switching to a text console"},
+    {kCtrl | kAlt, "F10", "switching to a text console"},
+    {kCtrl | kAlt, "F11", "switching to a text console"},
+    {kCtrl | kAlt, "F12", "switching to a text console"},
+
+    {kCtrl | kAlt | kShift, "R", "recording the screen"},
+    {kCtrl | kAlt | kShift, "←", "moving the window to another workspace"},
+    {kCtrl | kAlt | kShift, "→", "moving the window to another workspace"},
+    {kCtrl | kAlt | kShift, "↑", "moving the window to another workspace"},
+    {kCtrl | kAlt | kShift, "↓", "moving the window to another workspace"},
+};
+
+std::optional<std::string_view> desktopUse(std::uint32_t modifiers, std::string_view key)
 {
-    static const Table table{
-        {"F", "Full Screen"}, {"Q", "Lock Screen"}, {"SPACE", "Emoji & Symbols"}, {"D", "Look Up"},
-    };
-    return table;
+    for (const auto& entry : kDesktopUses)
+        if (entry.modifiers == modifiers && entry.key == key)
+            return entry.use;
+    return std::nullopt;
 }
 
 const std::map<std::uint32_t, std::string>& specialKeyLabels()
@@ -113,38 +211,38 @@ std::string Shortcut::spokenDescription() const
 
 std::optional<std::string> Shortcut::reservedReason() const
 {
-    const bool hasCommand = carbonModifiers & command;
-    const bool hasShift = carbonModifiers & shift;
-    const bool hasOption = carbonModifiers & option;
-    const bool hasControl = carbonModifiers & control;
-
-    // Option with one printable character types a special character in most layouts.
-    if (hasOption && !hasControl && !hasCommand && text::graphemeCount(keyLabel) == 1) {
-        static const std::string navigation = "←→↑↓↩⇥⌫⌦⎋↖↘⇞⇟";
-        if (navigation.find(keyLabel) == std::string::npos)
-            return "it types a special character";
-    }
-
+    const std::uint32_t held = carbonModifiers & (command | shift | option | control);
     const std::string key = text::uppercased(keyLabel);
-    if (hasCommand && !hasShift && !hasOption && !hasControl) {
-        if (auto use = lookUp(commandKeyUses(), key))
+
+    if (auto use = desktopUse(held, key))
+        return "the desktop already uses it for " + std::string(*use);
+    if (held == command)
+        return std::string("the desktop uses Super plus a single key for its own shortcuts");
+
+    // Alt with one printable character reaches into the application in front:
+    // menus and buttons answer to their underlined letter, tabs to their
+    // number. Special characters come from AltGr, which is not Alt.
+    const bool hasOption = held & option;
+    if (hasOption && !(held & (control | command)) && text::graphemeCount(keyLabel) == 1) {
+        static const std::string navigation = "←→↑↓↩⇥⌫⌦⎋↖↘⇞⇟";
+        if (navigation.find(keyLabel) == std::string::npos) {
+            const bool ascii = key.size() == 1;
+            if (ascii && std::isdigit(static_cast<unsigned char>(key[0])))
+                return std::string("apps use it to switch to a tab by its number");
+            if (ascii && !std::isalpha(static_cast<unsigned char>(key[0])))
+                return std::string("apps use Alt plus a single key for their own commands");
+            return std::string("apps use it to open a menu or press a button by its underlined letter");
+        }
+    }
+
+    if (held == control) {
+        if (auto use = lookUp(controlKeyUses(), key))
             return "apps use it for " + *use;
-        return "most apps use ⌘ plus a single key for their menu commands";
+        return std::string("most apps use Ctrl plus a single key for their menu commands");
     }
-    if (hasCommand && hasShift && !hasOption && !hasControl) {
-        if (auto use = lookUp(commandShiftKeyUses(), key))
+    if (held == (control | shift)) {
+        if (auto use = lookUp(controlShiftKeyUses(), key))
             return "apps use it for " + *use;
-        return std::nullopt;
-    }
-    if (hasCommand && hasOption && !hasShift && !hasControl) {
-        if (auto use = lookUp(commandOptionKeyUses(), key))
-            return "macOS uses it for " + *use;
-        return std::nullopt;
-    }
-    if (hasCommand && hasControl && !hasShift && !hasOption) {
-        if (auto use = lookUp(controlCommandKeyUses(), key))
-            return "macOS uses it for " + *use;
-        return std::nullopt;
     }
     return std::nullopt;
 }

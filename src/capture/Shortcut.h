@@ -35,7 +35,9 @@ struct Shortcut {
     // "Control Option Command R": for accessibility labels.
     std::string spokenDescription() const;
 
-    // Why the combination belongs to typing or to common commands; none when it is free.
+    // Why the combination belongs to the desktop or to the applications'
+    // own commands (Ctrl is their main shortcut key, Alt opens their menus);
+    // none when it is free. Super with other modifiers is left free.
     std::optional<std::string> reservedReason() const;
 
     // The compact stored form {"keyCode":15,"carbonModifiers":6400,"keyLabel":"R"}.

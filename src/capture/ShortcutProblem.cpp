@@ -13,7 +13,7 @@ std::string ShortcutProblem::message(const Shortcut& shortcut) const
     case Kind::needsModifier:
         return "Add Ctrl, Alt or Super so the shortcut doesn’t fire while you type.";
     case Kind::usedByMacOS:
-        return symbols + " isn’t available. The desktop already uses it (the desktop’s keyboard settings).";
+        return symbols + " isn’t available. The desktop already uses it (see its keyboard shortcut settings).";
     case Kind::usedByAnotherApp:
         return symbols + " isn’t available. Another app is already using it.";
     case Kind::usedByQuorva:

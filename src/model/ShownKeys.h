@@ -19,7 +19,7 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kS
 }};
 
 // Stored key names read under another name.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kShownKeyNames{{
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kShownKeyNames{{
     {"Return", "Enter"},
     {"↩", "Enter"},
     {"↓", "Down Arrow"},
@@ -27,6 +27,14 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kS
     {"←", "Left Arrow"},
     {"→", "Right Arrow"},
     {"Esc", "Escape"},
+    {"⎋", "Escape"},
+    {"⇥", "Tab"},
+    {"⌫", "Backspace"},
+    {"⌦", "Delete"},
+    {"↖", "Home"},
+    {"↘", "End"},
+    {"⇞", "Page Up"},
+    {"⇟", "Page Down"},
 }};
 
 // A stored key text split into its modifiers (in the table's order, whatever

@@ -11,18 +11,7 @@ constexpr std::uint32_t kAnyModifier = Shortcut::shift | Shortcut::control | Sho
 
 std::string shortcutProblemText(const ShortcutProblem& problem, const Shortcut& shortcut)
 {
-    const std::string keys = shortcutDisplayText(shortcut);
-    switch (problem.kind) {
-    case ShortcutProblem::Kind::reserved:
-        return keys + " is reserved: " + problem.reason + ". Try adding more keys, like Alt+Shift+Super+" +
-               shortcut.keyLabel + ".";
-    case ShortcutProblem::Kind::needsModifier: return "Add Ctrl, Alt or Super so the shortcut doesn’t fire while you type.";
-    case ShortcutProblem::Kind::usedByMacOS:
-        return keys + " isn’t available. The desktop already uses it (see its keyboard shortcut settings).";
-    case ShortcutProblem::Kind::usedByAnotherApp: return keys + " isn’t available. Another app is already using it.";
-    case ShortcutProblem::Kind::usedByQuorva: return keys + " is already Quorva’s other shortcut. Pick a different one.";
-    }
-    return {};
+    return problem.message(shortcut);
 }
 
 ShortcutListening::~ShortcutListening()

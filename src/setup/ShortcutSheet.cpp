@@ -199,11 +199,17 @@ QWidget* ShortcutSheet::makeRecorder(ShortcutRecorderModel& recorder)
             prompt->setAlignment(Qt::AlignCenter);
             prompt->setStyleSheet("color: palette(highlight);");
             caps->addWidget(prompt);
+            prompt->show();
             area->setStyleSheet("QPushButton { background: rgba(0,117,222,0.08); border: 1.5px solid palette(highlight); "
                                 "border-radius: 12px; }");
         } else {
-            for (const auto& key : recorder.keyCaps())
-                caps->addWidget(keyCap(QString::fromStdString(key), area));
+            for (const auto& key : recorder.keyCaps()) {
+                auto* cap = keyCap(QString::fromStdString(key), area);
+                caps->addWidget(cap);
+                // Shown now, not later from the event loop: the layout leaves
+                // hidden widgets out of the size measured below.
+                cap->show();
+            }
             area->setStyleSheet("QPushButton { background: transparent; border: none; border-radius: 12px; }");
         }
         caps->addStretch(1);

@@ -133,13 +133,14 @@ TEST_F(ControlsDesktop, ShortcutHeldByAnotherClientIsRefusedAndTheOldOneKeepsWor
     ASSERT_TRUE(shortcuts.isRecordingRegistered());
 
     test::OtherClient other;
-    const Shortcut wanted{17, Shortcut::control | Shortcut::option, "T"};
-    ASSERT_TRUE(other.grab(xKey(17), static_cast<std::uint16_t>(keycodes::xStateFromCarbonModifiers(wanted.carbonModifiers))));
+    // Ctrl+Alt+O: not one of the desktop's own keys (Ctrl+Alt+T opens a terminal), so only the grab refuses it.
+    const Shortcut wanted{31, Shortcut::control | Shortcut::option, "O"};
+    ASSERT_TRUE(other.grab(xKey(31), static_cast<std::uint16_t>(keycodes::xStateFromCarbonModifiers(wanted.carbonModifiers))));
 
     const auto problem = shortcuts.updateRecording(wanted);
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(*problem, ShortcutProblem::usedByAnotherApp());
-    EXPECT_EQ(problem->message(wanted), "Ctrl+Alt+T isn’t available. Another app is already using it.");
+    EXPECT_EQ(problem->message(wanted), "Ctrl+Alt+O isn’t available. Another app is already using it.");
     EXPECT_EQ(shortcuts.recordingShortcut(), Shortcut::standardRecording());
     EXPECT_FALSE(defaults.contains("recordingShortcut"));
 

@@ -90,7 +90,9 @@ TEST_F(HotKeyTest, UpdateRefusals)
         {Shortcut::standardRecording(), std::nullopt},
         {{15, Shortcut::shift, "R"}, ShortcutProblem::needsModifier()},
         {{15, 0, "R"}, ShortcutProblem::needsModifier()},
-        {{1, Shortcut::command, "S"}, ShortcutProblem::reserved("apps use it for Save")},
+        // Ctrl is the applications' shortcut key here, so Ctrl+S is the one taken for Save.
+        {{1, Shortcut::control, "S"}, ShortcutProblem::reserved("apps use it for Save")},
+        {{37, Shortcut::command, "L"}, ShortcutProblem::reserved("the desktop already uses it for locking the screen")},
         {{0, Shortcut::control | Shortcut::option, "A"}, ShortcutProblem::usedByMacOS()},
     };
     const int callsBefore = registrar.registerCalls;
@@ -106,8 +108,9 @@ TEST_F(HotKeyTest, UpdateRefusals)
 TEST_F(HotKeyTest, ShortcutHeldByAnotherAppKeepsTheOldOneWorking)
 {
     auto hotKey = makeRecording();
-    const Shortcut wanted{17, Shortcut::control | Shortcut::option, "T"};
-    registrar.takenElsewhere.insert({17, wanted.carbonModifiers});
+    // Ctrl+Alt+O: free of the desktop's own keys (Ctrl+Alt+T opens a terminal).
+    const Shortcut wanted{31, Shortcut::control | Shortcut::option, "O"};
+    registrar.takenElsewhere.insert({31, wanted.carbonModifiers});
     EXPECT_EQ(hotKey->update(wanted), ShortcutProblem::usedByAnotherApp());
     EXPECT_EQ(hotKey->shortcut(), Shortcut::standardRecording());
     registrar.press(15, kAll3);
@@ -118,11 +121,11 @@ TEST_F(HotKeyTest, ShortcutHeldByAnotherAppKeepsTheOldOneWorking)
 TEST_F(HotKeyTest, SuccessfulUpdateIsSavedAsCompactJson)
 {
     auto hotKey = makeRecording();
-    const Shortcut wanted{17, Shortcut::control | Shortcut::option, "T"};
+    const Shortcut wanted{31, Shortcut::control | Shortcut::option, "O"};
     EXPECT_EQ(hotKey->update(wanted), std::nullopt);
     EXPECT_FALSE(registrar.holds(15, kAll3));
-    EXPECT_TRUE(registrar.holds(17, wanted.carbonModifiers));
-    EXPECT_EQ(defaults.data("recordingShortcut"), R"({"keyCode":17,"carbonModifiers":6144,"keyLabel":"T"})");
+    EXPECT_TRUE(registrar.holds(31, wanted.carbonModifiers));
+    EXPECT_EQ(defaults.data("recordingShortcut"), R"({"keyCode":31,"carbonModifiers":6144,"keyLabel":"O"})");
     EXPECT_EQ(HotKey::savedShortcut(defaults, "recordingShortcut", Shortcut::standardRecording()), wanted);
 }
 

@@ -399,17 +399,21 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     pump(500);
     screenshot(sheet, "shortcuts-1-sheet");
     // Each key cap of the four-key shortcuts stands apart, inside its area.
-    for (const char* name : {"recordingKeyArea", "pasteKeyArea"}) {
-        auto* area = child<QWidget>(sheet, name);
-        const auto caps = area->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-        ASSERT_EQ(caps.size(), 4) << name;
-        for (int i = 0; i < caps.size(); ++i) {
-            EXPECT_TRUE(area->rect().contains(caps[i]->geometry())) << name << " cap " << i;
-            for (int j = i + 1; j < caps.size(); ++j)
-                EXPECT_FALSE(caps[i]->geometry().intersects(caps[j]->geometry()))
-                    << name << ": " << caps[i]->text().toStdString() << " over " << caps[j]->text().toStdString();
+    const auto expectCapsApart = [&](const char* when) {
+        for (const char* name : {"recordingKeyArea", "pasteKeyArea"}) {
+            auto* area = child<QWidget>(sheet, name);
+            const auto caps = area->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(caps.size(), 4) << name << " " << when;
+            for (int i = 0; i < caps.size(); ++i) {
+                EXPECT_TRUE(area->rect().contains(caps[i]->geometry())) << name << " cap " << i << " " << when;
+                for (int j = i + 1; j < caps.size(); ++j)
+                    EXPECT_FALSE(caps[i]->geometry().intersects(caps[j]->geometry()))
+                        << name << ": " << caps[i]->text().toStdString() << " over "
+                        << caps[j]->text().toStdString() << " " << when;
+            }
         }
-    }
+    };
+    expectCapsApart("at first");
     click(child<QPushButton>(sheet, "recordingKeyArea"));
     ASSERT_TRUE(sheet->recorder(ShortcutKind::recording).isRecording());
     EXPECT_FALSE(app->hotKey()->isRegistered()); // suspended while listening
@@ -421,6 +425,8 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_EQ(app->shortcut().keyLabel, "K");
     EXPECT_EQ(app->shortcut().carbonModifiers, Shortcut::commandKeys);
     EXPECT_TRUE(app->hotKey()->isRegistered());
+    pump(200);
+    expectCapsApart("after a change"); // the caps are made anew while the sheet is showing
     screenshot(sheet, "shortcuts-3-saved");
 
     // While the paste recorder listens, Return is a candidate (refused) and doesn't press Done.
@@ -432,6 +438,23 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
               "⚠ Add Ctrl, Alt or Super so the shortcut doesn’t fire while you type.");
     EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
+    // Ctrl with one key belongs to the applications, Super with one key to
+    // the desktop: both refused with the reason, the old shortcut kept.
+    const std::pair<const char*, const char*> refused[] = {
+        {"ctrl+s", "⚠ Ctrl+S is reserved: apps use it for Save. Try adding more keys, like Alt+Shift+Super+S."},
+        {"super+l", "⚠ Super+L is reserved: the desktop already uses it for locking the screen. Try adding more "
+                    "keys, like Alt+Shift+Super+L."},
+    };
+    for (const auto& [keys, message] : refused) {
+        click(child<QPushButton>(sheet, "pasteToggle"));
+        ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
+        xdotool({"key", "--clearmodifiers", keys});
+        ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); })) << keys;
+        EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(), message);
+        EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
+    }
+    pump(200);
+    screenshot(sheet, "shortcuts-4-reserved");
     // A bare Escape cancels and changes nothing.
     click(child<QPushButton>(sheet, "pasteKeyArea"));
     ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
