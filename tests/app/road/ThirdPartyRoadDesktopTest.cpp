@@ -65,6 +65,8 @@ constexpr RoadCase kCases[] = {
     {"PersonTypingPicksFeatherPadStopsWithShortcut", 250, Pick::featherPadWindow, Stop::shortcut},
     // xdotool's own speed.
     {"FastTypingPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+    // The tray lies outside the window recorded.
+    {"PersonTypingPicksFeatherPadStopsFromTrayMenu", 250, Pick::featherPadWindow, Stop::trayMenu},
 };
 
 void pause(int milliseconds)
