@@ -425,9 +425,11 @@ TEST_P(ThirdPartyRoad, FeatherPadLetterSavedTwiceBecomesItsGuide)
     for (const char* name : {"events.json", "guide.json", "pipeline-debug.json", "manifest.json"})
         fs::copy_file(folder / name, fs::path(shots_) / name, fs::copy_options::overwrite_existing, ignored);
     const auto guide = nlohmann::json::parse(readText(folder / "guide.json"));
-    std::vector<std::string> titles;
-    for (const auto& step : guide.at("steps"))
+    std::vector<std::string> titles, kinds;
+    for (const auto& step : guide.at("steps")) {
         titles.push_back(step.value("title", ""));
+        kinds.push_back(step.value("kind", ""));
+    }
     // As a careful person writes it: the typing, the menu path, the file name
     // in its field, the last word, the shortcut; the click that stopped the
     // recording (in the tray menu) made no step.
@@ -435,6 +437,11 @@ TEST_P(ThirdPartyRoad, FeatherPadLetterSavedTwiceBecomesItsGuide)
                                             "Type “letter.txt” in the “File name:” field and press Enter",
                                             "Type “!”", "Press Ctrl + S to save"};
     EXPECT_EQ(titles, expected) << "(the recording's files are in " << shots_ << ")";
+    EXPECT_EQ(kinds, (std::vector<std::string>{"typing", "click", "typing", "typing", "shortcut"}));
+    if (titles == expected) {
+        EXPECT_EQ(guide.at("steps")[2].at("keys"), nlohmann::json::array({"Enter"}));
+        EXPECT_EQ(guide.at("steps")[4].at("keys"), nlohmann::json::array({"Ctrl", "S"}));
+    }
     for (const auto& step : guide.at("steps")) {
         const std::string all = step.dump();
         EXPECT_EQ(all.find("Quorva"), std::string::npos) << "a step shows this application: " << all;
