@@ -408,7 +408,9 @@ void InputTracker::resolveMenuClicks()
         const std::string role = event.element ? event.element->role.value_or("") : "";
         if (role == "AXMenuItem" || role == "AXMenuBarItem")
             continue;
-        const bool onlyAWindow = role.empty() || role == "AXWindow";
+        // A right press may open a context menu whose first item lies under
+        // the pointer: only a left press waits for a late highlight.
+        const bool onlyAWindow = (role.empty() || role == "AXWindow") && event.button == MouseButton::left;
         if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1)) {
             event.element = std::move(item);
             event.elementSource = "focus";
