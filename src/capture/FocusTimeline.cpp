@@ -20,10 +20,10 @@ void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optio
     reads_.push_back(ClickRead{clickTime, readTime, std::move(element)});
 }
 
-std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location) const
+std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location,
+                                                       double heardLate) const
 {
     constexpr double kHighlightAge = 3.0; // a highlighted item is chosen within seconds
-    constexpr double kClickSlack = 0.1;   // toolkits may report the highlight with the press
     std::lock_guard lock(mutex_);
     auto isMenuItem = [](const Change& change) {
         const std::string role = change.element ? change.element->role.value_or("") : "";
@@ -40,7 +40,7 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
     // after it (the dialog the item opened) does not.
     std::optional<UIElementInfo> found;
     for (const auto& change : changes_) {
-        if (change.time > time + kClickSlack)
+        if (change.time > time + heardLate)
             break;
         if (isMenuItem(change)) {
             if (change.time >= time - kHighlightAge && holds(*change.element))

@@ -40,8 +40,11 @@ public:
 
     // The menu item or menu bar item that had the focus at `time` (or up to a
     // moment before) and whose frame holds `location`: the item a click there
-    // chose, read before its menu closed.
-    std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location) const;
+    // chose, read before its menu closed. The highlight may be heard up to
+    // `heardLate` seconds after the press (toolkits report it with the press,
+    // and a busy look-up thread hears it late).
+    std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location,
+                                            double heardLate = 0.1) const;
 
     // The latest time anything was noted; -1 without any note.
     double lastNote() const;

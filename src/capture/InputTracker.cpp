@@ -397,14 +397,21 @@ void InputTracker::resolveMenuClicks()
 {
     // A click on a menu item closes its menu at once, often before the
     // look-up reads the point: the item the pointer highlighted (its focus
-    // change) tells what was chosen.
+    // change) tells what was chosen. When the look-up found only a window
+    // there (the dialog the item opened) or nothing, the highlight may have
+    // been heard a little after the press: the look-up thread hears focus
+    // changes late while it is busy (the whole application records beside it).
+    constexpr double kLateHighlight = 0.5;
     for (auto& event : events_) {
         if (event.kind != TimelineEvent::Kind::down)
             continue;
         const std::string role = event.element ? event.element->role.value_or("") : "";
         if (role == "AXMenuItem" || role == "AXMenuBarItem")
             continue;
-        if (auto item = focus_->menuItemAt(event.time, event.location)) {
+        // A right press may open a context menu whose first item lies under
+        // the pointer: only a left press waits for a late highlight.
+        const bool onlyAWindow = (role.empty() || role == "AXWindow") && event.button == MouseButton::left;
+        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1)) {
             event.element = std::move(item);
             event.elementSource = "focus";
         }

@@ -6,6 +6,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace quorva {
 namespace {
 
@@ -83,11 +85,22 @@ void MenuBarExtra::setInputs(const MenuBarInputs& inputs)
     auto label = menuBarLabel(inputs);
     if (hasInputs_ && items == items_ && label == label_)
         return;
+    // The recording clock in the Stop item ticks every second: the items keep
+    // their actions and change only their texts then, so a menu the person
+    // has open stays open under the pointer (a rebuild closes it).
+    const bool sameShape = hasInputs_ && items.size() == items_.size()
+                           && std::equal(items.begin(), items.end(), items_.begin(),
+                                         [](const MenuBarItem& a, const MenuBarItem& b) {
+                                             return a.kind == b.kind && a.action == b.action;
+                                         });
     hasInputs_ = true;
     const bool iconChanged = label.kind != label_.kind;
     items_ = std::move(items);
     label_ = std::move(label);
-    rebuildMenu();
+    if (sameShape)
+        updateMenu();
+    else
+        rebuildMenu();
     if (iconChanged)
         tray_->setIcon(iconFor(label_));
     // A tray slot is a square: the recording clock goes into the tooltip and
@@ -120,6 +133,19 @@ void MenuBarExtra::rebuildMenu()
             break;
         }
         }
+    }
+}
+
+void MenuBarExtra::updateMenu()
+{
+    const QList<QAction*> actions = menu_->actions();
+    for (std::size_t i = 0; i < items_.size() && i < static_cast<std::size_t>(actions.size()); ++i) {
+        const MenuBarItem& item = items_[i];
+        if (item.kind == MenuBarItem::Kind::divider)
+            continue;
+        QAction* action = actions[static_cast<qsizetype>(i)];
+        action->setText(QString::fromStdString(item.title));
+        action->setEnabled(item.kind == MenuBarItem::Kind::button && item.enabled);
     }
 }
 

@@ -42,6 +42,7 @@ signals:
 
 private:
     void rebuildMenu();
+    void updateMenu();
     void run(MenuBarItem::Action action);
 
     std::unique_ptr<QMenu> menu_;

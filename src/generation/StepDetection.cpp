@@ -1,6 +1,7 @@
 #include "generation/StepDetection.h"
 
 #include "generation/ScreenState.h"
+#include "generation/StepWording.h"
 #include "model/Hasher.h"
 
 #include <algorithm>
@@ -19,6 +20,15 @@ constexpr std::array<std::string_view, 9> kBackgroundRoles{"AXWebArea",   "AXScr
                                                            "AXSplitGroup", "AXLayoutArea", "AXUnknown",
                                                            "AXStaticText", "AXHeading",   "AXParagraph"};
 constexpr std::array<std::string_view, 2> kWeakRoles{"AXGroup", "AXImage"};
+
+// Saving and copying do their work off screen: the title's unsaved mark is
+// all a save changes, a copy changes nothing. Their shortcuts are steps a
+// person writes down whatever the screen shows.
+bool worksOffScreen(const UserAction& action)
+{
+    const auto meaning = shortcutMeaning(action.text.value_or(""));
+    return meaning && (*meaning == "Save" || *meaning == "Copy");
+}
 
 template <std::size_t N>
 bool roleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
@@ -101,10 +111,14 @@ public:
             step.confidence = 0.7;
             return step;
         case Kind::shortcut:
-            if (global.changedPixels < settings_.minimumKeyPixels)
-                return std::nullopt;
+            if (global.changedPixels < settings_.minimumKeyPixels) {
+                if (!worksOffScreen(action))
+                    return std::nullopt;
+                step.confidence = 0.6;
+            } else {
+                step.confidence = 0.75;
+            }
             step.shotFrame = after;
-            step.confidence = 0.75;
             return step;
         case Kind::key:
             if (global.changedPixels < settings_.minimumKeyPixels)

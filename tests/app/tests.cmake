@@ -28,3 +28,18 @@ target_link_libraries(quorva_managed_test_window PRIVATE Qt6::Widgets)
 add_dependencies(quorva_pins_desktop_tests quorva_input_test_window quorva_managed_test_window)
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
 set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop TIMEOUT 300)
+
+# The whole road with a third-party application (FeatherPad): the real
+# executable, its recording shortcut, record picker and tray menu, driven
+# with xdotool on the test display; the guide is checked step by step.
+add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ThirdPartyRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
+target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_test_support Qt6::Gui GTest::gtest)
+target_compile_options(quorva_road_desktop_tests PRIVATE -O0)
+target_compile_definitions(quorva_road_desktop_tests PRIVATE
+  QUORVA_EXECUTABLE="$<TARGET_FILE:quorva>"
+  QUORVA_ROAD_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}")
+add_dependencies(quorva_road_desktop_tests quorva)
+gtest_discover_tests(quorva_road_desktop_tests
+  PROPERTIES RESOURCE_LOCK desktop TIMEOUT 150
+  DISCOVERY_TIMEOUT 60)

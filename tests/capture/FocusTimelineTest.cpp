@@ -115,5 +115,23 @@ TEST(FocusTimeline, MenuItemHighlightedUnderTheClick)
     EXPECT_FALSE(timeline.menuItemAt(1.2, onSaveAs)) << "not yet highlighted";
 }
 
+// A busy look-up thread hears the highlight after the press; the dialog the
+// item opened (focused later still) does not end it.
+TEST(FocusTimeline, MenuItemHighlightHeardLateStillNamesTheClick)
+{
+    UIElementInfo saveAs;
+    saveAs.role = "AXMenuItem";
+    saveAs.title = "Save As";
+    saveAs.frame = NormalizedRect{0.1, 0.32, 0.2, 0.02};
+    FocusTimeline timeline;
+    timeline.noteChange(2.23, saveAs);
+    timeline.noteChange(2.35, field("File name:"));
+    const NormalizedPoint onSaveAs{0.15, 0.33};
+    EXPECT_FALSE(timeline.menuItemAt(2.0, onSaveAs)) << "heard too late for a click the look-up named";
+    ASSERT_TRUE(timeline.menuItemAt(2.0, onSaveAs, 0.5));
+    EXPECT_EQ(timeline.menuItemAt(2.0, onSaveAs, 0.5)->title, "Save As");
+    EXPECT_FALSE(timeline.menuItemAt(1.6, onSaveAs, 0.5)) << "heard long after the press: another click chose it";
+}
+
 } // namespace
 } // namespace quorva

@@ -440,6 +440,38 @@ TEST_F(InputTrackerTest, KeysFollowTheFocusTimelineNotTheLookUpOrder)
     EXPECT_EQ(events[0].elementSource, "lookup");
 }
 
+// The item chosen from a menu opens a dialog before the look-up reads the
+// point, and a busy look-up thread hears the item's highlight after the
+// press: the left click still takes the item. A right press that opened a
+// context menu under the pointer keeps what the look-up found.
+TEST_F(InputTrackerTest, MenuClickSeenAsTheDialogItOpenedTakesTheItemHeardLate)
+{
+    auto dialog = makeElement("AXWindow", ScreenRect{0, 0, 600, 400}, {{"AXTitle", "Save as..."}});
+    accessibility->hits = {{ScreenRect{0, 0, 600, 400}, dialog}};
+    auto saveAs = makeElement("AXMenuItem", ScreenRect{40, 180, 160, 20}, {{"AXTitle", "Save As"}});
+    auto copy = makeElement("AXMenuItem", ScreenRect{300, 300, 160, 20}, {{"AXTitle", "Copy"}});
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 2.0, 100, 190));
+    tracker->handle(mouse(Type::mouseUp, 2.01, 100, 190));
+    accessibility->moveFocus(saveAs, kStart + 2.25);
+    tracker->handle(mouse(Type::mouseDown, 4.0, 300, 300, MouseButton::right));
+    tracker->handle(mouse(Type::mouseUp, 4.01, 300, 300, MouseButton::right));
+    accessibility->moveFocus(copy, kStart + 4.2);
+    const auto events = tracker->stop();
+
+    std::vector<TimelineEvent> downs;
+    for (const auto& e : events)
+        if (e.kind == Kind::down)
+            downs.push_back(e);
+    ASSERT_EQ(downs.size(), 2u);
+    ASSERT_TRUE(downs[0].element);
+    EXPECT_EQ(downs[0].element->role, "AXMenuItem");
+    EXPECT_EQ(downs[0].element->title, "Save As");
+    EXPECT_EQ(downs[0].elementSource, "focus");
+    ASSERT_TRUE(downs[1].element);
+    EXPECT_EQ(downs[1].element->role, "AXWindow");
+}
+
 TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
 {
     auto window = makeElement("AXWindow", ScreenRect{0, 0, 1000, 500}, {{"AXTitle", "Sign in"}});

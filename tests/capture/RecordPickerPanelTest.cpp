@@ -361,6 +361,40 @@ TEST(MenuBarExtraWidget, MenuFollowsTheInputsAndQuitSetsTheFlag)
     EXPECT_TRUE(quitChosenFromMenu());
 }
 
+// The Stop item's clock ticks each second while the person has the menu
+// open: the menu stays open and its item still stops the recording.
+TEST(MenuBarExtraWidget, OpenMenuStaysOpenWhileTheClockTicks)
+{
+    if (!test::ensureWidgetApplication())
+        GTEST_SKIP();
+    MenuBarExtra extra;
+    MenuBarInputs in;
+    in.permissions[PermissionKind::screenRecording] = PermissionStatus::granted;
+    in.phase = MenuBarPhase::recording(in.now - std::chrono::seconds(7));
+    extra.setInputs(in);
+    int toggles = 0;
+    QObject::connect(&extra, &MenuBarExtra::toggleRecordingRequested, [&] { ++toggles; });
+    extra.menu()->popup(QPoint(100, 100));
+    ASSERT_TRUE(test::processEventsUntil([&] { return extra.menu()->isVisible(); }));
+    QAction* stop = extra.menu()->actions().at(0);
+
+    in.now = in.now + std::chrono::seconds(1);
+    extra.setInputs(in);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(extra.menu()->isVisible());
+    ASSERT_EQ(extra.menu()->actions().at(0), stop);
+    EXPECT_EQ(stop->text(), "Stop Recording  (0:08)   Ctrl+Alt+Super+R");
+    stop->trigger();
+    EXPECT_EQ(toggles, 1);
+
+    // Stopping changes what the first item does: a fresh menu.
+    in.phase = MenuBarPhase::stopping();
+    extra.setInputs(in);
+    EXPECT_EQ(extra.menu()->actions().at(0)->text(), "Saving recording…");
+    EXPECT_FALSE(extra.menu()->actions().at(0)->isEnabled());
+    extra.menu()->hide();
+}
+
 } // namespace
 } // namespace quorva
 

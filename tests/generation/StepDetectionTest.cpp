@@ -174,6 +174,17 @@ TEST(StepDetectionTest, ScrollsShortcutsAndKeysByTheirThresholds)
     EXPECT_EQ(kept.steps[0].shotFrame, 1); // the shortcut's result is shown
     EXPECT_DOUBLE_EQ(kept.steps[0].confidence, 0.75);
 
+    // Ctrl+S and Ctrl+C do their work off screen (a save changes the title's
+    // unsaved mark at most): kept below the threshold, less sure; other
+    // shortcuts are not.
+    for (const char* offScreen : {"⌃S", "⌃C"}) {
+        const auto saved = run(2, action(Kind::shortcut, 0.5, 0.5, std::nullopt, offScreen));
+        ASSERT_EQ(saved.steps.size(), 1u) << offScreen;
+        EXPECT_DOUBLE_EQ(saved.steps[0].confidence, 0.6);
+    }
+    EXPECT_TRUE(run(11, action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌃N")).steps.empty());
+    EXPECT_DOUBLE_EQ(run(12, action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌃S")).steps.at(0).confidence, 0.75);
+
     const UserAction key = action(Kind::key, 0.5, 0.5, std::nullopt, "Tab");
     EXPECT_TRUE(run(11, key).steps.empty());
     EXPECT_EQ(run(12, key).steps.at(0).shotFrame, 0);

@@ -1,0 +1,111 @@
+#include "AccessibleScreen.h"
+
+#include "platform/AccessibilityThread.h"
+
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quorva::test {
+namespace {
+
+std::string text(gchar* owned)
+{
+    std::string out = owned ? owned : "";
+    g_free(owned);
+    return out;
+}
+
+bool showing(AtspiAccessible* node)
+{
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool on = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states)
+        g_object_unref(states);
+    return on;
+}
+
+std::optional<ScreenBox> extents(AtspiAccessible* node)
+{
+    std::optional<ScreenBox> box;
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+        if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            if (rect->width > 0 && rect->height > 0)
+                box = ScreenBox{rect->x, rect->y, rect->width, rect->height};
+            g_free(rect);
+        }
+        g_object_unref(component);
+    }
+    return box;
+}
+
+// Runs on the accessibility thread (libatspi is used from that one thread only).
+std::optional<ScreenBox> search(const ElementQuery& query)
+{
+    std::optional<ScreenBox> found;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return found;
+    const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int a = 0; a < apps && !found; ++a) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!app)
+            continue;
+        if (text(atspi_accessible_get_name(app, nullptr)) != query.app) {
+            g_object_unref(app);
+            continue;
+        }
+        std::vector<std::pair<AtspiAccessible*, int>> queue{{app, 0}};
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            auto [node, depth] = queue[i];
+            if (!found) {
+                const std::string role = text(atspi_accessible_get_role_name(node, nullptr));
+                const std::string name = text(atspi_accessible_get_name(node, nullptr));
+                if (role == query.role && name.rfind(query.namePrefix, 0) == 0
+                    && (query.nameAlso.empty() || name.find(query.nameAlso) != std::string::npos) && showing(node))
+                    found = extents(node);
+                const int children = depth < 20 ? atspi_accessible_get_child_count(node, nullptr) : 0;
+                for (int c = 0; c < std::min(children, 120); ++c)
+                    if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
+                        queue.emplace_back(child, depth + 1);
+            }
+            g_object_unref(node);
+        }
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace
+
+std::optional<ScreenBox> findShowing(const ElementQuery& query)
+{
+    auto result = std::make_shared<std::promise<std::optional<ScreenBox>>>();
+    auto answer = result->get_future();
+    AccessibilityThread::shared().post([query, result] {
+        atspi_init(); // once per process; later calls only answer
+        result->set_value(search(query));
+    });
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return std::nullopt;
+    return answer.get();
+}
+
+std::optional<ScreenBox> waitForShowing(const ElementQuery& query, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        if (auto box = findShowing(query))
+            return box;
+        if (std::chrono::steady_clock::now() > end)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+}
+
+} // namespace quorva::test

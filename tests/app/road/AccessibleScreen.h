@@ -1,0 +1,34 @@
+#pragma once
+
+// What a person sees on the test display, read over the accessibility bus:
+// where a showing element of an application is, so the test can point at
+// it with xdotool as a person points at what they see.
+
+#include <optional>
+#include <string>
+
+namespace quorva::test {
+
+struct ScreenBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+struct ElementQuery {
+    std::string app;        // the application's accessible name ("FeatherPad", "Quorva")
+    std::string role;       // the AT-SPI role name ("push button", "menu item")
+    std::string namePrefix; // the start of the element's accessible name
+    std::string nameAlso;   // a further piece the name contains (empty: any)
+};
+
+// The first showing element (breadth first) that matches, with a size.
+std::optional<ScreenBox> findShowing(const ElementQuery& query);
+
+// Waits (up to `milliseconds`) until such an element shows.
+std::optional<ScreenBox> waitForShowing(const ElementQuery& query, int milliseconds = 15000);
+
+} // namespace quorva::test
