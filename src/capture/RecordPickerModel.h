@@ -37,8 +37,8 @@ public:
     static constexpr double displayThumbnailWidth = 320;
     static constexpr double windowThumbnailWidth = 400;
     static inline const std::string listingError =
-        "Quorva couldn't list your screens and windows. Check Screen Recording in System Settings → Privacy & "
-        "Security.";
+        "Quorva couldn't list your screens and windows. Check that you are logged in to an X11 session and that "
+        "Quorva can reach its display.";
 
     // Runs a piece of work off the main thread (or inline, in tests).
     using Executor = std::function<void(std::function<void()>)>;

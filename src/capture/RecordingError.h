@@ -16,8 +16,8 @@ public:
         std::string text = "No screen frames were captured.";
         if (underlying)
             text += " (" + *underlying + ")";
-        text += " Check that Quorva is allowed under System Settings → Privacy & Security → Screen & System Audio "
-                "Recording, then relaunch it.";
+        text += " Check that you are logged in to an X11 session and that Quorva can reach its display, then relaunch "
+                "it.";
         return RecordingError(Kind::noFrames, std::move(underlying), std::move(text));
     }
     static RecordingError noDisplay()

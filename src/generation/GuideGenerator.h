@@ -71,7 +71,7 @@ inline constexpr const char* kTranscriptFile = "transcript.json";
 
 // The progress messages, in the order they can come.
 inline constexpr const char* kLoadingMessage = "Loading recording…";
-inline constexpr const char* kTranscribingMessage = "Transcribing your narration on this Mac…";
+inline constexpr const char* kTranscribingMessage = "Transcribing your narration on this computer…";
 inline constexpr const char* kFindingMessage = "Finding the steps…";
 inline constexpr const char* kWritingMessage = "Writing the steps…";
 inline constexpr const char* kHidingMessage = "Hiding passwords and emails…";

@@ -21,8 +21,8 @@ public:
     enum class Kind { microphoneOff };
     static DictationError microphoneOff()
     {
-        return DictationError(Kind::microphoneOff, "Quorva can't use the microphone. Turn it on in System Settings "
-                                                   "\u203A Privacy & Security \u203A Microphone.");
+        return DictationError(Kind::microphoneOff, "Quorva can't use the microphone. Check that a microphone is "
+                                                   "connected and turned on in the desktop's sound settings.");
     }
     Kind kind() const { return kind_; }
     friend bool operator==(const DictationError& a, const DictationError& b) { return a.kind_ == b.kind_; }

@@ -228,7 +228,7 @@ void WhisperModelStore::startPreparing(const fs::path& folder)
 {
     const double since = wallSeconds();
     setState(State::preparing(since));
-    speechLog().info("Preparing speech model for this Mac (one-time)\u2026");
+    speechLog().info("Preparing speech model for this computer (one-time)\u2026");
     QPointer<WhisperModelStore> self(this);
     auto services = services_;
     const fs::path tokenizer = tokenizerBase();

@@ -144,7 +144,7 @@ TEST_F(GenerationPipeline, StoppedRecordingBecomesTheSelectedGuide)
     EXPECT_TRUE(app->narrationWaiters().empty());
 
     EXPECT_EQ(messages, (std::vector<std::string>{"Analyzing the recording…", "Loading recording…",
-                                                  "Transcribing your narration on this Mac…", "Finding the steps…",
+                                                  "Transcribing your narration on this computer…", "Finding the steps…",
                                                   "Writing the steps…", "Hiding passwords and emails…", "Done"}));
     EXPECT_EQ(app->generationProgress(), 1.0);
 }

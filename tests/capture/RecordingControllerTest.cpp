@@ -241,8 +241,8 @@ TEST(RecordingController, StoppingWithoutFramesCarriesTheStreamsErrorAndWritesNo
     } catch (const RecordingError& error) {
         EXPECT_EQ(error.kind(), RecordingError::Kind::noFrames);
         EXPECT_STREQ(error.what(), "No screen frames were captured. (The display connection was lost.) Check that "
-                                   "Quorva is allowed under System Settings → Privacy & Security → Screen & System "
-                                   "Audio Recording, then relaunch it.");
+                                   "you are logged in to an X11 session and that Quorva can reach its display, then "
+                                   "relaunch it.");
     }
     EXPECT_FALSE(fs::exists(s.folderOf(controller->sessionID()) / "manifest.json"));
     EXPECT_TRUE(s.store.listSessions().empty());

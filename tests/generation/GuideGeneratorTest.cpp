@@ -164,7 +164,7 @@ TEST_F(GuideGeneratorTest, FromRecordingToGuide)
     const Guide guide = buildGuideFromRecording(folder, &speech, &relay, options());
 
     EXPECT_EQ(relay.reports, (std::vector<Report>{{"Loading recording…", 0.05},
-                                                  {"Transcribing your narration on this Mac…", 0.15},
+                                                  {"Transcribing your narration on this computer…", 0.15},
                                                   {"Finding the steps…", 0.6},
                                                   {"Writing the steps…", 0.8},
                                                   {"Hiding passwords and emails…", 0.9},

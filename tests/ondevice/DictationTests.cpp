@@ -146,8 +146,8 @@ TEST_F(DictationFixture, MicrophoneRefusedThrowsAndStaysIdle)
             FAIL() << "expected microphoneOff";
         } catch (const DictationError& error) {
             EXPECT_EQ(error, DictationError::microphoneOff());
-            EXPECT_STREQ(error.what(), "Quorva can't use the microphone. Turn it on in System Settings \u203A "
-                                       "Privacy & Security \u203A Microphone.");
+            EXPECT_STREQ(error.what(), "Quorva can't use the microphone. Check that a microphone is connected "
+                                       "and turned on in the desktop's sound settings.");
         }
         EXPECT_EQ(access->requests, c.requests);
         EXPECT_EQ(dictation->phase(), Dictation::Phase::idle());
