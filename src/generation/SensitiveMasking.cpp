@@ -112,6 +112,17 @@ std::string replacedAll(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
+// Takes away the curly quotes a template put around a phrase that stands for
+// a value. The quoted form is built by appending (GCC 12 warns falsely about
+// chained concatenation of literals here).
+std::string withoutQuotesAround(std::string text, std::string_view phrase)
+{
+    std::string quoted;
+    quoted.reserve(phrase.size() + 6);
+    quoted.append("\u201C").append(phrase).append("\u201D");
+    return replacedAll(std::move(text), quoted, phrase);
+}
+
 double areaOf(const NormalizedRect& r)
 {
     return std::max(0.0, r.width) * std::max(0.0, r.height);
@@ -551,8 +562,8 @@ std::string scrubKnownValues(const std::string& text, const KnownValues& knownVa
         at = r.range.end;
     }
     out.append(text, at, std::string::npos);
-    out = replacedAll(std::move(out), std::string("“") + kEmailPhrase + "”", kEmailPhrase);
-    out = replacedAll(std::move(out), std::string("“") + kUsernamePhrase + "”", kUsernamePhrase);
+    out = withoutQuotesAround(std::move(out), kEmailPhrase);
+    out = withoutQuotesAround(std::move(out), kUsernamePhrase);
     return out;
 }
 
