@@ -3,11 +3,13 @@
 #include "ExportTestSupport.h"
 #include "document/GuideDocument.h"
 #include "model/AtomicFile.h"
+#include "model/StoreError.h"
 #include "model/UserDefaults.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -201,6 +203,39 @@ TEST_F(ExportJobsTest, MotionExportsOfARecordingWhosePicturesAreAllGoneFail)
     EXPECT_THROW(writeGIF(prepareGIF(*document, settings, defaults), "Black", out.path(), nullptr, nullptr),
                  GIFExportError);
     EXPECT_TRUE(folderNames(out.path()).empty());
+}
+
+// The motion exports read the recording through the shared loader and pass
+// its error on unchanged: a recording folder whose fingerprints are gone is
+// refused with the loader's sentence, nothing is written and the recording is
+// left as it was; the step-picture GIF, which needs no recording data, still works.
+TEST_F(ExportJobsTest, MotionExportsOfARecordingWithoutFingerprintsPassOnTheLoaderError)
+{
+    fs::remove(a.dir / "fingerprints.bin");
+    auto document = a.open();
+    MotionSettings settings;
+    settings.gifStyle = GIFExportOptions::Style::recording;
+    const auto folderBefore = folderNames(a.dir.path());
+    const std::function<void()> exports[] = {
+        [&] { writeVideo(prepareVideo(*document, settings, false), "Walk", out.path(), nullptr, nullptr); },
+        [&] { writeGIF(prepareGIF(*document, settings, defaults), "Walk", out.path(), nullptr, nullptr); },
+    };
+    for (const auto& run : exports) {
+        try {
+            run();
+            ADD_FAILURE() << "the export went on without the recording's fingerprints";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error, StoreError::missing("fingerprints.bin"));
+            EXPECT_EQ(error.description(), "Missing fingerprints.bin in the recording folder.");
+        }
+    }
+    EXPECT_TRUE(folderNames(out.path()).empty());
+    EXPECT_EQ(workFolders(), 0u);
+    EXPECT_EQ(folderNames(a.dir.path()), folderBefore);
+
+    settings.gifStyle = GIFExportOptions::Style::steps;
+    EXPECT_EQ(writeGIF(prepareGIF(*document, settings, defaults), "Steps", out.path(), nullptr, nullptr),
+              out / "Steps.gif");
 }
 
 TEST(MotionSettingsTest, UnknownSettingTextsFallBackToDefaults)
