@@ -151,6 +151,57 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// The application ends while the recording still starts on its worker (which
+// makes and starts the input tracker through the main thread): the quit waits
+// for the start without blocking those calls, then stops the recording, whose
+// folder gets its events and manifest.
+TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+    std::vector<ShareableDisplay> displays;
+    try {
+        displays = X11ScreenPlatform().shareableContent().displays;
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
+    }
+    ASSERT_FALSE(displays.empty());
+
+    TempDir dir;
+    AppHarness h(dir.path());
+    QtAppRuntime runtime;
+    h.runtimeOverride = &runtime;
+    TrackedDesktopRecording recording(h.store);
+    h.recordingBackend = &recording;
+    h.models.speechIsReady = false;
+    h.models.languageOn = false;
+    auto app = h.make();
+    AppState& state = *app;
+    state.finishSetup();
+    X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32013, "QuorvaQuitWhileStarting");
+
+    state.toggleRecording(false);
+    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 5000));
+    h.picker.pick(RecordTarget::display(displays.front().displayID));
+    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::starting(); }, 5000));
+    state.finishRecordingForQuit();
+    EXPECT_EQ(state.phase(), RecordingPhase::idle());
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(h.store.root()))
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / RecordingFiles::events));
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / RecordingFiles::manifest));
+    EXPECT_NO_THROW(sharedJSONDecoder().read<RecordingManifest>(folders[0] / RecordingFiles::manifest));
+    waitFor([] { return false; }, 200); // the start's own outcome arrives: nothing changes
+    EXPECT_EQ(state.phase(), RecordingPhase::idle());
+    EXPECT_FALSE(state.alert());
+    app.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 TEST(DesktopRecordingRoad, RecordsStopsListsGeneratesAndSelects)
 {
     if (!std::getenv("DISPLAY"))
