@@ -33,15 +33,6 @@ std::set<std::string> zipNames(const fs::path& file)
     return names;
 }
 
-std::size_t workFolders()
-{
-    std::size_t n = 0;
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-        if (entry.path().filename().string().rfind("quorva-export-", 0) == 0)
-            ++n;
-    return n;
-}
-
 std::vector<std::string> folderNames(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -55,9 +46,6 @@ class ExportJobsTest : public GuiTest {
 protected:
     ExportJobsTest()
     {
-        // Work folders are counted: give this test a temporary folder of its own.
-        previousTmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
-        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
         defaults.setBool("editor.background", false);
         a.guide.title = "Same";
         a.guide.steps = {test::frameStep(0, 0, "One"), test::frameStep(1, 1, "Two")};
@@ -66,15 +54,9 @@ protected:
         test::completeRecording(a);
         test::completeRecording(b);
     }
-    ~ExportJobsTest() override
-    {
-        if (previousTmp_)
-            ::setenv("TMPDIR", previousTmp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    test::TempDir scratch_;
-    std::optional<std::string> previousTmp_;
+    // Work folders are counted: the test has a temporary folder of its own.
+    test::OwnTemporaryFolder tmp_;
+    std::size_t workFolders() const { return tmp_.count("quorva-export-"); }
     UserDefaults defaults = UserDefaults::inMemory();
     test::RecordingFolder a{2, QSize(40, 30)};
     test::RecordingFolder b{1, QSize(40, 30)};
