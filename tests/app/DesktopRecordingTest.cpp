@@ -41,41 +41,43 @@ private:
     RecordingController controller_;
 };
 
-// The X display, no microphone, no input tracker.
+// The X display, no microphone; without input tracker, or with the real one,
+// made and run on the main thread while the recording starts and stops on a worker.
 class DesktopRecording final : public RecordingBackend {
 public:
-    explicit DesktopRecording(SessionStore store) : store_(std::move(store)) {}
+    enum class Input { none, tracked };
+    DesktopRecording(SessionStore store, Input input) : store_(std::move(store)), input_(input) {}
     std::unique_ptr<RecordingSession> makeSession() override
     {
         RecordingServices services = RecordingServices::desktop();
         services.makeAudioSource = nullptr;
         services.accessibilityTrusted = [] { return false; };
+        if (input_ == Input::tracked)
+            services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
         return std::make_unique<ControllerSession>(store_, std::move(services));
     }
     bool microphoneAuthorized() override { return false; }
 
 private:
     SessionStore store_;
+    Input input_;
 };
 
-// The X display and the real input tracker, made and run on the main thread
-// while the recording starts and stops on a worker; no microphone.
-class TrackedDesktopRecording final : public RecordingBackend {
-public:
-    explicit TrackedDesktopRecording(SessionStore store) : store_(std::move(store)) {}
-    std::unique_ptr<RecordingSession> makeSession() override
-    {
-        RecordingServices services = RecordingServices::desktop();
-        services.makeAudioSource = nullptr;
-        services.accessibilityTrusted = [] { return false; };
-        services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
-        return std::make_unique<ControllerSession>(store_, std::move(services));
+// The displays the test display offers to record; none, with the reason to
+// skip, when there is no display or it cannot be recorded.
+std::vector<ShareableDisplay> recordableDisplays(std::string& skip)
+{
+    if (!std::getenv("DISPLAY")) {
+        skip = "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+        return {};
     }
-    bool microphoneAuthorized() override { return false; }
-
-private:
-    SessionStore store_;
-};
+    try {
+        return X11ScreenPlatform().shareableContent().displays;
+    } catch (const std::exception& error) {
+        skip = std::string("The X display cannot be recorded: ") + error.what();
+        return {};
+    }
+}
 
 bool waitFor(const std::function<bool()>& done, int milliseconds)
 {
@@ -91,23 +93,19 @@ bool waitFor(const std::function<bool()>& done, int milliseconds)
 // events arrive) and the recording's clicks reach "events.json".
 TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+    std::string skip;
+    const auto displays = recordableDisplays(skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    std::vector<ShareableDisplay> displays;
-    try {
-        displays = X11ScreenPlatform().shareableContent().displays;
-    } catch (const std::exception& error) {
-        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
-    }
     ASSERT_FALSE(displays.empty());
 
     TempDir dir;
     AppHarness h(dir.path());
     QtAppRuntime runtime;
     h.runtimeOverride = &runtime;
-    TrackedDesktopRecording recording(h.store);
+    DesktopRecording recording(h.store, DesktopRecording::Input::tracked);
     h.recordingBackend = &recording;
     h.models.speechIsReady = false;
     h.models.languageOn = false;
@@ -157,21 +155,17 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
 // folder gets its events and manifest.
 TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
-    std::vector<ShareableDisplay> displays;
-    try {
-        displays = X11ScreenPlatform().shareableContent().displays;
-    } catch (const std::exception& error) {
-        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
-    }
+    std::string skip;
+    const auto displays = recordableDisplays(skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     ASSERT_FALSE(displays.empty());
 
     TempDir dir;
     AppHarness h(dir.path());
     QtAppRuntime runtime;
     h.runtimeOverride = &runtime;
-    TrackedDesktopRecording recording(h.store);
+    DesktopRecording recording(h.store, DesktopRecording::Input::tracked);
     h.recordingBackend = &recording;
     h.models.speechIsReady = false;
     h.models.languageOn = false;
@@ -204,19 +198,15 @@ TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
 
 TEST(DesktopRecordingRoad, RecordsStopsListsGeneratesAndSelects)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
-    std::vector<ShareableDisplay> displays;
-    try {
-        displays = X11ScreenPlatform().shareableContent().displays;
-    } catch (const std::exception& error) {
-        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
-    }
+    std::string skip;
+    const auto displays = recordableDisplays(skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     ASSERT_FALSE(displays.empty());
 
     TempDir dir;
     AppHarness h(dir.path());
-    DesktopRecording recording(h.store);
+    DesktopRecording recording(h.store, DesktopRecording::Input::none);
     PipelineGenerationDriver driver({}, GenerationOptions{true, {}});
     h.generationDriver = &driver;
     h.models.speechIsReady = false;
