@@ -84,23 +84,12 @@ bool isMaskedPasswordLine(const std::string& line)
     return text::graphemeCount(left) <= kMostLeftInMaskedLine;
 }
 
-bool isBulletsOnly(const std::string& text)
-{
-    static const std::string bullet = "•";
-    if (text.empty() || text.size() % bullet.size() != 0)
-        return false;
-    for (std::size_t i = 0; i < text.size(); i += bullet.size())
-        if (text.compare(i, bullet.size(), bullet) != 0)
-            return false;
-    return true;
-}
-
 // The value as a known value may hold it, or nothing when it is too short
 // or only bullets.
 std::optional<std::string> knownValueFrom(const std::string& value)
 {
     const std::string trimmed = text::trimmed(value);
-    if (text::graphemeCount(trimmed) < kShortestValue || isBulletsOnly(trimmed))
+    if (text::graphemeCount(trimmed) < kShortestValue || text::isBulletsOnly(trimmed))
         return std::nullopt;
     return text::lowercased(trimmed);
 }
