@@ -248,8 +248,8 @@ void AppState::finishRecordingForQuit()
     };
     std::shared_ptr<RecordingSession> toStop = controller_;
     if (startWork_) {
-        // The start's own failure handling has removed what it made, as
-        // for any failed start; a start that succeeded is stopped below.
+        // A start that failed has tidied up as any failed start does (its
+        // folder goes when it is still empty); one that succeeded is stopped below.
         waitFor(startWork_);
         if (!startWork_->failed)
             toStop = startWork_->session;
