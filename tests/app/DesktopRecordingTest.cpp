@@ -79,6 +79,31 @@ std::vector<ShareableDisplay> recordableDisplays(std::string& skip)
     }
 }
 
+// The application state over its own runtime (pool threads, queued calls),
+// recording the test display with the real input tracker.
+struct WorkerRoad {
+    TempDir dir;
+    AppHarness h{dir.path()};
+    QtAppRuntime runtime;
+    DesktopRecording recording{h.store, DesktopRecording::Input::tracked};
+    std::unique_ptr<AppState> app;
+
+    WorkerRoad()
+    {
+        h.runtimeOverride = &runtime;
+        h.recordingBackend = &recording;
+        h.models.speechIsReady = false;
+        h.models.languageOn = false;
+        app = h.make();
+        app->finishSetup();
+    }
+    ~WorkerRoad()
+    {
+        app.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
 bool waitFor(const std::function<bool()>& done, int milliseconds)
 {
     QElapsedTimer timer;
@@ -101,17 +126,9 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
         GTEST_SKIP() << "xdotool is not installed";
     ASSERT_FALSE(displays.empty());
 
-    TempDir dir;
-    AppHarness h(dir.path());
-    QtAppRuntime runtime;
-    h.runtimeOverride = &runtime;
-    DesktopRecording recording(h.store, DesktopRecording::Input::tracked);
-    h.recordingBackend = &recording;
-    h.models.speechIsReady = false;
-    h.models.languageOn = false;
-    auto app = h.make();
-    AppState& state = *app;
-    state.finishSetup();
+    WorkerRoad road;
+    AppHarness& h = road.h;
+    AppState& state = *road.app;
     int ticks = 0;
     QObject::connect(&state, &AppState::changed, &state, [&](AppState::Field field) {
         if (field == AppState::Field::now && state.phase().is(RecordingPhase::Kind::recording))
@@ -145,8 +162,6 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
         return e.kind == TimelineEvent::Kind::down && e.button == MouseButton::left;
     });
     EXPECT_GE(downs, 1);
-    app.reset();
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 // The application ends while the recording still starts on its worker (which
@@ -161,17 +176,9 @@ TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
         GTEST_SKIP() << skip;
     ASSERT_FALSE(displays.empty());
 
-    TempDir dir;
-    AppHarness h(dir.path());
-    QtAppRuntime runtime;
-    h.runtimeOverride = &runtime;
-    DesktopRecording recording(h.store, DesktopRecording::Input::tracked);
-    h.recordingBackend = &recording;
-    h.models.speechIsReady = false;
-    h.models.languageOn = false;
-    auto app = h.make();
-    AppState& state = *app;
-    state.finishSetup();
+    WorkerRoad road;
+    AppHarness& h = road.h;
+    AppState& state = *road.app;
     X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32013, "QuorvaQuitWhileStarting");
 
     state.toggleRecording(false);
@@ -192,8 +199,6 @@ TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
     waitFor([] { return false; }, 200); // the start's own outcome arrives: nothing changes
     EXPECT_EQ(state.phase(), RecordingPhase::idle());
     EXPECT_FALSE(state.alert());
-    app.reset();
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(DesktopRecordingRoad, RecordsStopsListsGeneratesAndSelects)
