@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -72,6 +73,16 @@ void QtAppRuntime::background(std::function<void()> work)
 void QtAppRuntime::post(std::function<void()> action)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action), Qt::QueuedConnection);
+}
+
+void QtAppRuntime::waitUntil(const std::function<bool()>& done)
+{
+    // Posted calls and timers run; clicks and keys wait.
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!done())
+            QThread::msleep(5);
+    }
 }
 
 } // namespace quorva

@@ -33,6 +33,11 @@ public:
     // Runs `action` on the main thread later (never inline); safe from any thread.
     virtual void post(std::function<void()> action) = 0;
 
+    // Blocks the main thread until `done` holds, still running the calls
+    // posted to it meanwhile, so that work on a worker that waits for the main
+    // thread can finish (used when the application ends, after its loop).
+    virtual void waitUntil(const std::function<bool()>& done) = 0;
+
     // One-shot timer that keeps itself alive until it fired.
     void after(double seconds, std::function<void()> action);
 };
@@ -45,6 +50,7 @@ public:
     std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) override;
     void background(std::function<void()> work) override;
     void post(std::function<void()> action) override;
+    void waitUntil(const std::function<bool()>& done) override;
 };
 
 } // namespace quorva

@@ -15,6 +15,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -196,6 +197,11 @@ public:
     void startRecording(bool attachToLibrary);
     void beginRecording(const RecordTarget& target);
     void stopRecording();
+    // When the application ends, after its loop returned: a recording still
+    // starting is waited for and then stopped, a running one is stopped and
+    // one being stopped is waited for, so that its folder gets its files.
+    // Outcomes of that work still queued are ignored afterwards.
+    void finishRecordingForQuit();
     void refreshPermissions();
     bool isBusy() const;
     bool isWorking() const;
@@ -310,6 +316,15 @@ private:
     std::unique_ptr<MemoryPressureMonitor> memoryPressure_;
     std::deque<Uuid> polishQueue_;
     std::shared_ptr<RecordingSession> controller_; // shared with its start or stop in flight
+    // A start or stop running on a worker: `done` is set there when it returned.
+    struct RecordingWork {
+        std::shared_ptr<RecordingSession> session;
+        std::atomic<bool> done{false};
+        bool failed = false; // written before `done`
+    };
+    std::shared_ptr<RecordingWork> startWork_;
+    std::shared_ptr<RecordingWork> stopWork_;
+    bool recordingClosedForQuit_ = false;
     std::unique_ptr<TimerToken> ticker_;
     std::unique_ptr<GlobalHotKey> hotKey_;
     std::unique_ptr<GlobalHotKey> pasteHotKey_;

@@ -192,7 +192,12 @@ void AppState::deleteGuides(const std::set<Uuid>& requested)
     std::vector<Uuid> busy;
     for (const auto& id : requested)
         (isBeingWorkedOn(id) ? busy.push_back(id) : (void)ids.insert(id));
+    // The sentence about busy guides comes first, then one per guide that failed.
     std::vector<std::string> failures;
+    if (busy.size() == 1)
+        failures.emplace_back("The guide is still being worked on. Try again when its steps are ready.");
+    else if (!busy.empty())
+        failures.emplace_back("Some guides are still being worked on. Try again when their steps are ready.");
 
     if (selection_ && ids.count(selection_->sessionID)) {
         setSelection(std::nullopt);
@@ -218,7 +223,9 @@ void AppState::deleteGuides(const std::set<Uuid>& requested)
             trashed.insert(id);
             std::erase(polishQueue_, id);
         } catch (const std::exception& error) {
-            failures.push_back("\u201C" + title + "\u201D wasn't deleted. " + error.what());
+            std::string failure = "\u201C";
+            failure.append(title).append("\u201D wasn't deleted. ").append(error.what());
+            failures.push_back(std::move(failure));
         }
     }
     ids = trashed;
@@ -230,14 +237,13 @@ void AppState::deleteGuides(const std::set<Uuid>& requested)
     setCheckedIDs(std::move(ticks));
     reloadSessions();
 
-    if (!busy.empty())
-        failures.insert(failures.begin(), busy.size() == 1
-                                              ? "The guide is still being worked on. Try again when its steps are ready."
-                                              : "Some guides are still being worked on. Try again when their steps are ready.");
     if (!failures.empty()) {
         std::string message;
-        for (const auto& text : failures)
-            message += (message.empty() ? "" : "\n\n") + text;
+        for (const auto& text : failures) {
+            if (!message.empty())
+                message += "\n\n";
+            message += text;
+        }
         raise(ids.empty() ? "Couldn't delete the guide" : "Some guides weren't deleted", message);
     }
 

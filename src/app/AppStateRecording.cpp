@@ -112,15 +112,20 @@ void AppState::beginRecording(const RecordTarget& target)
     // The controller makes the recording's folder and starts its recorders
     // off the main thread; the outcome comes back by a queued call.
     std::shared_ptr<RecordingSession> session = deps_.recording->makeSession();
+    auto work = std::make_shared<RecordingWork>();
+    work->session = session;
+    startWork_ = work;
     AppRuntime* runtime = &runtime_;
     std::weak_ptr<bool> alive = alive_;
-    runtime_.background([this, runtime, alive, session, narration, target] {
+    runtime_.background([this, runtime, alive, session, narration, target, work] {
         std::optional<std::string> failure;
         try {
             session->start(narration, target);
         } catch (const std::exception& error) {
             failure = error.what();
         }
+        work->failed = failure.has_value();
+        work->done = true;
         runtime->post([this, alive, session, failure] {
             if (alive.lock())
                 finishStart(session, failure);
@@ -130,6 +135,9 @@ void AppState::beginRecording(const RecordTarget& target)
 
 void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optional<std::string> failure)
 {
+    if (recordingClosedForQuit_)
+        return; // the quit stopped it already
+    startWork_.reset();
     if (failure) {
         setPhase(RecordingPhase::idle());
         set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
@@ -169,9 +177,12 @@ void AppState::stopRecording()
     // off the main thread, so the window and the tray menu (showing the
     // stopping state) stay live.
     std::shared_ptr<RecordingSession> session = controller_;
+    auto work = std::make_shared<RecordingWork>();
+    work->session = session;
+    stopWork_ = work;
     AppRuntime* runtime = &runtime_;
     std::weak_ptr<bool> alive = alive_;
-    runtime_.background([this, runtime, alive, session] {
+    runtime_.background([this, runtime, alive, session, work] {
         std::optional<Uuid> id;
         std::vector<std::string> warnings;
         std::string failure;
@@ -181,6 +192,8 @@ void AppState::stopRecording()
         } catch (const std::exception& error) {
             failure = error.what();
         }
+        work->failed = !id.has_value();
+        work->done = true;
         runtime->post([this, alive, id, warnings, failure] {
             if (alive.lock())
                 finishStop(id, warnings, failure);
@@ -190,6 +203,9 @@ void AppState::stopRecording()
 
 void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure)
 {
+    if (recordingClosedForQuit_)
+        return;
+    stopWork_.reset();
     controller_.reset();
     setPhase(RecordingPhase::idle());
     if (!stoppedID) {
@@ -219,6 +235,49 @@ void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string
     set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
     showLibrary();
     mergeNewShot(id, target);
+}
+
+void AppState::finishRecordingForQuit()
+{
+    if (recordingClosedForQuit_)
+        return;
+    recordingClosedForQuit_ = true;
+    ticker_.reset();
+    auto waitFor = [this](const std::shared_ptr<RecordingWork>& work) {
+        runtime_.waitUntil([work] { return work->done.load(); });
+    };
+    std::shared_ptr<RecordingSession> toStop = controller_;
+    if (startWork_) {
+        // A start that failed has tidied up as any failed start does (its
+        // folder goes when it is still empty); one that succeeded is stopped below.
+        waitFor(startWork_);
+        if (!startWork_->failed)
+            toStop = startWork_->session;
+        startWork_.reset();
+    }
+    if (stopWork_) {
+        waitFor(stopWork_); // that stop writes the files
+        stopWork_.reset();
+        toStop.reset();
+    }
+    if (toStop) {
+        // Stopped on a worker as always (the input tracker's calls come back
+        // to this thread, which keeps serving them while it waits).
+        auto work = std::make_shared<RecordingWork>();
+        runtime_.background([toStop, work] {
+            try {
+                const Uuid id = toStop->stop();
+                log().notice("Recording {} saved as the application ended", id.toString());
+            } catch (const std::exception& error) {
+                work->failed = true;
+                log().error("The recording couldn't be saved as the application ended: {}", error.what());
+            }
+            work->done = true;
+        });
+        waitFor(work);
+    }
+    controller_.reset();
+    setPhase(RecordingPhase::idle());
 }
 
 // ---------------------------------------------------------------------------

@@ -205,6 +205,8 @@ int main(int argc, char* argv[])
         });
     }
     const int result = QApplication::exec();
+    // A recording going on (or still starting) is saved before the windows go.
+    app.finishRecordingForQuit();
     shell.shutDown();
     return result;
 }

@@ -3,6 +3,7 @@
 #include "annotations/AnnotationTools.h"
 #include "document/GuideDocument.h"
 #include "editor/EditHighlight.h"
+#include "editor/StepEdits.h"
 #include "model/UnicodeText.h"
 
 #include <cmath>
@@ -271,36 +272,23 @@ void CanvasController::clearDraftLater()
 
 void CanvasController::addDrawing(const UserAnnotation& drawing, const QString& actionName)
 {
-    if (!document_)
+    if (!document_ || !stepedit::edit(*document_, undoStack_, step_.id, actionName,
+                                      [&](Step& step) { step.userAnnotations.push_back(drawing); }))
         return;
-    const auto i = document_->stepIndex(step_.id);
-    if (!i)
-        return;
-    const Guide previous = document_->guide();
-    Guide changed = previous;
-    changed.steps[*i].userAnnotations.push_back(drawing);
-    document_->setGuide(std::move(changed));
-    document_->registerUndo(actionName, undoStack_, previous);
     refreshStep();
     tools_->setSelection(AnnotationSelection{step_.id, drawing.id});
 }
 
 void CanvasController::replaceDrawing(const UserAnnotation& drawing, const QString& actionName)
 {
-    if (!document_)
+    if (!document_ || !stepedit::edit(*document_, undoStack_, step_.id, actionName, [&](Step& step) {
+            auto& list = step.userAnnotations;
+            const auto it =
+                std::find_if(list.begin(), list.end(), [&](const UserAnnotation& a) { return a.id == drawing.id; });
+            if (it != list.end())
+                *it = drawing;
+        }))
         return;
-    const auto i = document_->stepIndex(step_.id);
-    if (!i)
-        return;
-    const Guide previous = document_->guide();
-    Guide changed = previous;
-    auto& list = changed.steps[*i].userAnnotations;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const UserAnnotation& a) { return a.id == drawing.id; });
-    if (it == list.end())
-        return;
-    *it = drawing;
-    document_->setGuide(std::move(changed));
-    document_->registerUndo(actionName, undoStack_, previous);
     refreshStep();
 }
 
@@ -313,18 +301,14 @@ std::optional<UserAnnotation> CanvasController::editAutomaticHighlight(QPointF p
     const auto hit = canvas::topmostHit(list, sp, p);
     if (!hit)
         return std::nullopt;
-    const auto i = document_->stepIndex(step_.id);
-    if (!i)
+    if (!document_->stepIndex(step_.id))
         return std::nullopt;
-    const Guide previous = document_->guide();
-    Guide changed = previous;
-    Step& target = changed.steps[*i];
-    if (!target.editableHighlights) {
-        target.userAnnotations.insert(target.userAnnotations.end(), list.begin(), list.end());
-        target.editableHighlights = true;
-    }
-    document_->setGuide(std::move(changed));
-    document_->registerUndo("Edit Highlight", undoStack_, previous);
+    stepedit::edit(*document_, undoStack_, step_.id, "Edit Highlight", [&](Step& target) {
+        if (!target.editableHighlights) {
+            target.userAnnotations.insert(target.userAnnotations.end(), list.begin(), list.end());
+            target.editableHighlights = true;
+        }
+    });
     refreshStep();
     return list[*hit];
 }
@@ -423,14 +407,8 @@ void CanvasController::commitLabelEdit()
     notify();
     if (!document_)
         return;
-    const auto i = document_->stepIndex(step_.id);
-    if (!i || document_->guide().steps[*i].callout == text)
+    if (!stepedit::edit(*document_, undoStack_, step_.id, "Edit Label", [&](Step& step) { step.callout = text; }))
         return;
-    const Guide previous = document_->guide();
-    Guide changed = previous;
-    changed.steps[*i].callout = text;
-    document_->setGuide(std::move(changed));
-    document_->registerUndo("Edit Label", undoStack_, previous);
     document_->markDirty();
     refreshStep();
     notify();
@@ -445,16 +423,11 @@ void CanvasController::cancelLabelEdit()
 void CanvasController::deleteSelectedDrawing()
 {
     const auto id = selectedDrawingID();
-    if (!id || !document_)
+    if (!id || !document_ || !document_->stepIndex(step_.id))
         return;
-    const auto i = document_->stepIndex(step_.id);
-    if (!i)
-        return;
-    const Guide previous = document_->guide();
-    Guide changed = previous;
-    std::erase_if(changed.steps[*i].userAnnotations, [&](const UserAnnotation& a) { return a.id == *id; });
-    document_->setGuide(std::move(changed));
-    document_->registerUndo("Delete Drawing", undoStack_, previous);
+    stepedit::edit(*document_, undoStack_, step_.id, "Delete Drawing", [&](Step& step) {
+        std::erase_if(step.userAnnotations, [&](const UserAnnotation& a) { return a.id == *id; });
+    });
     refreshStep();
     tools_->setSelection(std::nullopt);
     notify();

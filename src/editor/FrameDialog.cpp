@@ -2,6 +2,7 @@
 
 #include "document/GuideDocument.h"
 #include "editor/FrameChoice.h"
+#include "editor/FrameTile.h"
 #include "editor/LoadedRecording.h"
 #include "editor/StepEdits.h"
 
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -21,13 +21,11 @@ namespace quorva {
 namespace {
 
 // One frame: its thumbnail with the selection ring and check badge, then its time and marks.
-class FrameCell : public QToolButton {
+class FrameCell : public FrameTile {
 public:
-    FrameCell(QImage thumbnail, QWidget* parent) : QToolButton(parent), thumbnail_(std::move(thumbnail))
+    FrameCell(std::int64_t index, QWidget* parent)
+        : FrameTile(index, QString("frameCell-%1").arg(index), QSize(164, 124), parent)
     {
-        setFixedSize(164, 124);
-        setAutoRaise(true);
-        setCursor(Qt::PointingHandCursor);
     }
     void setMarks(bool selected, const QString& label)
     {
@@ -42,15 +40,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(3, 3, width() - 6, (width() - 6) / 1.6);
-        QPainterPath shape;
-        shape.addRoundedRect(box, 6, 6);
-        painter.fillPath(shape, QColor(0, 0, 0, 20));
-        if (!thumbnail_.isNull()) {
-            painter.save();
-            painter.setClipPath(shape);
-            painter.drawImage(box, thumbnail_);
-            painter.restore();
-        }
+        paintPicture(painter, box);
         if (selected_) {
             painter.setPen(QPen(QColor(0, 117, 222), 2));
             painter.drawRoundedRect(QRectF(1, 1, width() - 2, box.height() + 4), 9, 9);
@@ -69,7 +59,6 @@ protected:
     }
 
 private:
-    QImage thumbnail_;
     bool selected_ = false;
     QString label_;
 };
@@ -138,18 +127,14 @@ FrameDialog::FrameDialog(GuideDocument* document, QUndoStack* undoStack, const U
 
     if (document_) {
         // The offered frames are laid out once; their marks follow the guide.
-        int i = 0;
+        std::vector<FrameTile*> cells;
         for (const auto index : document_->framesAround(stepID_)) {
-            auto* cell = new FrameCell(document_->frameThumbnail(index).value_or(QImage()), grid_);
-            cell->setObjectName(QString("frameCell-%1").arg(index));
-            cell->setProperty("frameIndex", qint64(index));
+            auto* cell = new FrameCell(index, grid_);
             connect(cell, &QToolButton::clicked, this, [this, index] { pick(index); });
-            cells_->addWidget(cell, i / 4, i % 4, Qt::AlignCenter);
-            ++i;
+            cells.push_back(cell);
         }
-        cells_->setRowStretch(i / 4 + 1, 1);
-        for (int c = 0; c < 4; ++c)
-            cells_->setColumnStretch(c, 1); // four columns, also for fewer frames
+        layOutFourAcross(*cells_, cells);
+        loadTilePictures(*document_, cells);
         connect(document_, &GuideDocument::guideChanged, this, &FrameDialog::refresh);
     }
     refresh();
@@ -178,16 +163,16 @@ void FrameDialog::refresh()
     subtitle_->setText(QString("Frames from the recording around %1. Pick the one that shows the step best.")
                            .arg(minutesSeconds(step ? std::max(step->time, 0.0) : 0.0)));
     std::vector<std::int64_t> offered;
-    for (auto* cell : grid_->findChildren<QToolButton*>())
-        offered.push_back(cell->property("frameIndex").toLongLong());
+    for (auto* cell : grid_->findChildren<FrameTile*>())
+        offered.push_back(cell->frameIndex());
     std::sort(offered.begin(), offered.end());
     const auto click = clickFrame(document_->manifest(), offered, step ? step->time : 0.0);
     std::optional<std::int64_t> selected = picked_;
     if (!selected && step)
         selected = step->frameIndex;
-    for (auto* button : grid_->findChildren<QToolButton*>()) {
-        auto* cell = static_cast<FrameCell*>(button);
-        const std::int64_t i = cell->property("frameIndex").toLongLong();
+    for (auto* tile : grid_->findChildren<FrameTile*>()) {
+        auto* cell = static_cast<FrameCell*>(tile);
+        const std::int64_t i = cell->frameIndex();
         const bool isSelected = selected.has_value() && *selected == i;
         QString label = frameSecondsLabel(frameTime(document_->manifest(), i));
         if (click.has_value() && *click == i)

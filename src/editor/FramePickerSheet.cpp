@@ -2,20 +2,17 @@
 
 #include "document/GuideDocument.h"
 #include "editor/FrameChoice.h"
+#include "editor/FrameTile.h"
 #include "editor/LoadedRecording.h"
-#include "platform/ImageLoader.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,18 +20,11 @@ namespace quorva {
 
 namespace {
 
-class PickerCell : public QToolButton {
+class PickerCell : public FrameTile {
 public:
-    PickerCell(QWidget* parent) : QToolButton(parent)
+    PickerCell(std::int64_t index, QWidget* parent)
+        : FrameTile(index, QString("pickerCell-%1").arg(index), QSize(180, 150), parent)
     {
-        setFixedSize(180, 150);
-        setAutoRaise(true);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setPicture(QImage image)
-    {
-        picture_ = std::move(image);
-        update();
     }
     void setMarks(const QString& time, std::optional<int> order, const QString& caption, bool used)
     {
@@ -57,16 +47,8 @@ protected:
         painter.setPen(selected ? QPen(QColor(0, 117, 222), 2) : QPen(QColor(0xDC, 0xDC, 0xE2), 1));
         painter.drawPath(card);
         const QRectF box(6, 6, width() - 12, (width() - 12) / 1.6);
-        QPainterPath shape;
-        shape.addRoundedRect(box, 6, 6);
         painter.setOpacity(used_ ? 0.5 : 1.0);
-        painter.fillPath(shape, QColor(0, 0, 0, 20));
-        if (!picture_.isNull()) {
-            painter.save();
-            painter.setClipPath(shape);
-            painter.drawImage(box, picture_);
-            painter.restore();
-        }
+        paintPicture(painter, box);
         painter.setOpacity(1.0);
         QFont bold = painter.font();
         bold.setPixelSize(11);
@@ -94,7 +76,6 @@ protected:
     }
 
 private:
-    QImage picture_;
     QString time_;
     std::optional<int> order_;
     QString caption_;
@@ -170,32 +151,15 @@ FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStac
     column->addLayout(footer);
 
     if (document_) {
-        int i = 0;
-        const auto directory = document_->directory();
+        std::vector<FrameTile*> tiles;
         for (const auto& frame : document_->manifest().frames) {
-            auto* cell = new PickerCell(grid_);
-            cell->setProperty("frameIndex", qint64(frame.index));
-            cell->setObjectName(QString("pickerCell-%1").arg(frame.index));
+            auto* cell = new PickerCell(frame.index, grid_);
             const std::int64_t index = frame.index;
             connect(cell, &QToolButton::clicked, this, [this, index] { toggle(index); });
-            cells->addWidget(cell, i / 4, i % 4, Qt::AlignCenter);
-            ++i;
-            // Pictures load off the interface thread; a file that can't be read keeps the placeholder.
-            const auto file = directory / frame.file;
-            QPointer<PickerCell> target(cell);
-            QThreadPool::globalInstance()->start([file, target] {
-                auto image = loadImage(file);
-                if (image)
-                    *image = image->scaled(360, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                QMetaObject::invokeMethod(qApp, [target, image = std::move(image)] {
-                    if (target && image)
-                        target->setPicture(*image);
-                });
-            });
+            tiles.push_back(cell);
         }
-        cells->setRowStretch(i / 4 + 1, 1);
-        for (int c = 0; c < 4; ++c)
-            cells->setColumnStretch(c, 1); // four columns, also for fewer frames
+        layOutFourAcross(*cells, tiles);
+        loadTilePictures(*document_, tiles);
         connect(document_, &GuideDocument::guideChanged, this, &FramePickerSheet::refresh);
     }
     refresh();
@@ -223,9 +187,9 @@ void FramePickerSheet::refresh()
     const auto numbers = stepNumbersByFrame(document_->guide());
     // A frame that became a step meanwhile is no longer picked.
     std::erase_if(picked_, [&](std::int64_t i) { return numbers.contains(i); });
-    for (auto* button : grid_->findChildren<QToolButton*>()) {
-        auto* cell = static_cast<PickerCell*>(button);
-        const std::int64_t i = cell->property("frameIndex").toLongLong();
+    for (auto* tile : grid_->findChildren<FrameTile*>()) {
+        auto* cell = static_cast<PickerCell*>(tile);
+        const std::int64_t i = cell->frameIndex();
         const auto used = numbers.find(i);
         const auto order = pickedOrder(document_->manifest(), picked_, i);
         const QString caption = used != numbers.end() ? QString("Already step %1").arg(used->second)

@@ -3,6 +3,7 @@
 #include "document/DocumentError.h"
 #include "document/GuideDocument.h"
 #include "editor/AddStepActions.h"
+#include "editor/EditorToolbarButtons.h"
 #include "editor/EditorToolsSegment.h"
 #include "editor/FramePickerSheet.h"
 #include "editor/GuidePreview.h"
@@ -207,16 +208,7 @@ QWidget* GuideEditorBody::buildToolbar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
-    auto* back = new QToolButton(bar);
-    back->setObjectName("backButton");
-    back->setText(QString::fromUtf8("\u2039 All Guides"));
-    back->setToolTip("Back to all guides");
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (host_.closeEditor)
-            host_.closeEditor();
-    });
-    row->addWidget(back);
+    row->addWidget(makeBackToGuidesButton(host_, bar));
 
     auto* rename = new QToolButton(bar);
     rename->setObjectName("renameButton");
@@ -324,16 +316,7 @@ QWidget* GuideEditorBody::buildToolbar()
     connect(moreMenu, &QMenu::aboutToShow, this, offerUnpublish);
     more->setMenu(moreMenu);
     row->addWidget(more);
-    auto* help = new QToolButton(bar);
-    help->setObjectName("helpButton");
-    help->setText("?");
-    help->setToolTip("Help: report an issue");
-    help->setAutoRaise(true);
-    connect(help, &QToolButton::clicked, this, [this] {
-        if (host_.showHelp)
-            host_.showHelp();
-    });
-    row->addWidget(help);
+    row->addWidget(makeHelpButton(host_, bar));
     return bar;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/GuideEditorView.h"
 
 #include "document/GuideDocument.h"
+#include "editor/EditorToolbarButtons.h"
 #include "editor/GuideEditorBody.h"
 
 #include <QHBoxLayout>
@@ -55,26 +56,9 @@ void GuideEditorView::build()
     // The short toolbar: back and help.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QToolButton(content_);
-    back->setObjectName("backButton");
-    back->setText(QString::fromUtf8("\u2039 All Guides"));
-    back->setToolTip("Back to all guides");
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (host_.closeEditor)
-            host_.closeEditor();
-    });
-    bar->addWidget(back);
+    bar->addWidget(makeBackToGuidesButton(host_, content_));
     bar->addStretch();
-    auto* help = new QToolButton(content_);
-    help->setText("?");
-    help->setToolTip("Help: report an issue");
-    help->setAutoRaise(true);
-    connect(help, &QToolButton::clicked, this, [this] {
-        if (host_.showHelp)
-            host_.showHelp();
-    });
-    bar->addWidget(help);
+    bar->addWidget(makeHelpButton(host_, content_));
     column->addLayout(bar);
     column->addStretch();
     auto* centre = new QVBoxLayout;

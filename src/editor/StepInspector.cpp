@@ -4,6 +4,7 @@
 #include "document/GuideDocument.h"
 #include "editor/AnnotationInspectorView.h"
 #include "editor/BackgroundPaletteDialog.h"
+#include "editor/EditorSettingsObserver.h"
 #include "editor/FrameDialog.h"
 #include "editor/LoadedRecording.h"
 #include "editor/SensitiveScan.h"
@@ -161,18 +162,7 @@ StepInspector::StepInspector(GuideDocument* document, AnnotationToolState* tools
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(buildContent());
-    QPointer<StepInspector> self(this);
-    observer_ = defaults_.addObserver([self](const std::string& key) {
-        if (key.rfind("editor.", 0) != 0)
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (self)
-                    self->refreshSettings();
-            },
-            Qt::QueuedConnection);
-    });
+    observer_ = observeEditorSettings(defaults_, this, [this] { refreshSettings(); });
 }
 
 StepInspector::~StepInspector()

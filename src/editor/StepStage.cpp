@@ -4,6 +4,7 @@
 #include "document/GuideDocument.h"
 #include "editor/AnnotationCanvasView.h"
 #include "editor/DictationButton.h"
+#include "editor/EditorSettingsObserver.h"
 #include "editor/GrowingTextField.h"
 #include "editor/MagnifierLens.h"
 #include "editor/PaneGeometry.h"
@@ -86,18 +87,7 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     header_->installEventFilter(this);
 
     // Settings may change on any thread; the stage follows on its own.
-    QPointer<StepStage> self(this);
-    observer_ = defaults_.addObserver([self](const std::string& key) {
-        if (key.rfind("editor.", 0) != 0)
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (self)
-                    self->refreshSettings();
-            },
-            Qt::QueuedConnection);
-    });
+    observer_ = observeEditorSettings(defaults_, this, [this] { refreshSettings(); });
 }
 
 StepStage::~StepStage()

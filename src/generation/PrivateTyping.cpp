@@ -4,21 +4,6 @@
 
 namespace quorva {
 
-namespace {
-
-bool isBulletsOnly(const std::string& text)
-{
-    static const std::string bullet = "\u2022";
-    if (text.empty() || text.size() % bullet.size() != 0)
-        return false;
-    for (std::size_t i = 0; i < text.size(); i += bullet.size())
-        if (text.compare(i, bullet.size(), bullet) != 0)
-            return false;
-    return true;
-}
-
-} // namespace
-
 bool isSecureTyping(const UserAction* action, bool hideSignInDetails)
 {
     if (!action || action->kind != UserAction::Kind::typing)
@@ -31,7 +16,7 @@ bool isSecureTyping(const UserAction* action, bool hideSignInDetails)
         if (hideSignInDetails && classifyPrivateField(action->element) == PrivateField::Kind::password)
             return true;
     }
-    return action->text && isBulletsOnly(*action->text);
+    return action->text && text::isBulletsOnly(*action->text);
 }
 
 std::optional<PrivateField::Kind> privateKindOfTyping(const UserAction* action, bool hideSignInDetails)

@@ -84,23 +84,12 @@ bool isMaskedPasswordLine(const std::string& line)
     return text::graphemeCount(left) <= kMostLeftInMaskedLine;
 }
 
-bool isBulletsOnly(const std::string& text)
-{
-    static const std::string bullet = "•";
-    if (text.empty() || text.size() % bullet.size() != 0)
-        return false;
-    for (std::size_t i = 0; i < text.size(); i += bullet.size())
-        if (text.compare(i, bullet.size(), bullet) != 0)
-            return false;
-    return true;
-}
-
 // The value as a known value may hold it, or nothing when it is too short
 // or only bullets.
 std::optional<std::string> knownValueFrom(const std::string& value)
 {
     const std::string trimmed = text::trimmed(value);
-    if (text::graphemeCount(trimmed) < kShortestValue || isBulletsOnly(trimmed))
+    if (text::graphemeCount(trimmed) < kShortestValue || text::isBulletsOnly(trimmed))
         return std::nullopt;
     return text::lowercased(trimmed);
 }
@@ -110,6 +99,17 @@ std::string replacedAll(std::string text, std::string_view from, std::string_vie
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
+}
+
+// Takes away the curly quotes a template put around a phrase that stands for
+// a value. The quoted form is built by appending (GCC 12 warns falsely about
+// chained concatenation of literals here).
+std::string withoutQuotesAround(std::string text, std::string_view phrase)
+{
+    std::string quoted;
+    quoted.reserve(phrase.size() + 6);
+    quoted.append("\u201C").append(phrase).append("\u201D");
+    return replacedAll(std::move(text), quoted, phrase);
 }
 
 double areaOf(const NormalizedRect& r)
@@ -551,8 +551,8 @@ std::string scrubKnownValues(const std::string& text, const KnownValues& knownVa
         at = r.range.end;
     }
     out.append(text, at, std::string::npos);
-    out = replacedAll(std::move(out), std::string("“") + kEmailPhrase + "”", kEmailPhrase);
-    out = replacedAll(std::move(out), std::string("“") + kUsernamePhrase + "”", kUsernamePhrase);
+    out = withoutQuotesAround(std::move(out), kEmailPhrase);
+    out = withoutQuotesAround(std::move(out), kUsernamePhrase);
     return out;
 }
 

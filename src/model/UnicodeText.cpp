@@ -134,4 +134,15 @@ bool isWhitespaceOnly(std::string_view utf8)
     return trimmed(utf8).empty();
 }
 
+bool isBulletsOnly(std::string_view utf8)
+{
+    constexpr std::string_view bullet = "\u2022";
+    if (utf8.empty() || utf8.size() % bullet.size() != 0)
+        return false;
+    for (std::size_t i = 0; i < utf8.size(); i += bullet.size())
+        if (utf8.substr(i, bullet.size()) != bullet)
+            return false;
+    return true;
+}
+
 } // namespace quorva::text

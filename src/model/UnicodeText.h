@@ -25,6 +25,10 @@ std::string trimmed(std::string_view utf8);
 
 bool isWhitespaceOnly(std::string_view utf8);
 
+// One or more bullets ("\u2022") and nothing else: how a password field shows
+// what was typed into it.
+bool isBulletsOnly(std::string_view utf8);
+
 // Whether the code point at the start of the text is white space.
 bool isWhiteSpace(char32_t codePoint);
 

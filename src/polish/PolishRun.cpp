@@ -24,16 +24,6 @@ const Logger& log()
 
 constexpr std::string_view kHiddenText = "\u2022\u2022\u2022";
 
-bool isBulletsOnly(std::string_view t)
-{
-    if (t.empty())
-        return false;
-    for (const auto& c : characters(t))
-        if (c.bytes != "\u2022")
-            return false;
-    return true;
-}
-
 // Typed text that guide generation treats as private: bullets of a password
 // field, typing into a secure field, or (with sign-in details hidden) a typed
 // e-mail address.
@@ -44,7 +34,7 @@ bool isPrivateTyping(const StepFacts& facts, bool hideSignInDetails)
     const std::string t = text::trimmed(*facts.typed);
     if (t.empty())
         return false;
-    if (isBulletsOnly(t))
+    if (text::isBulletsOnly(t))
         return true;
     if (facts.role && contains(text::lowercased(*facts.role), "secure"))
         return true;
@@ -66,7 +56,7 @@ PreparedRequest withPrivateTypingHidden(const Request& original)
         if (!isPrivateTyping(facts, r.hideSignInDetails))
             return;
         const std::string t = text::trimmed(*facts.typed);
-        if (!isBulletsOnly(t)) {
+        if (!text::isBulletsOnly(t)) {
             prepared.secrets.push_back(*facts.typed);
             prepared.secrets.push_back(t);
         }

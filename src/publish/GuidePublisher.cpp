@@ -352,19 +352,26 @@ void GuidePublisher::runInBackground(std::function<Outcome()> work, std::functio
     });
 }
 
-void GuidePublisher::publish(const std::filesystem::path& file, const std::string& name, const std::string& format,
-                             const Uuid& sessionID, Done done)
+std::optional<GuidePublisher::Reach> GuidePublisher::reachOrAnswer(bool upload, const Done& done) const
 {
-    Reach reach;
     try {
-        if (!hasStorage())
+        if (upload && !hasStorage())
             throw PublishError::noStorage();
-        reach = reachDrive(true);
+        return reachDrive(upload);
     } catch (const std::exception& error) {
         if (done)
             done(Outcome{std::nullopt, std::nullopt, error.what()});
-        return;
+        return std::nullopt;
     }
+}
+
+void GuidePublisher::publish(const std::filesystem::path& file, const std::string& name, const std::string& format,
+                             const Uuid& sessionID, Done done)
+{
+    const auto reached = reachOrAnswer(true, done);
+    if (!reached)
+        return;
+    const Reach reach = *reached;
     const auto earlier = publishedGuide(sessionID);
     runInBackground(
         [reach, file, name, format, sessionID, earlier] {
@@ -384,16 +391,10 @@ void GuidePublisher::publish(const std::filesystem::path& file, const std::strin
 
 void GuidePublisher::uploadCopy(const std::filesystem::path& file, const std::string& name, Done done)
 {
-    Reach reach;
-    try {
-        if (!hasStorage())
-            throw PublishError::noStorage();
-        reach = reachDrive(true);
-    } catch (const std::exception& error) {
-        if (done)
-            done(Outcome{std::nullopt, std::nullopt, error.what()});
+    const auto reached = reachOrAnswer(true, done);
+    if (!reached)
         return;
-    }
+    const Reach reach = *reached;
     runInBackground(
         [reach, file, name] {
             GoogleDrive drive = driveFor(reach.authorizer);
@@ -414,14 +415,10 @@ void GuidePublisher::unpublish(const Uuid& sessionID, Done done)
             done(Outcome{});
         return;
     }
-    Reach reach;
-    try {
-        reach = reachDrive(false);
-    } catch (const std::exception& error) {
-        if (done)
-            done(Outcome{std::nullopt, std::nullopt, error.what()});
+    const auto reached = reachOrAnswer(false, done);
+    if (!reached)
         return;
-    }
+    const Reach reach = *reached;
     runInBackground(
         [reach, record] {
             GoogleDrive drive = driveFor(reach.authorizer);

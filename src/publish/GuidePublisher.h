@@ -106,6 +106,9 @@ private:
     };
     // Throws PublishError::noStorage.
     Reach reachDrive(bool needsFolder) const;
+    // The drive (and for an upload, which needs a storage connection, the
+    // guides folder); when it can't be reached `done` hears why, and nothing.
+    std::optional<Reach> reachOrAnswer(bool upload, const Done& done) const;
     void load();
     void changed();
     void runInBackground(std::function<Outcome()> work, std::function<void(Outcome&)> onMain, Done done);

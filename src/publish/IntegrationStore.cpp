@@ -170,23 +170,24 @@ void IntegrationStore::failConnecting(IntegrationProvider provider, const std::s
     notify();
 }
 
-void IntegrationStore::cancel(IntegrationProvider provider)
+void IntegrationStore::stopConnecting(IntegrationProvider provider)
 {
     if (const auto it = tasks_.find(provider); it != tasks_.end() && it->second.cancel)
         it->second.cancel->cancel();
     tasks_.erase(provider);
     bump(provider);
     connections_[provider] = {};
+}
+
+void IntegrationStore::cancel(IntegrationProvider provider)
+{
+    stopConnecting(provider);
     notify();
 }
 
 void IntegrationStore::disconnect(IntegrationProvider provider)
 {
-    if (const auto it = tasks_.find(provider); it != tasks_.end() && it->second.cancel)
-        it->second.cancel->cancel();
-    tasks_.erase(provider);
-    bump(provider);
-    connections_[provider] = {};
+    stopConnecting(provider);
     storageFolders_.erase(provider);
     storageIssues_.erase(provider);
     persist();

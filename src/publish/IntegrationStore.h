@@ -63,6 +63,9 @@ private:
     };
     void notify();
     unsigned bump(IntegrationProvider provider) { return ++generation_[provider]; }
+    // Cancels the provider's sign-in under way, so that its late answer is
+    // ignored, and leaves the provider not connected (nothing saved yet).
+    void stopConnecting(IntegrationProvider provider);
     void finishConnecting(IntegrationProvider provider, std::optional<std::string> account,
                           std::optional<StorageFolder> folder);
     void failConnecting(IntegrationProvider provider, const std::string& message);

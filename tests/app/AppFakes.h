@@ -84,23 +84,36 @@ public:
     void background(std::function<void()> work) override { backgroundWork.push_back(std::move(work)); }
     void post(std::function<void()> action) override { mainWork.push_back(std::move(action)); }
 
+    // Runs one piece of queued work, main-thread work first; false when none may run.
+    bool runOne()
+    {
+        auto& queue = !mainWork.empty() ? mainWork : backgroundWork;
+        if (queue.empty() || (&queue == &backgroundWork && !runBackground))
+            return false;
+        auto work = std::move(queue.front());
+        queue.pop_front();
+        work();
+        return true;
+    }
+
     // Runs queued main-thread and background work until none is left.
     void drain()
     {
-        for (int guard = 0; guard < 100000; ++guard) {
-            if (!mainWork.empty()) {
-                auto work = std::move(mainWork.front());
-                mainWork.pop_front();
-                work();
-            } else if (!backgroundWork.empty() && runBackground) {
-                auto work = std::move(backgroundWork.front());
-                backgroundWork.pop_front();
-                work();
-            } else {
+        for (int guard = 0; guard < 100000; ++guard)
+            if (!runOne())
                 return;
-            }
-        }
         throw std::runtime_error("work never settled");
+    }
+
+    // As the application's loop while it ends: queued work runs (the
+    // background too, when allowed) until `done` holds.
+    void waitUntil(const std::function<bool()>& done) override
+    {
+        for (int guard = 0; guard < 100000 && !done(); ++guard)
+            if (!runOne())
+                break;
+        if (!done())
+            throw std::runtime_error("waited for work that never finished");
     }
 
     // Moves both clocks forward, firing due timers in order and draining after each.

@@ -357,6 +357,7 @@ TEST_F(GuideWork, DeleteUsesTheListedFolderAndReportsTrashFailures)
 TEST_F(GuideWork, DeleteIsRefusedWhileTheGuideIsWorkedOn)
 {
     const Uuid a = recordingWithGuide({draftStep("Click A")});
+    const Uuid b = recordingWithGuide({draftStep("Click B")});
     auto app = h.make();
     app->requestPolish(a);
     ASSERT_EQ(app->polishingSessionID(), a);
@@ -365,6 +366,16 @@ TEST_F(GuideWork, DeleteIsRefusedWhileTheGuideIsWorkedOn)
     EXPECT_TRUE(std::filesystem::exists(h.store.folderFor(a)));
     ASSERT_TRUE(app->alert());
     EXPECT_EQ(app->alert()->title, "Couldn't delete the guide");
+    EXPECT_EQ(app->alert()->message, "The guide is still being worked on. Try again when its steps are ready.");
+
+    // One busy, one that can't be moved: the busy sentence first, then the
+    // guide that failed, by its title, with the reason.
+    app->setAlert(std::nullopt);
+    h.trash.failure = "Permission denied.";
+    app->deleteGuides({a, b});
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->message, "The guide is still being worked on. Try again when its steps are ready.\n\n"
+                                     "\u201CHow to test\u201D wasn't deleted. Permission denied.");
 }
 
 TEST_F(GuideWork, RenameTrimsAndSaves)

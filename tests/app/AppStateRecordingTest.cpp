@@ -174,6 +174,61 @@ TEST_F(AppStateRecording, StartAndStopRunOffTheMainThread)
     EXPECT_EQ(phases[3], RecordingPhase::idle());
 }
 
+// The application ends with a recording in any phase: one still starting on
+// its worker is waited for and then stopped, a running one is stopped and one
+// being stopped is waited for; every recording that started ends with its
+// files written, stopped exactly once. A start that fails is left as any
+// failed start. Outcomes still queued afterwards change nothing.
+TEST(AppStateQuit, EndsTheRecordingInEveryPhase)
+{
+    enum class Phase { idle, starting, startFails, recording, stopping };
+    struct Case {
+        const char* name;
+        Phase phase;
+        std::size_t stops;
+    };
+    const Case cases[] = {
+        {"idle", Phase::idle, 0},
+        {"while starting", Phase::starting, 1},
+        {"while a start fails", Phase::startFails, 0},
+        {"while recording", Phase::recording, 1},
+        {"while stopping", Phase::stopping, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        AppHarness h(dir.path());
+        auto app = h.make();
+        if (c.phase == Phase::startFails)
+            h.recording.script.startFailure = "Quorva couldn't find a display to record.";
+        if (c.phase != Phase::idle) {
+            app->toggleRecording(false);
+            h.runtime.drain();
+            h.runtime.runBackground = c.phase == Phase::recording || c.phase == Phase::stopping;
+            h.picker.pick(RecordTarget::display(7));
+            h.runtime.drain();
+        }
+        if (c.phase == Phase::stopping) {
+            h.runtime.runBackground = false;
+            app->toggleRecording(false);
+            h.runtime.drain();
+            ASSERT_EQ(app->phase(), RecordingPhase::stopping());
+        }
+        ASSERT_TRUE(h.recording.script.stopped.empty());
+        // The workers go on while the application ends.
+        h.runtime.runBackground = true;
+        app->finishRecordingForQuit();
+        EXPECT_EQ(app->phase(), RecordingPhase::idle());
+        ASSERT_EQ(h.recording.script.stopped.size(), c.stops);
+        for (const auto& id : h.recording.script.stopped)
+            EXPECT_TRUE(std::filesystem::exists(h.store.folderFor(id) / RecordingFiles::manifest));
+        h.runtime.drain(); // what the start or stop posted
+        EXPECT_EQ(app->phase(), RecordingPhase::idle());
+        EXPECT_FALSE(app->alert());
+        EXPECT_EQ(h.recording.script.stopped.size(), c.stops);
+    }
+}
+
 TEST_F(AppStateRecording, ElapsedTextFormat)
 {
     const Date start{};

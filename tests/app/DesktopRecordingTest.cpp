@@ -41,40 +41,67 @@ private:
     RecordingController controller_;
 };
 
-// The X display, no microphone, no input tracker.
+// The X display, no microphone; without input tracker, or with the real one,
+// made and run on the main thread while the recording starts and stops on a worker.
 class DesktopRecording final : public RecordingBackend {
 public:
-    explicit DesktopRecording(SessionStore store) : store_(std::move(store)) {}
+    enum class Input { none, tracked };
+    DesktopRecording(SessionStore store, Input input) : store_(std::move(store)), input_(input) {}
     std::unique_ptr<RecordingSession> makeSession() override
     {
         RecordingServices services = RecordingServices::desktop();
         services.makeAudioSource = nullptr;
         services.accessibilityTrusted = [] { return false; };
+        if (input_ == Input::tracked)
+            services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
         return std::make_unique<ControllerSession>(store_, std::move(services));
     }
     bool microphoneAuthorized() override { return false; }
 
 private:
     SessionStore store_;
+    Input input_;
 };
 
-// The X display and the real input tracker, made and run on the main thread
-// while the recording starts and stops on a worker; no microphone.
-class TrackedDesktopRecording final : public RecordingBackend {
-public:
-    explicit TrackedDesktopRecording(SessionStore store) : store_(std::move(store)) {}
-    std::unique_ptr<RecordingSession> makeSession() override
-    {
-        RecordingServices services = RecordingServices::desktop();
-        services.makeAudioSource = nullptr;
-        services.accessibilityTrusted = [] { return false; };
-        services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
-        return std::make_unique<ControllerSession>(store_, std::move(services));
+// The displays the test display offers to record; none, with the reason to
+// skip, when there is no display or it cannot be recorded.
+std::vector<ShareableDisplay> recordableDisplays(std::string& skip)
+{
+    if (!std::getenv("DISPLAY")) {
+        skip = "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+        return {};
     }
-    bool microphoneAuthorized() override { return false; }
+    try {
+        return X11ScreenPlatform().shareableContent().displays;
+    } catch (const std::exception& error) {
+        skip = std::string("The X display cannot be recorded: ") + error.what();
+        return {};
+    }
+}
 
-private:
-    SessionStore store_;
+// The application state over its own runtime (pool threads, queued calls),
+// recording the test display with the real input tracker.
+struct WorkerRoad {
+    TempDir dir;
+    AppHarness h{dir.path()};
+    QtAppRuntime runtime;
+    DesktopRecording recording{h.store, DesktopRecording::Input::tracked};
+    std::unique_ptr<AppState> app;
+
+    WorkerRoad()
+    {
+        h.runtimeOverride = &runtime;
+        h.recordingBackend = &recording;
+        h.models.speechIsReady = false;
+        h.models.languageOn = false;
+        app = h.make();
+        app->finishSetup();
+    }
+    ~WorkerRoad()
+    {
+        app.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
 };
 
 bool waitFor(const std::function<bool()>& done, int milliseconds)
@@ -91,29 +118,17 @@ bool waitFor(const std::function<bool()>& done, int milliseconds)
 // events arrive) and the recording's clicks reach "events.json".
 TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+    std::string skip;
+    const auto displays = recordableDisplays(skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    std::vector<ShareableDisplay> displays;
-    try {
-        displays = X11ScreenPlatform().shareableContent().displays;
-    } catch (const std::exception& error) {
-        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
-    }
     ASSERT_FALSE(displays.empty());
 
-    TempDir dir;
-    AppHarness h(dir.path());
-    QtAppRuntime runtime;
-    h.runtimeOverride = &runtime;
-    TrackedDesktopRecording recording(h.store);
-    h.recordingBackend = &recording;
-    h.models.speechIsReady = false;
-    h.models.languageOn = false;
-    auto app = h.make();
-    AppState& state = *app;
-    state.finishSetup();
+    WorkerRoad road;
+    AppHarness& h = road.h;
+    AppState& state = *road.app;
     int ticks = 0;
     QObject::connect(&state, &AppState::changed, &state, [&](AppState::Field field) {
         if (field == AppState::Field::now && state.phase().is(RecordingPhase::Kind::recording))
@@ -147,25 +162,56 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
         return e.kind == TimelineEvent::Kind::down && e.button == MouseButton::left;
     });
     EXPECT_GE(downs, 1);
-    app.reset();
-    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The application ends while the recording still starts on its worker (which
+// makes and starts the input tracker through the main thread): the quit waits
+// for the start without blocking those calls, then stops the recording, whose
+// folder gets its events and manifest.
+TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
+{
+    std::string skip;
+    const auto displays = recordableDisplays(skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    ASSERT_FALSE(displays.empty());
+
+    WorkerRoad road;
+    AppHarness& h = road.h;
+    AppState& state = *road.app;
+    X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32013, "QuorvaQuitWhileStarting");
+
+    state.toggleRecording(false);
+    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 5000));
+    h.picker.pick(RecordTarget::display(displays.front().displayID));
+    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::starting(); }, 5000));
+    state.finishRecordingForQuit();
+    EXPECT_EQ(state.phase(), RecordingPhase::idle());
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(h.store.root()))
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / RecordingFiles::events));
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / RecordingFiles::manifest));
+    EXPECT_NO_THROW(sharedJSONDecoder().read<RecordingManifest>(folders[0] / RecordingFiles::manifest));
+    waitFor([] { return false; }, 200); // the start's own outcome arrives: nothing changes
+    EXPECT_EQ(state.phase(), RecordingPhase::idle());
+    EXPECT_FALSE(state.alert());
 }
 
 TEST(DesktopRecordingRoad, RecordsStopsListsGeneratesAndSelects)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
-    std::vector<ShareableDisplay> displays;
-    try {
-        displays = X11ScreenPlatform().shareableContent().displays;
-    } catch (const std::exception& error) {
-        GTEST_SKIP() << "The X display cannot be recorded: " << error.what();
-    }
+    std::string skip;
+    const auto displays = recordableDisplays(skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     ASSERT_FALSE(displays.empty());
 
     TempDir dir;
     AppHarness h(dir.path());
-    DesktopRecording recording(h.store);
+    DesktopRecording recording(h.store, DesktopRecording::Input::none);
     PipelineGenerationDriver driver({}, GenerationOptions{true, {}});
     h.generationDriver = &driver;
     h.models.speechIsReady = false;

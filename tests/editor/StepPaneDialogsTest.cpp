@@ -4,7 +4,9 @@
 
 #include "annotations/AnnotationTools.h"
 #include "editor/BackgroundPaletteDialog.h"
+#include "editor/FrameDialog.h"
 #include "editor/FramePickerSheet.h"
+#include "editor/FrameTile.h"
 #include "editor/SensitiveScan.h"
 #include "editor/StepInspector.h"
 #include "model/UserDefaults.h"
@@ -67,6 +69,38 @@ TEST_F(PaneWidgets, PickerCountsMarksAndAddsOnlyFramesThatAreNoStepYet)
         onFrame3 += step.frameIndex == 3;
     EXPECT_EQ(onFrame3, 1);
     EXPECT_EQ(undo.undoText(), "Add Steps");
+}
+
+// Both grids of frames get their pictures from a worker: every tile shows its
+// own frame (frame i is filled with red 10 * i + 50), one whose file is gone
+// keeps the placeholder.
+TEST_F(PaneWidgets, FrameGridsShowEachTilesOwnFrame)
+{
+    std::filesystem::remove(folder->dir / folder->manifest.frames[1].file);
+    FramePickerSheet sheet(document.get(), &undo);
+    FrameDialog dialog(document.get(), &undo, document->guide().steps[1].id);
+    QList<FrameTile*> tiles = sheet.findChildren<FrameTile*>();
+    ASSERT_EQ(tiles.size(), 5u);
+    const auto offered = dialog.findChildren<FrameTile*>();
+    ASSERT_FALSE(offered.empty());
+    tiles += offered;
+    const auto settled = [&] {
+        return std::all_of(tiles.begin(), tiles.end(),
+                           [](FrameTile* tile) { return tile->frameIndex() == 1 || !tile->picture().isNull(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+    QTest::qWait(50); // a late picture for the missing frame would show now
+    sheet.grab().save(QDir::temp().filePath("frame-picker-pictures.png"));
+    dialog.grab().save(QDir::temp().filePath("frame-dialog-pictures.png"));
+    for (FrameTile* tile : tiles) {
+        SCOPED_TRACE(tile->objectName().toStdString());
+        if (tile->frameIndex() == 1) {
+            EXPECT_TRUE(tile->picture().isNull());
+            continue;
+        }
+        EXPECT_EQ(tile->picture().size(), QSize(80, 50));
+        EXPECT_NEAR(qRed(tile->picture().pixel(40, 25)), 10 * tile->frameIndex() + 50, 4);
+    }
 }
 
 TEST_F(PaneWidgets, PaletteDialogEditsSavesAndBindsTheColourDialogToOneSwatch)

@@ -3,11 +3,13 @@
 #include "ExportTestSupport.h"
 #include "document/GuideDocument.h"
 #include "model/AtomicFile.h"
+#include "model/StoreError.h"
 #include "model/UserDefaults.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -31,15 +33,6 @@ std::set<std::string> zipNames(const fs::path& file)
     return names;
 }
 
-std::size_t workFolders()
-{
-    std::size_t n = 0;
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-        if (entry.path().filename().string().rfind("quorva-export-", 0) == 0)
-            ++n;
-    return n;
-}
-
 std::vector<std::string> folderNames(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -53,9 +46,6 @@ class ExportJobsTest : public GuiTest {
 protected:
     ExportJobsTest()
     {
-        // Work folders are counted: give this test a temporary folder of its own.
-        previousTmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
-        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
         defaults.setBool("editor.background", false);
         a.guide.title = "Same";
         a.guide.steps = {test::frameStep(0, 0, "One"), test::frameStep(1, 1, "Two")};
@@ -64,15 +54,9 @@ protected:
         test::completeRecording(a);
         test::completeRecording(b);
     }
-    ~ExportJobsTest() override
-    {
-        if (previousTmp_)
-            ::setenv("TMPDIR", previousTmp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    test::TempDir scratch_;
-    std::optional<std::string> previousTmp_;
+    // Work folders are counted: the test has a temporary folder of its own.
+    test::OwnTemporaryFolder tmp_;
+    std::size_t workFolders() const { return tmp_.count("quorva-export-"); }
     UserDefaults defaults = UserDefaults::inMemory();
     test::RecordingFolder a{2, QSize(40, 30)};
     test::RecordingFolder b{1, QSize(40, 30)};
@@ -201,6 +185,39 @@ TEST_F(ExportJobsTest, MotionExportsOfARecordingWhosePicturesAreAllGoneFail)
     EXPECT_THROW(writeGIF(prepareGIF(*document, settings, defaults), "Black", out.path(), nullptr, nullptr),
                  GIFExportError);
     EXPECT_TRUE(folderNames(out.path()).empty());
+}
+
+// The motion exports read the recording through the shared loader and pass
+// its error on unchanged: a recording folder whose fingerprints are gone is
+// refused with the loader's sentence, nothing is written and the recording is
+// left as it was; the step-picture GIF, which needs no recording data, still works.
+TEST_F(ExportJobsTest, MotionExportsOfARecordingWithoutFingerprintsPassOnTheLoaderError)
+{
+    fs::remove(a.dir / "fingerprints.bin");
+    auto document = a.open();
+    MotionSettings settings;
+    settings.gifStyle = GIFExportOptions::Style::recording;
+    const auto folderBefore = folderNames(a.dir.path());
+    const std::function<void()> exports[] = {
+        [&] { writeVideo(prepareVideo(*document, settings, false), "Walk", out.path(), nullptr, nullptr); },
+        [&] { writeGIF(prepareGIF(*document, settings, defaults), "Walk", out.path(), nullptr, nullptr); },
+    };
+    for (const auto& run : exports) {
+        try {
+            run();
+            ADD_FAILURE() << "the export went on without the recording's fingerprints";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error, StoreError::missing("fingerprints.bin"));
+            EXPECT_EQ(error.description(), "Missing fingerprints.bin in the recording folder.");
+        }
+    }
+    EXPECT_TRUE(folderNames(out.path()).empty());
+    EXPECT_EQ(workFolders(), 0u);
+    EXPECT_EQ(folderNames(a.dir.path()), folderBefore);
+
+    settings.gifStyle = GIFExportOptions::Style::steps;
+    EXPECT_EQ(writeGIF(prepareGIF(*document, settings, defaults), "Steps", out.path(), nullptr, nullptr),
+              out / "Steps.gif");
 }
 
 TEST(MotionSettingsTest, UnknownSettingTextsFallBackToDefaults)

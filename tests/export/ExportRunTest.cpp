@@ -70,9 +70,6 @@ class ExportRunTest : public GuiTest {
 protected:
     ExportRunTest()
     {
-        // Work folders are counted: give this test a temporary folder of its own.
-        previousTmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
-        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
         defaults.setBool("editor.background", false);
         folder.guide.title = "Run guide";
         folder.guide.steps = {test::frameStep(0, 0, "One")};
@@ -112,24 +109,10 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return closed;
     }
-    std::size_t publishFolders() const
-    {
-        std::size_t n = 0;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-            if (e.path().filename().string().rfind("quorva-publish-", 0) == 0)
-                ++n;
-        return n;
-    }
+    std::size_t publishFolders() const { return tmp_.count("quorva-publish-"); }
 
-    ~ExportRunTest() override
-    {
-        if (previousTmp_)
-            ::setenv("TMPDIR", previousTmp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    test::TempDir scratch_;
-    std::optional<std::string> previousTmp_;
+    // Work folders are counted: the test has a temporary folder of its own.
+    test::OwnTemporaryFolder tmp_;
     UserDefaults defaults = UserDefaults::inMemory();
     test::RecordingFolder folder{1, QSize(40, 30)};
     test::RecordingFolder other{1, QSize(40, 30)};

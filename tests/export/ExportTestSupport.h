@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <fstream>
 
 namespace quorva::test {
@@ -26,6 +29,40 @@ inline void completeRecording(RecordingFolder& folder)
         << std::string(4 * folder.manifest.frames.size(), '\x10');
     folder.save();
 }
+
+// Points TMPDIR at a fresh folder for its lifetime, so that a test can count
+// the work folders the exports leave there; the earlier value comes back after.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder()
+    {
+        if (const char* previous = std::getenv("TMPDIR"))
+            previous_ = previous;
+        ::setenv("TMPDIR", folder_.path().c_str(), 1);
+    }
+    ~OwnTemporaryFolder()
+    {
+        if (previous_)
+            ::setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+
+    // The folders in it whose names begin with `prefix`.
+    std::size_t count(std::string_view prefix) const
+    {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            n += entry.path().filename().string().rfind(prefix, 0) == 0;
+        return n;
+    }
+
+private:
+    TempDir folder_;
+    std::optional<std::string> previous_;
+};
 
 // A mono 16-bit 44.1 kHz WAV file with a 440 Hz tone.
 inline void writeToneWav(const std::filesystem::path& file, double seconds)

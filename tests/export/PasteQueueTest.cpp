@@ -53,6 +53,16 @@ protected:
         clock.advance(0.05);
         ASSERT_EQ(queue->phase(), Phase::of(Kind::ready));
     }
+    // Pastes, the stop button pressed during keystroke `n`.
+    void pasteStoppingAt(int n)
+    {
+        desktop.onKeystroke = [this, n] {
+            if (desktop.keystrokes == n)
+                queue->requestStop();
+        };
+        queue->startPasting();
+        clock.advance(10);
+    }
     bool usersClipboardBack() const
     {
         const auto* text = clipboard.content.data("text/plain");
@@ -195,12 +205,7 @@ TEST_F(PasteQueueTest, EscStopsOnlyDuringARunAndContinueResumesWhereItStopped)
 TEST_F(PasteQueueTest, StopButtonStopsBeforeTheNextPiece)
 {
     prepared(3);
-    desktop.onKeystroke = [this] {
-        if (desktop.keystrokes == 1)
-            queue->requestStop();
-    };
-    queue->startPasting();
-    clock.advance(10);
+    pasteStoppingAt(1);
     EXPECT_EQ(queue->phase(), Phase::stopped(1, "Stopped"));
     EXPECT_EQ(desktop.keystrokes, 1);
 }
@@ -263,12 +268,7 @@ TEST_F(PasteQueueTest, ExpiryAndPreparationAreIgnoredDuringARun)
 TEST_F(PasteQueueTest, PreparingWhileStoppedReplacesTheSetAndStartsOver)
 {
     prepared(3);
-    desktop.onKeystroke = [this] {
-        if (desktop.keystrokes == 2)
-            queue->requestStop();
-    };
-    queue->startPasting();
-    clock.advance(10);
+    pasteStoppingAt(2);
     ASSERT_EQ(queue->phase(), Phase::stopped(2, "Stopped"));
     desktop.onKeystroke = nullptr;
     prepared(1);

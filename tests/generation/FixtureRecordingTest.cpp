@@ -9,7 +9,7 @@
 #include "generation/StepDetection.h"
 
 #include "GenerationFixtures.h"
-#include "model/FrameFingerprint.h"
+#include "RecordingBuilder.h"
 #include "model/StoreError.h"
 
 #include <gtest/gtest.h>
@@ -30,55 +30,17 @@ UIElementInfo elementAt(const char* role, std::optional<std::string> title, Norm
     return e;
 }
 
-class RecordingBuilder {
+// The recording's frames: each is the previous picture with a filled rectangle.
+class RecordingBuilder : public test::RecordingBuilder {
 public:
-    explicit RecordingBuilder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    explicit RecordingBuilder(std::filesystem::path folder) : test::RecordingBuilder(std::move(folder), kWidth, kHeight)
+    {
+    }
 
-    // A frame shown from `time`: the previous picture with a filled rectangle.
     void frame(double time, NormalizedRect rect = {}, QColor colour = Qt::black)
     {
-        QImage picture = frames_.empty() ? test::blankPicture(kWidth, kHeight, QColor(240, 240, 240)) : frames_.back();
-        QPainter painter(&picture);
-        painter.fillRect(QRectF(rect.x * kWidth, rect.y * kHeight, rect.width * kWidth, rect.height * kHeight), colour);
-        painter.end();
-        frames_.push_back(picture);
-        times_.push_back(time);
+        test::RecordingBuilder::frame(time, [&](QPainter& painter) { painter.fillRect(pixels(rect), colour); });
     }
-
-    void click(double time, const UIElementInfo& on, double clickCount = 1)
-    {
-        const auto centre = on.frame->center();
-        events.push_back(test::press(time, centre.x, centre.y, static_cast<std::int64_t>(clickCount), on));
-        events.push_back(test::release(time + 0.05, centre.x, centre.y));
-    }
-
-    void write(double duration)
-    {
-        const int fingerprintHeight = fingerprint::heightFor(kWidth, kHeight);
-        std::vector<std::uint8_t> fingerprints;
-        std::filesystem::create_directories(folder_ / "frames");
-        for (std::size_t i = 0; i < frames_.size(); ++i) {
-            const QImage bgra = frames_[i].convertToFormat(QImage::Format_ARGB32);
-            const auto print = fingerprint::make(bgra.constBits(), bgra.width(), bgra.height(),
-                                                 static_cast<int>(bgra.bytesPerLine()), fingerprint::kWidth,
-                                                 fingerprintHeight);
-            fingerprints.insert(fingerprints.end(), print->begin(), print->end());
-            const auto file = FrameRecord::fileName(static_cast<std::int64_t>(i));
-            frames_[i].save(QString::fromStdString((folder_ / file).string()), "JPG");
-        }
-        auto manifest = test::manifestWith(times_, duration, fingerprint::kWidth, fingerprintHeight);
-        manifest.display = DisplayInfo{1, kWidth, kHeight, kWidth, kHeight};
-        test::writeManifest(folder_, manifest);
-        test::writeEvents(folder_, events);
-        test::writeFingerprints(folder_, fingerprints);
-    }
-
-    std::vector<TimelineEvent> events;
-
-private:
-    std::filesystem::path folder_;
-    std::vector<QImage> frames_;
-    std::vector<double> times_;
 };
 
 class FixtureRecordingTest : public ::testing::Test {

@@ -31,6 +31,15 @@ TEST(UnicodeText, FullCaseMappingAndTrimming)
     EXPECT_EQ(text::trimmed("a b"), "a b");
 }
 
+// How a password field shows typing: bullets alone, nothing else mixed in.
+TEST(UnicodeText, BulletsOnly)
+{
+    EXPECT_TRUE(text::isBulletsOnly("\u2022"));
+    EXPECT_TRUE(text::isBulletsOnly("\u2022\u2022\u2022\u2022"));
+    for (const char* other : {"", "\u2022 \u2022", "\u2022\u2022a", "*****", "\u2023", "\u2022\xE2\x80"})
+        EXPECT_FALSE(text::isBulletsOnly(other)) << other;
+}
+
 TEST(ClipSet, PlainTextJoinsTextPiecesOnly)
 {
     EXPECT_EQ(ClipSet{}.plainText(), "\n");

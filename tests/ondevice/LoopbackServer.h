@@ -2,11 +2,7 @@
 
 #include "ondevice/ContinuousClock.h"
 #include "ondevice/Http.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/LoopbackHttp.h"
 
 #include <atomic>
 #include <functional>
@@ -36,31 +32,9 @@ public:
     };
     using Handler = std::function<Response(const Request&)>;
 
-    explicit LoopbackServer(Handler handler) : handler_(std::move(handler))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~LoopbackServer()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
+    explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {}
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return listener_.base() + path; }
     std::vector<Request> requests() const
     {
         std::lock_guard lock(mutex_);
@@ -84,74 +58,27 @@ public:
     }
 
 private:
-    void run()
-    {
-        while (!stopping_) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            handle(client);
-            ::close(client);
-        }
-    }
-
     void handle(int client)
     {
-        std::string head;
-        char c;
-        while (head.find("\r\n\r\n") == std::string::npos && ::read(client, &c, 1) == 1)
-            head += c;
-        Request request;
-        std::size_t lineEnd = head.find("\r\n");
-        const std::string first = head.substr(0, lineEnd);
-        const auto space1 = first.find(' '), space2 = first.rfind(' ');
-        request.method = first.substr(0, space1);
-        request.path = first.substr(space1 + 1, space2 - space1 - 1);
-        std::size_t pos = lineEnd + 2;
-        while (pos < head.size()) {
-            const std::size_t end = head.find("\r\n", pos);
-            if (end == std::string::npos || end == pos)
-                break;
-            const std::string line = head.substr(pos, end - pos);
-            const auto colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string name = line.substr(0, colon);
-                for (auto& ch : name)
-                    ch = char(std::tolower(static_cast<unsigned char>(ch)));
-                std::string value = line.substr(colon + 1);
-                while (!value.empty() && value.front() == ' ')
-                    value.erase(0, 1);
-                request.headers[name] = value;
-            }
-            pos = end + 2;
-        }
+        const auto head = readHttpRequest(client);
+        if (!head)
+            return;
+        const Request request{head->method, head->target, head->headers};
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
         }
         const Response response = handler_(request);
-        std::string out = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nConnection: close\r\n";
-        for (const auto& [name, value] : response.headers)
-            out += name + ": " + value + "\r\n";
-        out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n\r\n";
-        if (request.method != "HEAD")
-            out += response.body.substr(0, response.cutAfter);
-        std::size_t sent = 0;
-        while (sent < out.size()) {
-            const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += std::size_t(n);
-        }
+        const std::string_view body = request.method == "HEAD"
+                                          ? std::string_view()
+                                          : std::string_view(response.body).substr(0, response.cutAfter);
+        sendHttpReply(client, response.status, response.headers, body, response.body.size());
     }
 
     Handler handler_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_ = false;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
+    LoopbackListener listener_{[this](int client) { handle(client); }}; // last: stops first
 };
 
 // A clock whose sleeps return at once and are written down.

@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "QtTestSupport.h"
+#include "TarArchive.h"
 
 #include "ondevice/LanguageModelStore.h"
 #include "ondevice/ModelDownloadError.h"
@@ -7,8 +8,6 @@
 #include "ondevice/WhisperRuntime.h"
 #include "support/TempDir.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -19,33 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LoopbackServer;
-
-std::string tarOf(const std::vector<std::pair<std::string, std::string>>& files)
-{
-    std::string bytes;
-    archive* a = archive_write_new();
-    archive_write_set_format_pax_restricted(a);
-    archive_write_open(
-        a, &bytes, nullptr,
-        [](archive*, void* user, const void* data, size_t size) -> la_ssize_t {
-            static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
-            return la_ssize_t(size);
-        },
-        nullptr);
-    for (const auto& [path, content] : files) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, path.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, la_int64_t(content.size()));
-        archive_write_header(a, entry);
-        archive_write_data(a, content.data(), content.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return bytes;
-}
+using test::tarOf;
 
 // Serves a model list, archives and hub files on 127.0.0.1.
 struct ModelServer {

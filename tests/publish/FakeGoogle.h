@@ -8,6 +8,7 @@
 #include "publish/GoogleCredential.h"
 #include "publish/IntegrationTypes.h"
 #include "publish/LoopbackRedirectServer.h"
+#include "support/LoopbackHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,30 +74,9 @@ public:
         int times = 1;
     };
 
-    FakeGoogle()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 32);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~FakeGoogle()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
+    FakeGoogle() = default;
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return listener_.base(); }
     GoogleEndpoints endpoints() const
     {
         GoogleEndpoints e;
@@ -191,12 +171,6 @@ public:
     std::string authorizationCode = "good-code";
 
 private:
-    static std::string lower(std::string s)
-    {
-        for (auto& c : s)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    }
     static std::map<std::string, std::string> formFields(const std::string& text)
     {
         std::map<std::string, std::string> out;
@@ -218,78 +192,22 @@ private:
         return j;
     }
 
-    void run()
-    {
-        while (!stopping_) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            std::thread([this, client] {
-                handle(client);
-                ::close(client);
-            }).detach();
-        }
-    }
-
     void handle(int client)
     {
-        std::string data;
-        char buffer[8192];
-        std::size_t headEnd;
-        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            data.append(buffer, std::size_t(n));
-        }
+        auto head = readHttpRequest(client);
+        if (!head)
+            return;
         SeenRequest request;
-        const std::string head = data.substr(0, headEnd);
-        std::size_t lineEnd = head.find("\r\n");
-        const std::string first = head.substr(0, lineEnd);
-        const auto s1 = first.find(' '), s2 = first.rfind(' ');
-        request.method = first.substr(0, s1);
-        request.target = first.substr(s1 + 1, s2 - s1 - 1);
+        request.method = std::move(head->method);
+        request.target = std::move(head->target);
         request.path = percentDecode(request.target.substr(0, request.target.find('?')));
         if (auto items = parseQuery(request.target))
             for (auto& [k, v] : *items)
                 request.query.emplace(k, v.value_or(""));
-        std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-        while (pos < head.size()) {
-            auto end = head.find("\r\n", pos);
-            if (end == std::string::npos)
-                end = head.size();
-            const std::string line = head.substr(pos, end - pos);
-            const auto colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string value = line.substr(colon + 1);
-                while (!value.empty() && value.front() == ' ')
-                    value.erase(0, 1);
-                request.headers[lower(line.substr(0, colon))] = value;
-            }
-            pos = end + 2;
-        }
-        std::size_t length = 0;
-        if (auto it = request.headers.find("content-length"); it != request.headers.end())
-            length = std::stoul(it->second);
-        request.body = data.substr(headEnd + 4);
-        while (request.body.size() < length) {
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            request.body.append(buffer, std::size_t(n));
-        }
+        request.headers = std::move(head->headers);
+        request.body = std::move(head->body);
         const FakeReply reply = answer(request);
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nConnection: close\r\n";
-        for (auto& [name, value] : reply.headers)
-            out += name + ": " + value + "\r\n";
-        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
-        std::size_t sent = 0;
-        while (sent < out.size()) {
-            const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += std::size_t(n);
-        }
+        sendHttpReply(client, reply.status, reply.headers, reply.body);
     }
 
     FakeReply answer(const SeenRequest& request)
@@ -488,10 +406,6 @@ private:
         return json(400, {{"error", {{"message", "Unknown request " + request.method + " " + p}}}});
     }
 
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_ = false;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<SeenRequest> seen_;
     std::deque<Fault> faults_;
@@ -501,6 +415,8 @@ private:
     std::set<std::string> accessTokens_;
     int nextID_ = 0;
     int tokenCounter_ = 0;
+    // Last, so that it stops before the rest goes; connections are served at once.
+    LoopbackListener listener_{[this](int client) { handle(client); }, LoopbackListener::Threads::perConnection};
 };
 
 // Secrets in memory, with a switch that makes the keyring fail like a locked one.

@@ -356,6 +356,26 @@ TEST_F(PublisherFixture, UnpublishNeedsNoGuidesFolderAndForgettingNothingStillSa
     EXPECT_EQ(defaults.object("published.guides"), nlohmann::json::array());
 }
 
+// Without a storage connection nothing is uploaded: publishing and a private
+// copy answer with the sentence that says where to connect, and no record is kept.
+TEST_F(PublisherFixture, UploadsWithoutAStorageConnectionAnswerWhereToConnect)
+{
+    store->setConnection(IntegrationProvider::googleDrive, {});
+    const auto path = exported("export.pdf", "v1");
+    const std::function<void(GuidePublisher::Done)> uploads[] = {
+        [&](auto done) { publisher->publish(path, "My Guide", "pdf", guide, done); },
+        [&](auto done) { publisher->uploadCopy(path, "Copy", done); },
+    };
+    for (const auto& upload : uploads) {
+        const auto refused = run(upload);
+        EXPECT_EQ(refused.error, "Connect Google Drive in Settings \u203A Cloud Storage to save guides there.");
+        EXPECT_FALSE(refused.record);
+        EXPECT_FALSE(refused.link);
+    }
+    EXPECT_FALSE(publisher->isPublished(guide));
+    EXPECT_TRUE(google.requestsTo("POST", "/upload").empty());
+}
+
 TEST_F(PublisherFixture, PrivateCopyIsNeverShared)
 {
     const auto path = exported("copy.PDF", "c");

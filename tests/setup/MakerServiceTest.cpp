@@ -146,10 +146,7 @@ TEST(ServiceTransfer, ServerRefusalAndNoServer)
     int port = 0;
     {
         LocalServer closed(200, "");
-        port = closed.port;
-        // Connect once so the server thread ends.
-        const auto s = loopback(closed);
-        (void)sendSignedRequest(makeSignedRequest(s, "v1/reports", kBody, 1), s);
+        port = closed.port();
     }
     MakerServiceSettings s;
     s.baseURL = "http://127.0.0.1:" + std::to_string(port) + "/";

@@ -7,8 +7,7 @@
 
 #include "app/AppShell.h"
 #include "app/SettingsWiring.h"
-#include "capture/HotKey.h"
-#include "platform/X11HotKeyRegistrar.h"
+#include "app/X11HotKeyService.h"
 #include "publish/IntegrationStore.h"
 #include "setup/OnbIllustration.h"
 #include "setup/SettingsView.h"
@@ -276,41 +275,7 @@ TEST(SetupDesktop, FirstLaunchOpensSetupAndFinishingOpensTheLibrary)
     shell.shutDown();
 }
 
-// The real X11 global hot keys over the capture layer's HotKey.
-class X11HotKeyService final : public HotKeyService {
-public:
-    explicit X11HotKeyService(UserDefaults& defaults) : defaults_(defaults) {}
-    std::unique_ptr<GlobalHotKey> make(std::uint32_t id, const std::string& key, const Shortcut& standard,
-                                       std::function<void()> action) override
-    {
-        class Key final : public GlobalHotKey {
-        public:
-            Key(HotKeyRegistrar& r, UserDefaults& d, std::uint32_t id, const std::string& key, const Shortcut& s,
-                std::function<void()> action)
-                : key_(r, d, id, key, s, std::move(action))
-            {
-            }
-            Shortcut shortcut() const override { return key_.shortcut(); }
-            bool isRegistered() const override { return key_.isRegistered(); }
-            bool registerNow() override
-            {
-                key_.registerShortcut();
-                return key_.isRegistered();
-            }
-            void unregister() override { key_.unregisterShortcut(); }
-            std::optional<ShortcutProblem> update(const Shortcut& c) override { return key_.update(c); }
-
-        private:
-            HotKey key_;
-        };
-        return std::make_unique<Key>(registrar_, defaults_, id, key, standard, std::move(action));
-    }
-
-private:
-    UserDefaults& defaults_;
-    X11HotKeyRegistrar registrar_;
-};
-
+// With the application's real X11 global shortcuts.
 TEST(SettingsDesktop, PagesShortcutSheetAndReport)
 {
     if (!haveDesktop())
@@ -318,8 +283,8 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     TempDir dir;
     AppHarness h(dir.path());
     h.defaults.setBool("hasFinishedSetup", true);
-    X11HotKeyService hotKeys(h.defaults);
-    h.hotKeyService = &hotKeys;
+    const auto hotKeys = makeX11HotKeyService(h.defaults);
+    h.hotKeyService = hotKeys.get();
     auto app = h.make();
     AppShell shell(h.defaults);
     shell.launch(*app);

@@ -2,7 +2,6 @@
 
 #include "app/MainThreadInputTracking.h"
 
-#include "capture/HotKey.h"
 #include "capture/InputTracker.h"
 #include "capture/Permissions.h"
 #include "capture/RecordPickerPanel.h"
@@ -15,7 +14,6 @@
 #include "platform/HotKeyRegistrar.h"
 #include "platform/LinuxPermissions.h"
 #include "platform/PulseAudioSource.h"
-#include "platform/X11HotKeyRegistrar.h"
 #include "platform/X11RecordPickerSource.h"
 #include "platform/X11ScreenSource.h"
 
@@ -110,43 +108,6 @@ private:
     Permissions permissions_;
 };
 
-// --- Global shortcuts ------------------------------------------------------------
-
-class HotKeyAdapter final : public GlobalHotKey {
-public:
-    HotKeyAdapter(HotKeyRegistrar& registrar, UserDefaults& defaults, std::uint32_t id, const std::string& key,
-                  const Shortcut& standard, std::function<void()> action)
-        : key_(registrar, defaults, id, key, standard, std::move(action))
-    {
-    }
-    Shortcut shortcut() const override { return key_.shortcut(); }
-    bool isRegistered() const override { return key_.isRegistered(); }
-    bool registerNow() override
-    {
-        key_.registerShortcut();
-        return key_.isRegistered();
-    }
-    void unregister() override { key_.unregisterShortcut(); }
-    std::optional<ShortcutProblem> update(const Shortcut& c) override { return key_.update(c); }
-
-private:
-    quorva::HotKey key_;
-};
-
-class X11HotKeys final : public HotKeyService {
-public:
-    explicit X11HotKeys(UserDefaults& defaults) : defaults_(defaults) {}
-    std::unique_ptr<GlobalHotKey> make(std::uint32_t id, const std::string& key, const Shortcut& standard,
-                                       std::function<void()> action) override
-    {
-        return std::make_unique<HotKeyAdapter>(registrar_, defaults_, id, key, standard, std::move(action));
-    }
-
-private:
-    UserDefaults& defaults_;
-    X11HotKeyRegistrar registrar_;
-};
-
 // --- The record picker ---------------------------------------------------------------
 
 // The floating picker of a display or window, anchored to the library window
@@ -199,11 +160,6 @@ std::unique_ptr<PermissionService> makePermissionService(std::shared_ptr<Permiss
                                                          UserDefaults& defaults)
 {
     return std::make_unique<PermissionsAdapter>(std::move(platform), defaults);
-}
-
-std::unique_ptr<HotKeyService> makeX11HotKeyService(UserDefaults& defaults)
-{
-    return std::make_unique<X11HotKeys>(defaults);
 }
 
 std::unique_ptr<RecordPicker> makeRecordPicker(std::function<QWidget*()> libraryWindow)

@@ -5,6 +5,7 @@
 // engines, guide generation over the speech engine, the polisher.
 
 #include "app/AppServices.h"
+#include "app/X11HotKeyService.h" // the shortcuts, made there
 #include "model/SessionStore.h"
 
 #include <QObject>
@@ -31,7 +32,6 @@ std::unique_ptr<ShotMerging> makeSessionMerging();
 std::unique_ptr<PermissionService> makePermissionService(std::shared_ptr<PermissionPlatform> platform,
                                                          UserDefaults& defaults);
 std::shared_ptr<PermissionPlatform> makeLinuxPermissionPlatform();
-std::unique_ptr<HotKeyService> makeX11HotKeyService(UserDefaults& defaults);
 // The floating picker of a display or window; `libraryWindow` answers the
 // library window when it exists (the picker's anchor), else null.
 std::unique_ptr<RecordPicker> makeRecordPicker(std::function<QWidget*()> libraryWindow);
