@@ -24,6 +24,7 @@
 #include "platform/X11PasteDesktop.h"
 #include "app/PublishingWiring.h"
 #include "platform/AccessibilityThread.h"
+#include "platform/TerminationSignals.h"
 #include "publish/GuidePublisher.h"
 
 #include <QApplication>
@@ -204,6 +205,7 @@ int main(int argc, char* argv[])
                 QApplication::quit();
         });
     }
+    quitEventLoopOnTerminationSignals();
     const int result = QApplication::exec();
     // A recording going on (or still starting) is saved before the windows go.
     app.finishRecordingForQuit();
