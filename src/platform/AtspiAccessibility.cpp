@@ -23,6 +23,8 @@ constexpr double kUnresponsivePause = 5.0; // an application that timed out is l
 constexpr int kMaxDescent = 32;
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
+constexpr int kPopoverClimb = 24;             // levels from a button up to its window
+constexpr int kPopoverSearchLimit = 64;       // children of a window looked at for its popovers
 
 // An owned reference to a GObject.
 template <typename T>
@@ -60,6 +62,18 @@ std::string busNameOf(AtspiAccessible* object)
 {
     const AtspiObject* o = reinterpret_cast<const AtspiObject*>(object);
     return o && o->app && o->app->bus_name ? std::string(o->app->bus_name) : std::string();
+}
+
+// The same object of the same application, whichever handle names it.
+bool sameObject(AtspiAccessible* first, AtspiAccessible* second)
+{
+    if (!first || !second)
+        return false;
+    if (first == second)
+        return true;
+    const auto* a = reinterpret_cast<const AtspiObject*>(first);
+    const auto* b = reinterpret_cast<const AtspiObject*>(second);
+    return a->path && b->path && std::string_view(a->path) == b->path && busNameOf(first) == busNameOf(second);
 }
 
 bool isTimeout(const GError* error)
@@ -234,9 +248,7 @@ public:
             return false;
         if (o->object_.get() == object_.get())
             return true;
-        const auto* a = reinterpret_cast<const AtspiObject*>(object_.get());
-        const auto* b = reinterpret_cast<const AtspiObject*>(o->object_.get());
-        return a->path && b->path && std::string_view(a->path) == b->path && busNameOf(object_.get()) == busNameOf(o->object_.get());
+        return sameObject(object_.get(), o->object_.get());
     }
 
     bool hasState(AtspiStateType state) const
@@ -278,13 +290,117 @@ public:
                     const AtspiRole parentRole = atspi_accessible_get_role(parentObject.get(), &roleError);
                     if (!check(roleError)) {
                         context.parentIsMenuBar = parentRole == ATSPI_ROLE_MENU_BAR;
+                        context.parentIsMenu = parentRole == ATSPI_ROLE_MENU || parentRole == ATSPI_ROLE_POPUP_MENU;
                         context.topLevel = parentRole == ATSPI_ROLE_APPLICATION;
                     }
                 }
             }
+            if (!skip())
+                addPopoverFacts(role, context);
             axRole_ = role == ATSPI_ROLE_INVALID ? AxRoleName{} : axRoleFor(role, context);
         }
         return *axRole_;
+    }
+
+    // GTK shows a popover as a pane that pops up for its button (relation
+    // POPUP_FOR), a child of the window whether shown or not; its menus put
+    // their items in it as plain, check and radio buttons. A menu button
+    // with a classic menu has that menu as its child instead.
+    void addPopoverFacts(AtspiRole role, AtspiRoleContext& context) const
+    {
+        const bool button = role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON
+                            || role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_RADIO_BUTTON;
+        if ((!button && role != ATSPI_ROLE_PANEL) || !isGtk())
+            return;
+        if (role == ATSPI_ROLE_PANEL) {
+            context.popover = popsUpFor(object_.get(), nullptr);
+            return;
+        }
+        GRef<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
+        GRef<AtspiAccessible> window;
+        for (int level = 0; level < kPopoverClimb && !skip(); ++level) {
+            GError* error = nullptr;
+            GRef<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), &error));
+            if (check(error) || !parent)
+                break;
+            GError* roleError = nullptr;
+            const AtspiRole parentRole = atspi_accessible_get_role(parent.get(), &roleError);
+            if (check(roleError) || parentRole == ATSPI_ROLE_APPLICATION)
+                break;
+            if (parentRole == ATSPI_ROLE_PANEL && popsUpFor(parent.get(), nullptr)) {
+                context.inPopover = true;
+                return;
+            }
+            if (parentRole == ATSPI_ROLE_FRAME || parentRole == ATSPI_ROLE_WINDOW || parentRole == ATSPI_ROLE_DIALOG) {
+                window = std::move(parent);
+                break;
+            }
+            current = std::move(parent);
+        }
+        if (role != ATSPI_ROLE_PUSH_BUTTON && role != ATSPI_ROLE_TOGGLE_BUTTON)
+            return;
+        GError* countError = nullptr;
+        if (atspi_accessible_get_child_count(object_.get(), &countError) == 1 && !check(countError)) {
+            GError* childError = nullptr;
+            GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(object_.get(), 0, &childError));
+            GError* roleError = nullptr;
+            const AtspiRole childRole = !check(childError) && child ? atspi_accessible_get_role(child.get(), &roleError) : ATSPI_ROLE_INVALID;
+            if (!check(roleError) && (childRole == ATSPI_ROLE_MENU || childRole == ATSPI_ROLE_POPUP_MENU)) {
+                context.opensPopup = true;
+                return;
+            }
+        }
+        if (!window)
+            return;
+        GError* windowError = nullptr;
+        const gint count = std::min(atspi_accessible_get_child_count(window.get(), &windowError), gint(kPopoverSearchLimit));
+        if (check(windowError))
+            return;
+        for (gint i = 0; i < count && !skip(); ++i) {
+            GError* childError = nullptr;
+            GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(window.get(), i, &childError));
+            if (check(childError) || !child)
+                continue;
+            GError* roleError = nullptr;
+            const AtspiRole childRole = atspi_accessible_get_role(child.get(), &roleError);
+            if (!check(roleError) && childRole == ATSPI_ROLE_PANEL && popsUpFor(child.get(), object_.get())) {
+                context.opensPopup = true;
+                return;
+            }
+        }
+    }
+
+    bool isGtk() const
+    {
+        GError* error = nullptr;
+        gchar* toolkit = atspi_accessible_get_toolkit_name(object_.get(), &error);
+        const bool gtk = !check(error) && toolkit && g_ascii_strncasecmp(toolkit, "gtk", 3) == 0;
+        g_free(toolkit);
+        return gtk;
+    }
+
+    // Whether `pane` pops up for `target` (for anything when null).
+    bool popsUpFor(AtspiAccessible* pane, AtspiAccessible* target) const
+    {
+        GError* error = nullptr;
+        GArray* relations = atspi_accessible_get_relation_set(pane, &error);
+        if (check(error) || !relations)
+            return false;
+        bool found = false;
+        for (guint i = 0; i < relations->len; ++i) {
+            AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+            if (!found && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_POPUP_FOR) {
+                for (gint t = 0; !found && t < atspi_relation_get_n_targets(relation); ++t) {
+                    AtspiAccessible* other = atspi_relation_get_target(relation, t);
+                    found = !target || sameObject(other, target);
+                    if (other)
+                        g_object_unref(other);
+                }
+            }
+            g_object_unref(relation);
+        }
+        g_array_free(relations, TRUE);
+        return found;
     }
 
     AccessibleElementRef wrap(AtspiAccessible* owned) const
