@@ -370,6 +370,35 @@ public:
         }
     }
 
+    // The shown GTK popover of this window under a point, if any.
+    std::shared_ptr<AtspiElement> shownPopoverAt(double x, double y) const
+    {
+        if (skip() || !isGtk())
+            return nullptr;
+        GError* countError = nullptr;
+        const gint count = std::min(atspi_accessible_get_child_count(object_.get(), &countError), gint(kPopoverSearchLimit));
+        if (check(countError))
+            return nullptr;
+        for (gint i = count - 1; i >= 0 && !skip(); --i) { // the last shown lies on top
+            GError* childError = nullptr;
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(object_.get(), i, &childError);
+            if (check(childError) || !child) {
+                if (child)
+                    g_object_unref(child);
+                continue;
+            }
+            auto element = std::static_pointer_cast<AtspiElement>(wrap(child));
+            GError* roleError = nullptr;
+            const AtspiRole role = atspi_accessible_get_role(child, &roleError);
+            if (check(roleError) || role != ATSPI_ROLE_PANEL || !element->hasState(ATSPI_STATE_SHOWING))
+                continue;
+            const auto frame = element->frame();
+            if (frame && frame->contains(x, y) && popsUpFor(child, nullptr))
+                return element;
+        }
+        return nullptr;
+    }
+
     bool isGtk() const
     {
         GError* error = nullptr;
@@ -811,6 +840,11 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
     }
     if (!best)
         return nullptr;
+    // GTK answers for a window from its content even where one of its
+    // popovers (a menu, say) lies on top: a shown popover under the point
+    // is where the look-up starts.
+    if (auto popover = best->shownPopoverAt(x, y))
+        best = popover;
     // A toolkit may answer the first question about a fresh window with the
     // window itself while it builds its tree: ask once more before settling.
     std::shared_ptr<AtspiElement> current = descend(best, x, y);
