@@ -5,7 +5,15 @@
 // and the guide's steps must read as a careful person would write them.
 
 #include "ThirdPartyDesktop.h"
+#include "../generation/GenerationFixtures.h"
 
+#include "generation/GuideGenerator.h"
+#include "model/FrameFingerprint.h"
+#include "platform/UptimeClock.h"
+
+#include <QImage>
+
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -67,6 +75,50 @@ bool clickAt(const ScreenRect& frame, const char* button = "1")
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// The whole screen as it is now, read from the X server.
+QImage grabScreen()
+{
+    QImage picture;
+    xcb_connection_t* c = connectDisplay();
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        auto* reply = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                                           screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                                          nullptr);
+        if (reply && screen->root_depth == 24 && xcb_get_image_data_length(reply) >= 4 * screen->width_in_pixels * screen->height_in_pixels)
+            picture = QImage(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels, QImage::Format_RGB32).copy();
+        free(reply);
+    }
+    xcb_disconnect(c);
+    return picture;
+}
+
+// A recording folder as the recorder leaves it: the screens seen (at their
+// times on the recording clock), their fingerprints, the events and a manifest.
+void writeRecording(const std::filesystem::path& folder, const std::vector<std::pair<double, QImage>>& frames,
+                    const std::vector<TimelineEvent>& events)
+{
+    std::filesystem::create_directories(folder / "frames");
+    const int width = frames.front().second.width();
+    const int height = frames.front().second.height();
+    const int printHeight = fingerprint::heightFor(width, height);
+    std::vector<std::uint8_t> prints;
+    std::vector<double> times;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const QImage bgra = frames[i].second.convertToFormat(QImage::Format_ARGB32);
+        const auto print = fingerprint::make(bgra.constBits(), bgra.width(), bgra.height(), static_cast<int>(bgra.bytesPerLine()),
+                                             fingerprint::kWidth, printHeight);
+        prints.insert(prints.end(), print->begin(), print->end());
+        frames[i].second.save(QString::fromStdString((folder / FrameRecord::fileName(std::int64_t(i))).string()), "JPG", 90);
+        times.push_back(frames[i].first);
+    }
+    RecordingManifest manifest = test::manifestWith(times, events.back().time + 1, fingerprint::kWidth, printHeight);
+    manifest.display = DisplayInfo{1, double(width), double(height), width, height};
+    test::writeManifest(folder, manifest);
+    test::writeEvents(folder, events);
+    test::writeFingerprints(folder, prints);
+}
+
 // What a stored click says about its element, for readable failures.
 struct ClickSeen {
     std::string role;
@@ -107,36 +159,57 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
     const QString delay = QString::number(GetParam().delayMs);
     auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
     auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    const double recordingStart = hostUptimeSeconds();
     auto tracker = makeTracker(accessibility, windows);
     tracker->start();
     ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
     pump(300);
+    // The screen before and just after each click, and at the end: the
+    // frames the recorder would keep, as the screen changes then.
+    std::vector<std::pair<double, QImage>> frames;
+    auto keepFrame = [&] { frames.emplace_back(hostUptimeSeconds() - recordingStart, grabScreen()); };
 
     // The entry's context menu (a classic GTK menu): Select All, then type over it.
+    keepFrame();
     ASSERT_TRUE(clickAt(entry, "3"));
+    pump(150);
+    keepFrame();
     const auto selectAll = waitForElement(kApp, "menu item", "Select All");
     ASSERT_TRUE(selectAll) << "the entry's context menu did not open";
     pump(300); // a person looks at the menu
+    keepFrame();
     ASSERT_TRUE(clickAt(*selectAll));
+    pump(150);
+    keepFrame();
     pump(300);
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "Lovelace"}));
     pump(300);
+    keepFrame();
     EXPECT_EQ(textOfEntryAt(entry), "Lovelace") << "Select All and the typing did not replace the entry's text";
 
     // The header bar's menu (a popover of buttons), its About item, and the dialog's Close button.
     const auto menu = waitForElement(kApp, "toggle button", "Menu", 0);
     ASSERT_TRUE(menu);
+    keepFrame();
     ASSERT_TRUE(clickAt(*menu));
+    pump(150);
+    keepFrame();
     const auto about = waitForElement(kApp, "push button", "About Widget Factory");
     ASSERT_TRUE(about) << "the header bar's menu did not open";
     pump(300);
+    keepFrame();
     ASSERT_TRUE(clickAt(*about));
+    pump(150);
+    keepFrame();
     const auto dialog = waitForElement(kApp, "dialog", "About GTK Widget Factory");
     ASSERT_TRUE(dialog) << "no About dialog";
     const auto close = waitForElementInside("push button", "Close", *dialog);
     ASSERT_TRUE(close) << "the About dialog has no Close button";
     pump(500);
+    keepFrame();
     ASSERT_TRUE(clickAt(*close));
+    pump(150);
+    keepFrame();
     ASSERT_TRUE(waitFor([] { return !frameOf(kApp, "dialog", "About GTK Widget Factory"); }, 10000))
         << "Close did not close the dialog";
     pump(300);
@@ -144,20 +217,33 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
     // The page switcher's button, then the page's own menu with its Dessert submenu.
     const auto page2 = waitForElement(kApp, "radio button", "Page 2");
     ASSERT_TRUE(page2);
+    keepFrame();
     ASSERT_TRUE(clickAt(*page2));
+    pump(150);
+    keepFrame();
     const auto pageMenu = waitForElement(kApp, "toggle button", "Menu", 1);
     ASSERT_TRUE(pageMenu) << "the second page did not show its menu button";
     pump(500);
+    keepFrame();
     ASSERT_TRUE(clickAt(*pageMenu));
+    pump(150);
+    keepFrame();
     const auto dessert = waitForElement(kApp, "push button", "Dessert");
     ASSERT_TRUE(dessert) << "the page's menu did not open";
     pump(300);
+    keepFrame();
     ASSERT_TRUE(clickAt(*dessert));
+    pump(150);
+    keepFrame();
     const auto sundae = waitForElement(kApp, "radio button", "Banana Sundae");
     ASSERT_TRUE(sundae) << "the Dessert submenu did not open";
     pump(300);
+    keepFrame();
     ASSERT_TRUE(clickAt(*sundae));
+    pump(150);
+    keepFrame();
     pump(700);
+    keepFrame();
     QElapsedTimer timer;
     timer.start();
     const auto events = tracker->stop();
@@ -227,6 +313,32 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
         "Choose “Dessert › Banana Sundae”",
     };
     EXPECT_EQ(titles, expected) << log.encode(1, now());
+
+    // The whole generation over the recording folder: the guide's steps are those steps.
+    ASSERT_FALSE(frames.empty());
+    ASSERT_FALSE(frames.front().second.isNull()) << "the screen could not be read";
+    const std::filesystem::path folder = std::filesystem::path(home.path().toStdString()) / "recording";
+    writeRecording(folder, frames, events);
+    const Guide guide = buildGuideFromRecording(folder, nullptr, nullptr);
+    std::vector<std::string> guideTitles;
+    for (const auto& step : guide.steps)
+        guideTitles.push_back(step.title);
+    // Steps are kept where the screen visibly changed. This light theme's
+    // menus and popovers, opened over light widgets, change too few pixels
+    // of the frames' fingerprints for the right-click and the second page's
+    // menu to count (see the pipeline debug file); the steps that open or
+    // close a window or a page always do. Every step kept reads as above.
+    auto next = expected.begin();
+    for (const auto& title : guideTitles) {
+        next = std::find(next, expected.end(), title);
+        ASSERT_NE(next, expected.end()) << "a step out of place or worded otherwise: " << title;
+        ++next;
+    }
+    for (const char* title : {"Choose “Select All”", "Type “Lovelace”", "Choose “About Widget Factory”", "Click “Close”",
+                              "Select “Page 2”"})
+        EXPECT_NE(std::find(guideTitles.begin(), guideTitles.end(), title), guideTitles.end()) << title;
+    if (const char* keep = std::getenv("QUORVA_KEEP_GUIDE"); keep && *keep) // to look at the guide by hand
+        std::filesystem::copy(folder, keep, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, Gtk3Menus, ::testing::ValuesIn(kSpeeds),
