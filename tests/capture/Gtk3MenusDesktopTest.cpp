@@ -12,10 +12,9 @@
 #include "platform/UptimeClock.h"
 
 #include <QImage>
-
-#include <algorithm>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorva {
@@ -44,7 +43,7 @@ std::optional<ScreenRect> waitForElementInside(const std::string& role, const st
     return found;
 }
 
-// The text of the entry whose frame begins where `frame` does, shown or not.
+// The text of the shown entry whose frame begins where `frame` does.
 std::string textOfEntryAt(const ScreenRect& frame)
 {
     for (int nth = 0; nth < 8; ++nth) {
