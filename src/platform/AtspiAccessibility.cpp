@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <set>
 #include <utility>
 #include <limits>
 #include <string_view>
@@ -23,6 +25,10 @@ constexpr double kUnresponsivePause = 5.0; // an application that timed out is l
 constexpr int kMaxDescent = 32;
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
+constexpr int kPopoverClimb = 24;             // levels from a button up to its window
+constexpr int kPopoverSearchLimit = 64;       // children of a window looked at for its popovers
+constexpr double kPlacementLife = 1.0;        // seconds what a climb learnt about popovers is kept
+constexpr std::size_t kPlacementLimit = 20000;
 
 // An owned reference to a GObject.
 template <typename T>
@@ -60,6 +66,53 @@ std::string busNameOf(AtspiAccessible* object)
 {
     const AtspiObject* o = reinterpret_cast<const AtspiObject*>(object);
     return o && o->app && o->app->bus_name ? std::string(o->app->bus_name) : std::string();
+}
+
+// An object's name among all applications' objects.
+std::string objectKey(AtspiAccessible* object)
+{
+    const auto* o = reinterpret_cast<const AtspiObject*>(object);
+    return busNameOf(object) + (o && o->path ? std::string(o->path) : std::string());
+}
+
+// Where a container stands towards GTK's popovers, as a climb found it.
+struct Placement {
+    bool insidePopover = false; // it, or one of its ancestors, is a popover
+    std::string window;         // the key of its window
+    double readAt = 0;
+};
+
+// A window's popovers and what they pop up for, by key.
+struct PopoverWindow {
+    GRef<AtspiAccessible> window;
+    std::set<std::string> popovers;
+    std::set<std::string> targets;
+    double readAt = 0;
+};
+
+// Both on the accessibility thread only.
+std::map<std::string, Placement>& popoverPlacements()
+{
+    static std::map<std::string, Placement> map;
+    return map;
+}
+
+std::map<std::string, PopoverWindow>& popoverWindows()
+{
+    static std::map<std::string, PopoverWindow> map;
+    return map;
+}
+
+// The same object of the same application, whichever handle names it.
+bool sameObject(AtspiAccessible* first, AtspiAccessible* second)
+{
+    if (!first || !second)
+        return false;
+    if (first == second)
+        return true;
+    const auto* a = reinterpret_cast<const AtspiObject*>(first);
+    const auto* b = reinterpret_cast<const AtspiObject*>(second);
+    return a->path && b->path && std::string_view(a->path) == b->path && busNameOf(first) == busNameOf(second);
 }
 
 bool isTimeout(const GError* error)
@@ -234,9 +287,7 @@ public:
             return false;
         if (o->object_.get() == object_.get())
             return true;
-        const auto* a = reinterpret_cast<const AtspiObject*>(object_.get());
-        const auto* b = reinterpret_cast<const AtspiObject*>(o->object_.get());
-        return a->path && b->path && std::string_view(a->path) == b->path && busNameOf(object_.get()) == busNameOf(o->object_.get());
+        return sameObject(object_.get(), o->object_.get());
     }
 
     bool hasState(AtspiStateType state) const
@@ -278,13 +329,190 @@ public:
                     const AtspiRole parentRole = atspi_accessible_get_role(parentObject.get(), &roleError);
                     if (!check(roleError)) {
                         context.parentIsMenuBar = parentRole == ATSPI_ROLE_MENU_BAR;
+                        context.parentIsMenu = parentRole == ATSPI_ROLE_MENU || parentRole == ATSPI_ROLE_POPUP_MENU;
                         context.topLevel = parentRole == ATSPI_ROLE_APPLICATION;
                     }
                 }
             }
+            if (!skip())
+                addPopoverFacts(role, context);
             axRole_ = role == ATSPI_ROLE_INVALID ? AxRoleName{} : axRoleFor(role, context);
         }
         return *axRole_;
+    }
+
+    // GTK shows a popover as a pane that pops up for its button (relation
+    // POPUP_FOR), a child of the window whether shown or not; its menus put
+    // their items in it as plain, check and radio buttons. A menu button
+    // with a classic menu has that menu as its child instead. What the climb
+    // to the window learns is kept a moment for the elements around: the
+    // sign-in scan reads the role of every element of a window.
+    void addPopoverFacts(AtspiRole role, AtspiRoleContext& context) const
+    {
+        const bool button = role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON
+                            || role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_RADIO_BUTTON;
+        if ((!button && role != ATSPI_ROLE_PANEL) || !isGtk())
+            return;
+        const double now = hostUptimeSeconds();
+        auto& placements = popoverPlacements();
+        if (placements.size() > kPlacementLimit)
+            placements.clear();
+        // Climb to the window, or to an ancestor placed a moment ago.
+        std::vector<std::string> climbed; // keys of the ancestors, nearest first
+        std::optional<Placement> above;   // what is known from the first placed ancestor up
+        GRef<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
+        for (int level = 0; level < kPopoverClimb && !skip(); ++level) {
+            GError* error = nullptr;
+            GRef<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), &error));
+            if (check(error) || !parent)
+                break;
+            const std::string key = objectKey(parent.get());
+            if (auto it = placements.find(key); it != placements.end() && now - it->second.readAt < kPlacementLife) {
+                above = it->second;
+                break;
+            }
+            GError* roleError = nullptr;
+            const AtspiRole parentRole = atspi_accessible_get_role(parent.get(), &roleError);
+            if (check(roleError) || parentRole == ATSPI_ROLE_APPLICATION)
+                break;
+            if (parentRole == ATSPI_ROLE_FRAME || parentRole == ATSPI_ROLE_WINDOW || parentRole == ATSPI_ROLE_DIALOG) {
+                popoversOf(parent.get(), key, now);
+                above = Placement{false, key, now};
+                break;
+            }
+            climbed.push_back(key);
+            current = std::move(parent);
+        }
+        if (!above)
+            return; // no window above: nothing pops up here
+        const PopoverWindow* window = nullptr;
+        if (auto it = popoverWindows().find(above->window); it != popoverWindows().end()) {
+            if (now - it->second.readAt >= kPlacementLife)
+                popoversOf(it->second.window.get(), above->window, now);
+            window = &popoverWindows().at(above->window);
+        }
+        if (!window)
+            return;
+        // Each ancestor climbed is inside a popover when it, or one above it, is one.
+        bool inside = above->insidePopover;
+        for (auto it = climbed.rbegin(); it != climbed.rend(); ++it) {
+            inside = inside || window->popovers.contains(*it);
+            placements[*it] = Placement{inside, above->window, now};
+        }
+        const std::string self = objectKey(object_.get());
+        if (role == ATSPI_ROLE_PANEL) {
+            context.popover = window->popovers.contains(self);
+            return;
+        }
+        context.inPopover = inside;
+        if (inside || (role != ATSPI_ROLE_PUSH_BUTTON && role != ATSPI_ROLE_TOGGLE_BUTTON))
+            return;
+        context.opensPopup = window->targets.contains(self) || hasMenuChild();
+    }
+
+    bool hasMenuChild() const
+    {
+        GError* countError = nullptr;
+        if (atspi_accessible_get_child_count(object_.get(), &countError) != 1 || check(countError))
+            return false;
+        GError* childError = nullptr;
+        GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(object_.get(), 0, &childError));
+        if (check(childError) || !child)
+            return false;
+        GError* roleError = nullptr;
+        const AtspiRole childRole = atspi_accessible_get_role(child.get(), &roleError);
+        return !check(roleError) && (childRole == ATSPI_ROLE_MENU || childRole == ATSPI_ROLE_POPUP_MENU);
+    }
+
+    // Reads (again) the popovers among a window's children and what they pop up for.
+    void popoversOf(AtspiAccessible* windowObject, const std::string& key, double now) const
+    {
+        PopoverWindow& window = popoverWindows()[key];
+        window.window = GRef<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(windowObject)));
+        window.popovers.clear();
+        window.targets.clear();
+        window.readAt = now;
+        GError* countError = nullptr;
+        const gint count = std::min(atspi_accessible_get_child_count(windowObject, &countError), gint(kPopoverSearchLimit));
+        if (check(countError))
+            return;
+        for (gint i = 0; i < count && !skip(); ++i) {
+            GError* childError = nullptr;
+            GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(windowObject, i, &childError));
+            if (check(childError) || !child)
+                continue;
+            GError* roleError = nullptr;
+            const AtspiRole childRole = atspi_accessible_get_role(child.get(), &roleError);
+            if (check(roleError) || childRole != ATSPI_ROLE_PANEL)
+                continue;
+            const auto targets = popupTargets(child.get());
+            if (targets.empty())
+                continue;
+            window.popovers.insert(objectKey(child.get()));
+            window.targets.insert(targets.begin(), targets.end());
+        }
+    }
+
+    // The keys of what `pane` pops up for.
+    std::vector<std::string> popupTargets(AtspiAccessible* pane) const
+    {
+        std::vector<std::string> out;
+        GError* error = nullptr;
+        GArray* relations = atspi_accessible_get_relation_set(pane, &error);
+        if (check(error) || !relations)
+            return out;
+        for (guint i = 0; i < relations->len; ++i) {
+            AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+            if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_POPUP_FOR) {
+                for (gint t = 0; t < atspi_relation_get_n_targets(relation); ++t) {
+                    if (AtspiAccessible* target = atspi_relation_get_target(relation, t)) {
+                        out.push_back(objectKey(target));
+                        g_object_unref(target);
+                    }
+                }
+            }
+            g_object_unref(relation);
+        }
+        g_array_free(relations, TRUE);
+        return out;
+    }
+
+    // The shown GTK popover of this window under a point, if any.
+    std::shared_ptr<AtspiElement> shownPopoverAt(double x, double y) const
+    {
+        if (skip() || !isGtk())
+            return nullptr;
+        GError* countError = nullptr;
+        const gint count = std::min(atspi_accessible_get_child_count(object_.get(), &countError), gint(kPopoverSearchLimit));
+        if (check(countError))
+            return nullptr;
+        for (gint i = count - 1; i >= 0 && !skip(); --i) { // the last shown lies on top
+            GError* childError = nullptr;
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(object_.get(), i, &childError);
+            if (check(childError) || !child) {
+                if (child)
+                    g_object_unref(child);
+                continue;
+            }
+            auto element = std::static_pointer_cast<AtspiElement>(wrap(child));
+            GError* roleError = nullptr;
+            const AtspiRole role = atspi_accessible_get_role(child, &roleError);
+            if (check(roleError) || role != ATSPI_ROLE_PANEL || !element->hasState(ATSPI_STATE_SHOWING))
+                continue;
+            const auto frame = element->frame();
+            if (frame && frame->contains(x, y) && !popupTargets(child).empty())
+                return element;
+        }
+        return nullptr;
+    }
+
+    bool isGtk() const
+    {
+        GError* error = nullptr;
+        gchar* toolkit = atspi_accessible_get_toolkit_name(object_.get(), &error);
+        const bool gtk = !check(error) && toolkit && g_ascii_strncasecmp(toolkit, "gtk", 3) == 0;
+        g_free(toolkit);
+        return gtk;
     }
 
     AccessibleElementRef wrap(AtspiAccessible* owned) const
@@ -695,6 +923,11 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
     }
     if (!best)
         return nullptr;
+    // GTK answers for a window from its content even where one of its
+    // popovers (a menu, say) lies on top: a shown popover under the point
+    // is where the look-up starts.
+    if (auto popover = best->shownPopoverAt(x, y))
+        best = popover;
     // A toolkit may answer the first question about a fresh window with the
     // window itself while it builds its tree: ask once more before settling.
     std::shared_ptr<AtspiElement> current = descend(best, x, y);

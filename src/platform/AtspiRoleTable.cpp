@@ -5,7 +5,7 @@
 namespace quorva {
 namespace {
 
-enum class When { always, multiLine, editable, parentIsMenuBar, xmlRole, topLevel };
+enum class When { always, multiLine, editable, parentIsMenuBar, parentIsMenu, popover, inPopover, opensPopup, xmlRole, topLevel };
 
 struct Row {
     AtspiRole role;
@@ -17,11 +17,18 @@ struct Row {
 
 // First matching row wins, so conditional rows come before a role's plain row.
 constexpr Row kRows[] = {
-    // Buttons and toggles
+    // Buttons and toggles. GTK's popover menus show their items as plain,
+    // check and radio buttons, and open them from a toggle button.
+    {ATSPI_ROLE_PUSH_BUTTON, When::inPopover, {}, "AXMenuItem", {}},
+    {ATSPI_ROLE_PUSH_BUTTON, When::opensPopup, {}, "AXMenuButton", {}},
     {ATSPI_ROLE_PUSH_BUTTON, When::always, {}, "AXButton", {}},
     {ATSPI_ROLE_PUSH_BUTTON_MENU, When::always, {}, "AXMenuButton", {}},
+    {ATSPI_ROLE_TOGGLE_BUTTON, When::inPopover, {}, "AXMenuItem", {}},
+    {ATSPI_ROLE_TOGGLE_BUTTON, When::opensPopup, {}, "AXMenuButton", {}},
     {ATSPI_ROLE_TOGGLE_BUTTON, When::always, {}, "AXCheckBox", "AXToggle"},
+    {ATSPI_ROLE_CHECK_BOX, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_CHECK_BOX, When::always, {}, "AXCheckBox", {}},
+    {ATSPI_ROLE_RADIO_BUTTON, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_RADIO_BUTTON, When::always, {}, "AXRadioButton", {}},
     {ATSPI_ROLE_LINK, When::always, {}, "AXLink", {}},
     {ATSPI_ROLE_COLUMN_HEADER, When::always, {}, "AXButton", "AXSortButton"},
@@ -49,8 +56,10 @@ constexpr Row kRows[] = {
     // Menus
     {ATSPI_ROLE_MENU_BAR, When::always, {}, "AXMenuBar", {}},
     {ATSPI_ROLE_MENU, When::parentIsMenuBar, {}, "AXMenuBarItem", {}},
+    {ATSPI_ROLE_MENU, When::parentIsMenu, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_MENU, When::always, {}, "AXMenu", {}},
     {ATSPI_ROLE_POPUP_MENU, When::always, {}, "AXMenu", {}},
+    {ATSPI_ROLE_PANEL, When::popover, {}, "AXPopover", {}},
     {ATSPI_ROLE_MENU_ITEM, When::parentIsMenuBar, {}, "AXMenuBarItem", {}},
     {ATSPI_ROLE_MENU_ITEM, When::always, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_CHECK_MENU_ITEM, When::always, {}, "AXMenuItem", {}},
@@ -165,6 +174,14 @@ bool matches(const Row& row, const AtspiRoleContext& context)
         return context.editable;
     case When::parentIsMenuBar:
         return context.parentIsMenuBar;
+    case When::parentIsMenu:
+        return context.parentIsMenu;
+    case When::popover:
+        return context.popover;
+    case When::inPopover:
+        return context.inPopover;
+    case When::opensPopup:
+        return context.opensPopup;
     case When::xmlRole:
         return hasXmlRole(context.xmlRoles, row.xmlRole);
     case When::topLevel:

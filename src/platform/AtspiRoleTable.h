@@ -12,6 +12,11 @@ struct AtspiRoleContext {
     bool multiLine = false;       // state MULTI_LINE
     bool editable = false;        // state EDITABLE
     bool parentIsMenuBar = false; // the parent's role is MENU_BAR
+    bool parentIsMenu = false;    // the parent's role is MENU or POPUP_MENU: GTK 3 lists a submenu's items
+                                  // under the item that opens it, so a MENU there is that item
+    bool popover = false;         // a GTK popover: a pane that pops up for another element (POPUP_FOR)
+    bool inPopover = false;       // inside such a popover, where GTK's menus put their items as buttons
+    bool opensPopup = false;      // a popover or a menu pops up for this button (GTK's menu buttons)
     bool topLevel = false;        // a direct child of its application (a toolkit's window)
     std::string xmlRoles;         // the object attribute "xml-roles" (web landmarks), may be empty
 

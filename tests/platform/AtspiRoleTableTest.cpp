@@ -136,5 +136,89 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{ATSPI_ROLE_UNKNOWN, {}, "AXUnknown", nullptr}),
     [](const ::testing::TestParamInfo<RoleCase>& info) { return caseName(info.param) + "_" + std::to_string(info.index); });
 
+// Menus as GTK 3 and Qt expose them: each case is what the toolkit shows and
+// the role that gives the menu step ("Choose “File › Save As”") or the
+// menu opener's step.
+struct MenuCase {
+    const char* what;
+    AtspiRole role;
+    AtspiRoleContext context;
+    const char* axRole;
+    const char* axSubrole; // null: none
+};
+
+void PrintTo(const MenuCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class AtspiMenuRoles : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(AtspiMenuRoles, GiveTheMenuRoles)
+{
+    const MenuCase& c = GetParam();
+    const AxRoleName name = axRoleFor(c.role, c.context);
+    EXPECT_EQ(name.role, c.axRole);
+    EXPECT_EQ(name.subrole, c.axSubrole ? std::optional<std::string>(c.axSubrole) : std::nullopt);
+}
+
+AtspiRoleContext inMenu()
+{
+    AtspiRoleContext c;
+    c.parentIsMenu = true;
+    return c;
+}
+AtspiRoleContext popover()
+{
+    AtspiRoleContext c;
+    c.popover = true;
+    return c;
+}
+AtspiRoleContext inPopover()
+{
+    AtspiRoleContext c;
+    c.inPopover = true;
+    return c;
+}
+AtspiRoleContext opensPopup()
+{
+    AtspiRoleContext c;
+    c.opensPopup = true;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gtk3AndQt, AtspiMenuRoles,
+    ::testing::Values(
+        // GTK 3 menu bar: its items open their menus and are MENU under the bar.
+        MenuCase{"Gtk3MenuBar", ATSPI_ROLE_MENU_BAR, {}, "AXMenuBar", nullptr},
+        MenuCase{"Gtk3MenuBarItem", ATSPI_ROLE_MENU, inMenuBar(), "AXMenuBarItem", nullptr},
+        MenuCase{"Gtk3MenuItem", ATSPI_ROLE_MENU_ITEM, {}, "AXMenuItem", nullptr},
+        // A submenu's items hang under the item that opens it, which is a MENU.
+        MenuCase{"Gtk3ItemOpeningASubmenu", ATSPI_ROLE_MENU, inMenu(), "AXMenuItem", nullptr},
+        MenuCase{"Gtk3CheckMenuItem", ATSPI_ROLE_CHECK_MENU_ITEM, {}, "AXMenuItem", nullptr},
+        MenuCase{"Gtk3RadioMenuItem", ATSPI_ROLE_RADIO_MENU_ITEM, {}, "AXMenuItem", nullptr},
+        MenuCase{"Gtk3TearoffMenuItem", ATSPI_ROLE_TEAROFF_MENU_ITEM, {}, "AXMenuItem", nullptr},
+        // A context menu: a MENU in a pop-up window, or under its menu button.
+        MenuCase{"Gtk3PopupMenu", ATSPI_ROLE_MENU, {}, "AXMenu", nullptr},
+        // Popover menus: a pane that pops up for a toggle button, items as buttons.
+        MenuCase{"Gtk3Popover", ATSPI_ROLE_PANEL, popover(), "AXPopover", nullptr},
+        MenuCase{"Gtk3PopoverMenuButton", ATSPI_ROLE_TOGGLE_BUTTON, opensPopup(), "AXMenuButton", nullptr},
+        MenuCase{"Gtk3PopoverOpenedByPushButton", ATSPI_ROLE_PUSH_BUTTON, opensPopup(), "AXMenuButton", nullptr},
+        MenuCase{"Gtk3PopoverItem", ATSPI_ROLE_PUSH_BUTTON, inPopover(), "AXMenuItem", nullptr},
+        MenuCase{"Gtk3PopoverCheckItem", ATSPI_ROLE_CHECK_BOX, inPopover(), "AXMenuItem", nullptr},
+        MenuCase{"Gtk3PopoverRadioItem", ATSPI_ROLE_RADIO_BUTTON, inPopover(), "AXMenuItem", nullptr},
+        MenuCase{"Gtk3PopoverToggleItem", ATSPI_ROLE_TOGGLE_BUTTON, inPopover(), "AXMenuItem", nullptr},
+        // Outside popovers the same roles stay what they are.
+        MenuCase{"Gtk3ToggleButton", ATSPI_ROLE_TOGGLE_BUTTON, {}, "AXCheckBox", "AXToggle"},
+        MenuCase{"Gtk3PlainPanel", ATSPI_ROLE_PANEL, {}, "AXGroup", nullptr},
+        // Qt: menu bar items are MENU_ITEM under the bar; a QMenu is a POPUP_MENU of MENU_ITEMs,
+        // also the item that opens a submenu.
+        MenuCase{"QtMenuBarItem", ATSPI_ROLE_MENU_ITEM, inMenuBar(), "AXMenuBarItem", nullptr},
+        MenuCase{"QtMenu", ATSPI_ROLE_POPUP_MENU, {}, "AXMenu", nullptr},
+        MenuCase{"QtMenuItem", ATSPI_ROLE_MENU_ITEM, inMenu(), "AXMenuItem", nullptr},
+        MenuCase{"QtToolButtonWithMenu", ATSPI_ROLE_PUSH_BUTTON_MENU, {}, "AXMenuButton", nullptr}),
+    [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.what); });
+
 } // namespace
 } // namespace quorva
