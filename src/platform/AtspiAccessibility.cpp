@@ -117,6 +117,17 @@ public:
             return objectAttribute("placeholder-text");
         if (attribute == "AXDOMIdentifier")
             return objectAttribute("id");
+        if (attribute == "AXDOMClassList")
+            return objectAttribute("class"); // the class names, separated by blanks
+        if (attribute == "AXRoleDescription")
+            return roleDescription();
+        if (attribute == "AXIdentifier") {
+            // The toolkit's identifier of a widget (Qt: its object name).
+            GError* error = nullptr;
+            auto value = nonEmpty(atspi_accessible_get_accessible_id(object_.get(), &error));
+            check(error);
+            return value;
+        }
         if (attribute == "AXPopupValue")
             return objectAttribute("haspopup");
         if (attribute == "AXURL")
@@ -157,6 +168,16 @@ public:
             if (!hasState(ATSPI_STATE_EXPANDABLE))
                 return std::nullopt;
             return hasState(ATSPI_STATE_EXPANDED);
+        }
+        if (attribute == "AXSelected")
+            return hasState(ATSPI_STATE_SELECTED);
+        if (attribute == "AXValue") {
+            // The on or off of a radio button, check box or switch.
+            const AtspiRole role = atspiRole();
+            if (role != ATSPI_ROLE_RADIO_BUTTON && role != ATSPI_ROLE_CHECK_BOX && role != ATSPI_ROLE_TOGGLE_BUTTON
+                && role != ATSPI_ROLE_RADIO_MENU_ITEM && role != ATSPI_ROLE_CHECK_MENU_ITEM)
+                return std::nullopt;
+            return hasState(ATSPI_STATE_CHECKED);
         }
         return std::nullopt;
     }
@@ -337,6 +358,18 @@ private:
             out = std::string(value);
         g_hash_table_unref(table);
         return out;
+    }
+
+    // A page's own wording of the role (aria-roledescription) when it gives
+    // one, else the toolkit's localised role name ("push button").
+    std::optional<std::string> roleDescription() const
+    {
+        if (auto own = objectAttribute("roledescription"))
+            return own;
+        GError* error = nullptr;
+        auto value = nonEmpty(atspi_accessible_get_localized_role_name(object_.get(), &error));
+        check(error);
+        return value;
     }
 
     std::optional<std::string> value(const AxRoleName& role) const
