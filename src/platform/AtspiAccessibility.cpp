@@ -120,7 +120,10 @@ public:
         if (attribute == "AXDOMClassList")
             return objectAttribute("class"); // the class names, separated by blanks
         if (attribute == "AXRoleDescription")
-            return roleDescription();
+            // Only a page's own wording of the role (aria-roledescription): the
+            // toolkits' role names ("push button", "document web") read worse
+            // than the role itself.
+            return objectAttribute("roledescription");
         if (attribute == "AXIdentifier") {
             // The toolkit's identifier of a widget (Qt: its object name).
             GError* error = nullptr;
@@ -358,18 +361,6 @@ private:
             out = std::string(value);
         g_hash_table_unref(table);
         return out;
-    }
-
-    // A page's own wording of the role (aria-roledescription) when it gives
-    // one, else the toolkit's localised role name ("push button").
-    std::optional<std::string> roleDescription() const
-    {
-        if (auto own = objectAttribute("roledescription"))
-            return own;
-        GError* error = nullptr;
-        auto value = nonEmpty(atspi_accessible_get_localized_role_name(object_.get(), &error));
-        check(error);
-        return value;
     }
 
     std::optional<std::string> value(const AxRoleName& role) const

@@ -21,3 +21,6 @@ target_compile_definitions(quorva_pins_desktop_tests PRIVATE
 add_dependencies(quorva_pins_desktop_tests quorva_input_test_window)
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
 set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop TIMEOUT 300)
+
+# The fields the page inspector reads from a real page in Chromium.
+target_sources(quorva_pins_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/PageFieldsDesktopTest.cpp)
