@@ -23,6 +23,13 @@ constexpr double kUnresponsivePause = 5.0; // an application that timed out is l
 constexpr int kMaxDescent = 32;
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
+// Nothing is read from libatspi's cache (it is only trusted while its own
+// main loop runs), but the states an application sends must be kept: the
+// reply to libatspi's cache request, handled inside one of our calls, tests
+// the states, and without them asks the application again from within that
+// dispatch, which never returns (Chromium's large trees answer late enough
+// to hit this).
+constexpr AtspiCache kCacheMask = ATSPI_CACHE_STATES;
 
 // An owned reference to a GObject.
 template <typename T>
@@ -696,7 +703,7 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             if (app->processID() != hit->processID)
                 continue;
         }
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
+        atspi_accessible_set_cache_mask(appObject, kCacheMask);
         for (const auto& windowRef : app->children(64)) {
             auto window = std::static_pointer_cast<AtspiElement>(windowRef);
             auto frame = window->frame();
@@ -771,7 +778,7 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
             continue;
         if (pid && app->processID() != *pid)
             continue;
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
+        atspi_accessible_set_cache_mask(appObject, kCacheMask);
         // Active windows first; without one (no window manager), any showing window of the focused process.
         std::vector<std::shared_ptr<AtspiElement>> windows;
         std::vector<std::shared_ptr<AtspiElement>> others;

@@ -75,11 +75,6 @@ protected:
             GTEST_SKIP() << "needs an X display (run inside desktop-run)";
         if (!accessibilityBusReachable(2.0))
             GTEST_SKIP() << "needs the accessibility bus (run inside desktop-run)";
-        // Opt-in, like the Chromium pin flow test: libatspi can deadlock in
-        // a look-up into Chromium (the reply to its own cache request, handled
-        // inside one of our calls, makes a nested call on the same connection).
-        if (qEnvironmentVariableIsEmpty("QUORVA_PIN_CHROMIUM_TEST"))
-            GTEST_SKIP() << "set QUORVA_PIN_CHROMIUM_TEST=1 to run the Chromium page tests";
         chromium = QStandardPaths::findExecutable("chromium");
         if (chromium.isEmpty())
             GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
