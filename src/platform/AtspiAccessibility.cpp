@@ -179,8 +179,17 @@ public:
                 return std::nullopt;
             return hasState(ATSPI_STATE_EXPANDED);
         }
-        if (attribute == "AXSelected")
-            return hasState(ATSPI_STATE_SELECTED);
+        if (attribute == "AXSelected") {
+            GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+            if (!states)
+                return std::nullopt;
+            if (atspi_state_set_contains(states.get(), ATSPI_STATE_SELECTED))
+                return true;
+            // Qt marks the current tab of a tab bar as focused, never as selected.
+            if (atspiRole() == ATSPI_ROLE_PAGE_TAB && !atspi_state_set_contains(states.get(), ATSPI_STATE_SELECTABLE))
+                return atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED);
+            return false;
+        }
         if (attribute == "AXValue") {
             // The on or off of a radio button, check box or switch.
             const AtspiRole role = atspiRole();

@@ -1,8 +1,8 @@
-// The fingerprint fields of elements of a real page: Chromium (started with
-// its accessibility switch) shows a small page served from 127.0.0.1, and
-// the page inspector reads a button and a field through the desktop's
-// accessibility service on the accessibility thread. Run inside
-// /work/wt/desktop-run or scripts/test; skipped without chromium.
+// The fingerprint fields read from real applications through the desktop's
+// accessibility service, on the accessibility thread: a button and a field
+// of a small page that Chromium (started with its accessibility switch)
+// shows from 127.0.0.1, skipped without chromium; and the selected tab of a
+// small Qt window. Run inside /work/wt/desktop-run or scripts/test.
 
 #include "pins/AccessibilityPinInspector.h"
 #include "platform/AccessibilityThread.h"
@@ -75,9 +75,28 @@ protected:
             GTEST_SKIP() << "needs an X display (run inside desktop-run)";
         if (!accessibilityBusReachable(2.0))
             GTEST_SKIP() << "needs the accessibility bus (run inside desktop-run)";
-        chromium = QStandardPaths::findExecutable("chromium");
-        if (chromium.isEmpty())
-            GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    }
+
+    // The inspector of `app`, over a service made on the accessibility thread.
+    void inspect(const RunningApp& app)
+    {
+        inspector = AccessibilityPinInspector::make(app, [this] { return service; });
+        ASSERT_TRUE(inspector);
+        ASSERT_TRUE(onAccessibilityThread([this] {
+            service = std::make_shared<AtspiAccessibility>(std::make_shared<X11Windows>());
+            return service->isTrusted();
+        }).value_or(false));
+    }
+
+    // The frame of the element under the first of `points` whose hover summary holds `text`.
+    std::optional<QRect> hoverFind(const std::vector<QPoint>& points, const std::string& text)
+    {
+        for (const QPoint& point : points) {
+            const auto hover = onAccessibilityThread([this, point] { return inspector->hoverTarget(point); });
+            if (hover && *hover && (*hover)->summary.find(text) != std::string::npos)
+                return (*hover)->frame;
+        }
+        return std::nullopt;
     }
 
     void TearDown() override
@@ -105,7 +124,6 @@ protected:
         return process;
     }
 
-    QString chromium;
     std::vector<QProcess*> processes;
     std::shared_ptr<AccessibilityService> service; // used on the accessibility thread only
     std::shared_ptr<AccessibilityPinInspector> inspector;
@@ -113,6 +131,9 @@ protected:
 
 TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElements)
 {
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     TempDir site;
     std::filesystem::create_directories(site.path() / "billing");
     writeText(site.path() / "billing" / "index.html",
@@ -158,13 +179,9 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
     runTool("xdotool", {"windowactivate", window});
     QThread::msleep(2000); // the page's accessibility tree
 
-    inspector = AccessibilityPinInspector::make(RunningApp{pid, std::string("chromium"), "Chromium"},
-                                                [this] { return service; });
-    ASSERT_TRUE(inspector);
-    ASSERT_TRUE(onAccessibilityThread([this] {
-        service = std::make_shared<AtspiAccessibility>(std::make_shared<X11Windows>());
-        return service->isTrusted();
-    }).value_or(false));
+    inspect(RunningApp{pid, std::string("chromium"), "Chromium"});
+    if (HasFatalFailure())
+        return;
 
     // The button sits at 40,200 of the page; the page starts below the
     // browser's toolbar, at a height this test does not know.
@@ -176,13 +193,10 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
         if (line.startsWith("Y="))
             y = line.mid(2).toInt();
     }
-    std::optional<QRect> buttonFrame;
-    for (int dy = 0; dy <= 240 && !buttonFrame; dy += 20) {
-        const QPoint point(x + 140, y + 230 + dy);
-        const auto hover = onAccessibilityThread([this, point] { return inspector->hoverTarget(point); });
-        if (hover && *hover && (*hover)->summary.find("Submit expense") != std::string::npos)
-            buttonFrame = (*hover)->frame;
-    }
+    std::vector<QPoint> points;
+    for (int dy = 0; dy <= 240; dy += 20)
+        points.emplace_back(x + 140, y + 230 + dy);
+    const std::optional<QRect> buttonFrame = hoverFind(points, "Submit expense");
     ASSERT_TRUE(buttonFrame) << "the page's button was not found under the pointer";
 
     const auto button = onAccessibilityThread([this, &buttonFrame] { return inspector->capture(buttonFrame->center()); });
@@ -217,6 +231,34 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
     EXPECT_EQ(amount->element.nearbyLabel, "Amount");
     EXPECT_EQ(amount->element.precedingHeading, "Billing details");
     EXPECT_FALSE(amount->element.roleDescription) << "the page gives no wording of its own";
+}
+
+// An application window: its selected tab becomes the pin's anchor.
+TEST_F(PageFieldsDesktop, ReadsTheSelectedTabOfAQtWindow)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess* window = start(QUORVA_TABS_TEST_WINDOW, {}, env);
+    ASSERT_TRUE(waitUntil([&] { return window->canReadLine(); }, 15000)) << "the test window did not start";
+    ASSERT_EQ(window->readLine().trimmed(), "ready");
+
+    inspect(RunningApp{window->processId(), std::string("org.example.TabsWindow"), "Tabs window"});
+    if (HasFatalFailure())
+        return;
+    // "Apply" sits at 20,230 120x40 in the unmanaged window at the origin.
+    const auto apply = hoverFind({QPoint(80, 250), QPoint(80, 250), QPoint(80, 250)}, "Apply");
+    ASSERT_TRUE(apply) << "the window's button was not found under the pointer";
+    const auto captured = onAccessibilityThread([this, &apply] { return inspector->capture(apply->center()); });
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->element.role, "AXButton");
+    EXPECT_EQ(captured->element.name, "Apply");
+    ASSERT_TRUE(captured->app);
+    EXPECT_EQ(captured->app->root, PinRootKind::window);
+    EXPECT_EQ(captured->app->windowTitle, "Tabs test window");
+    EXPECT_EQ(captured->app->anchors, (std::vector<ScreenAnchor>{{"AXTab", "Advanced"}}));
+    EXPECT_FALSE(captured->element.precedingHeading);
+    EXPECT_FALSE(captured->element.domClasses);
 }
 
 } // namespace
