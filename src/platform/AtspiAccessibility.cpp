@@ -132,7 +132,7 @@ public:
             // than the role itself.
             return objectAttribute("roledescription");
         if (attribute == "AXIdentifier") {
-            // The toolkit's identifier of a widget (Qt: its object name).
+            // The toolkit's own identifier of the element, when it gives one.
             GError* error = nullptr;
             auto value = nonEmpty(atspi_accessible_get_accessible_id(object_.get(), &error));
             check(error);
