@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace quorva {
 
@@ -27,6 +28,9 @@ constexpr std::size_t kLandmarkWalk = 60;
 constexpr std::size_t kPathSteps = 60;
 constexpr std::size_t kMenuLevels = 12;
 constexpr std::size_t kChildLimit = 400;
+constexpr std::size_t kHeadingWalk = 1500; // elements visited looking back for a heading
+constexpr std::size_t kTabWalk = 3000;
+constexpr std::size_t kAnchorLimit = 4;
 
 const std::array<std::string_view, 20> kInteractiveRoles = {
     "AXButton",      "AXLink",          "AXTextField",   "AXTextArea",     "AXSearchField", "AXComboBox",
@@ -36,6 +40,58 @@ const std::array<std::string_view, 20> kInteractiveRoles = {
 
 const std::array<std::string_view, 5> kTextEntryRoles = {"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox",
                                                          "AXSecureTextField"};
+
+// The roles whose elements a page lists for counting same-named ones (the
+// others get no ordinal on a page).
+const std::array<std::string_view, 13> kCountedWebRoles = {
+    "AXButton", "AXPopUpButton", "AXMenuButton", "AXLink",     "AXHeading", "AXCheckBox", "AXRadioButton",
+    "AXTextField", "AXSearchField", "AXTextArea", "AXComboBox", "AXImage", "AXTable"};
+
+// Subtrees the search for a window's tabs does not enter.
+const std::array<std::string_view, 5> kTabSearchStopRoles = {"AXTable", "AXOutline", "AXTextArea", "AXBrowser",
+                                                             "AXMenuBar"};
+
+struct Word {
+    std::string_view key;
+    std::string_view word;
+};
+
+// The landmark word of an ancestor's subrole, in the order they are tried.
+const std::array<Word, 11> kLandmarkWords = {{{"AXLandmarkNavigation", "navigation"},
+                                              {"AXLandmarkMain", "main"},
+                                              {"AXLandmarkBanner", "header"},
+                                              {"AXLandmarkContentInfo", "footer"},
+                                              {"AXLandmarkComplementary", "sidebar"},
+                                              {"AXLandmarkSearch", "search"},
+                                              {"AXLandmarkForm", "form"},
+                                              {"AXLandmarkRegion", "region"},
+                                              {"AXApplicationDialog", "dialog"},
+                                              {"AXDialog", "dialog"},
+                                              {"AXApplicationAlertDialog", "dialog"}}};
+
+// The area word of an ancestor's role, for elements of an application's windows and menus.
+const std::array<Word, 11> kAreaWords = {{{"AXToolbar", "toolbar"},
+                                          {"AXTabGroup", "tabs"},
+                                          {"AXSheet", "sheet"},
+                                          {"AXPopover", "popover"},
+                                          {"AXMenu", "menu"},
+                                          {"AXOutline", "list"},
+                                          {"AXList", "list"},
+                                          {"AXBrowser", "list"},
+                                          {"AXTable", "table"},
+                                          {"AXGroup", "group"},
+                                          {"AXSplitGroup", "group"}}};
+
+template <std::size_t N>
+std::optional<std::string> wordFor(const std::array<Word, N>& table, const std::optional<std::string>& key)
+{
+    if (!key)
+        return std::nullopt;
+    for (const Word& w : table)
+        if (w.key == *key)
+            return std::string(w.word);
+    return std::nullopt;
+}
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& list, const std::optional<std::string>& role)
@@ -161,6 +217,167 @@ AccessibleElementRef deepestElement(const AccessibleElementRef& start, QPoint po
         current = next;
     }
     return current;
+}
+
+// The nearest landmark (on a page) or area of the window (in an
+// application) above the element, below the root: its word and its name.
+std::optional<std::pair<std::string, std::optional<std::string>>>
+landmarkOf(const AccessibleElementRef& element, const AccessibleElementRef& root, bool isWebContent)
+{
+    AccessibleElementRef current = element->element("AXParent");
+    for (std::size_t i = 0; current && i < kLandmarkWalk; ++i) {
+        if (current->isSameElement(*root))
+            break;
+        if (auto word = wordFor(kLandmarkWords, current->text("AXSubrole")))
+            return std::pair{*word, label(*current)};
+        if (!isWebContent)
+            if (auto area = wordFor(kAreaWords, role(*current))) {
+                std::optional<std::string> name;
+                if (*area == "menu") {
+                    if (auto parent = current->element("AXParent"))
+                        name = label(*parent);
+                } else {
+                    name = label(*current);
+                }
+                if (*area != "group" || name)
+                    return std::pair{*area, name};
+            }
+        current = current->element("AXParent");
+    }
+    return std::nullopt;
+}
+
+// The last heading of the subtree in document order, looking from its end
+// backwards; `budget` counts the elements visited.
+AccessibleElementRef lastHeadingIn(const AccessibleElementRef& subtree, std::size_t& budget)
+{
+    struct Entry {
+        AccessibleElementRef element;
+        bool childrenDone;
+    };
+    std::vector<Entry> stack{{subtree, false}};
+    while (!stack.empty() && budget > 0) {
+        Entry entry = stack.back();
+        stack.pop_back();
+        if (entry.childrenDone) {
+            if (role(*entry.element) == "AXHeading")
+                return entry.element;
+            continue;
+        }
+        --budget;
+        stack.push_back({entry.element, true});
+        // The last child is taken first: the walk runs backwards.
+        for (const auto& child : entry.element->children(kChildLimit))
+            if (child)
+                stack.push_back({child, false});
+    }
+    return nullptr;
+}
+
+// The text of the nearest heading before the element under the root (a
+// heading that holds the element precedes it too), at most kHeadingWalk
+// elements visited.
+std::optional<std::string> precedingHeading(const AccessibleElementRef& element, const AccessibleElementRef& root)
+{
+    std::size_t budget = kHeadingWalk;
+    AccessibleElementRef current = element;
+    for (std::size_t level = 0; current && level < kPathSteps && budget > 0; ++level) {
+        if (current->isSameElement(*root))
+            break;
+        auto parent = current->element("AXParent");
+        if (!parent)
+            break;
+        const auto siblings = parent->children(kChildLimit);
+        std::size_t index = siblings.size();
+        for (std::size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i] && siblings[i]->isSameElement(*current)) {
+                index = i;
+                break;
+            }
+        for (std::size_t i = index; i-- > 0 && budget > 0;) {
+            if (!siblings[i])
+                continue;
+            if (auto heading = lastHeadingIn(siblings[i], budget)) {
+                if (auto text = label(*heading))
+                    return text;
+                return visibleText(heading, 80);
+            }
+        }
+        if (parent->isSameElement(*root))
+            break;
+        if (role(*parent) == "AXHeading") {
+            if (auto text = label(*parent))
+                return text;
+            return visibleText(parent, 80);
+        }
+        current = parent;
+    }
+    return std::nullopt;
+}
+
+// A tab of a tab bar: a tab, or a radio button that acts as one.
+bool isTabElement(const AccessibleElement& element)
+{
+    const auto r = role(element);
+    if (r == "AXTab")
+        return true;
+    if (r != "AXRadioButton")
+        return false;
+    if (element.text("AXSubrole") == "AXTabButton")
+        return true;
+    auto parent = element.element("AXParent");
+    return parent && role(*parent) == "AXTabGroup";
+}
+
+// The tabs of a window in document order, at most `limit` elements visited;
+// tables, lists, text areas and the menu bar are not entered.
+std::vector<AccessibleElementRef> tabElements(const AccessibleElementRef& window, std::size_t limit)
+{
+    std::vector<AccessibleElementRef> tabs;
+    std::vector<AccessibleElementRef> stack{window};
+    std::size_t taken = 0;
+    while (!stack.empty() && taken < limit) {
+        auto current = stack.back();
+        stack.pop_back();
+        ++taken;
+        const auto r = role(*current);
+        if ((r == "AXRadioButton" || r == "AXTab") && isTabElement(*current)) {
+            tabs.push_back(current); // its subtree is not entered
+            continue;
+        }
+        if (among(kTabSearchStopRoles, r))
+            continue;
+        auto children = current->children(kChildLimit);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it)
+                stack.push_back(*it);
+    }
+    return tabs;
+}
+
+// The selected tabs, by role and name: the first four.
+std::vector<ScreenAnchor> screenAnchors(const std::vector<AccessibleElementRef>& tabs)
+{
+    std::vector<ScreenAnchor> anchors;
+    for (const auto& tab : tabs) {
+        if (anchors.size() >= kAnchorLimit)
+            break;
+        const auto on = tab->boolean("AXValue");
+        if (!(on ? *on : tab->boolean("AXSelected").value_or(false)))
+            continue;
+        const auto r = role(*tab);
+        if (!r)
+            continue;
+        auto name = label(*tab);
+        if (!name)
+            name = visibleText(tab, 120);
+        if (!name)
+            name = axText(tab->text("AXPlaceholderValue"), 80);
+        if (!name)
+            continue;
+        anchors.push_back(ScreenAnchor{*r, *name});
+    }
+    return anchors;
 }
 
 } // namespace
@@ -315,7 +532,7 @@ CapturedElement AccessibilityPinInspector::capture(QPoint point)
                     break;
                 const auto r = role(*current);
                 if (r == "AXMenuItem" || r == "AXMenuBarItem")
-                    if (auto title = axText(current->text("AXTitle"), 120))
+                    if (auto title = axText(current->text("AXTitle"), 80))
                         titles.insert(titles.begin(), *title);
                 current = current->element("AXParent");
             }
@@ -332,26 +549,16 @@ CapturedElement AccessibilityPinInspector::capture(QPoint point)
     } else if (!f.name) {
         f.visibleText = visibleText(element, 120);
     }
-    // The nearest landmark between the element and its root.
-    {
-        AccessibleElementRef current = element->element("AXParent");
-        for (std::size_t i = 0; current && i < kLandmarkWalk; ++i) {
-            if (current->isSameElement(*root->element))
-                break;
-            const auto subrole = current->text("AXSubrole");
-            if (subrole && subrole->rfind("AXLandmark", 0) == 0) {
-                std::string kind = subrole->substr(10);
-                if (!kind.empty())
-                    kind[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0])));
-                f.landmark = kind;
-                f.landmarkName = label(*current);
-                break;
-            }
-            current = current->element("AXParent");
-        }
+    // The nearest landmark or area between the element and its root.
+    if (auto found = landmarkOf(element, root->element, web)) {
+        f.landmark = found->first;
+        f.landmarkName = found->second;
     }
+    if (web)
+        f.precedingHeading = precedingHeading(element, root->element);
     // Position among the elements with the same role and label under the root.
-    if (f.role) {
+    // On a page only the roles a page lists by kind are counted.
+    if (f.role && (!web || among(kCountedWebRoles, f.role))) {
         const std::optional<std::string> own = f.name ? f.name : f.visibleText;
         std::vector<AccessibleElementRef> counted;
         std::size_t matches = 0;
@@ -429,6 +636,7 @@ CapturedElement AccessibilityPinInspector::capture(QPoint point)
         if (root->kind == PinRootKind::window) {
             app.windowTitle = axText(root->element->text("AXTitle"), 120);
             app.windowSubrole = root->element->text("AXSubrole");
+            app.anchors = screenAnchors(tabElements(root->element, kTabWalk));
         }
         const std::string key = "app:" + bundleID;
         captured.page.browserBundleID = bundleID;

@@ -24,11 +24,14 @@ public:
     virtual ~AccessibleElement() = default;
 
     // "AXRole", "AXSubrole", "AXTitle", "AXDescription", "AXValue",
-    // "AXPlaceholderValue", "AXHelp", "AXURL", "AXDOMIdentifier", "AXPopupValue".
+    // "AXPlaceholderValue", "AXHelp", "AXURL", "AXDOMIdentifier", "AXPopupValue",
+    // "AXRoleDescription", "AXIdentifier", "AXDOMClassList" (the class names
+    // separated by blanks).
     virtual std::optional<std::string> text(std::string_view attribute) const = 0;
     // "AXParent", "AXWindow", "AXTitleUIElement".
     virtual AccessibleElementRef element(std::string_view attribute) const = 0;
-    // "AXHasPopup", "AXExpanded".
+    // "AXHasPopup", "AXExpanded", "AXSelected", "AXValue" (a radio button's,
+    // check box's or switch's on or off).
     virtual std::optional<bool> boolean(std::string_view attribute) const = 0;
     // Whether the element has the attribute at all ("AXExpanded").
     virtual bool hasAttribute(std::string_view attribute) const = 0;

@@ -29,6 +29,13 @@ constexpr int kPopoverClimb = 24;             // levels from a button up to its 
 constexpr int kPopoverSearchLimit = 64;       // children of a window looked at for its popovers
 constexpr double kPlacementLife = 1.0;        // seconds what a climb learnt about popovers is kept
 constexpr std::size_t kPlacementLimit = 20000;
+// Nothing is read from libatspi's cache (it is only trusted while its own
+// main loop runs), but the states an application sends must be kept: the
+// reply to libatspi's cache request, handled inside one of our calls, tests
+// the states, and without them asks the application again from within that
+// dispatch, which never returns (Chromium's large trees answer late enough
+// to hit this).
+constexpr AtspiCache kCacheMask = ATSPI_CACHE_STATES;
 
 // An owned reference to a GObject.
 template <typename T>
@@ -170,6 +177,20 @@ public:
             return objectAttribute("placeholder-text");
         if (attribute == "AXDOMIdentifier")
             return objectAttribute("id");
+        if (attribute == "AXDOMClassList")
+            return objectAttribute("class"); // the class names, separated by blanks
+        if (attribute == "AXRoleDescription")
+            // Only a page's own wording of the role (aria-roledescription): the
+            // toolkits' role names ("push button", "document web") read worse
+            // than the role itself.
+            return objectAttribute("roledescription");
+        if (attribute == "AXIdentifier") {
+            // The toolkit's own identifier of the element, when it gives one.
+            GError* error = nullptr;
+            auto value = nonEmpty(atspi_accessible_get_accessible_id(object_.get(), &error));
+            check(error);
+            return value;
+        }
         if (attribute == "AXPopupValue")
             return objectAttribute("haspopup");
         if (attribute == "AXURL")
@@ -210,6 +231,25 @@ public:
             if (!hasState(ATSPI_STATE_EXPANDABLE))
                 return std::nullopt;
             return hasState(ATSPI_STATE_EXPANDED);
+        }
+        if (attribute == "AXSelected") {
+            GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+            if (!states)
+                return std::nullopt;
+            if (atspi_state_set_contains(states.get(), ATSPI_STATE_SELECTED))
+                return true;
+            // Qt marks the current tab of a tab bar as focused, never as selected.
+            if (atspiRole() == ATSPI_ROLE_PAGE_TAB && !atspi_state_set_contains(states.get(), ATSPI_STATE_SELECTABLE))
+                return atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED);
+            return false;
+        }
+        if (attribute == "AXValue") {
+            // The on or off of a radio button, check box or switch.
+            const AtspiRole role = atspiRole();
+            if (role != ATSPI_ROLE_RADIO_BUTTON && role != ATSPI_ROLE_CHECK_BOX && role != ATSPI_ROLE_TOGGLE_BUTTON
+                && role != ATSPI_ROLE_RADIO_MENU_ITEM && role != ATSPI_ROLE_CHECK_MENU_ITEM)
+                return std::nullopt;
+            return hasState(ATSPI_STATE_CHECKED);
         }
         return std::nullopt;
     }
@@ -900,7 +940,7 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             if (app->processID() != hit->processID)
                 continue;
         }
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
+        atspi_accessible_set_cache_mask(appObject, kCacheMask);
         for (const auto& windowRef : app->children(64)) {
             auto window = std::static_pointer_cast<AtspiElement>(windowRef);
             auto frame = window->frame();
@@ -980,7 +1020,7 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
             continue;
         if (pid && app->processID() != *pid)
             continue;
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
+        atspi_accessible_set_cache_mask(appObject, kCacheMask);
         // Active windows first; without one (no window manager), any showing window of the focused process.
         std::vector<std::shared_ptr<AtspiElement>> windows;
         std::vector<std::shared_ptr<AtspiElement>> others;

@@ -106,6 +106,7 @@ constexpr Row kRows[] = {
     {ATSPI_ROLE_LANDMARK, When::xmlRole, "search", "AXGroup", "AXLandmarkSearch"},
     {ATSPI_ROLE_LANDMARK, When::xmlRole, "contentinfo", "AXGroup", "AXLandmarkContentInfo"},
     {ATSPI_ROLE_LANDMARK, When::xmlRole, "main", "AXGroup", "AXLandmarkMain"},
+    {ATSPI_ROLE_LANDMARK, When::xmlRole, "region", "AXGroup", "AXLandmarkRegion"},
     {ATSPI_ROLE_LANDMARK, When::always, {}, "AXGroup", {}},
     // Documents
     {ATSPI_ROLE_DOCUMENT_WEB, When::always, {}, "AXWebArea", {}},

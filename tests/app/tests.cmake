@@ -43,3 +43,12 @@ add_dependencies(quorva_road_desktop_tests quorva)
 gtest_discover_tests(quorva_road_desktop_tests
   PROPERTIES RESOURCE_LOCK desktop TIMEOUT 150
   DISCOVERY_TIMEOUT 60)
+
+# The fields the page inspector reads from a real page in Chromium and from
+# the tab bar of a small Qt window.
+target_sources(quorva_pins_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/PageFieldsDesktopTest.cpp)
+add_executable(quorva_tabs_test_window ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/TabsTestWindow.cpp)
+target_link_libraries(quorva_tabs_test_window PRIVATE Qt6::Widgets)
+target_compile_definitions(quorva_pins_desktop_tests PRIVATE
+  QUORVA_TABS_TEST_WINDOW="$<TARGET_FILE:quorva_tabs_test_window>")
+add_dependencies(quorva_pins_desktop_tests quorva_tabs_test_window)

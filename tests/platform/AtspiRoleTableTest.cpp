@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{ATSPI_ROLE_LANDMARK, xml("complementary"), "AXGroup", "AXLandmarkComplementary"},
         RoleCase{ATSPI_ROLE_LANDMARK, xml("region search"), "AXGroup", "AXLandmarkSearch"},
         RoleCase{ATSPI_ROLE_LANDMARK, xml("contentinfo"), "AXGroup", "AXLandmarkContentInfo"},
+        RoleCase{ATSPI_ROLE_LANDMARK, xml("region"), "AXGroup", "AXLandmarkRegion"},
         RoleCase{ATSPI_ROLE_LANDMARK, xml("searching"), "AXGroup", nullptr},
         RoleCase{ATSPI_ROLE_HEADER, {}, "AXGroup", "AXLandmarkBanner"},
         RoleCase{ATSPI_ROLE_FOOTER, {}, "AXGroup", "AXLandmarkContentInfo"},
