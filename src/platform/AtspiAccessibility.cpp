@@ -483,7 +483,7 @@ void focusEvent(AtspiEvent* event, void*)
         return;
     }
     const std::string_view type(event->type);
-    // Toolkits differ: a state change to focused, or (Chromium's pages) the older focus event.
+    // Toolkits differ: a state change to focused (GTK, Qt, Chromium's pages), or the older focus event.
     const bool focused = (type.starts_with("object:state-changed:focused") && event->detail1 == 1) || type.starts_with("focus:");
     const bool activated = type.starts_with("window:activate");
     auto& followers = focusFollowers();

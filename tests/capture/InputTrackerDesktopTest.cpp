@@ -689,6 +689,22 @@ std::optional<ScreenRect> waitForElement(const std::string& appName, const std::
     return frame;
 }
 
+// The id of the newest window whose title matches `title`, once one shows.
+// Polled: `xdotool search --sync` gives up when a window it looks at goes away
+// meanwhile, as a browser's start-up windows do.
+QString waitForWindow(const QString& title, int limitMs = 15000)
+{
+    QString found;
+    waitFor([&] {
+        QString ids;
+        if (!xdotool({"search", "--name", title}, &ids) || ids.trimmed().isEmpty())
+            return false;
+        found = ids.trimmed().split('\n').last();
+        return true;
+    }, limitMs);
+    return found;
+}
+
 QStringList centre(const ScreenRect& r)
 {
     return {QString::number(int(r.x + r.width / 2)), QString::number(int(r.y + r.height / 2))};
@@ -915,8 +931,8 @@ TEST_P(ThirdPartyApps, Gtk3WidgetFactoryEntriesKeepTheirTyping)
 }
 
 // A sign-in form on a local page in Chromium: the password never appears in
-// any form but bullets, while the name and e-mail stay as typed and the OK
-// button is named from itself.
+// any form but bullets, while the name and e-mail stay as typed, each with its
+// field, and the OK button is named from itself.
 TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
 {
     if (QStandardPaths::findExecutable("chromium").isEmpty())
@@ -937,15 +953,24 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
 <p><label>Email <input id="email" type="email" style="width:300px"></label></p>
 <p><button type="submit">OK</button></p></form></body></html>)");
     page.close();
-    start("chromium", {"--headless=false", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    // A window on the display, as a person has it: any value given to
+    // --headless (even "false") runs the browser without one, with its page
+    // still described over the accessibility bus but no input ever reaching
+    // it. --test-type keeps the bar warning of --no-sandbox (needed as root)
+    // from pushing the page down after its fields were found.
+    start("chromium", {"--no-sandbox", "--test-type", "--disable-gpu", "--disable-quic", "--no-first-run",
                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
                        "--force-renderer-accessibility", "--password-store=basic", "--user-data-dir=" + home.path() + "/profile",
                        "--window-position=0,0", "--window-size=900,700", "file://" + home.path() + "/form.html"},
           home.path());
+    const QString windowId = waitForWindow("^Sign up - Chromium$");
+    ASSERT_FALSE(windowId.isEmpty()) << "Chromium showed no window";
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
     const auto name = waitForElement("Chromium", "entry", "Full name");
     ASSERT_TRUE(name) << "Chromium did not show the form";
     const auto ok = waitForElement("Chromium", "push button", "OK");
     ASSERT_TRUE(ok);
+    pump(500);
 
     const QString delay = QString::number(GetParam().delayMs);
     const std::string secret = "Zq7#wX9v";
@@ -963,33 +988,45 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "ada@example.org"}));
     pump(300);
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok) + QStringList{"click", "1"}));
-    pump(800);
+    ASSERT_FALSE(waitForWindow("^Sent - Chromium$", 5000).isEmpty()) << "the form was not sent";
+    pump(300);
     const auto events = tracker->stop();
 
+    // The page got the typing (so the keys below really went to its fields).
+    std::string nameNow, emailNow;
+    ASSERT_TRUE(frameOf("Chromium", "entry", "Full name", 0, &nameNow));
+    ASSERT_TRUE(frameOf("Chromium", "entry", "Email", 0, &emailNow));
+    EXPECT_EQ(nameNow, "Ada Lovelace");
+    EXPECT_EQ(emailNow, "ada@example.org");
+
+    // Every character with the field that had the focus when it was typed.
+    std::map<std::string, std::string> typedInto; // by the field's title
     std::string clear;
-    int bullets = 0;
     for (const auto& key : only(events, Kind::key)) {
         if (key.key->kind != KeyInfo::Kind::text)
             continue;
-        if (key.key->text == "•") {
-            ++bullets;
-            continue;
+        ASSERT_TRUE(key.element) << "no element for a key at " << key.time;
+        EXPECT_EQ(key.elementSource, "focus");
+        const std::string field = key.element->title.value_or("?");
+        typedInto[field] += key.key->text;
+        if (field == "Password") {
+            EXPECT_EQ(key.element->subrole, "AXSecureTextField");
+        } else {
+            EXPECT_EQ(key.element->role, "AXTextField") << field;
+            clear += key.key->text;
         }
-        clear += key.key->text;
     }
-    // Chromium's pages send no focus changes that this session hears (see the
-    // report): after each Tab the focus is unknown, so the password and the
-    // e-mail address that follows are both hidden. The e-mail address is
-    // therefore either as typed or all bullets, never partly either.
-    const bool emailClear = clear.find("ada@example.org") != std::string::npos;
-    EXPECT_EQ(bullets, int(secret.size() + (emailClear ? 0 : std::string("ada@example.org").size())))
-        << "each hidden character is one bullet";
-    EXPECT_NE(clear.find("Ada Lovelace"), std::string::npos) << clear;
-    if (!emailClear) {
-        EXPECT_EQ(clear, "Ada Lovelace") << "the e-mail address is hidden whole or not at all";
-    }
+    std::string bullets;
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        bullets += "•";
+    EXPECT_EQ(typedInto, (std::map<std::string, std::string>{{"Full name", "Ada Lovelace"}, {"Password", bullets},
+                                                             {"Email", "ada@example.org"}}));
+
     const auto downs = only(events, Kind::down);
     ASSERT_EQ(downs.size(), 2u);
+    ASSERT_TRUE(downs[0].element) << "the click on the name field was not read";
+    EXPECT_EQ(downs[0].element->role, "AXTextField");
+    EXPECT_EQ(downs[0].element->title, "Full name");
     ASSERT_TRUE(downs[1].element) << "the OK button was not read";
     EXPECT_EQ(downs[1].element->role, "AXButton");
     EXPECT_EQ(downs[1].element->title, "OK");
