@@ -579,6 +579,11 @@ bool AtspiAccessibility::ensureStarted()
                                  "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'"})
             dbus_bus_remove_match(bus, rule, nullptr);
     }
+    // Nor is a cache mask set on any application: without one (and without
+    // libatspi's own main loop) every answer is asked for afresh anyway, while
+    // a mask that leaves out the states has libatspi ask an application for
+    // them inside its handling of that application's first reply, a call
+    // that waits on the very dispatch it runs in: the thread hangs for good.
     // The connections are dispatched by the accessibility thread only. When it
     // runs the default context, libatspi's own choice (the default context)
     // already is that thread's.
@@ -672,7 +677,6 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             if (app->processID() != hit->processID)
                 continue;
         }
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
         for (const auto& windowRef : app->children(64)) {
             auto window = std::static_pointer_cast<AtspiElement>(windowRef);
             auto frame = window->frame();
@@ -747,7 +751,6 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
             continue;
         if (pid && app->processID() != *pid)
             continue;
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
         // Active windows first; without one (no window manager), any showing window of the focused process.
         std::vector<std::shared_ptr<AtspiElement>> windows;
         std::vector<std::shared_ptr<AtspiElement>> others;

@@ -689,15 +689,15 @@ std::optional<ScreenRect> waitForElement(const std::string& appName, const std::
     return frame;
 }
 
-// The id of the newest window whose title matches `title`, once one shows.
-// Polled: `xdotool search --sync` gives up when a window it looks at goes away
-// meanwhile, as a browser's start-up windows do.
-QString waitForWindow(const QString& title, int limitMs = 15000)
+// The id of the newest window `xdotool search` finds with `criteria`, once
+// one shows. Polled: `xdotool search --sync` gives up when a window it looks
+// at goes away meanwhile, as a browser's start-up windows do.
+QString waitForWindow(const QStringList& criteria, int limitMs = 15000)
 {
     QString found;
     waitFor([&] {
         QString ids;
-        if (!xdotool({"search", "--name", title}, &ids) || ids.trimmed().isEmpty())
+        if (!xdotool(QStringList{"search"} + criteria, &ids) || ids.trimmed().isEmpty())
             return false;
         found = ids.trimmed().split('\n').last();
         return true;
@@ -930,6 +930,68 @@ TEST_P(ThirdPartyApps, Gtk3WidgetFactoryEntriesKeepTheirTyping)
     }
 }
 
+// An application opened after the recording started (so this process meets
+// it first through its window's activation, while following the focus): the
+// accessibility thread keeps answering, and its clicks and keys get their
+// elements. libatspi once stalled that thread for good here, calling into
+// the application from inside the handling of its first reply.
+TEST_P(ThirdPartyApps, ApplicationOpenedDuringTheRecordingKeepsTheAccessibilityThreadAnswering)
+{
+    if (QStandardPaths::findExecutable("gtk3-widget-factory").isEmpty())
+        GTEST_SKIP() << "gtk-3-examples is not installed";
+    const std::string filter =
+        std::string("Speeds/ThirdPartyApps.ApplicationOpenedDuringTheRecordingKeepsTheAccessibilityThreadAnswering/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+
+    QTemporaryDir home;
+    start("gtk3-widget-factory", {}, home.path());
+    const QString windowId = waitForWindow({"--onlyvisible", "--class", "gtk3-widget-factory"});
+    ASSERT_FALSE(windowId.isEmpty()) << "the widget factory showed no window";
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
+    const auto answering = [] {
+        auto answered = std::make_shared<std::promise<void>>();
+        auto future = answered->get_future();
+        AccessibilityThread::shared().post([answered] { answered->set_value(); });
+        return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    pump(300);
+    ASSERT_TRUE(answering()) << "the accessibility thread stopped answering once the application showed";
+    const auto entry = waitForElement("gtk3-widget-factory", "text", "", 0);
+    ASSERT_TRUE(entry) << "the widget factory did not show its entries";
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*entry) + QStringList{"sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", QString::number(GetParam().delayMs), "Ada"}));
+    pump(300);
+    QElapsedTimer timer;
+    timer.start();
+    const auto events = tracker->stop();
+    EXPECT_LT(timer.elapsed(), 1500);
+    ASSERT_TRUE(answering()) << "the accessibility thread stopped answering during the recording";
+
+    std::string typed;
+    for (const auto& key : only(events, Kind::key)) {
+        if (key.key->kind != KeyInfo::Kind::text)
+            continue;
+        ASSERT_TRUE(key.element) << "no element for a key at " << key.time;
+        EXPECT_EQ(key.element->role, "AXTextField");
+        typed += key.key->text;
+    }
+    EXPECT_EQ(typed, "Ada");
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 1u);
+    ASSERT_TRUE(downs[0].element) << "the click on the entry was stored with no element";
+    EXPECT_EQ(downs[0].element->role, "AXTextField");
+}
+
 // A sign-in form on a local page in Chromium: the password never appears in
 // any form but bullets, while the name and e-mail stay as typed, each with its
 // field, and the OK button is named from itself.
@@ -963,7 +1025,7 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
                        "--force-renderer-accessibility", "--password-store=basic", "--user-data-dir=" + home.path() + "/profile",
                        "--window-position=0,0", "--window-size=900,700", "file://" + home.path() + "/form.html"},
           home.path());
-    const QString windowId = waitForWindow("^Sign up - Chromium$");
+    const QString windowId = waitForWindow({"--name", "^Sign up - Chromium$"});
     ASSERT_FALSE(windowId.isEmpty()) << "Chromium showed no window";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
     const auto name = waitForElement("Chromium", "entry", "Full name");
@@ -988,7 +1050,7 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "ada@example.org"}));
     pump(300);
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok) + QStringList{"click", "1"}));
-    ASSERT_FALSE(waitForWindow("^Sent - Chromium$", 5000).isEmpty()) << "the form was not sent";
+    ASSERT_FALSE(waitForWindow({"--name", "^Sent - Chromium$"}, 5000).isEmpty()) << "the form was not sent";
     pump(300);
     const auto events = tracker->stop();
 
