@@ -724,6 +724,25 @@ void expectNowhere(const std::string& secret, const std::vector<std::string>& te
         EXPECT_EQ(text.find(secret), std::string::npos) << "the secret leaked into: " << text.substr(0, 200);
 }
 
+// The titles of the guide's click, typing and shortcut steps, as generation
+// words them from the recorded events.
+std::vector<std::string> stepTitles(const std::vector<TimelineEvent>& events)
+{
+    const auto actions = cleanUpActions(events, ActionCleanupSettings::standard(), nullptr, events.back().time + 1);
+    std::vector<std::string> titles;
+    for (const auto& action : actions) {
+        const UIElementInfo* element = action.element ? &*action.element : nullptr;
+        const auto label = element ? element->label() : std::nullopt;
+        switch (action.kind) {
+        case UserAction::Kind::click: titles.push_back(writeStepTitle(StepKind::click, &action, label, element, true).title); break;
+        case UserAction::Kind::typing: titles.push_back(writeStepTitle(StepKind::typing, &action, label, element, true).title); break;
+        case UserAction::Kind::shortcut: titles.push_back(writeStepTitle(StepKind::shortcut, &action, label, element, true).title); break;
+        default: break;
+        }
+    }
+    return titles;
+}
+
 class ThirdPartyApps : public AccessibleDesktop, public ::testing::WithParamInterface<TypingSpeed> {
 protected:
     QProcess* start(const QString& program, const QStringList& arguments, const QString& home)
@@ -834,18 +853,7 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
     EXPECT_EQ(downs[1].element->title, "Save As");
 
     // The guide's steps, as generation words them.
-    const auto actions = cleanUpActions(events, ActionCleanupSettings::standard(), nullptr, events.back().time + 1);
-    std::vector<std::string> titles;
-    for (const auto& action : actions) {
-        const UIElementInfo* element = action.element ? &*action.element : nullptr;
-        const auto label = element ? element->label() : std::nullopt;
-        switch (action.kind) {
-        case UserAction::Kind::click: titles.push_back(writeStepTitle(StepKind::click, &action, label, element, true).title); break;
-        case UserAction::Kind::typing: titles.push_back(writeStepTitle(StepKind::typing, &action, label, element, true).title); break;
-        case UserAction::Kind::shortcut: titles.push_back(writeStepTitle(StepKind::shortcut, &action, label, element, true).title); break;
-        default: break;
-        }
-    }
+    const auto titles = stepTitles(events);
     const std::vector<std::string> expected{"Type “Dear Ada”", "Choose “File › Save As”",
                                             "Type “letter.txt” in the “File name:” field and press Enter", "Type “!”",
                                             "Press Ctrl + S to save"};
@@ -1092,6 +1100,10 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     ASSERT_TRUE(downs[1].element) << "the OK button was not read";
     EXPECT_EQ(downs[1].element->role, "AXButton");
     EXPECT_EQ(downs[1].element->title, "OK");
+    // The guide's steps: the e-mail address, stored as typed, is masked by generation.
+    const std::vector<std::string> steps{"Click the “Full name” field", "Type “Ada Lovelace” in the “Full name” field",
+                                         "Type your password", "Type your email address", "Click “OK”"};
+    EXPECT_EQ(stepTitles(events), steps);
 
     // Nowhere: not in the events as stored, not in what generation notes.
     std::vector<std::string> texts{writeJsonText(JsonCoder<std::vector<TimelineEvent>>::encode(events))};
