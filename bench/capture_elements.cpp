@@ -1,11 +1,13 @@
 // Element look-up latency per click and the delay from a focus change to its
 // event, on real applications from Debian (FeatherPad, Qt; gtk3-widget-factory,
-// GTK 3), over AT-SPI. A timed tool run, inside a private desktop:
+// GTK 3; a form on a local page in Chromium), over AT-SPI. A timed tool run,
+// inside a private desktop:
 //
 //   /work/wt/desktop-run build/bench/capture_elements [rounds]
 //
-// Prints per application: look-ups (median and slowest, in ms, and how many
-// found nothing) at the points a person clicks, and focus changes made with
+// Prints per application: look-ups (median and slowest, in ms, how many found
+// nothing and, for points taken from a named element, how many found another
+// element) at the points a person clicks, and focus changes made with
 // xdotool (median and slowest delay until the event was heard, and how many
 // were never heard within a second).
 
@@ -14,11 +16,16 @@
 #include "platform/UptimeClock.h"
 #include "platform/X11Windows.h"
 
+#include <atspi/atspi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <future>
 #include <memory>
@@ -26,6 +33,7 @@
 #include <signal.h>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -42,13 +50,15 @@ auto onAccessibilityThread(F f) -> decltype(f())
     return answer.get();
 }
 
-pid_t launch(const std::vector<std::string>& command)
+pid_t launch(const std::vector<std::string>& command, const std::vector<std::pair<std::string, std::string>>& env)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         unsetenv("QT_NO_GLIB");
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (const auto& part : command)
             argv.push_back(const_cast<char*>(part.c_str()));
@@ -69,6 +79,7 @@ void run(const std::string& command)
 struct Stats {
     std::vector<double> ms;
     int missing = 0;
+    int other = 0; // found, but not the element named as the target
     void print(const char* what) const
     {
         if (ms.empty()) {
@@ -77,18 +88,73 @@ struct Stats {
         }
         auto sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("  %-28s median %6.1f ms   slowest %6.1f ms   n=%zu   missing %d\n", what, sorted[sorted.size() / 2],
+        std::printf("  %-28s median %6.1f ms   slowest %6.1f ms   n=%zu   missing %d", what, sorted[sorted.size() / 2],
                     sorted.back(), sorted.size(), missing);
+        if (other)
+            std::printf("   another element %d", other);
+        std::printf("\n");
     }
 };
 
-// The centre of the first showing element with `role` and `name` of the
-// application whose window owns the point (found by walking the tree).
+// The screen centre of the first showing element with `role` (AT-SPI role
+// name) and `name` in the application named `app`, walking its tree breadth
+// first. On the accessibility thread only.
+std::optional<std::pair<int, int>> centreOf(const std::string& app, const std::string& role, const std::string& name)
+{
+    std::optional<std::pair<int, int>> found;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+    std::deque<AtspiAccessible*> queue;
+    for (int a = 0; a < apps; ++a) {
+        AtspiAccessible* candidate = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!candidate)
+            continue;
+        gchar* label = atspi_accessible_get_name(candidate, nullptr);
+        if (label && app == label)
+            queue.push_back(candidate);
+        else
+            g_object_unref(candidate);
+        g_free(label);
+    }
+    for (int visited = 0; !queue.empty(); ++visited) {
+        AtspiAccessible* node = queue.front();
+        queue.pop_front();
+        if (!found && visited < 4000) {
+            gchar* r = atspi_accessible_get_role_name(node, nullptr);
+            gchar* n = atspi_accessible_get_name(node, nullptr);
+            AtspiStateSet* states = atspi_accessible_get_state_set(node);
+            const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+            if (states)
+                g_object_unref(states);
+            if (showing && r && n && role == r && name == n) {
+                if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+                    if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                        if (rect->width > 0 && rect->height > 0)
+                            found = std::pair{rect->x + rect->width / 2, rect->y + rect->height / 2};
+                        g_free(rect);
+                    }
+                    g_object_unref(component);
+                }
+            }
+            g_free(r);
+            g_free(n);
+            const int children = found ? 0 : atspi_accessible_get_child_count(node, nullptr);
+            for (int c = 0; c < std::min(children, 200); ++c)
+                if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
+                    queue.push_back(child);
+        }
+        g_object_unref(node);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+// Where a click goes: an offset in the window, or the centre of a named element.
 struct Target {
-    const char* role;
-    const char* name;
-    double x;
-    double y;
+    int dx = 0;
+    int dy = 0;
+    const char* role = nullptr;
+    const char* name = nullptr;
 };
 
 } // namespace
@@ -119,18 +185,44 @@ int main(int argc, char** argv)
         return true;
     });
 
+    // Chromium's page: a small form in a scratch profile.
+    char scratchTemplate[] = "/tmp/quorva-bench-XXXXXX";
+    if (!mkdtemp(scratchTemplate)) {
+        std::fprintf(stderr, "no scratch folder\n");
+        return 2;
+    }
+    const std::string scratch = scratchTemplate;
+    std::ofstream(scratch + "/form.html") << R"(<!doctype html><html><head><title>Sign up</title></head>
+<body style="font-size:20px"><p><label>Full name <input style="width:300px"></label></p>
+<p><label>Password <input type="password" style="width:300px"></label></p><p><button>OK</button></p></body></html>)";
+
     struct App {
         const char* name;
         std::vector<std::string> command;
-        std::vector<std::pair<int, int>> clicks; // offsets in the window, clicked in turn
-        std::vector<std::string> focusKeys;      // xdotool keys that move the focus
+        std::vector<Target> clicks;         // clicked in turn
+        std::vector<std::string> focusKeys; // xdotool keys that move the focus
+        const char* accessibleName = nullptr;  // for targets named by element
+        std::vector<std::pair<std::string, std::string>> env = {};
+        std::optional<Target> focusFirst = {}; // clicked once so the focus keys have somewhere to go
     };
     const std::vector<App> apps{
         {"FeatherPad (Qt 5)", {"featherpad"}, {{20, 11}, {300, 200}}, {"alt+f", "Escape"}},
         {"gtk3-widget-factory (GTK 3)", {"gtk3-widget-factory"}, {{150, 78}, {150, 122}}, {"Tab", "shift+Tab"}},
+        // Chromium describes its pages only when asked to at start; --test-type
+        // keeps the --no-sandbox warning bar (needed as root) off the page.
+        {"Chromium page",
+         {"chromium", "--no-sandbox", "--test-type", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+          "--disable-component-update", "--disable-sync", "--force-renderer-accessibility", "--password-store=basic",
+          "--user-data-dir=" + scratch + "/profile", "--window-position=0,0", "--window-size=900,700",
+          "file://" + scratch + "/form.html"},
+         {{0, 0, "entry", "Full name"}, {0, 0, "password text", "Password"}, {0, 0, "push button", "OK"}},
+         {"Tab", "shift+Tab"},
+         "Chromium",
+         {{"ACCESSIBILITY_ENABLED", "1"}},
+         Target{0, 0, "entry", "Full name"}},
     };
     for (const auto& app : apps) {
-        const pid_t pid = launch(app.command);
+        const pid_t pid = launch(app.command, app.env);
         std::this_thread::sleep_for(std::chrono::seconds(3));
         char idText[64] = {0};
         FILE* id = popen(("xdotool search --sync --pid " + std::to_string(pid) + " | tail -1").c_str(), "r");
@@ -154,17 +246,54 @@ int main(int argc, char** argv)
         if (geometry)
             pclose(geometry);
 
+        // Targets named by element are placed once, as a person finds them on screen.
+        std::vector<std::pair<int, int>> points;
+        std::vector<const char*> expected; // the title the element at each point has, where named
+        for (const auto& target : app.clicks) {
+            if (!target.role) {
+                points.emplace_back(wx + target.dx, wy + target.dy);
+                expected.push_back(nullptr);
+                continue;
+            }
+            std::optional<std::pair<int, int>> centre;
+            for (int wait = 0; wait < 100 && !centre; ++wait) {
+                centre = onAccessibilityThread([&] { return centreOf(app.accessibleName, target.role, target.name); });
+                if (!centre)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (centre) {
+                points.push_back(*centre);
+                expected.push_back(target.name);
+            } else
+                std::printf("%s: no %s \"%s\" shown\n", app.name, target.role, target.name);
+        }
+        if (app.focusFirst) {
+            const auto centre = onAccessibilityThread(
+                [&] { return centreOf(app.accessibleName, app.focusFirst->role, app.focusFirst->name); });
+            if (centre)
+                run("xdotool mousemove " + std::to_string(centre->first) + " " + std::to_string(centre->second) + " click 1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+
         Stats lookups, focus;
         for (int round = 0; round < rounds; ++round) {
-            for (const auto& [dx, dy] : app.clicks) {
-                const double x = wx + dx, y = wy + dy;
-                const auto [ms, found] = onAccessibilityThread([&] {
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double x = points[i].first, y = points[i].second;
+                const char* title = expected[i];
+                const auto [ms, found, right] = onAccessibilityThread([&] {
                     const double start = hostUptimeSeconds();
-                    const bool hit = service->elementAt(x, y) != nullptr;
-                    return std::pair{(hostUptimeSeconds() - start) * 1000, hit};
+                    const auto element = service->elementAt(x, y);
+                    const double took = (hostUptimeSeconds() - start) * 1000;
+                    // The element itself, or text inside it (which stands for it).
+                    const auto named = [&](const AccessibleElementRef& e) {
+                        return e && e->text("AXTitle") == std::optional<std::string>(title);
+                    };
+                    const bool same = element && (!title || named(element) || named(element->element("AXParent")));
+                    return std::tuple{took, element != nullptr, same};
                 });
                 lookups.ms.push_back(ms);
                 lookups.missing += found ? 0 : 1;
+                lookups.other += found && !right ? 1 : 0;
             }
             for (const auto& key : app.focusKeys) {
                 {
@@ -193,6 +322,8 @@ int main(int argc, char** argv)
         kill(pid, SIGTERM);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     onAccessibilityThread([&] {
         service->followFocus(nullptr);
         return true;

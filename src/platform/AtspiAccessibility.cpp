@@ -29,13 +29,6 @@ constexpr int kPopoverClimb = 24;             // levels from a button up to its 
 constexpr int kPopoverSearchLimit = 64;       // children of a window looked at for its popovers
 constexpr double kPlacementLife = 1.0;        // seconds what a climb learnt about popovers is kept
 constexpr std::size_t kPlacementLimit = 20000;
-// Nothing is read from libatspi's cache (it is only trusted while its own
-// main loop runs), but the states an application sends must be kept: the
-// reply to libatspi's cache request, handled inside one of our calls, tests
-// the states, and without them asks the application again from within that
-// dispatch, which never returns (Chromium's large trees answer late enough
-// to hit this).
-constexpr AtspiCache kCacheMask = ATSPI_CACHE_STATES;
 
 // An owned reference to a GObject.
 template <typename T>
@@ -751,7 +744,7 @@ void focusEvent(AtspiEvent* event, void*)
         return;
     }
     const std::string_view type(event->type);
-    // Toolkits differ: a state change to focused, or (Chromium's pages) the older focus event.
+    // Toolkits differ: a state change to focused (GTK, Qt, Chromium's pages), or the older focus event.
     const bool focused = (type.starts_with("object:state-changed:focused") && event->detail1 == 1) || type.starts_with("focus:");
     const bool activated = type.starts_with("window:activate");
     auto& followers = focusFollowers();
@@ -847,6 +840,11 @@ bool AtspiAccessibility::ensureStarted()
                                  "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'"})
             dbus_bus_remove_match(bus, rule, nullptr);
     }
+    // Nor is a cache mask set on any application: without one (and without
+    // libatspi's own main loop) every answer is asked for afresh anyway, while
+    // a mask that leaves out the states has libatspi ask an application for
+    // them inside its handling of that application's first reply, a call
+    // that waits on the very dispatch it runs in: the thread hangs for good.
     // The connections are dispatched by the accessibility thread only. When it
     // runs the default context, libatspi's own choice (the default context)
     // already is that thread's.
@@ -940,7 +938,6 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             if (app->processID() != hit->processID)
                 continue;
         }
-        atspi_accessible_set_cache_mask(appObject, kCacheMask);
         for (const auto& windowRef : app->children(64)) {
             auto window = std::static_pointer_cast<AtspiElement>(windowRef);
             auto frame = window->frame();
@@ -1020,7 +1017,6 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
             continue;
         if (pid && app->processID() != *pid)
             continue;
-        atspi_accessible_set_cache_mask(appObject, kCacheMask);
         // Active windows first; without one (no window manager), any showing window of the focused process.
         std::vector<std::shared_ptr<AtspiElement>> windows;
         std::vector<std::shared_ptr<AtspiElement>> others;

@@ -465,9 +465,71 @@ TEST_P(ThirdPartyApps, Gtk3WidgetFactoryEntriesKeepTheirTyping)
     }
 }
 
+// An application opened after the recording started (so this process meets
+// it first through its window's activation, while following the focus): the
+// accessibility thread keeps answering, and its clicks and keys get their
+// elements. libatspi once stalled that thread for good here, calling into
+// the application from inside the handling of its first reply.
+TEST_P(ThirdPartyApps, ApplicationOpenedDuringTheRecordingKeepsTheAccessibilityThreadAnswering)
+{
+    if (QStandardPaths::findExecutable("gtk3-widget-factory").isEmpty())
+        GTEST_SKIP() << "gtk-3-examples is not installed";
+    const std::string filter =
+        std::string("Speeds/ThirdPartyApps.ApplicationOpenedDuringTheRecordingKeepsTheAccessibilityThreadAnswering/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+
+    QTemporaryDir home;
+    start("gtk3-widget-factory", {}, home.path());
+    const QString windowId = waitForWindow({"--onlyvisible", "--class", "gtk3-widget-factory"});
+    ASSERT_FALSE(windowId.isEmpty()) << "the widget factory showed no window";
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
+    const auto answering = [] {
+        auto answered = std::make_shared<std::promise<void>>();
+        auto future = answered->get_future();
+        AccessibilityThread::shared().post([answered] { answered->set_value(); });
+        return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    pump(300);
+    ASSERT_TRUE(answering()) << "the accessibility thread stopped answering once the application showed";
+    const auto entry = waitForElement("gtk3-widget-factory", "text", "", 0);
+    ASSERT_TRUE(entry) << "the widget factory did not show its entries";
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*entry) + QStringList{"sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", QString::number(GetParam().delayMs), "Ada"}));
+    pump(300);
+    QElapsedTimer timer;
+    timer.start();
+    const auto events = tracker->stop();
+    EXPECT_LT(timer.elapsed(), 1500);
+    ASSERT_TRUE(answering()) << "the accessibility thread stopped answering during the recording";
+
+    std::string typed;
+    for (const auto& key : only(events, Kind::key)) {
+        if (key.key->kind != KeyInfo::Kind::text)
+            continue;
+        ASSERT_TRUE(key.element) << "no element for a key at " << key.time;
+        EXPECT_EQ(key.element->role, "AXTextField");
+        typed += key.key->text;
+    }
+    EXPECT_EQ(typed, "Ada");
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 1u);
+    ASSERT_TRUE(downs[0].element) << "the click on the entry was stored with no element";
+    EXPECT_EQ(downs[0].element->role, "AXTextField");
+}
+
 // A sign-in form on a local page in Chromium: the password never appears in
-// any form but bullets, while the name and e-mail stay as typed and the OK
-// button is named from itself.
+// any form but bullets, while the name and e-mail stay as typed, each with its
+// field, and the OK button is named from itself.
 TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
 {
     if (QStandardPaths::findExecutable("chromium").isEmpty())
@@ -488,15 +550,24 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
 <p><label>Email <input id="email" type="email" style="width:300px"></label></p>
 <p><button type="submit">OK</button></p></form></body></html>)");
     page.close();
-    start("chromium", {"--headless=false", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    // A window on the display, as a person has it: any value given to
+    // --headless (even "false") runs the browser without one, with its page
+    // still described over the accessibility bus but no input ever reaching
+    // it. --test-type keeps the bar warning of --no-sandbox (needed as root)
+    // from pushing the page down after its fields were found.
+    start("chromium", {"--no-sandbox", "--test-type", "--disable-gpu", "--disable-quic", "--no-first-run",
                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
                        "--force-renderer-accessibility", "--password-store=basic", "--user-data-dir=" + home.path() + "/profile",
                        "--window-position=0,0", "--window-size=900,700", "file://" + home.path() + "/form.html"},
           home.path());
+    const QString windowId = waitForWindow({"--name", "^Sign up - Chromium$"});
+    ASSERT_FALSE(windowId.isEmpty()) << "Chromium showed no window";
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
     const auto name = waitForElement("Chromium", "entry", "Full name");
     ASSERT_TRUE(name) << "Chromium did not show the form";
     const auto ok = waitForElement("Chromium", "push button", "OK");
     ASSERT_TRUE(ok);
+    pump(500);
 
     const QString delay = QString::number(GetParam().delayMs);
     const std::string secret = "Zq7#wX9v";
@@ -514,36 +585,52 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "ada@example.org"}));
     pump(300);
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok) + QStringList{"click", "1"}));
-    pump(800);
+    ASSERT_FALSE(waitForWindow({"--name", "^Sent - Chromium$"}, 5000).isEmpty()) << "the form was not sent";
+    pump(300);
     const auto events = tracker->stop();
 
+    // The page got the typing (so the keys below really went to its fields).
+    std::string nameNow, emailNow;
+    ASSERT_TRUE(frameOf("Chromium", "entry", "Full name", 0, &nameNow));
+    ASSERT_TRUE(frameOf("Chromium", "entry", "Email", 0, &emailNow));
+    EXPECT_EQ(nameNow, "Ada Lovelace");
+    EXPECT_EQ(emailNow, "ada@example.org");
+
+    // Every character with the field that had the focus when it was typed.
+    std::map<std::string, std::string> typedInto; // by the field's title
     std::string clear;
-    int bullets = 0;
     for (const auto& key : only(events, Kind::key)) {
         if (key.key->kind != KeyInfo::Kind::text)
             continue;
-        if (key.key->text == "•") {
-            ++bullets;
-            continue;
+        ASSERT_TRUE(key.element) << "no element for a key at " << key.time;
+        EXPECT_EQ(key.elementSource, "focus");
+        const std::string field = key.element->title.value_or("?");
+        typedInto[field] += key.key->text;
+        if (field == "Password") {
+            EXPECT_EQ(key.element->subrole, "AXSecureTextField");
+        } else {
+            EXPECT_EQ(key.element->role, "AXTextField") << field;
+            clear += key.key->text;
         }
-        clear += key.key->text;
     }
-    // Chromium's pages send no focus changes that this session hears (see the
-    // report): after each Tab the focus is unknown, so the password and the
-    // e-mail address that follows are both hidden. The e-mail address is
-    // therefore either as typed or all bullets, never partly either.
-    const bool emailClear = clear.find("ada@example.org") != std::string::npos;
-    EXPECT_EQ(bullets, int(secret.size() + (emailClear ? 0 : std::string("ada@example.org").size())))
-        << "each hidden character is one bullet";
-    EXPECT_NE(clear.find("Ada Lovelace"), std::string::npos) << clear;
-    if (!emailClear) {
-        EXPECT_EQ(clear, "Ada Lovelace") << "the e-mail address is hidden whole or not at all";
-    }
+    std::string bullets;
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        bullets += "•";
+    EXPECT_EQ(typedInto, (std::map<std::string, std::string>{{"Full name", "Ada Lovelace"}, {"Password", bullets},
+                                                             {"Email", "ada@example.org"}}));
+
     const auto downs = only(events, Kind::down);
     ASSERT_EQ(downs.size(), 2u);
+    ASSERT_TRUE(downs[0].element) << "the click on the name field was not read";
+    EXPECT_EQ(downs[0].element->role, "AXTextField");
+    EXPECT_EQ(downs[0].element->title, "Full name");
     ASSERT_TRUE(downs[1].element) << "the OK button was not read";
     EXPECT_EQ(downs[1].element->role, "AXButton");
     EXPECT_EQ(downs[1].element->title, "OK");
+    // The guide's steps: the e-mail address, stored as typed, is masked by generation.
+    const std::vector<std::string> steps{"Click the “Full name” field", "Type “Ada Lovelace” in the “Full name” field",
+                                         "Type your password", "Type your email address", "Click “OK”"};
+    EXPECT_EQ(stepTitles(events), steps);
 
     // Nowhere: not in the events as stored, not in what generation notes.
     std::vector<std::string> texts{writeJsonText(JsonCoder<std::vector<TimelineEvent>>::encode(events))};

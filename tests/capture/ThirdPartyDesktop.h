@@ -420,6 +420,22 @@ inline std::optional<ScreenRect> waitForElement(const std::string& appName, cons
     return frame;
 }
 
+// The id of the newest window `xdotool search` finds with `criteria`, once
+// one shows. Polled: `xdotool search --sync` gives up when a window it looks
+// at goes away meanwhile, as a browser's start-up windows do.
+inline QString waitForWindow(const QStringList& criteria, int limitMs = 15000)
+{
+    QString found;
+    waitFor([&] {
+        QString ids;
+        if (!xdotool(QStringList{"search"} + criteria, &ids) || ids.trimmed().isEmpty())
+            return false;
+        found = ids.trimmed().split('\n').last();
+        return true;
+    }, limitMs);
+    return found;
+}
+
 inline QStringList centre(const ScreenRect& r)
 {
     return {QString::number(int(r.x + r.width / 2)), QString::number(int(r.y + r.height / 2))};
