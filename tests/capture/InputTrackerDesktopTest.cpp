@@ -629,7 +629,8 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     EXPECT_EQ(downs[1].element->title, "OK");
     // The guide's steps: the e-mail address, stored as typed, is masked by generation.
     const std::vector<std::string> steps{"Click the “Full name” field", "Type “Ada Lovelace” in the “Full name” field",
-                                         "Type your password", "Type your email address", "Click “OK”"};
+                                         "Press Tab", "Type your password", "Press Tab", "Type your email address",
+                                         "Click “OK”"};
     EXPECT_EQ(stepTitles(events), steps);
 
     // Nowhere: not in the events as stored, not in what generation notes.

@@ -447,6 +447,8 @@ struct TypingSpeed {
     int delayMs;
 };
 constexpr TypingSpeed kSpeeds[] = {{"person", 250}, {"fast", 12}}; // xdotool waits half the delay after each press and release
+// A failing case names its speed rather than dumping its bytes.
+inline void PrintTo(const TypingSpeed& speed, std::ostream* out) { *out << speed.name; }
 
 // Every file of `folder`, and every text given, searched for `secret`.
 inline void expectNowhere(const std::string& secret, const std::vector<std::string>& texts)
