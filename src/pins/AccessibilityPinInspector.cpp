@@ -332,9 +332,11 @@ CapturedElement AccessibilityPinInspector::capture(QPoint point)
     } else if (!f.name) {
         f.visibleText = visibleText(element, 120);
     }
-    // The nearest landmark between the element and its root.
+    // The nearest landmark between the element and its root; none when the
+    // element is the root itself (above it lies the browser's own interface).
     {
-        AccessibleElementRef current = element->element("AXParent");
+        AccessibleElementRef current =
+            element->isSameElement(*root->element) ? nullptr : element->element("AXParent");
         for (std::size_t i = 0; current && i < kLandmarkWalk; ++i) {
             if (current->isSameElement(*root->element))
                 break;
