@@ -88,6 +88,10 @@ protected:
             GTEST_SKIP() << "needs an X display (run inside desktop-run)";
         if (!accessibilityBusReachable(2.0))
             GTEST_SKIP() << "needs the accessibility bus (run inside desktop-run)";
+        // A pins file of this test's own, so that runs never see each other's pins.
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir.path() / "data").string()));
         harness = std::make_unique<AppHarness>(dir.path());
         harness->runtimeOverride = &runtime;
         harness->pinFlowDesktop = [](PinFlowEnvironment& env) { fillDesktopPinFlow(env); };
@@ -124,6 +128,10 @@ protected:
             delete p;
         }
         pump(100);
+        if (hadDataHome)
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
 
     QProcess* start(const QString& program, const QStringList& arguments, QProcessEnvironment env)
@@ -165,6 +173,8 @@ protected:
     }
 
     TempDir dir;
+    QByteArray savedDataHome;
+    bool hadDataHome = false;
     QtAppRuntime runtime;
     std::unique_ptr<AppHarness> harness;
     std::unique_ptr<AppState> app;
@@ -230,13 +240,12 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
-// Chromium with its accessibility switched on, on a page served here.
+// Chromium with its accessibility switched on, on a page served here: a
+// button placed outside its parents' boxes (which Chromium's quick answer
+// for a point misses), pinned through the whole flow; then the page's own
+// background, where every walk must stop at the page.
 TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
 {
-    // Opt-in for now: the first element look-up into Chromium's tree does not
-    // come back within this test's limits yet (see the closing note).
-    if (qEnvironmentVariableIsEmpty("QUORVA_PIN_CHROMIUM_TEST"))
-        GTEST_SKIP() << "set QUORVA_PIN_CHROMIUM_TEST=1 to run the Chromium pin test";
     const QString chromium = QStandardPaths::findExecutable("chromium");
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
@@ -276,7 +285,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
            "--window-size=1000,700", url},
           env);
     QString id;
-    ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--name", "New expense"}, &id); }, 30000))
+    ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--name", "New expense"}, &id); }, 60000))
         << "chromium did not show the page";
     id = id.trimmed().split('\n').first();
     xdotool({"windowactivate", id});
@@ -294,40 +303,113 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
         if (line.startsWith("Y="))
             y = line.mid(2).toInt();
     }
-    // The button sits at 40,200 in the page; the page starts below the browser's toolbar.
+    const auto& model = app->pinCoordinator().overlayModel();
+    // The button sits at 40,200 in the page; the page starts below the
+    // browser's toolbar (and an info bar), so the pointer walks down to it.
     bool found = false;
-    for (int dy = 0; dy <= 200 && !found; dy += 20) {
+    for (int dy = 0; dy <= 260 && !found; dy += 20) {
         xdotool({"mousemove", QString::number(x + 140), QString::number(y + 230 + dy)});
-        found = waitFor([&] {
-            const auto& label = app->pinCoordinator().overlayModel().label;
-            return label && label->find("Submit expense") != std::string::npos;
-        }, 3000);
+        found = waitFor([&] { return model.label && model.label->find("Submit expense") != std::string::npos; }, 3000);
     }
-    if (!found) {
+    if (!found)
         screenshot("pin-overlay-chromium-failed");
-    }
-    ASSERT_TRUE(found) << "no hover highlight over the page's button; label: "
-                       << app->pinCoordinator().overlayModel().label.value_or("none") << "; prompt: "
-                       << app->pinCoordinator().overlayModel().message;
+    ASSERT_TRUE(found) << "no hover highlight over the page's button; label: " << model.label.value_or("none")
+                       << "; prompt: " << model.message;
+    EXPECT_EQ(*model.label, "button “Submit expense”");
+    ASSERT_TRUE(model.highlight);
+    const QRect button = *model.highlight;
+    EXPECT_EQ(button.size(), QSize(200, 60)) << "the outline follows the button's own box";
     pump(300);
-    screenshot("pin-overlay-chromium");
+    const QImage shot = QImage(screenshot("pin-overlay-chromium"));
+    // The outline just outside the button, and the name tag above it.
+    const QColor accent(0x2f, 0x6f, 0xeb);
+    EXPECT_EQ(shot.pixelColor(button.center().x(), button.top() - 2), accent);
+    EXPECT_EQ(shot.pixelColor(button.left() - 2, button.center().y()), accent);
+    EXPECT_EQ(shot.pixelColor(button.right() + 2, button.center().y()), accent);
+    EXPECT_EQ(shot.pixelColor(button.left(), button.top() - 6), accent) << "the name tag";
+    EXPECT_NE(shot.pixelColor(button.center()), accent) << "the button itself stays visible";
+
+    // The pick: where the pointer rests, inside the button.
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 15000))
         << (app->alert() ? app->alert()->message : std::string("still reading"));
+    EXPECT_TRUE(anotherClientCanGrab()) << "the grab is released once the element is read";
     pickGuideByTyping("expense");
     ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], "Pinned “Submit an expense report” to button “Submit expense”");
 
-    const auto contents = decodePinsFile(readFile(pinsFile()));
-    ASSERT_EQ(contents.pins.size(), 1u);
-    const GuidePin& pin = contents.pins[0];
-    EXPECT_FALSE(pin.app);
-    EXPECT_EQ(pin.page.domain, "127.0.0.1");
-    EXPECT_EQ(pin.page.normalizedURL, QString("127.0.0.1:%1/expenses/new").arg(port).toStdString());
-    EXPECT_EQ(pin.page.browserName, "Chromium");
-    EXPECT_EQ(pin.element.role, "AXButton");
-    EXPECT_EQ(pin.element.name, "Submit expense");
-    EXPECT_EQ(pin.element.axPathBrowser, "chromium");
-    EXPECT_EQ(pin.strength, PinStrength::strong);
+    // The pins on this page (the file also holds those of the other tests).
+    const std::string address = QString("127.0.0.1:%1/expenses/new").arg(port).toStdString();
+    const auto pinsOnThePage = [&] {
+        std::vector<GuidePin> pins;
+        for (const GuidePin& pin : decodePinsFile(readFile(pinsFile())).pins)
+            if (pin.page.normalizedURL == address)
+                pins.push_back(pin);
+        return pins;
+    };
+    {
+        const auto pins = pinsOnThePage();
+        ASSERT_EQ(pins.size(), 1u);
+        const GuidePin& pin = pins[0];
+        EXPECT_EQ(pin.guide.sessionID, guideID);
+        EXPECT_EQ(pin.guide.titleAtPinTime, "Submit an expense report");
+        EXPECT_FALSE(pin.app);
+        EXPECT_EQ(pin.page.domain, "127.0.0.1");
+        EXPECT_EQ(pin.page.normalizedURL, address) << "no scheme, query or fragment, no trailing slash";
+        EXPECT_EQ(pin.page.match, (URLMatch{URLMatchScope::page, address}));
+        EXPECT_EQ(pin.page.browserName, "Chromium");
+        EXPECT_EQ(pin.page.pageTitle, "New expense");
+        EXPECT_EQ(pin.element.role, "AXButton");
+        EXPECT_EQ(pin.element.name, "Submit expense");
+        EXPECT_EQ(pin.element.reportedDOMIdentifier, "submit-expense");
+        EXPECT_EQ(pin.element.domIdentifier, "submit-expense");
+        EXPECT_EQ(pin.element.landmark, "main");
+        EXPECT_EQ(pin.element.ordinal, 1);
+        EXPECT_EQ(pin.element.sameNameCount, 1);
+        ASSERT_TRUE(pin.element.axPath);
+        ASSERT_FALSE(pin.element.axPath->empty());
+        EXPECT_EQ(pin.element.axPath->back().role, "AXButton");
+        EXPECT_EQ(pin.element.axPath->back().name, "Submit expense");
+        EXPECT_EQ(pin.element.axPathBrowser, "chromium");
+        EXPECT_EQ(pin.strength, PinStrength::strong);
+        ASSERT_TRUE(pin.placement);
+        EXPECT_DOUBLE_EQ(pin.placement->rect.width * pin.placement->viewportWidth, 200.0);
+        EXPECT_EQ(pin.revision, 1);
+        EXPECT_EQ(pin.schemaVersion, 2);
+    }
+    EXPECT_TRUE(anotherClientCanGrab());
+
+    // The page's own background: the page itself is picked, and nothing of
+    // the browser's interface above it ends up in the pin.
+    app->startPinning();
+    ASSERT_EQ(phase(), PinCoordinator::Phase::selecting);
+    const QPoint background(x + 600, y + 600);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(background.x()), QString::number(background.y())}));
+    ASSERT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 8000))
+        << "no hover highlight over the page; label: " << model.label.value_or("none");
+    ASSERT_TRUE(model.highlight);
+    EXPECT_TRUE(model.highlight->contains(background));
+    EXPECT_GT(model.highlight->top(), y + 60) << "the page, not the window with its toolbar";
+    pump(300);
+    screenshot("pin-overlay-chromium-page");
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 15000))
+        << (app->alert() ? app->alert()->message : std::string("still reading"));
+    pickGuideByTyping("password");
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    const auto pins = pinsOnThePage();
+    ASSERT_EQ(pins.size(), 2u);
+    const auto page = std::find_if(pins.begin(), pins.end(),
+                                   [](const GuidePin& p) { return p.guide.titleAtPinTime == "Change the password"; });
+    ASSERT_NE(page, pins.end());
+    EXPECT_EQ(page->element.role, "AXWebArea");
+    EXPECT_FALSE(page->element.landmark);
+    ASSERT_TRUE(page->element.axPath);
+    EXPECT_TRUE(page->element.axPath->empty()) << "the path stops at the page";
+    ASSERT_TRUE(page->placement);
+    EXPECT_DOUBLE_EQ(page->placement->rect.x, 0.0);
+    EXPECT_DOUBLE_EQ(page->placement->rect.width, 1.0);
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
