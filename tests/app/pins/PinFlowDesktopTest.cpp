@@ -66,12 +66,22 @@ bool run(const QString& program, const QStringList& arguments, QString* output =
     process.start(program, arguments);
     if (!process.waitForFinished(20000))
         return false;
+
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool xdotool(const QStringList& arguments, QString* output = nullptr) { return run("xdotool", arguments, output); }
+
+// Moves the pointer and waits until it got there. xdotool's own wait never
+// ends when the pointer is there already (a repeated test), so it starts a
+// pixel away.
+bool movePointer(int x, int y)
+{
+    return xdotool({"mousemove", QString::number(x + 1), QString::number(y + 1)})
+           && xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
+}
 
 QString screenshot(const QString& name)
 {
@@ -158,10 +168,11 @@ protected:
             return panel != nullptr;
         }, 10000)) << "the guide picker did not open";
         ASSERT_TRUE(waitFor([&] { return panel->list()->count() > 0; }, 10000)) << "no guides listed";
-        ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(panel->winId())})
-                    || xdotool({"windowfocus", "--sync", QString::number(panel->winId())}));
+        // No --sync: xdotool waits for good when the window is active already.
+        xdotool({"windowactivate", QString::number(panel->winId())});
         panel->activateWindow();
         panel->searchField()->setFocus();
+        ASSERT_TRUE(waitFor([&] { return panel->isActiveWindow(); }, 5000)) << "the picker did not get the keyboard";
         pump(300);
         ASSERT_TRUE(xdotool({"type", "--delay", "40", text}));
         ASSERT_TRUE(waitFor([&] { return panel->searchField()->text() == text; }, 5000))
@@ -203,7 +214,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     EXPECT_FALSE(anotherClientCanGrab()) << "the pick holds the pointer";
 
     // Hover the "Save draft" button (20,20 160x40 in the unmanaged window at the origin).
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "100", "40"}));
+    ASSERT_TRUE(movePointer(100, 40));
     ASSERT_TRUE(waitFor([&] { return app->pinCoordinator().overlayModel().label.has_value(); }, 8000))
         << "no hover highlight";
     EXPECT_EQ(*app->pinCoordinator().overlayModel().label, "button “Save draft”");
@@ -309,7 +320,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     bool found = false;
     for (int dy = 0; dy <= 260 && !found; dy += 20) {
         xdotool({"mousemove", QString::number(x + 140), QString::number(y + 230 + dy)});
-        found = waitFor([&] { return model.label && model.label->find("Submit expense") != std::string::npos; }, 3000);
+        found = waitFor([&] { return model.label && model.label->find("Submit expense") != std::string::npos; }, 1500);
     }
     if (!found)
         screenshot("pin-overlay-chromium-failed");
@@ -483,7 +494,7 @@ TEST_F(PickGrab, SelectGivesThePressPoint)
         point = p;
         selected = true;
     };
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "300", "250"}));
+    ASSERT_TRUE(movePointer(300, 250));
     ASSERT_TRUE(grab.start());
     grab.heartbeat();
     ASSERT_TRUE(xdotool({"click", "1"}));
