@@ -260,24 +260,32 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     const QString chromium = QStandardPaths::findExecutable("chromium");
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
-    // The page, served on 127.0.0.1 by a small server this test starts.
-    TempDir site;
-    std::filesystem::create_directories(site.path() / "expenses" / "new");
-    writeText(site.path() / "expenses" / "new" / "index.html",
-              "<!doctype html><html><head><meta charset='utf-8'><title>New expense</title></head>"
-              "<body style='margin:0'><main><h1>Expense</h1><form><label>Amount <input id='amount' "
-              "placeholder='0.00'></label><button id='submit-expense' class='btn primary-action' type='button' "
-              "style='position:absolute;left:40px;top:200px;width:200px;height:60px'>Submit expense</button>"
-              "</form></main></body></html>");
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory",
-                      QString::fromStdString(site.path().string())},
-          QProcessEnvironment::systemEnvironment());
+    // The page, served on 127.0.0.1 by the test itself.
+    const QByteArray html =
+        "<!doctype html><html><head><meta charset='utf-8'><title>New expense</title></head>"
+        "<body style='margin:0'><main><h1>Expense</h1><form><label>Amount <input id='amount' "
+        "placeholder='0.00'></label><button id='submit-expense' class='btn primary-action' type='button' "
+        "style='position:absolute;left:40px;top:200px;width:200px;height:60px'>Submit expense</button>"
+        "</form></main></body></html>";
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, html] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, html] {
+                if (!socket->canReadLine())
+                    return;
+                const QList<QByteArray> request = socket->readLine().split(' ');
+                const bool page = request.size() >= 2 && request[0] == "GET" && request[1].startsWith("/expenses/new/");
+                const QByteArray body = page ? html : QByteArray("not found");
+                socket->write((page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                              + QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ")
+                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    const quint16 port = server.serverPort();
     const QString url = QString("http://127.0.0.1:%1/expenses/new/?draft=1#top").arg(port);
     TempDir profile;
     // Assistive technologies on, as a screen reader would turn them on.
