@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -347,6 +348,15 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     EXPECT_EQ(shot.pixelColor(button.right() + 2, button.center().y()), accent);
     EXPECT_EQ(shot.pixelColor(button.left(), button.top() - 6), accent) << "the name tag";
     EXPECT_NE(shot.pixelColor(button.center()), accent) << "the button itself stays visible";
+
+    // The name tag lets clicks through, and the look-up looks through it too:
+    // over the tag the page below is found, not nothing.
+    ASSERT_TRUE(movePointer(button.left() + 4, button.top() - 10));
+    EXPECT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 5000))
+        << "under the name tag: " << model.label.value_or("none");
+    ASSERT_TRUE(movePointer(button.center().x(), button.center().y()));
+    ASSERT_TRUE(waitFor([&] { return model.label == "button “Submit expense”"; }, 5000))
+        << "back on the button: " << model.label.value_or("none");
 
     // The pick: where the pointer rests, inside the button.
     ASSERT_TRUE(xdotool({"click", "1"}));
