@@ -1,6 +1,7 @@
 #include "pins/GuideSearchPanel.h"
 
 #include "pins/PageAddress.h"
+#include "pins/ScreenPixels.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -231,6 +232,8 @@ QPoint GuideSearchPanelController::placement(QRect element, QSize size, QRect sc
 void GuideSearchPanelController::show(GuideSearchModel& model, QRect nextTo)
 {
     close();
+    if (!nextTo.isEmpty())
+        nextTo = logicalFromNative(nextTo);
     panel_ = new GuideSearchPanel(model);
     QScreen* screen = QGuiApplication::screenAt(nextTo.center());
     if (!screen)

@@ -297,6 +297,17 @@ bool X11Windows::takesInputAt(const Top& top, double x, double y)
     return false;
 }
 
+std::optional<std::pair<int, int>> X11Windows::pointer()
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return std::nullopt;
+    Reply where(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (!where || !where->same_screen)
+        return std::nullopt;
+    return std::pair<int, int>{where->root_x, where->root_y};
+}
+
 std::optional<std::int64_t> X11Windows::focusedProcess()
 {
     std::lock_guard lock(mutex_);

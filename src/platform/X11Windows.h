@@ -38,6 +38,8 @@ public:
     // whose process is known. Windows that let clicks through at the point
     // (an empty input region, as highlight overlays have) are looked through.
     std::optional<Hit> windowAt(double x, double y);
+    // Where the pointer is, in the server's pixels (x, y); none when unknown.
+    std::optional<std::pair<int, int>> pointer();
     // The process of the window that has the input focus (or is active).
     std::optional<std::int64_t> focusedProcess();
     ApplicationInfo application(std::int64_t processID);

@@ -346,7 +346,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     EXPECT_EQ(shot.pixelColor(button.center().x(), button.top() - 2), accent);
     EXPECT_EQ(shot.pixelColor(button.left() - 2, button.center().y()), accent);
     EXPECT_EQ(shot.pixelColor(button.right() + 2, button.center().y()), accent);
-    EXPECT_EQ(shot.pixelColor(button.left(), button.top() - 6), accent) << "the name tag";
+    EXPECT_EQ(shot.pixelColor(button.left(), button.top() - 12), accent) << "the name tag";
     EXPECT_NE(shot.pixelColor(button.center()), accent) << "the button itself stays visible";
 
     // The name tag lets clicks through, and the look-up looks through it too:
