@@ -13,8 +13,9 @@ QRect logicalFromNative(const QRect& native, const std::vector<ScreenScale>& scr
     for (const ScreenScale& screen : screens) {
         if (screen.ratio <= 0)
             continue;
-        const QRect nativeArea(screen.origin, QSize(static_cast<int>(std::lround(screen.logicalSize.width() * screen.ratio)),
-                                                    static_cast<int>(std::lround(screen.logicalSize.height() * screen.ratio))));
+        const QSize nativeSize(static_cast<int>(std::lround(screen.logicalSize.width() * screen.ratio)),
+                               static_cast<int>(std::lround(screen.logicalSize.height() * screen.ratio)));
+        const QRect nativeArea(screen.origin, nativeSize);
         if (!nativeArea.contains(centre))
             continue;
         const auto scaled = [&](int value) { return static_cast<int>(std::lround(value / screen.ratio)); };
