@@ -224,7 +224,9 @@ AccessibleElementRef deepestElement(const AccessibleElementRef& start, QPoint po
 std::optional<std::pair<std::string, std::optional<std::string>>>
 landmarkOf(const AccessibleElementRef& element, const AccessibleElementRef& root, bool isWebContent)
 {
-    AccessibleElementRef current = element->element("AXParent");
+    // None when the element is the root itself: above it lies the browser's
+    // or the window's own interface.
+    AccessibleElementRef current = element->isSameElement(*root) ? nullptr : element->element("AXParent");
     for (std::size_t i = 0; current && i < kLandmarkWalk; ++i) {
         if (current->isSameElement(*root))
             break;

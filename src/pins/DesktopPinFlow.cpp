@@ -10,8 +10,6 @@
 #include "platform/X11ActivationObserver.h"
 #include "platform/X11Windows.h"
 
-#include <QCursor>
-
 #include <unistd.h>
 
 namespace quorva {
@@ -83,7 +81,13 @@ void fillDesktopPinFlow(PinFlowEnvironment& env)
     env.makeTap = [] { return std::make_unique<SelectionTap>(); };
     env.makeOverlay = [] { return std::make_unique<SelectionOverlay>(); };
     env.makePicker = [] { return std::make_unique<GuideSearchPanelController>(); };
-    env.pointer = []() -> std::optional<QPoint> { return QCursor::pos(); };
+    // The server's pixels, like the element frames and the pick point (Qt's
+    // cursor position is scaled on a scaled desktop).
+    env.pointer = [windows]() -> std::optional<QPoint> {
+        if (const auto where = windows->pointer())
+            return QPoint(where->first, where->second);
+        return std::nullopt;
+    };
     // The thread lives as long as the environment's inspect function.
     env.inspect = [thread](std::function<void()> job) { thread->queue.async(std::move(job)); };
 }

@@ -1,6 +1,7 @@
 #include "pins/GuideSearchPanel.h"
 
 #include "pins/PageAddress.h"
+#include "pins/ScreenPixels.h"
 #include "platform/ImageLoader.h"
 #include "platform/X11InputSource.h"
 
@@ -413,6 +414,8 @@ QPoint GuideSearchPanelController::placement(QRect element, QSize size, const st
 void GuideSearchPanelController::show(GuideSearchModel& model, QRect nextTo)
 {
     close();
+    if (!nextTo.isEmpty())
+        nextTo = logicalFromNative(nextTo);
     panel_ = new GuideSearchPanel(model);
     std::vector<ScreenArea> screens;
     if (QScreen* primary = QGuiApplication::primaryScreen())

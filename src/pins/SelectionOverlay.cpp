@@ -1,5 +1,7 @@
 #include "pins/SelectionOverlay.h"
 
+#include "pins/ScreenPixels.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -94,7 +96,7 @@ void SelectionOverlay::place(const PinOverlayModel& model)
             label_->hide();
         return;
     }
-    const QRect h = *model.highlight;
+    const QRect h = logicalFromNative(*model.highlight);
     const int k = kOutline;
     const QRect pieces[4] = {
         QRect(h.left() - k, h.top() - k, h.width() + 2 * k, k), // top

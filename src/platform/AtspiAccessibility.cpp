@@ -7,6 +7,7 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <limits>
 #include <string_view>
+#include <thread>
 
 namespace quorva {
 namespace {
@@ -23,6 +25,8 @@ namespace {
 constexpr int kCallTimeoutMs = 250;       // every call into another application
 constexpr double kUnresponsivePause = 5.0; // an application that timed out is left alone this long
 constexpr int kMaxDescent = 32;
+// Pauses before asking a web page again about the element at a point (see elementAt).
+constexpr int kPageRecheckPausesMs[] = {25, 50};
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
 constexpr int kPopoverClimb = 24;             // levels from a button up to its window
@@ -851,6 +855,12 @@ bool AtspiAccessibility::ensureStarted()
     if (!thread.dispatchesDefaultContext())
         atspi_set_main_context(thread.context());
     atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    // No cache mask is ever set on an application. Without libatspi's own
+    // main loop every read asks the application anyway; a mask would only
+    // switch caching on for every other application, and one without the
+    // states bit makes libatspi ask an application for states from inside
+    // the handler of that application's cache reply, which waits on the
+    // connection it is dispatching: this thread would hang for good.
     if (!atspi_get_a11y_bus())
         return trusted_ = false;
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -882,7 +892,8 @@ bool AtspiAccessibility::isTrusted()
     return ensureStarted();
 }
 
-std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<AtspiElement>& window, double x, double y)
+std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<AtspiElement>& window, double x, double y,
+                                                          std::shared_ptr<AtspiElement>* page)
 {
     std::shared_ptr<AtspiElement> current = window;
     for (int depth = 0; depth < kMaxDescent; ++depth) {
@@ -903,6 +914,8 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
         if (next->isSameElement(*current))
             break;
         current = next;
+        if (page && current->atspiRole() == ATSPI_ROLE_DOCUMENT_WEB)
+            *page = current;
     }
     return current;
 }
@@ -967,9 +980,29 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         best = popover;
     // A toolkit may answer the first question about a fresh window with the
     // window itself while it builds its tree: ask once more before settling.
-    std::shared_ptr<AtspiElement> current = descend(best, x, y);
+    std::shared_ptr<AtspiElement> page;
+    std::shared_ptr<AtspiElement> current = descend(best, x, y, &page);
     if (current.get() == best.get() || current->axRole().role == "AXWindow")
-        current = descend(best, x, y);
+        current = descend(best, x, y, &page);
+    // Chromium answers a point inside a web page from its own copy of the
+    // page's layout at once and asks the page for the exact element in the
+    // background; the next question about the same spot gets the exact one.
+    // The quick answer misses elements placed outside their parents' boxes
+    // (absolutely positioned buttons, overlapping layers): it is the page
+    // itself or whatever lies below. So a point on a page is asked about
+    // again, after short pauses, until the answer settles on another element.
+    if (page) {
+        for (const int pauseMs : kPageRecheckPausesMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            if (isUnresponsive(busNameOf(page->object())))
+                break;
+            auto again = descend(page, x, y, nullptr);
+            if (!again->isSameElement(*current)) {
+                current = again;
+                break;
+            }
+        }
+    }
     return current;
 }
 

@@ -42,7 +42,10 @@ public:
 private:
     bool ensureStarted();
     AccessibleElementRef searchFocused(std::optional<std::int64_t> processID);
-    std::shared_ptr<class AtspiElement> descend(const std::shared_ptr<class AtspiElement>& window, double x, double y);
+    // The deepest element at the point below `window`, by the toolkit's own
+    // hit test; `page` (may be null) gets the last web page passed through.
+    std::shared_ptr<class AtspiElement> descend(const std::shared_ptr<class AtspiElement>& window, double x, double y,
+                                                std::shared_ptr<class AtspiElement>* page);
 
     std::shared_ptr<X11Windows> windows_;
     bool started_ = false;

@@ -1,5 +1,6 @@
 #include "platform/X11Windows.h"
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -266,7 +267,7 @@ std::optional<X11Windows::Hit> X11Windows::windowAt(double x, double y)
     if (!connection_)
         return std::nullopt;
     for (const Top& top : topLevels()) {
-        if (!top.bounds.contains(x, y))
+        if (!top.bounds.contains(x, y) || !takesInputAt(top, x, y))
             continue;
         if (auto pid = processOf(top.window, 2))
             return Hit{*pid, top.bounds};
@@ -274,6 +275,37 @@ std::optional<X11Windows::Hit> X11Windows::windowAt(double x, double y)
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool X11Windows::takesInputAt(const Top& top, double x, double y)
+{
+    // The input region of the window, in its own coordinates; a window
+    // without an input shape answers its whole box.
+    Reply rectangles(xcb_shape_get_rectangles_reply(
+        connection_, xcb_shape_get_rectangles(connection_, top.window, XCB_SHAPE_SK_INPUT), nullptr));
+    if (!rectangles)
+        return true;
+    const xcb_rectangle_t* boxes = xcb_shape_get_rectangles_rectangles(rectangles.value);
+    const int count = xcb_shape_get_rectangles_rectangles_length(rectangles.value);
+    const double localX = x - top.bounds.x;
+    const double localY = y - top.bounds.y;
+    for (int i = 0; i < count; ++i) {
+        const xcb_rectangle_t& r = boxes[i];
+        if (localX >= r.x && localX < r.x + r.width && localY >= r.y && localY < r.y + r.height)
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::pair<int, int>> X11Windows::pointer()
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return std::nullopt;
+    Reply where(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (!where || !where->same_screen)
+        return std::nullopt;
+    return std::pair<int, int>{where->root_x, where->root_y};
 }
 
 std::optional<std::int64_t> X11Windows::focusedProcess()

@@ -35,8 +35,11 @@ public:
 
     std::vector<WindowListEntry> onScreenWindows() override;
     // The front-most mapped window (pop-up menus included) under a global point
-    // whose process is known.
+    // whose process is known. Windows that let clicks through at the point
+    // (an empty input region, as highlight overlays have) are looked through.
     std::optional<Hit> windowAt(double x, double y);
+    // Where the pointer is, in the server's pixels (x, y); none when unknown.
+    std::optional<std::pair<int, int>> pointer();
     // The process of the window that has the input focus (or is active).
     std::optional<std::int64_t> focusedProcess();
     ApplicationInfo application(std::int64_t processID);
@@ -54,6 +57,8 @@ private:
     std::vector<Top> topLevels();
     std::optional<std::string> textProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type);
     std::optional<std::int64_t> processOf(std::uint32_t window, int depth);
+    // Whether a click at the root point (x, y) would reach `top` rather than pass through it.
+    bool takesInputAt(const Top& top, double x, double y);
     std::uint32_t atom(const char* name);
 
     std::recursive_mutex mutex_;

@@ -135,9 +135,11 @@ TEST_F(PageInspection, BrowserChromeIsRefused)
     }
 }
 
-// Picking the page itself: every walk stops at it, none climbs to the window.
+// Picking the page itself: every walk stops at it, none climbs to the window
+// (whose landmark, here, must not become the page's).
 TEST_F(PageInspection, PickingThePageStopsAtThePage)
 {
+    window->attributes["AXSubrole"] = "AXLandmarkRegion";
     const auto captured = chromium()->capture(QPoint(400, 650));
     EXPECT_EQ(captured.element.role, "AXWebArea");
     ASSERT_TRUE(captured.element.axPath);

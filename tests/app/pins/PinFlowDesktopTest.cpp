@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -66,12 +67,22 @@ bool run(const QString& program, const QStringList& arguments, QString* output =
     process.start(program, arguments);
     if (!process.waitForFinished(20000))
         return false;
+
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool xdotool(const QStringList& arguments, QString* output = nullptr) { return run("xdotool", arguments, output); }
+
+// Moves the pointer and waits until it got there. xdotool's own wait never
+// ends when the pointer is there already (a repeated test), so it starts a
+// pixel away.
+bool movePointer(int x, int y)
+{
+    return xdotool({"mousemove", QString::number(x + 1), QString::number(y + 1)})
+           && xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
+}
 
 QString screenshot(const QString& name)
 {
@@ -88,6 +99,10 @@ protected:
             GTEST_SKIP() << "needs an X display (run inside desktop-run)";
         if (!accessibilityBusReachable(2.0))
             GTEST_SKIP() << "needs the accessibility bus (run inside desktop-run)";
+        // A pins file of this test's own, so that runs never see each other's pins.
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir.path() / "data").string()));
         harness = std::make_unique<AppHarness>(dir.path());
         harness->runtimeOverride = &runtime;
         harness->pinFlowDesktop = [](PinFlowEnvironment& env) { fillDesktopPinFlow(env); };
@@ -124,6 +139,10 @@ protected:
             delete p;
         }
         pump(100);
+        if (hadDataHome)
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
 
     QProcess* start(const QString& program, const QStringList& arguments, QProcessEnvironment env)
@@ -150,10 +169,11 @@ protected:
             return panel != nullptr;
         }, 10000)) << "the guide picker did not open";
         ASSERT_TRUE(waitFor([&] { return panel->list()->count() > 0; }, 10000)) << "no guides listed";
-        ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(panel->winId())})
-                    || xdotool({"windowfocus", "--sync", QString::number(panel->winId())}));
+        // No --sync: xdotool waits for good when the window is active already.
+        xdotool({"windowactivate", QString::number(panel->winId())});
         panel->activateWindow();
         panel->searchField()->setFocus();
+        ASSERT_TRUE(waitFor([&] { return panel->isActiveWindow(); }, 5000)) << "the picker did not get the keyboard";
         pump(300);
         ASSERT_TRUE(xdotool({"type", "--delay", "40", text}));
         ASSERT_TRUE(waitFor([&] { return panel->searchField()->text() == text; }, 5000))
@@ -165,6 +185,8 @@ protected:
     }
 
     TempDir dir;
+    QByteArray savedDataHome;
+    bool hadDataHome = false;
     QtAppRuntime runtime;
     std::unique_ptr<AppHarness> harness;
     std::unique_ptr<AppState> app;
@@ -193,7 +215,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     EXPECT_FALSE(anotherClientCanGrab()) << "the pick holds the pointer";
 
     // Hover the "Save draft" button (20,20 160x40 in the unmanaged window at the origin).
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "100", "40"}));
+    ASSERT_TRUE(movePointer(100, 40));
     ASSERT_TRUE(waitFor([&] { return app->pinCoordinator().overlayModel().label.has_value(); }, 8000))
         << "no hover highlight";
     EXPECT_EQ(*app->pinCoordinator().overlayModel().label, "button “Save draft”");
@@ -230,34 +252,41 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
-// Chromium with its accessibility switched on, on a page served here.
+// Chromium with its accessibility switched on, on a page served here: a
+// button placed outside its parents' boxes (which Chromium's quick answer
+// for a point misses), pinned through the whole flow; then the page's own
+// background, where every walk must stop at the page.
 TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
 {
-    // Opt-in for now: the first element look-up into Chromium's tree does not
-    // come back within this test's limits yet (see the closing note).
-    if (qEnvironmentVariableIsEmpty("QUORVA_PIN_CHROMIUM_TEST"))
-        GTEST_SKIP() << "set QUORVA_PIN_CHROMIUM_TEST=1 to run the Chromium pin test";
     const QString chromium = QStandardPaths::findExecutable("chromium");
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
-    // The page, served on 127.0.0.1 by a small server this test starts.
-    TempDir site;
-    std::filesystem::create_directories(site.path() / "expenses" / "new");
-    writeText(site.path() / "expenses" / "new" / "index.html",
-              "<!doctype html><html><head><meta charset='utf-8'><title>New expense</title></head>"
-              "<body style='margin:0'><main><h1>Expense</h1><form><label>Amount <input id='amount' "
-              "placeholder='0.00'></label><button id='submit-expense' class='btn primary-action' type='button' "
-              "style='position:absolute;left:40px;top:200px;width:200px;height:60px'>Submit expense</button>"
-              "</form></main></body></html>");
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory",
-                      QString::fromStdString(site.path().string())},
-          QProcessEnvironment::systemEnvironment());
+    // The page, served on 127.0.0.1 by the test itself.
+    const QByteArray html =
+        "<!doctype html><html><head><meta charset='utf-8'><title>New expense</title></head>"
+        "<body style='margin:0'><main><h1>Expense</h1><form><label>Amount <input id='amount' "
+        "placeholder='0.00'></label><button id='submit-expense' class='btn primary-action' type='button' "
+        "style='position:absolute;left:40px;top:200px;width:200px;height:60px'>Submit expense</button>"
+        "</form></main></body></html>";
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, html] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, html] {
+                if (!socket->canReadLine())
+                    return;
+                const QList<QByteArray> request = socket->readLine().split(' ');
+                const bool page = request.size() >= 2 && request[0] == "GET" && request[1].startsWith("/expenses/new/");
+                const QByteArray body = page ? html : QByteArray("not found");
+                socket->write((page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                              + QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ")
+                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    const quint16 port = server.serverPort();
     const QString url = QString("http://127.0.0.1:%1/expenses/new/?draft=1#top").arg(port);
     TempDir profile;
     // Assistive technologies on, as a screen reader would turn them on.
@@ -276,7 +305,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
            "--window-size=1000,700", url},
           env);
     QString id;
-    ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--name", "New expense"}, &id); }, 30000))
+    ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--name", "New expense"}, &id); }, 60000))
         << "chromium did not show the page";
     id = id.trimmed().split('\n').first();
     xdotool({"windowactivate", id});
@@ -294,40 +323,122 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
         if (line.startsWith("Y="))
             y = line.mid(2).toInt();
     }
-    // The button sits at 40,200 in the page; the page starts below the browser's toolbar.
+    const auto& model = app->pinCoordinator().overlayModel();
+    // The button sits at 40,200 in the page; the page starts below the
+    // browser's toolbar (and an info bar), so the pointer walks down to it.
     bool found = false;
-    for (int dy = 0; dy <= 200 && !found; dy += 20) {
+    for (int dy = 0; dy <= 260 && !found; dy += 20) {
         xdotool({"mousemove", QString::number(x + 140), QString::number(y + 230 + dy)});
-        found = waitFor([&] {
-            const auto& label = app->pinCoordinator().overlayModel().label;
-            return label && label->find("Submit expense") != std::string::npos;
-        }, 3000);
+        found = waitFor([&] { return model.label && model.label->find("Submit expense") != std::string::npos; }, 1500);
     }
-    if (!found) {
+    if (!found)
         screenshot("pin-overlay-chromium-failed");
-    }
-    ASSERT_TRUE(found) << "no hover highlight over the page's button; label: "
-                       << app->pinCoordinator().overlayModel().label.value_or("none") << "; prompt: "
-                       << app->pinCoordinator().overlayModel().message;
+    ASSERT_TRUE(found) << "no hover highlight over the page's button; label: " << model.label.value_or("none")
+                       << "; prompt: " << model.message;
+    EXPECT_EQ(*model.label, "button “Submit expense”");
+    ASSERT_TRUE(model.highlight);
+    const QRect button = *model.highlight;
+    EXPECT_EQ(button.size(), QSize(200, 60)) << "the outline follows the button's own box";
     pump(300);
-    screenshot("pin-overlay-chromium");
+    const QImage shot = QImage(screenshot("pin-overlay-chromium"));
+    // The outline just outside the button, and the name tag above it.
+    const QColor accent(0x2f, 0x6f, 0xeb);
+    EXPECT_EQ(shot.pixelColor(button.center().x(), button.top() - 2), accent);
+    EXPECT_EQ(shot.pixelColor(button.left() - 2, button.center().y()), accent);
+    EXPECT_EQ(shot.pixelColor(button.right() + 2, button.center().y()), accent);
+    EXPECT_EQ(shot.pixelColor(button.left(), button.top() - 12), accent) << "the name tag";
+    EXPECT_NE(shot.pixelColor(button.center()), accent) << "the button itself stays visible";
+
+    // The name tag lets clicks through, and the look-up looks through it too:
+    // over the tag the page below is found, not nothing.
+    ASSERT_TRUE(movePointer(button.left() + 4, button.top() - 10));
+    EXPECT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 5000))
+        << "under the name tag: " << model.label.value_or("none");
+    ASSERT_TRUE(movePointer(button.center().x(), button.center().y()));
+    ASSERT_TRUE(waitFor([&] { return model.label == "button “Submit expense”"; }, 5000))
+        << "back on the button: " << model.label.value_or("none");
+
+    // The pick: where the pointer rests, inside the button.
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 15000))
         << (app->alert() ? app->alert()->message : std::string("still reading"));
+    EXPECT_TRUE(anotherClientCanGrab()) << "the grab is released once the element is read";
     pickGuideByTyping("expense");
     ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], "Pinned “Submit an expense report” to button “Submit expense”");
 
-    const auto contents = decodePinsFile(readFile(pinsFile()));
-    ASSERT_EQ(contents.pins.size(), 1u);
-    const GuidePin& pin = contents.pins[0];
-    EXPECT_FALSE(pin.app);
-    EXPECT_EQ(pin.page.domain, "127.0.0.1");
-    EXPECT_EQ(pin.page.normalizedURL, QString("127.0.0.1:%1/expenses/new").arg(port).toStdString());
-    EXPECT_EQ(pin.page.browserName, "Chromium");
-    EXPECT_EQ(pin.element.role, "AXButton");
-    EXPECT_EQ(pin.element.name, "Submit expense");
-    EXPECT_EQ(pin.element.axPathBrowser, "chromium");
-    EXPECT_EQ(pin.strength, PinStrength::strong);
+    // The pins on this page (the file also holds those of the other tests).
+    const std::string address = QString("127.0.0.1:%1/expenses/new").arg(port).toStdString();
+    const auto pinsOnThePage = [&] {
+        std::vector<GuidePin> pins;
+        for (const GuidePin& pin : decodePinsFile(readFile(pinsFile())).pins)
+            if (pin.page.normalizedURL == address)
+                pins.push_back(pin);
+        return pins;
+    };
+    {
+        const auto pins = pinsOnThePage();
+        ASSERT_EQ(pins.size(), 1u);
+        const GuidePin& pin = pins[0];
+        EXPECT_EQ(pin.guide.sessionID, guideID);
+        EXPECT_EQ(pin.guide.titleAtPinTime, "Submit an expense report");
+        EXPECT_FALSE(pin.app);
+        EXPECT_EQ(pin.page.domain, "127.0.0.1");
+        EXPECT_EQ(pin.page.normalizedURL, address) << "no scheme, query or fragment, no trailing slash";
+        EXPECT_EQ(pin.page.match, (URLMatch{URLMatchScope::page, address}));
+        EXPECT_EQ(pin.page.browserName, "Chromium");
+        EXPECT_EQ(pin.page.pageTitle, "New expense");
+        EXPECT_EQ(pin.element.role, "AXButton");
+        EXPECT_EQ(pin.element.name, "Submit expense");
+        EXPECT_EQ(pin.element.reportedDOMIdentifier, "submit-expense");
+        EXPECT_EQ(pin.element.domIdentifier, "submit-expense");
+        EXPECT_EQ(pin.element.landmark, "main");
+        EXPECT_EQ(pin.element.ordinal, 1);
+        EXPECT_EQ(pin.element.sameNameCount, 1);
+        ASSERT_TRUE(pin.element.axPath);
+        ASSERT_FALSE(pin.element.axPath->empty());
+        EXPECT_EQ(pin.element.axPath->back().role, "AXButton");
+        EXPECT_EQ(pin.element.axPath->back().name, "Submit expense");
+        EXPECT_EQ(pin.element.axPathBrowser, "chromium");
+        EXPECT_EQ(pin.strength, PinStrength::strong);
+        ASSERT_TRUE(pin.placement);
+        EXPECT_DOUBLE_EQ(pin.placement->rect.width * pin.placement->viewportWidth, 200.0);
+        EXPECT_EQ(pin.revision, 1);
+        EXPECT_EQ(pin.schemaVersion, 2);
+    }
+    EXPECT_TRUE(anotherClientCanGrab());
+
+    // The page's own background: the page itself is picked, and nothing of
+    // the browser's interface above it ends up in the pin.
+    app->startPinning();
+    ASSERT_EQ(phase(), PinCoordinator::Phase::selecting);
+    const QPoint background(x + 600, y + 600);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(background.x()), QString::number(background.y())}));
+    ASSERT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 8000))
+        << "no hover highlight over the page; label: " << model.label.value_or("none");
+    ASSERT_TRUE(model.highlight);
+    EXPECT_TRUE(model.highlight->contains(background));
+    EXPECT_GT(model.highlight->top(), y + 60) << "the page, not the window with its toolbar";
+    pump(300);
+    screenshot("pin-overlay-chromium-page");
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 15000))
+        << (app->alert() ? app->alert()->message : std::string("still reading"));
+    pickGuideByTyping("password");
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    const auto pins = pinsOnThePage();
+    ASSERT_EQ(pins.size(), 2u);
+    const auto page = std::find_if(pins.begin(), pins.end(),
+                                   [](const GuidePin& p) { return p.guide.titleAtPinTime == "Change the password"; });
+    ASSERT_NE(page, pins.end());
+    EXPECT_EQ(page->element.role, "AXWebArea");
+    EXPECT_FALSE(page->element.landmark);
+    ASSERT_TRUE(page->element.axPath);
+    EXPECT_TRUE(page->element.axPath->empty()) << "the path stops at the page";
+    ASSERT_TRUE(page->placement);
+    EXPECT_DOUBLE_EQ(page->placement->rect.x, 0.0);
+    EXPECT_DOUBLE_EQ(page->placement->rect.width, 1.0);
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
@@ -401,7 +512,7 @@ TEST_F(PickGrab, SelectGivesThePressPoint)
         point = p;
         selected = true;
     };
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "300", "250"}));
+    ASSERT_TRUE(movePointer(300, 250));
     ASSERT_TRUE(grab.start());
     grab.heartbeat();
     ASSERT_TRUE(xdotool({"click", "1"}));
