@@ -1,5 +1,7 @@
 #include "pins/Toast.h"
 
+#include "app/SymbolDrawing.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,17 +17,6 @@ QPointer<QWidget>& current()
 {
     static QPointer<QWidget> toast;
     return toast;
-}
-
-const char* glyph(const std::string& symbol)
-{
-    if (symbol == "pin.fill")
-        return "📌";
-    if (symbol == "checkmark.circle")
-        return "✓";
-    if (symbol == "arrow.down.circle.fill")
-        return "⬇";
-    return "•";
 }
 
 } // namespace
@@ -46,9 +37,14 @@ void showToast(const std::string& title, const std::string& symbol)
                          " border-radius: 16px; } QLabel { color: white; }");
     auto* layout = new QHBoxLayout(toast);
     layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(8);
+    // Drawn rather than taken from a font: no emoji font is needed.
+    auto* icon = new QLabel(toast);
+    icon->setPixmap(look::symbolPixmap(QString::fromStdString(symbol), Qt::white, 14, toast->devicePixelRatioF()));
+    layout->addWidget(icon);
     auto* label = new QLabel(toast);
     label->setTextFormat(Qt::PlainText);
-    label->setText(QString::fromUtf8(glyph(symbol)) + "  " + QString::fromStdString(title));
+    label->setText(QString::fromStdString(title));
     QFont font = label->font();
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
