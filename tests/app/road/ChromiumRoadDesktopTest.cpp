@@ -240,6 +240,15 @@ protected:
     }
 };
 
+// A click as a person makes it: the button held about a tenth of a second
+// (xdotool's own click releases at once, before any program could read what
+// is under the pointer, and a page may change on the release).
+bool personClickAt(const ScreenBox& box)
+{
+    return xdotool({"mousemove", QString::number(box.centreX()), QString::number(box.centreY())}) && (pause(150), true)
+           && xdotool({"mousedown", "1"}) && (pause(110), true) && xdotool({"mouseup", "1"});
+}
+
 ElementQuery chromium(const char* role, const std::string& prefix)
 {
     return {"Chromium", role, prefix, ""};
@@ -292,7 +301,7 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     // the screen now, as the person looks at it.
     const auto name = waitForShowing(chromium("entry", "Full name"));
     ASSERT_TRUE(name) << "the name field is not showing";
-    ASSERT_TRUE(clickAt(*name));
+    ASSERT_TRUE(personClickAt(*name));
     pause(300);
     type("Ada Lovelace");
     ASSERT_TRUE(xdotool({"key", "Tab"}));
@@ -305,7 +314,7 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     screenshot("3-form-filled");
     const auto ok = waitForShowing(chromium("push button", "OK"));
     ASSERT_TRUE(ok) << "the OK button is not showing";
-    ASSERT_TRUE(clickAt(*ok));
+    ASSERT_TRUE(personClickAt(*ok));
     ASSERT_FALSE(waitForTitle("^Sent - Chromium$", 10000).isEmpty()) << "the form was not sent";
     pause(700);
 
