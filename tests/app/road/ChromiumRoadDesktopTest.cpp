@@ -358,9 +358,22 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
         EXPECT_EQ(trayPresses(folder), 1) << "the press on the tray icon was not recorded";
     }
 
+    // What was typed is stored as typed, the password only as bullets, one
+    // for each character typed: the e-mail address is masked by generation
+    // (above), never at capture time.
+    std::string typed; // the text of the key events that type text, in order
+    for (const auto& event : nlohmann::json::parse(readText(folder / "events.json")))
+        if (event.value("kind", "") == "key" && event.contains("key") && event.at("key").value("kind", "") == "text")
+            typed += event.at("key").value("text", "");
+    std::string bullets;
+    for (std::size_t n = 0; n < std::strlen(kPassword); ++n)
+        bullets += "•";
+    EXPECT_EQ(typed, "Ada Lovelace" + bullets + "ada@example.org");
+
     // The password, and every 3-character piece of it, is in no file the
     // application wrote (the recording's, its settings, cache and temporary
-    // files) and not in its log.
+    // files) and not in its log. The log is its standard error (its journal
+    // messages are the same ones, and no journal runs on the test desktop).
     std::vector<std::string> searched;
     expectNoPasswordIn(home_.path().toStdString() + "/quorva", &searched);
     const std::string log = readText(fs::path(home_.path().toStdString()) / "quorva.log");
