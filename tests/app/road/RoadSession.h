@@ -1,0 +1,356 @@
+// What the whole-road tests share: the real application (its executable,
+// setup finished, no models on this computer) started on the test display,
+// a tray for its icon, xdotool to drive it as a person does, the recordings
+// it makes and screenshots of the key moments (in QUORVA_ROAD_SCREENSHOTS,
+// or the build folder).
+#pragma once
+
+#include "AccessibleScreen.h"
+
+#include "platform/AtspiAccessibility.h"
+#include "platform/LinuxPermissions.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace quorva::test {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// How the recording ends.
+enum class Stop { shortcut, trayMenu };
+
+inline void pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+inline bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (Clock::now() > end)
+            return done();
+        pause(100);
+    }
+    return true;
+}
+
+inline bool xdotool(const QStringList& arguments, QString* out = nullptr)
+{
+    QProcess p;
+    p.start("xdotool", arguments);
+    if (!p.waitForFinished(20000))
+        return false;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+inline bool clickAt(const ScreenBox& box, const char* button = "1")
+{
+    return xdotool({"mousemove", QString::number(box.centreX()), QString::number(box.centreY())}) && (pause(150), true)
+           && xdotool({"click", button});
+}
+
+inline std::string readText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string screenshotFolder()
+{
+    if (const char* folder = std::getenv("QUORVA_ROAD_SCREENSHOTS"))
+        return folder;
+    return QUORVA_ROAD_SCREENSHOTS;
+}
+
+// One case of the road: the application started in a private home, with the
+// other programs the case drives. A fixture derives from it (and from
+// ::testing::WithParamInterface for its table of cases) and says what the
+// case is called, how it stops, how fast it types and what it needs.
+class RoadSession : public ::testing::Test {
+protected:
+    virtual std::string caseName() const = 0;
+    virtual Stop stopWay() const = 0;
+    virtual int typingDelayMs() const = 0; // xdotool waits half the delay after each press and release
+    virtual std::vector<const char*> programs() const = 0; // skipped without them (xdotool besides)
+
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs an X display (run inside desktop-run)";
+        std::vector<const char*> tools = programs();
+        tools.insert(tools.begin(), "xdotool");
+        for (const char* tool : tools)
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        if (stopWay() == Stop::trayMenu && QStandardPaths::findExecutable("trayer").isEmpty())
+            GTEST_SKIP() << "trayer is not installed (scripts/setup installs it): no tray to hold the icon";
+        if (!QFile::exists(QUORVA_EXECUTABLE))
+            GTEST_SKIP() << QUORVA_EXECUTABLE << " is not built";
+        if (!accessibilityBusReachable(2.0))
+            GTEST_SKIP() << "needs the accessibility bus (run inside desktop-run)";
+        // Global shortcuts are exclusive and synthetic keys reach every client:
+        // the desktop tests of other programs take turns with this one.
+        std::string display = std::getenv("DISPLAY");
+        for (auto& ch : display)
+            if (ch == '/' || ch == ':')
+                ch = '_';
+        keyboardLock_ = ::open(("/tmp/quorva-controls-keys" + display + ".lock").c_str(),
+                               O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (keyboardLock_ >= 0)
+            ::flock(keyboardLock_, LOCK_EX);
+        // What the setup does when it is finished: the accessibility bus is on,
+        // so applications describe their windows.
+        ASSERT_TRUE(LinuxPermissions().request(PermissionKind::accessibility));
+        ASSERT_TRUE(home_.isValid());
+        QDir(home_.path()).mkpath("quorva/config/Quorva");
+        QDir(home_.path()).mkpath("quorva/data");
+        QDir(home_.path()).mkpath("quorva/runtime");
+        QFile::setPermissions(home_.path() + "/quorva/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile settings(home_.path() + "/quorva/config/Quorva/settings.json");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"hasFinishedSetup": true})");
+        settings.close();
+        shots_ = screenshotFolder() + "/road-" + caseName();
+        fs::create_directories(shots_);
+    }
+
+    void TearDown() override
+    {
+        for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
+            QProcess* p = *it;
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+            p->waitForFinished(3000);
+            delete p;
+        }
+        processes_.clear();
+        if (HasFailure())
+            for (const std::string& log : logs_)
+                std::printf("---- %s ----\n%s\n", log.c_str(), readText(fs::path(home_.path().toStdString()) / log).c_str());
+        if (keyboardLock_ >= 0)
+            ::close(keyboardLock_);
+    }
+
+    QProcess* start(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                    const QString& log)
+    {
+        auto* p = new QProcess;
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(env.value("HOME", home_.path())); // where FeatherPad's save dialog opens
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardOutputFile(home_.path() + "/" + log);
+        p->start(program, arguments);
+        processes_.push_back(p);
+        logs_.push_back(log.toStdString());
+        return p;
+    }
+
+    QProcessEnvironment baseEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_NO_GLIB");
+        env.remove("QT_ACCESSIBILITY");
+        env.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        return env;
+    }
+
+    // `extra` is added to the application's environment.
+    void startQuorva(const QProcessEnvironment& extra = {})
+    {
+        QProcessEnvironment env = baseEnvironment();
+        const QString home = home_.path() + "/quorva";
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        env.insert("QUORVA_OFFLINE", "1"); // no models: the guide comes from the steps alone
+        env.insert("QUORVA_LOG_STDERR", "1");
+        env.insert(extra);
+        quorva_ = start(QUORVA_EXECUTABLE, {}, env, "quorva.log");
+    }
+
+    // A tray on the screen's top edge, as a desktop panel has.
+    void startTray()
+    {
+        start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                         "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false"},
+              baseEnvironment(), "trayer.log");
+    }
+
+    fs::path sessionsFolder() const { return fs::path(home_.path().toStdString()) / "quorva/data/Quorva/Sessions"; }
+
+    std::vector<fs::path> recordings() const
+    {
+        std::vector<fs::path> out;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(sessionsFolder(), error))
+            if (entry.is_directory())
+                out.push_back(entry.path());
+        return out;
+    }
+
+    void screenshot(const std::string& name)
+    {
+        QCoreApplication::processEvents();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(shots_ + "/" + name + ".png"), "PNG"))
+                << "no screenshot " << name;
+        }
+    }
+
+    void type(const QString& text)
+    {
+        ASSERT_TRUE(xdotool({"type", "--delay", QString::number(typingDelayMs()), text}));
+    }
+
+    // The stop: the recording shortcut, or the Stop item of the tray's menu
+    // (its screenshot `menuShot`).
+    void stopRecording(const std::string& menuShot)
+    {
+        if (stopWay() == Stop::shortcut) {
+            ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
+        } else {
+            const auto tray = trayBox();
+            ASSERT_TRUE(tray);
+            trayBottom_ = tray->y + tray->height;
+            ASSERT_TRUE(clickAt(*tray, "3")); // the tray's menu opens on the other button
+            // A menu without a parent window is no child of its application on
+            // the accessibility bus (toolkits leave pop-ups out of the tree): the
+            // menu is found as the person sees it, the window that opened by the
+            // tray, its first row the Stop item.
+            std::optional<ScreenBox> menu;
+            ASSERT_TRUE(waitFor([&] { return (menu = popupBelow(*tray)).has_value(); }, 10000))
+                << "the tray menu did not open";
+            pause(400); // a person reads the menu
+            screenshot(menuShot);
+            const ScreenBox stopRow{menu->x + 8, menu->y + 4, std::min(menu->width - 16, 120), 16};
+            ASSERT_TRUE(clickAt(stopRow));
+        }
+    }
+
+    // The one recording's folder once its guide is written (its screenshot
+    // `shot`, the recording's own files copied beside the screenshots).
+    void waitForGuide(const std::string& shot, fs::path* recording)
+    {
+        // The guide: the library window comes back with it.
+        ASSERT_EQ(recordings().size(), 1u);
+        const fs::path folder = recordings().front();
+        ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "guide.json"); }, 45000)) << "no guide was written";
+        const QString quorvaPid = QString::number(quorva_->processId());
+        ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--pid", quorvaPid}); }, 15000))
+            << "no window of the application came back with the guide";
+        pause(1500);
+        screenshot(shot);
+        std::error_code ignored;
+
+        // The recording's own files beside the screenshots, for a look afterwards.
+        for (const char* name : {"events.json", "guide.json", "pipeline-debug.json", "manifest.json"})
+            fs::copy_file(folder / name, fs::path(shots_) / name, fs::copy_options::overwrite_existing, ignored);
+        *recording = folder;
+    }
+
+    // The presses of the right button on the tray recorded in `folder`: the
+    // one that opened the tray's menu reached the recording (the click on the
+    // menu's item stopped it first); it must make no step.
+    int trayPresses(const fs::path& folder) const
+    {
+        const auto events = nlohmann::json::parse(readText(folder / "events.json"));
+        const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+        return int(std::count_if(events.begin(), events.end(), [&](const nlohmann::json& e) {
+            return e.value("kind", "") == "down" && e.value("button", "") == "right"
+                   && e.at("location").value("y", 1.0) * screenHeight < trayBottom_;
+        }));
+    }
+
+    // The tray's window, where the application's icon sits.
+    std::optional<ScreenBox> trayBox()
+    {
+        QString ids;
+        if (!xdotool({"search", "--onlyvisible", "--class", "trayer"}, &ids))
+            return std::nullopt;
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            if (const auto box = geometry(id); box && box->width >= 16 && box->height >= 16)
+                return box;
+        return std::nullopt;
+    }
+
+    // The application's visible window that opened just below the tray (its menu).
+    std::optional<ScreenBox> popupBelow(const ScreenBox& tray)
+    {
+        QString ids;
+        if (!xdotool({"search", "--onlyvisible", "--pid", QString::number(quorva_->processId())}, &ids))
+            return std::nullopt;
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+            const auto box = geometry(id);
+            if (box && box->width >= 100 && box->height >= 60 && box->y >= tray.y
+                && box->y <= tray.y + tray.height + 40)
+                return box;
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<ScreenBox> geometry(const QString& window)
+    {
+        QString shell;
+        if (!xdotool({"getwindowgeometry", "--shell", window}, &shell))
+            return std::nullopt;
+        ScreenBox box;
+        for (const QString& line : shell.split('\n')) {
+            if (line.startsWith("X="))
+                box.x = line.mid(2).toInt();
+            if (line.startsWith("Y="))
+                box.y = line.mid(2).toInt();
+            if (line.startsWith("WIDTH="))
+                box.width = line.mid(6).toInt();
+            if (line.startsWith("HEIGHT="))
+                box.height = line.mid(7).toInt();
+        }
+        return box;
+    }
+
+    QTemporaryDir home_{QDir::tempPath() + "/road-XXXXXX"};
+    std::string shots_;
+    std::vector<QProcess*> processes_;
+    std::vector<std::string> logs_; // of the programs started, in the home
+    QProcess* quorva_ = nullptr;
+    int trayBottom_ = 0;
+    int keyboardLock_ = -1;
+};
+
+inline ElementQuery quorva(const char* role, const std::string& prefix, const std::string& also = {})
+{
+    return {"Quorva", role, prefix, also};
+}
+
+} // namespace quorva::test
