@@ -61,6 +61,7 @@ ModelDownloadStatus AppLibraryHost::downloadStatus() const
     status.languageReady = models.languageReady();
     status.languageEnabled = models.languageEnabled();
     status.speechFailed = models.speechFailed();
+    status.languageFailed = models.languageFailed();
     status.busy = models.speechBusy() || models.languageBusy();
     // The same total as the setup window's download screen.
     status.totalSize = models.resources().sizes.totalText();

@@ -26,6 +26,7 @@ public:
     virtual bool languageEnabled() = 0;
     virtual bool languageReady() = 0;
     virtual bool languageBusy() = 0;                // downloading
+    virtual bool languageFailed() = 0;              // the store's state is `failed`
     virtual std::optional<std::filesystem::path> languageFolder() = 0;
     // The speech model, then (after it finished) the language model.
     virtual void ensureModels() = 0;
@@ -45,7 +46,9 @@ public:
     {
         using P = ResourcesProgress;
         return P::make(speechFailed() ? P::Speech::failed : speechBusy() ? P::Speech::downloading : P::Speech::notDownloaded, 0,
-                       speechReady(), languageBusy() ? P::Language::downloading : P::Language::notDownloaded, 0,
+                       speechReady(), languageFailed() ? P::Language::failed
+                       : languageBusy() ? P::Language::downloading
+                                        : P::Language::notDownloaded, 0,
                        languageReady());
     }
 };

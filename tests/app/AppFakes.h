@@ -439,6 +439,7 @@ public:
     bool languageEnabled() override { return languageOn; }
     bool languageReady() override { return languageIsReady; }
     bool languageBusy() override { return false; }
+    bool languageFailed() override { return languageHasFailed; }
     std::optional<std::filesystem::path> languageFolder() override
     {
         return languageIsReady ? std::optional<std::filesystem::path>("/models/language") : std::nullopt;
@@ -465,6 +466,7 @@ public:
     bool downloading = false;
     bool languageOn = true;
     bool languageIsReady = true;
+    bool languageHasFailed = false;
     std::uint64_t memory = 32ULL << 30;
     int ensures = 0, preloads = 0, speechUnloads = 0, languageUnloads = 0;
     std::string preloadFailure; // preloadLanguage throws this when set

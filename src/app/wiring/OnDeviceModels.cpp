@@ -63,6 +63,7 @@ public:
     bool languageEnabled() override { return language_.isEnabled(); }
     bool languageReady() override { return language_.isModelReady(); }
     bool languageBusy() override { return language_.state().kind == LanguageModelStore::State::Kind::downloading; }
+    bool languageFailed() override { return language_.state().kind == LanguageModelStore::State::Kind::failed; }
     std::optional<std::filesystem::path> languageFolder() override { return language_.readyModelFolder(); }
     void ensureModels() override
     {
