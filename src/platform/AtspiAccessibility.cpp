@@ -807,6 +807,14 @@ bool AtspiAccessibility::ensureStarted()
                                  "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'"})
             dbus_bus_remove_match(bus, rule, nullptr);
     }
+    // Every read asks the application: libatspi answers from its cache only
+    // inside its own main loop (never run here) or once a cache mask has been
+    // set, and none ever is. Setting the mask to "no cache" would stop this
+    // thread for good: when libatspi first meets an application it fetches
+    // the list of its objects (GTK sends its whole tree) and stores them while
+    // it dispatches the answer, reading each object's states; with the cache
+    // off that read is a call made from inside the dispatch, and it waits for
+    // the dispatch to end.
     // The connections are dispatched by the accessibility thread only. When it
     // runs the default context, libatspi's own choice (the default context)
     // already is that thread's.
@@ -900,7 +908,6 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             if (app->processID() != hit->processID)
                 continue;
         }
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
         for (const auto& windowRef : app->children(64)) {
             auto window = std::static_pointer_cast<AtspiElement>(windowRef);
             auto frame = window->frame();
@@ -980,7 +987,6 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
             continue;
         if (pid && app->processID() != *pid)
             continue;
-        atspi_accessible_set_cache_mask(appObject, ATSPI_CACHE_NONE);
         // Active windows first; without one (no window manager), any showing window of the focused process.
         std::vector<std::shared_ptr<AtspiElement>> windows;
         std::vector<std::shared_ptr<AtspiElement>> others;
