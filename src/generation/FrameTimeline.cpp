@@ -13,6 +13,17 @@ std::int64_t FrameTimeline::frameIndex(double time) const
     return static_cast<std::int64_t>(after - times.begin()) - 1;
 }
 
+namespace {
+
+// A screen that never rests (a spinner, a progress bar) gives a frame at every
+// capture tick, each shown as long as the next, give or take the timer's few
+// milliseconds. Visible times this close are the same, and the later frame
+// wins: it shows what the action did, the first ones may show the screen
+// before the application reacted.
+constexpr double kSameVisibleTime = 0.02;
+
+} // namespace
+
 std::int64_t FrameTimeline::settledFrame(double from, double to, double minimumVisible) const
 {
     const std::int64_t start = frameIndex(from);
@@ -24,9 +35,9 @@ std::int64_t FrameTimeline::settledFrame(double from, double to, double minimumV
         const double visible = std::max(0.0, std::min(to, next) - times[i]);
         if (visible >= minimumVisible)
             return i;
-        if (best < 0 || visible >= bestVisible) {
+        if (best < 0 || visible >= bestVisible - kSameVisibleTime) {
             best = i;
-            bestVisible = visible;
+            bestVisible = std::max(bestVisible, visible);
         }
     }
     return best < 0 ? start : best;

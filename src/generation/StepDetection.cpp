@@ -30,6 +30,18 @@ bool worksOffScreen(const UserAction& action)
     return meaning && (*meaning == "Save" || *meaning == "Copy");
 }
 
+// A pick from a menu: an item of a menu (a menu path ends in one) or a
+// choice from a pop-up list. Menus drawn light on light content change few
+// fingerprint pixels, and closing a menu with a choice may bring the screen
+// back to how it was: neither makes the choice, or the click that opened its
+// menu, less of a step a person writes down.
+bool choosesFromMenu(const UserAction* action)
+{
+    return action && action->kind == UserAction::Kind::click
+           && (action->chosenFrom
+               || (action->element && action->element->role && *action->element->role == "AXMenuItem"));
+}
+
 template <std::size_t N>
 bool roleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
 {
@@ -160,7 +172,11 @@ private:
         const auto local = fingerprints_.difference(step.beforeFrame, step.afterFrame, target);
         const bool localChange = local.changedPixels >= settings_.minimumLocalPixels;
         const bool screenChange = global.changedFraction >= settings_.screenChangeFraction;
-        if (!localChange && !screenChange)
+        // The choice made next in a menu shows this click opened that menu,
+        // however little of the screen the menu changed.
+        const bool openedMenu = !choosesFromMenu(&action) && choosesFromMenu(next)
+                                && next->start - action.end < settings_.lookAhead;
+        if (!localChange && !screenChange && !openedMenu)
             return std::nullopt;
         double confidence = screenChange ? 0.75 : 0.4;
         if (localChange)
@@ -263,7 +279,9 @@ std::vector<DetectedStep> dropUndonePairs(const std::vector<DetectedStep>& steps
         if (i + 1 < steps.size()) {
             const DetectedStep& first = steps[i];
             const DetectedStep& second = steps[i + 1];
+            // A choice closes its menu but undoes nothing.
             if (isUndoableKind(first.kind) && isUndoableKind(second.kind)
+                && !choosesFromMenu(second.action ? &*second.action : nullptr)
                 && second.start - first.start < settings.undoWindow && first.globalChange >= settings.stateThreshold
                 && fingerprints.difference(first.beforeFrame, second.afterFrame).changedFraction
                        < settings.stateThreshold) {

@@ -844,11 +844,14 @@ bool AtspiAccessibility::ensureStarted()
                                  "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'"})
             dbus_bus_remove_match(bus, rule, nullptr);
     }
-    // Nor is a cache mask set on any application: without one (and without
-    // libatspi's own main loop) every answer is asked for afresh anyway, while
-    // a mask that leaves out the states has libatspi ask an application for
-    // them inside its handling of that application's first reply, a call
-    // that waits on the very dispatch it runs in: the thread hangs for good.
+    // Every read asks the application: libatspi answers from its cache only
+    // inside its own main loop (never run here) or once a cache mask has been
+    // set, and none ever is. Setting the mask to "no cache" would stop this
+    // thread for good: when libatspi first meets an application it fetches
+    // the list of its objects (GTK sends its whole tree) and stores them while
+    // it dispatches the answer, reading each object's states; with the cache
+    // off that read is a call made from inside the dispatch, and it waits for
+    // the dispatch to end.
     // The connections are dispatched by the accessibility thread only. When it
     // runs the default context, libatspi's own choice (the default context)
     // already is that thread's.

@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cmath>
 
 namespace quorva {
@@ -322,20 +321,11 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
     std::vector<std::string> guideTitles;
     for (const auto& step : guide.steps)
         guideTitles.push_back(step.title);
-    // Steps are kept where the screen visibly changed. This light theme's
-    // menus and popovers, opened over light widgets, change too few pixels
-    // of the frames' fingerprints for the right-click and the second page's
-    // menu to count (see the pipeline debug file); the steps that open or
-    // close a window or a page always do. Every step kept reads as above.
-    auto next = expected.begin();
-    for (const auto& title : guideTitles) {
-        next = std::find(next, expected.end(), title);
-        ASSERT_NE(next, expected.end()) << "a step out of place or worded otherwise: " << title;
-        ++next;
-    }
-    for (const char* title : {"Choose “Select All”", "Type “Lovelace”", "Choose “About Widget Factory”", "Click “Close”",
-                              "Select “Page 2”"})
-        EXPECT_NE(std::find(guideTitles.begin(), guideTitles.end(), title), guideTitles.end()) << title;
+    // Every step is kept: the right-click and the second page's menu change
+    // few pixels of the frames' fingerprints (light menus over light
+    // widgets), but the choice made next in each menu shows it opened; the
+    // choice that closes the second page's menu undoes nothing.
+    EXPECT_EQ(guideTitles, expected);
     if (const char* keep = std::getenv("QUORVA_KEEP_GUIDE"); keep && *keep) // to look at the guide by hand
         std::filesystem::copy(folder, keep, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }

@@ -217,6 +217,14 @@ TEST(FrameTimelineTest, SettledFrame)
     EXPECT_EQ(t.settledFrame(0.1, 0.5, 0.5), 0);
     // A minimum of 0 takes the first frame after the start.
     EXPECT_EQ(t.settledFrame(0.5, 5.0, 0), 1);
+
+    // A screen that never rests: a frame every eighth of a second, the
+    // timer's jitter making one a few milliseconds longer. The later frame
+    // wins (the first may show the screen before the application reacted);
+    // one cut clearly shorter by the span's end does not.
+    const auto busy = test::timeline({0, 1.0, 1.128, 1.253, 1.378, 1.503}, 5.0);
+    EXPECT_EQ(busy.settledFrame(0.9, 1.46, 0.5), 3);
+    EXPECT_EQ(busy.settledFrame(0.9, 1.49, 0.5), 4); // 0.112 s of the last is close enough
 }
 
 } // namespace

@@ -289,6 +289,40 @@ TEST(StepDetectionTest, AMenuOpenedAndClosedLeavesNoStep)
     EXPECT_EQ(result.steps[0].start, 3.0);
 }
 
+// A menu drawn light over light content changes a few fingerprint pixels
+// only, beside the button that opened it: the choice made in it shows the
+// menu opened. A choice that closes the menu, bringing the screen back to how
+// it was, undoes nothing.
+TEST(StepDetectionTest, AClickWhoseMenuAChoiceWasMadeInIsAStep)
+{
+    UIElementInfo opener = test::element("AXMenuButton", "Menu");
+    opener.frame = NormalizedRect{0.05, 0.05, 0.1, 0.1}; // target rows 0-1, columns 0-17
+    UIElementInfo item = test::element("AXMenuItem", "Banana Sundae");
+    item.frame = NormalizedRect{0.45, 0.55, 0.2, 0.1}; // target rows 5-6, columns 43-67
+    UIElementInfo button = test::element("AXButton", "Close");
+    button.frame = item.frame;
+
+    Frames faint(8);
+    faint.add(0).add(1.5, Frames::pixels(6, 50, 6)); // the menu: 0.6 % of the screen
+    faint.add(2.5, Frames::restoreFrom(faint, 0));
+    const auto chosen = faint.detect({clickOn(1.0, opener), clickOn(2.0, item)});
+    EXPECT_EQ(kinds(chosen), (std::vector<StepKind>{StepKind::click, StepKind::click}));
+    EXPECT_DOUBLE_EQ(chosen.steps.at(0).confidence, 0.5); // no visible change, a label
+    const auto rightClick = faint.detect({clickOn(1.0, std::nullopt, {0.1, 0.1}, Kind::rightClick), clickOn(2.0, item)});
+    EXPECT_EQ(kinds(rightClick), (std::vector<StepKind>{StepKind::rightClick, StepKind::click}));
+    // Without a choice next, the faint change is no evidence.
+    EXPECT_EQ(kinds(faint.detect({clickOn(1.0, opener), clickOn(2.0, button)})),
+              (std::vector<StepKind>{StepKind::click}));
+    // Nor is a choice made long after (the screen changed nowhere then either).
+    EXPECT_TRUE(faint.detect({clickOn(1.0, opener), clickOn(6.0, item)}).steps.empty());
+
+    Frames plain(8);
+    plain.add(0).add(1.5, Frames::pixels(100, 0, 2)); // a menu that shows
+    plain.add(2.5, Frames::restoreFrom(plain, 0));
+    EXPECT_EQ(kinds(plain.detect({clickOn(1.0, opener), clickOn(2.0, item)})),
+              (std::vector<StepKind>{StepKind::click, StepKind::click}));
+}
+
 TEST(StepDetectionTest, ScreenChangesNoActionExplains)
 {
     auto run = [](int changed, double actionStart) {

@@ -44,10 +44,21 @@ std::optional<ScreenBox> extents(AtspiAccessible* node)
     return box;
 }
 
-// Runs on the accessibility thread (libatspi is used from that one thread only).
-std::optional<ScreenBox> search(const ElementQuery& query)
+std::string textOf(AtspiAccessible* node)
 {
-    std::optional<ScreenBox> found;
+    std::string out;
+    if (AtspiText* iface = atspi_accessible_get_text_iface(node)) {
+        out = text(atspi_text_get_text(iface, 0, -1, nullptr));
+        g_object_unref(iface);
+    }
+    return out;
+}
+
+// Runs on the accessibility thread (libatspi is used from that one thread only).
+std::optional<ShownElement> search(const ElementQuery& query)
+{
+    std::optional<ShownElement> found;
+    int skip = query.nth;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return found;
@@ -67,8 +78,11 @@ std::optional<ScreenBox> search(const ElementQuery& query)
                 const std::string role = text(atspi_accessible_get_role_name(node, nullptr));
                 const std::string name = text(atspi_accessible_get_name(node, nullptr));
                 if (role == query.role && name.rfind(query.namePrefix, 0) == 0
-                    && (query.nameAlso.empty() || name.find(query.nameAlso) != std::string::npos) && showing(node))
-                    found = extents(node);
+                    && (query.nameAlso.empty() || name.find(query.nameAlso) != std::string::npos) && showing(node)) {
+                    const auto box = extents(node);
+                    if (box && (!query.inside || query.inside->holds(*box)) && skip-- == 0)
+                        found = ShownElement{*box, textOf(node)};
+                }
                 const int children = depth < 20 ? atspi_accessible_get_child_count(node, nullptr) : 0;
                 for (int c = 0; c < std::min(children, 120); ++c)
                     if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
@@ -83,9 +97,9 @@ std::optional<ScreenBox> search(const ElementQuery& query)
 
 } // namespace
 
-std::optional<ScreenBox> findShowing(const ElementQuery& query)
+std::optional<ShownElement> findElement(const ElementQuery& query)
 {
-    auto result = std::make_shared<std::promise<std::optional<ScreenBox>>>();
+    auto result = std::make_shared<std::promise<std::optional<ShownElement>>>();
     auto answer = result->get_future();
     AccessibilityThread::shared().post([query, result] {
         atspi_init(); // once per process; later calls only answer
@@ -94,6 +108,13 @@ std::optional<ScreenBox> findShowing(const ElementQuery& query)
     if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return std::nullopt;
     return answer.get();
+}
+
+std::optional<ScreenBox> findShowing(const ElementQuery& query)
+{
+    if (auto element = findElement(query))
+        return element->box;
+    return std::nullopt;
 }
 
 std::optional<ScreenBox> waitForShowing(const ElementQuery& query, int milliseconds)

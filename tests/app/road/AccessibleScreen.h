@@ -16,6 +16,11 @@ struct ScreenBox {
     int height = 0;
     int centreX() const { return x + width / 2; }
     int centreY() const { return y + height / 2; }
+    bool holds(const ScreenBox& inner) const
+    {
+        return inner.x >= x && inner.y >= y && inner.x + inner.width <= x + width
+               && inner.y + inner.height <= y + height;
+    }
 };
 
 struct ElementQuery {
@@ -23,9 +28,18 @@ struct ElementQuery {
     std::string role;       // the AT-SPI role name ("push button", "menu item")
     std::string namePrefix; // the start of the element's accessible name
     std::string nameAlso;   // a further piece the name contains (empty: any)
+    std::optional<ScreenBox> inside = std::nullopt; // only elements lying wholly inside this box
+    int nth = 0;            // which of the matching elements (0: the first)
 };
 
-// The first showing element (breadth first) that matches, with a size.
+// What the screen shows of one element.
+struct ShownElement {
+    ScreenBox box;
+    std::string text; // its text, for elements that hold one (entries)
+};
+
+// The nth showing element (breadth first) that matches, with a size.
+std::optional<ShownElement> findElement(const ElementQuery& query);
 std::optional<ScreenBox> findShowing(const ElementQuery& query);
 
 // Waits (up to `milliseconds`) until such an element shows.
