@@ -26,13 +26,10 @@
 namespace quorva::test {
 namespace {
 
-// What the person picks in the record picker.
-enum class ChromiumPick { chromiumWindow, entireScreen };
-
 struct ChromiumCase {
     const char* name;
     int typingDelayMs; // xdotool waits half the delay after each press and release
-    ChromiumPick pick;
+    Pick pick; // the browser's window, or the whole screen
     Stop stop;
     bool hideSignInDetails; // the privacy setting "Hide passwords and emails automatically"
 };
@@ -44,9 +41,9 @@ void PrintTo(const ChromiumCase& road, std::ostream* out)
 
 constexpr ChromiumCase kChromiumCases[] = {
     // About 8 characters a second, as a person types; sign-in details hidden (the default).
-    {"PersonTypingPicksChromiumStopsWithShortcut", 250, ChromiumPick::chromiumWindow, Stop::shortcut, true},
+    {"PersonTypingPicksChromiumStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut, true},
     // xdotool's own speed; the person has chosen to show sign-in details.
-    {"FastTypingPicksEntireScreenStopsFromTrayMenuShowingSignIns", 12, ChromiumPick::entireScreen, Stop::trayMenu,
+    {"FastTypingPicksEntireScreenStopsFromTrayMenuShowingSignIns", 12, Pick::entireScreen, Stop::trayMenu,
      false},
 };
 
@@ -182,7 +179,7 @@ protected:
         extra.insert("XDG_CACHE_HOME", home_.path() + "/quorva/cache");
         extra.insert("TMPDIR", home_.path() + "/quorva/tmp");
         extra.insert("QUORVA_LOG_DEBUG", "1");
-        startQuorva(extra);
+        startQuorvaWithItsTray(extra);
     }
 
     // A window on the display, as a person has it: any value given to
@@ -240,13 +237,10 @@ protected:
     }
 };
 
-// A click as a person makes it: the button held about a tenth of a second
-// (xdotool's own click releases at once, before any program could read what
-// is under the pointer, and a page may change on the release).
+// A click as a person makes it, the button held about a tenth of a second.
 bool personClickAt(const ScreenBox& box)
 {
-    return xdotool({"mousemove", QString::number(box.centreX()), QString::number(box.centreY())}) && (pause(150), true)
-           && xdotool({"mousedown", "1"}) && (pause(110), true) && xdotool({"mouseup", "1"});
+    return clickAt(box, "1", 110);
 }
 
 ElementQuery chromium(const char* role, const std::string& prefix)
@@ -259,15 +253,7 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     const ChromiumCase& road = GetParam();
     LocalPageServer server(kSignUpPage);
     ASSERT_GT(server.port(), 0) << "the page could not be served on 127.0.0.1";
-    if (road.stop == Stop::trayMenu)
-        startTray();
-    startQuorvaInItsHome();
-    ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 20000))
-        << "no library window";
-    if (road.stop == Stop::trayMenu) {
-        ASSERT_TRUE(waitFor([&] { auto box = trayBox(); return box && box->width >= 20; }, 15000))
-            << "the tray holds no icon";
-    }
+    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
     startChromium(server.port());
     const QString browser = waitForTitle("^Sign up - Chromium$", 30000);
     ASSERT_FALSE(browser.isEmpty()) << "Chromium showed no window with the page";
@@ -275,27 +261,8 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     ASSERT_TRUE(waitForShowing(chromium("entry", "Full name"), 20000)) << "Chromium did not show the form";
     pause(500);
 
-    // The recording shortcut; no models are on this computer, so the
-    // application asks first, and the person records anyway.
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
-    const auto recordNow = waitForShowing(quorva("push button", "Record now"));
-    ASSERT_TRUE(recordNow) << "the question about the missing models did not show";
-    pause(400);
-    screenshot("1-models-question");
-    ASSERT_TRUE(clickAt(*recordNow));
-
-    // The record picker: the browser's window, or the whole screen.
-    const auto card = road.pick == ChromiumPick::chromiumWindow
-                          ? waitForShowing(quorva("push button", "Record ", "Sign up"))
-                          : waitForShowing(quorva("push button", "Record the entire screen"));
-    ASSERT_TRUE(card) << "the record picker did not show its card";
-    pause(600); // the pictures of the cards come in
-    screenshot("2-record-picker");
-    ASSERT_TRUE(clickAt(*card));
-    ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 15000)) << "no recording started";
-    ASSERT_TRUE(waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 10000))
-        << "the library window stayed on screen while recording";
-    pause(1000); // a person sees the recording has started
+    // The recording: the browser's window (its card named by the page), or the whole screen.
+    ASSERT_NO_FATAL_FAILURE(startRecording(road.pick, "Sign up"));
 
     // The form, filled in as a person does: where the fields are is read off
     // the screen now, as the person looks at it.
@@ -319,17 +286,8 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     pause(700);
 
     ASSERT_NO_FATAL_FAILURE(stopRecording("4-tray-menu"));
-    fs::path folder;
-    ASSERT_NO_FATAL_FAILURE(waitForGuide("5-guide", &folder));
-    std::error_code ignored; // the frames too, for a look afterwards
-    fs::remove_all(fs::path(shots_) / "frames", ignored);
-    fs::copy(folder / "frames", fs::path(shots_) / "frames", fs::copy_options::recursive, ignored);
-    const auto guide = nlohmann::json::parse(readText(folder / "guide.json"));
-    std::vector<std::string> titles, kinds;
-    for (const auto& step : guide.at("steps")) {
-        titles.push_back(step.value("title", ""));
-        kinds.push_back(step.value("kind", ""));
-    }
+    nlohmann::json guide;
+    ASSERT_NO_FATAL_FAILURE(waitForGuide("5-guide", &guide));
     // As a careful person writes it: the click into the name field goes
     // without saying once the typing names the field; the password is never
     // quoted; the e-mail address is quoted only when the person chose to show
@@ -342,27 +300,21 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
                                             "Press Tab",
                                             email,
                                             "Click “OK”"};
-    EXPECT_EQ(titles, expected) << "(the recording's files are in " << shots_ << ")";
-    EXPECT_EQ(kinds, (std::vector<std::string>{"typing", "key", "typing", "key", "typing", "click"}));
-    for (const auto& step : guide.at("steps")) {
-        const std::string all = step.dump();
-        EXPECT_EQ(all.find("Quorva"), std::string::npos) << "a step shows this application: " << all;
-        // The name the browser's desktop entry gives.
-        EXPECT_EQ(step.value("appName", ""), "Chromium Web Browser") << step.dump(2);
-        if (road.hideSignInDetails) {
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    EXPECT_EQ(stepsOf(guide, "kind"), (std::vector<std::string>{"typing", "key", "typing", "key", "typing", "click"}));
+    expectOnlyTheApplication(guide, "Chromium Web Browser"); // the name the browser's desktop entry gives
+    if (road.hideSignInDetails) {
+        for (const auto& step : guide.at("steps")) {
+            const std::string all = step.dump();
             EXPECT_EQ(all.find("ada@example.org"), std::string::npos) << "a step quotes the e-mail address: " << all;
         }
-    }
-    EXPECT_EQ(guide.value("title", "").find("Quorva"), std::string::npos) << guide.value("title", "");
-    if (road.stop == Stop::trayMenu) {
-        EXPECT_EQ(trayPresses(folder), 1) << "the press on the tray icon was not recorded";
     }
 
     // What was typed is stored as typed, the password only as bullets, one
     // for each character typed: the e-mail address is masked by generation
     // (above), never at capture time.
     std::string typed; // the text of the key events that type text, in order
-    for (const auto& event : nlohmann::json::parse(readText(folder / "events.json")))
+    for (const auto& event : nlohmann::json::parse(readText(recording_ / "events.json")))
         if (event.value("kind", "") == "key" && event.contains("key") && event.at("key").value("kind", "") == "text")
             typed += event.at("key").value("text", "");
     std::string bullets;

@@ -45,6 +45,8 @@ using Clock = std::chrono::steady_clock;
 
 // How the recording ends.
 enum class Stop { shortcut, trayMenu };
+// What the person picks in the record picker.
+enum class Pick { applicationWindow, entireScreen };
 
 inline void pause(int milliseconds)
 {
@@ -73,10 +75,19 @@ inline bool xdotool(const QStringList& arguments, QString* out = nullptr)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-inline bool clickAt(const ScreenBox& box, const char* button = "1")
+// A click: the pointer comes to rest on the element (GTK takes a press only
+// once the pointer has entered), then the button goes down and, after
+// `holdMs`, up. A hand holds it about a tenth of a second; xdotool's own
+// click (`holdMs` 0) releases at once, before any program could read what is
+// under the pointer, and a page may change on the release.
+inline bool clickAt(const ScreenBox& box, const char* button = "1", int holdMs = 0)
 {
-    return xdotool({"mousemove", QString::number(box.centreX()), QString::number(box.centreY())}) && (pause(150), true)
-           && xdotool({"click", button});
+    if (!xdotool({"mousemove", QString::number(box.centreX()), QString::number(box.centreY())}))
+        return false;
+    pause(150);
+    if (holdMs <= 0)
+        return xdotool({"click", button});
+    return xdotool({"mousedown", button}) && (pause(holdMs), true) && xdotool({"mouseup", button});
 }
 
 inline std::string readText(const fs::path& file)
@@ -92,10 +103,17 @@ inline std::string screenshotFolder()
     return QUORVA_ROAD_SCREENSHOTS;
 }
 
+// What shows in this application by that role and name.
+inline ElementQuery quorva(const char* role, const std::string& prefix, const std::string& also = {})
+{
+    return {"Quorva", role, prefix, also};
+}
+
 // One case of the road: the application started in a private home, with the
 // other programs the case drives. A fixture derives from it (and from
 // ::testing::WithParamInterface for its table of cases) and says what the
-// case is called, how it stops, how fast it types and what it needs.
+// case is called (the name of its folder of screenshots), how it stops, how
+// fast it types and what it needs.
 class RoadSession : public ::testing::Test {
 protected:
     virtual std::string caseName() const = 0;
@@ -167,7 +185,7 @@ protected:
     {
         auto* p = new QProcess;
         p->setProcessEnvironment(env);
-        p->setWorkingDirectory(env.value("HOME", home_.path())); // where FeatherPad's save dialog opens
+        p->setWorkingDirectory(env.value("HOME", home_.path())); // where a save dialog opens
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->setStandardOutputFile(home_.path() + "/" + log);
         p->start(program, arguments);
@@ -206,6 +224,48 @@ protected:
         start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                          "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false"},
               baseEnvironment(), "trayer.log");
+    }
+
+    // The application started as a person finds it after its setup: its
+    // library window open, its icon in the tray when the case stops from
+    // there. `extra` is added to its environment.
+    void startQuorvaWithItsTray(const QProcessEnvironment& extra = {})
+    {
+        if (stopWay() == Stop::trayMenu)
+            startTray();
+        startQuorva(extra);
+        ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 20000))
+            << "no library window";
+        if (stopWay() == Stop::trayMenu) {
+            ASSERT_TRUE(waitFor([&] { auto box = trayBox(); return box && box->width >= 20; }, 15000))
+                << "the tray holds no icon";
+        }
+    }
+
+    // The recording shortcut; no models are on this computer, so the
+    // application asks first, and the person records anyway. Then the record
+    // picker: the window of the application in front (its card's name holds
+    // `windowCard`), or the whole screen.
+    void startRecording(Pick pick, const std::string& windowCard)
+    {
+        ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
+        const auto recordNow = waitForShowing(quorva("push button", "Record now"));
+        ASSERT_TRUE(recordNow) << "the question about the missing models did not show";
+        pause(400);
+        screenshot("1-models-question");
+        ASSERT_TRUE(clickAt(*recordNow));
+
+        const auto card = pick == Pick::applicationWindow
+                              ? waitForShowing(quorva("push button", "Record ", windowCard))
+                              : waitForShowing(quorva("push button", "Record the entire screen"));
+        ASSERT_TRUE(card) << "the record picker did not show its card";
+        pause(600); // the pictures of the cards come in
+        screenshot("2-record-picker");
+        ASSERT_TRUE(clickAt(*card));
+        ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 15000)) << "no recording started";
+        ASSERT_TRUE(waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 10000))
+            << "the library window stayed on screen while recording";
+        pause(1000); // a person sees the recording has started
     }
 
     fs::path sessionsFolder() const { return fs::path(home_.path().toStdString()) / "quorva/data/Quorva/Sessions"; }
@@ -259,33 +319,59 @@ protected:
         }
     }
 
-    // The one recording's folder once its guide is written (its screenshot
-    // `shot`, the recording's own files copied beside the screenshots).
-    void waitForGuide(const std::string& shot, fs::path* recording)
+    // The guide the stop ends in, once written (the library window comes
+    // back with it; its screenshot `shot`). The one recording's folder goes to
+    // `recording_`, its files and frames are copied beside the screenshots,
+    // for a look afterwards.
+    void waitForGuide(const std::string& shot, nlohmann::json* guide)
     {
-        // The guide: the library window comes back with it.
         ASSERT_EQ(recordings().size(), 1u);
-        const fs::path folder = recordings().front();
-        ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "guide.json"); }, 45000)) << "no guide was written";
+        recording_ = recordings().front();
+        ASSERT_TRUE(waitFor([&] { return fs::exists(recording_ / "guide.json"); }, 45000)) << "no guide was written";
         const QString quorvaPid = QString::number(quorva_->processId());
         ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--pid", quorvaPid}); }, 15000))
             << "no window of the application came back with the guide";
         pause(1500);
         screenshot(shot);
         std::error_code ignored;
-
-        // The recording's own files beside the screenshots, for a look afterwards.
-        for (const char* name : {"events.json", "guide.json", "pipeline-debug.json", "manifest.json"})
-            fs::copy_file(folder / name, fs::path(shots_) / name, fs::copy_options::overwrite_existing, ignored);
-        *recording = folder;
+        for (const char* name : {"events.json", "guide.json", "pipeline-debug.json", "manifest.json", "fingerprints.bin"})
+            fs::copy_file(recording_ / name, fs::path(shots_) / name, fs::copy_options::overwrite_existing, ignored);
+        fs::remove_all(fs::path(shots_) / "frames", ignored);
+        fs::copy(recording_ / "frames", fs::path(shots_) / "frames", fs::copy_options::recursive, ignored);
+        *guide = nlohmann::json::parse(readText(recording_ / "guide.json"));
     }
 
-    // The presses of the right button on the tray recorded in `folder`: the
-    // one that opened the tray's menu reached the recording (the click on the
-    // menu's item stopped it first); it must make no step.
-    int trayPresses(const fs::path& folder) const
+    // The field of every step of `guide`, in order.
+    static std::vector<std::string> stepsOf(const nlohmann::json& guide, const char* field)
     {
-        const auto events = nlohmann::json::parse(readText(folder / "events.json"));
+        std::vector<std::string> out;
+        for (const auto& step : guide.at("steps"))
+            out.push_back(step.value(field, ""));
+        return out;
+    }
+
+    // What every guide of a recorded application keeps to: its steps are the
+    // application's (`appName`, the name its desktop entry gives), none shows
+    // this application, nor does the title; when the tray's menu stopped the
+    // recording, the press on the tray icon that opened the menu reached the
+    // recording (the click on the menu's item stopped it first) and made no step.
+    void expectOnlyTheApplication(const nlohmann::json& guide, const std::string& appName)
+    {
+        for (const auto& step : guide.at("steps")) {
+            const std::string all = step.dump();
+            EXPECT_EQ(all.find("Quorva"), std::string::npos) << "a step shows this application: " << all;
+            EXPECT_EQ(step.value("appName", ""), appName) << step.dump(2);
+        }
+        EXPECT_EQ(guide.value("title", "").find("Quorva"), std::string::npos) << guide.value("title", "");
+        if (stopWay() == Stop::trayMenu) {
+            EXPECT_EQ(trayPresses(), 1) << "the press on the tray icon was not recorded";
+        }
+    }
+
+    // The presses of the right button on the tray in the recording.
+    int trayPresses() const
+    {
+        const auto events = nlohmann::json::parse(readText(recording_ / "events.json"));
         const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
         return int(std::count_if(events.begin(), events.end(), [&](const nlohmann::json& e) {
             return e.value("kind", "") == "down" && e.value("button", "") == "right"
@@ -344,13 +430,9 @@ protected:
     std::vector<QProcess*> processes_;
     std::vector<std::string> logs_; // of the programs started, in the home
     QProcess* quorva_ = nullptr;
+    fs::path recording_; // the recording, once its guide is written
     int trayBottom_ = 0;
     int keyboardLock_ = -1;
 };
-
-inline ElementQuery quorva(const char* role, const std::string& prefix, const std::string& also = {})
-{
-    return {"Quorva", role, prefix, also};
-}
 
 } // namespace quorva::test
