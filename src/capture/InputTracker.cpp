@@ -215,6 +215,10 @@ void InputTracker::handle(const RawInputEvent& event)
         down.clickCount = clicks_.press(event.button, now, location);
         lastCause_ = FocusTimeline::Cause::click;
         lastCauseTime_ = now;
+        // Asked now, while a menu held under the button still shows: the
+        // look-up may run only after it closed.
+        if (down.button == MouseButton::left && deps_.popupAt && deps_.popupAt(event.x, event.y))
+            pressesOnPopups_.push_back(events_.size());
         appendWithLookup(std::move(down), event.x, event.y, false);
         break;
     }
@@ -401,16 +405,25 @@ void InputTracker::resolveMenuClicks()
     // there (the dialog the item opened) or nothing, the highlight may have
     // been heard a little after the press: the look-up thread hears focus
     // changes late while it is busy (the whole application records beside it).
+    // A left press on a pop-up window waits for it too, whatever the look-up
+    // found: a toolkit that leaves its pop-up menus out of the accessibility
+    // tree (Qt) answers the point with the widget beneath the menu, and
+    // reports the highlight of the item under a pointer that jumped there
+    // only with the press.
     constexpr double kLateHighlight = 0.5;
-    for (auto& event : events_) {
+    for (std::size_t index = 0; index < events_.size(); ++index) {
+        TimelineEvent& event = events_[index];
         if (event.kind != TimelineEvent::Kind::down)
             continue;
         const std::string role = event.element ? event.element->role.value_or("") : "";
         if (role == "AXMenuItem" || role == "AXMenuBarItem")
             continue;
         // A right press may open a context menu whose first item lies under
-        // the pointer: only a left press waits for a late highlight.
-        const bool onlyAWindow = (role.empty() || role == "AXWindow") && event.button == MouseButton::left;
+        // the pointer: only a left press waits for a late highlight. A press
+        // on a control that opens a list under the pointer was not on a
+        // pop-up when pressed, and keeps what the look-up found.
+        const bool onPopup = std::find(pressesOnPopups_.begin(), pressesOnPopups_.end(), index) != pressesOnPopups_.end();
+        const bool onlyAWindow = (role.empty() || role == "AXWindow" || onPopup) && event.button == MouseButton::left;
         if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1)) {
             event.element = std::move(item);
             event.elementSource = "focus";
@@ -524,6 +537,7 @@ std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& o
     deps.windowList = windows;
     deps.recordingShortcut = [] { return KeyClassifier::savedRecordingShortcut(UserDefaults::standard()); };
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
+    deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
     if (qGuiApp)

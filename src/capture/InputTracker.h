@@ -43,6 +43,9 @@ public:
         std::function<RecordingShortcutKey()> recordingShortcut;
         // Whether the current cursor is the pointing hand; none when unknown.
         std::function<std::optional<bool>()> pointingCursor;
+        // Whether the front-most window at a global point is a pop-up (a menu
+        // window no window manager looks after), asked at each left press.
+        std::function<bool(double x, double y)> popupAt;
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process
@@ -97,6 +100,7 @@ private:
         double causeTime = 0;
     };
     std::vector<KeyContext> keyContexts_;
+    std::vector<std::size_t> pressesOnPopups_; // indices of left presses that landed on a pop-up
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;
     int keysWithUnknownFocus_ = 0;

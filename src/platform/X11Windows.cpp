@@ -277,6 +277,18 @@ std::optional<X11Windows::Hit> X11Windows::windowAt(double x, double y)
     return std::nullopt;
 }
 
+bool X11Windows::popupAt(double x, double y)
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return false;
+    for (const Top& top : topLevels()) {
+        if (top.bounds.contains(x, y) && takesInputAt(top, x, y))
+            return top.overrideRedirect;
+    }
+    return false;
+}
+
 bool X11Windows::takesInputAt(const Top& top, double x, double y)
 {
     // The input region of the window, in its own coordinates; a window

@@ -38,6 +38,9 @@ public:
     // whose process is known. Windows that let clicks through at the point
     // (an empty input region, as highlight overlays have) are looked through.
     std::optional<Hit> windowAt(double x, double y);
+    // Whether the front-most window taking input at a global point is a
+    // pop-up no window manager looks after (a menu, a tooltip).
+    bool popupAt(double x, double y);
     // Where the pointer is, in the server's pixels (x, y); none when unknown.
     std::optional<std::pair<int, int>> pointer();
     // The process of the window that has the input focus (or is active).

@@ -335,12 +335,27 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
     pump(500);
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "Dear Ada"}));
     pump(300);
-    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*file) + QStringList{"click", "1"}));
+    // A person's hand holds the button about a tenth of a second: the menu
+    // still shows while the tracker takes the press (events are pumped
+    // meanwhile). xdotool's own click is instant.
+    const bool held = GetParam().delayMs >= 100;
+    auto click = [held](const ScreenRect& box) {
+        if (!held)
+            return xdotool(QStringList{"mousemove"} + centre(box) + QStringList{"click", "1"});
+        if (!xdotool(QStringList{"mousemove"} + centre(box)))
+            return false;
+        pump(150);
+        if (!xdotool({"mousedown", "1"}))
+            return false;
+        pump(100);
+        return xdotool({"mouseup", "1"});
+    };
+    ASSERT_TRUE(click(*file));
     pump(300); // a person looks at the menu
     const auto saveAs = waitForElement("FeatherPad", "menu item", "Save As");
     ASSERT_TRUE(saveAs) << "the File menu did not open";
     pump(300);
-    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*saveAs) + QStringList{"click", "1"}));
+    ASSERT_TRUE(click(*saveAs));
     pump(300);
     ASSERT_TRUE(waitForElement("FeatherPad", "push button", "Save")) << "no save dialog";
     pump(700);

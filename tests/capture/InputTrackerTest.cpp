@@ -49,6 +49,7 @@ protected:
         deps.clock = &clock;
         deps.recordingShortcut = [this] { return shortcut; };
         deps.pointingCursor = [this] { return pointing; };
+        deps.popupAt = [this](double x, double y) { return popup.contains(x, y); };
         deps.ownBundleID = [own] { return own; };
         deps.ownProcessID = 7;
         return std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, onlyBundleID}, std::move(deps));
@@ -108,6 +109,7 @@ protected:
     ManualClock clock;
     RecordingShortcutKey shortcut;
     std::optional<bool> pointing = false;
+    ScreenRect popup{0, 0, 0, 0}; // where a pop-up window shows at the presses
 };
 
 TEST_F(InputTrackerTest, EventBeforeTheStartIsNotRecorded)
@@ -471,6 +473,60 @@ TEST_F(InputTrackerTest, MenuClickSeenAsTheDialogItOpenedTakesTheItemHeardLate)
     ASSERT_TRUE(downs[1].element);
     EXPECT_EQ(downs[1].element->role, "AXWindow");
 }
+
+// A menu held open under the button: Qt leaves its pop-up menus out of the
+// accessibility tree, so the look-up answers with the text area beneath the
+// menu, and the item's highlight (the pointer jumped onto it) comes only with
+// the press, heard after the look-up thread's own work on that press.
+struct HeldMenuCase {
+    const char* name;
+    bool onPopup;         // the front-most window at the press is a pop-up
+    MouseButton button;
+    double highlightLag;  // seconds after the press the highlight is heard
+    bool takesTheItem;
+};
+
+class HeldMenuClick : public InputTrackerTest, public ::testing::WithParamInterface<HeldMenuCase> {};
+
+TEST_P(HeldMenuClick, PressOnAPopUpTakesTheItemHeardLate)
+{
+    const HeldMenuCase& c = GetParam();
+    auto editor = makeElement("AXTextArea", ScreenRect{0, 100, 700, 350}, {});
+    accessibility->hits = {{ScreenRect{0, 100, 700, 350}, editor}};
+    auto saveAs = makeElement("AXMenuItem", ScreenRect{6, 350, 355, 25}, {{"AXTitle", "Save As"}});
+    if (c.onPopup)
+        popup = ScreenRect{6, 22, 355, 487};
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 2.0, 180, 362, c.button));
+    tracker->handle(mouse(Type::mouseUp, 2.1, 180, 362, c.button));
+    accessibility->moveFocus(saveAs, kStart + 2.0 + c.highlightLag);
+    accessibility->moveFocus(editor, kStart + 2.0 + c.highlightLag + 0.01); // the menu closed
+    const auto events = tracker->stop();
+
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0].element);
+    if (c.takesTheItem) {
+        EXPECT_EQ(events[0].element->role, "AXMenuItem");
+        EXPECT_EQ(events[0].element->title, "Save As");
+        EXPECT_EQ(events[0].elementSource, "focus");
+    } else {
+        EXPECT_EQ(events[0].element->role, "AXTextArea");
+        EXPECT_EQ(events[0].elementSource, "lookup");
+    }
+}
+
+const HeldMenuCase kHeldMenuCases[] = {
+    {"HeldOnThePopUp", true, MouseButton::left, 0.3, true},
+    {"HeardWithThePress", true, MouseButton::left, 0.05, true},
+    {"HeardTooLongAfter", true, MouseButton::left, 0.8, false},
+    // A press on the text area that opened a list under the pointer.
+    {"NotOnAPopUp", false, MouseButton::left, 0.3, false},
+    // A right press opening a context menu whose first item is under the pointer.
+    {"RightPressOnAPopUp", true, MouseButton::right, 0.3, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldMenuClick, ::testing::ValuesIn(kHeldMenuCases),
+                         [](const ::testing::TestParamInfo<HeldMenuCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
 {

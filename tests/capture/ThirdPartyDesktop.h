@@ -179,6 +179,7 @@ inline std::unique_ptr<InputTracker> makeTracker(std::shared_ptr<AccessibilitySe
     deps.accessibility = std::move(accessibility);
     deps.windowList = windows;
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
+    deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     return std::make_unique<InputTracker>(
         InputTrackingOptions{hostUptimeSeconds(), DisplayBounds{0, 0, double(size.width), double(size.height)}, std::nullopt},

@@ -15,8 +15,9 @@ namespace quorva::test {
 class X11TestWindow {
 public:
     // `pid` and `wmClass` are what the window claims about its application.
+    // A window `managed` by the window manager is not override-redirect.
     X11TestWindow(int x, int y, int width, int height, std::uint32_t rgb, std::uint32_t pid,
-                  const std::string& wmClass)
+                  const std::string& wmClass, bool managed = false)
     {
         for (int attempt = 0; attempt < 10; ++attempt) { // the server now and then drops a new client
             connection_ = xcb_connect(nullptr, nullptr);
@@ -27,7 +28,7 @@ public:
         }
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
-        const std::uint32_t values[] = {rgb, 1};
+        const std::uint32_t values[] = {rgb, managed ? 0u : 1u};
         auto cookie = xcb_create_window_checked(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(x),
                           static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                           static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -38,6 +39,12 @@ public:
         const std::string classText = wmClass + '\0' + wmClass + '\0';
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(classText.size()), classText.data());
+        if (managed) {
+            // Placed where asked (user-specified position and size), not where the manager would.
+            std::uint32_t hints[18] = {1 | 2, std::uint32_t(x), std::uint32_t(y), std::uint32_t(width), std::uint32_t(height)};
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+                                XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        }
         xcb_map_window(connection_, window_);
         sync();
     }

@@ -112,11 +112,13 @@ TEST_P(ThirdPartyRoad, FeatherPadLetterSavedTwiceBecomesItsGuide)
     // The letter, typed into the editor, which has the keyboard again.
     type("Dear Ada");
     pause(400);
-    ASSERT_TRUE(clickAt(*waitForShowing(featherPad("menu item", "File"))));
+    // The menu clicks as a hand makes them, the button held a tenth of a
+    // second: the menu still shows while the press is looked up.
+    ASSERT_TRUE(clickAt(*waitForShowing(featherPad("menu item", "File")), "1", 100));
     const auto saveAs = waitForShowing(featherPad("menu item", "Save As"));
     ASSERT_TRUE(saveAs) << "the File menu did not open";
     pause(400); // a person reads the menu
-    ASSERT_TRUE(clickAt(*saveAs));
+    ASSERT_TRUE(clickAt(*saveAs, "1", 100));
     ASSERT_TRUE(waitForShowing(featherPad("push button", "Save"))) << "no save dialog";
     pause(700);
     type("letter.txt");
