@@ -7,6 +7,7 @@
 
 #include "GenerationFixtures.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -49,7 +50,6 @@ QImage drawn(const DotsCase& c)
     QFont font(c.family);
     font.setPixelSize(c.pixelSize);
     font.setWeight(static_cast<QFont::Weight>(c.weight));
-    p.setFont(font);
     const QFontMetrics metrics(font);
     const int x = 60;
     const int y = 70;
@@ -59,15 +59,24 @@ QImage drawn(const DotsCase& c)
     p.setFont(plain);
     p.setPen(c.look.ink);
     p.drawText(500, 24, QStringLiteral("Your details"));
-    p.drawText(x, 40, QStringLiteral("Type it here:"));
     if (c.inField) {
+        p.drawText(x, 40, QStringLiteral("Type it here:"));
         p.setPen(QColor(140, 140, 140));
         p.setBrush(c.look.field);
         p.drawRoundedRect(QRectF(x - 10, y - 10, 420, metrics.height() + 20), 4, 4);
     }
+    p.setFont(font);
     p.setPen(c.look.ink);
-    p.drawText(x, y + metrics.ascent(), c.text);
-    return picture;
+    p.drawText(x, c.inField ? y + metrics.ascent() : 100, c.text);
+    p.end();
+    // As a recorded frame: JPEG at the recorder's quality, decoded again.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 90);
+    QImage decoded;
+    decoded.loadFromData(bytes, "JPG");
+    return decoded;
 }
 
 class PasswordDots : public ::testing::TestWithParam<DotsCase> {
@@ -116,6 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
         DotsCase{"InterDisplayBlack36", kInterDisplay, 36, QFont::Black, "Choose a plan", kLight, false, false},
         DotsCase{"DarkHeading30", kDejaVu, 30, QFont::Bold, "Account overview", kDark, false, false},
         DotsCase{"DarkInterHeading26", kInter, 26, QFont::ExtraBold, "Secure checkout", kDark, false, false},
+        // Headings in a web font's heavy weights, which the dots test took
+        // for passwords before (their round letters nearly fill their boxes).
+        DotsCase{"DisplayHeadingSeasons20", kInterDisplay, 20, QFont::Black, "Seasons", kLight, false, false},
+        DotsCase{"DisplayHeadingAccount24", kInterDisplay, 24, QFont::Black, "Account", kLight, false, false},
+        DotsCase{"DisplayHeadingCocoa18", kInterDisplay, 18, QFont::Black, "Cocoa", kLight, false, false},
+        DotsCase{"DisplayHeadingOrders24", kInterDisplay, 24, QFont::Black, "Orders", kLight, false, false},
+        DotsCase{"DisplayHeadingSonos24", kInterDisplay, 24, QFont::Bold, "Sonos", kLight, false, false},
+        DotsCase{"DarkDisplayHeadingMenu18", kInterDisplay, 18, QFont::Bold, "Menu", kDark, false, false},
+        DotsCase{"DarkDisplayHeadingSignUp16", kInterDisplay, 16, QFont::Black, "Sign up", kDark, false, false},
+        DotsCase{"DarkDisplayHeadingYourCart20", kInterDisplay, 20, QFont::Black, "Your cart", kDark, false, false},
+        DotsCase{"DarkDisplayHeadingSummary18", kInterDisplay, 18, QFont::Bold, "Summary", kDark, false, false},
         // Bold round letters, the shapes most like dots.
         DotsCase{"BoldRoundLetters12", kDejaVu, 12, QFont::Bold, "oeaoeaoeoa", kLight, false, false},
         DotsCase{"BoldRoundLetters14", kDejaVu, 14, QFont::Bold, "ooooo eeee aaaa", kLight, false, false},
