@@ -10,14 +10,13 @@
 #include "generation/SensitiveMasking.h"
 #include "generation/StepBuilding.h"
 #include "generation/StepDetection.h"
+#include "generation/VisibleChange.h"
 #include "model/Logger.h"
 #include "model/PrivateField.h"
 #include "model/SharedJsonCoders.h"
 #include "model/StoreError.h"
 
 #include <set>
-
-#include <unordered_set>
 
 namespace quorva {
 
@@ -108,26 +107,33 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
         actions.push_back(std::move(hover));
     sortActions(actions);
     actions = mergeScrolls(actions, kScrollJoinGap, &log);
+    // Pictures and text read off them are shared by the stages below:
+    // detection looks at pictures where fingerprints are too coarse, step
+    // building reads names off them, masking reads whole frames.
+    FrameContent frames(recording);
+    const FrameLook look = [&frames](std::int64_t first, std::int64_t second) -> std::optional<NormalizedRect> {
+        const auto before = frames.picture(first);
+        const auto after = frames.picture(second);
+        if (!before || !after)
+            return std::nullopt;
+        if (auto change = visibleChange(*before, *after))
+            return change->bounds;
+        return std::nullopt;
+    };
     const StepDetectionResult detection = detectSteps(actions, recording.events, recording.fingerprints,
-                                                      recording.timeline, StepDetectionSettings::standard());
+                                                      recording.timeline, StepDetectionSettings::standard(), look);
     const std::vector<DetectedStep>& detected = detection.steps;
 
-    std::unordered_set<UserAction> stepActions;
-    for (const auto& step : detected)
-        if (step.action)
-            stepActions.insert(*step.action);
     std::set<std::size_t> stepPositions;
     for (std::size_t i = 0; i < actions.size(); ++i)
-        if (stepActions.contains(actions[i]))
+        if (!detection.dropReasons.contains(i))
             stepPositions.insert(i);
-    log.logActions(actions, stepPositions);
+    log.logActions(actions, stepPositions, detection.dropReasons);
 
     progress(generation::kWritingMessage, 0.8);
     const bool hide = options.hideSignInDetails.value_or(hideSignInDetails());
-    // Pictures and text read off them are shared by the stages below. The
-    // frames masking will read (each step shows its shot frame) are read on
-    // the recognition pool while the steps are built.
-    FrameContent frames(recording);
+    // The frames masking will read (each step shows its shot frame) are read
+    // on the recognition pool while the steps are built.
     if (hide)
         for (const auto& step : detected)
             if (step.shotFrame >= 0 && step.shotFrame < static_cast<std::int64_t>(manifest.frames.size()))

@@ -6,6 +6,10 @@
 #include "model/Logger.h"
 #include "model/UnicodeText.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 namespace quorva {
 
 namespace {
@@ -68,13 +72,51 @@ PipelineDebugLog::ActionEntry PipelineDebugLog::entryFor(const UserAction& actio
     return entry;
 }
 
-void PipelineDebugLog::logActions(const std::vector<UserAction>& actions, const std::set<std::size_t>& stepPositions)
+void PipelineDebugLog::logActions(const std::vector<UserAction>& actions, const std::set<std::size_t>& stepPositions,
+                                  const std::map<std::size_t, std::string>& reasons)
 {
     std::vector<ActionEntry> entries;
     entries.reserve(actions.size());
-    for (std::size_t i = 0; i < actions.size(); ++i)
-        entries.push_back(entryFor(actions[i], stepPositions.contains(i)));
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        ActionEntry entry = entryFor(actions[i], stepPositions.contains(i));
+        if (const auto reason = reasons.find(i); reason != reasons.end() && !stepPositions.contains(i))
+            entry.reason = reason->second;
+        entries.push_back(std::move(entry));
+    }
     std::lock_guard guard(lock_);
+    // Each click of the inputs goes with the pointer action it began or was
+    // joined into (a double click, repeated clicks, a walk through a menu).
+    for (auto& input : inputs_) {
+        if (input.kind != "click")
+            continue;
+        std::optional<std::size_t> owner;
+        for (std::size_t i = 0; i < actions.size() && !owner; ++i) {
+            const UserAction& action = actions[i];
+            const bool pointer = action.isPointerAction() || action.kind == UserAction::Kind::point;
+            const double last = action.kind == UserAction::Kind::doubleClick ? std::max(action.end, action.start + 0.5)
+                                                                            : action.end;
+            if (pointer && action.start <= input.time && input.time <= last)
+                owner = i;
+        }
+        if (!owner) {
+            input.outcome = "no step: dropped or joined by the clean-up (see the rules)";
+            continue;
+        }
+        const ActionEntry& entry = entries[*owner];
+        std::string outcome = entry.outcome == "step" ? "step" : "no step: " + entry.reason.value_or("no reason known");
+        if (actions[*owner].start != input.time)
+            outcome += fmt::format(" (joined into the {} at {:.2f} s)", entry.kind, actions[*owner].start);
+        input.outcome = std::move(outcome);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!actions[i].isPointerAction())
+            continue;
+        for (const auto& input : inputs_)
+            if (input.kind == "click" && input.time == actions[i].start) {
+                entries[i].element = input.how;
+                break;
+            }
+    }
     actions_ = std::move(entries);
 }
 
@@ -204,6 +246,8 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
         w.setIfPresent("text", a.text);
         w.setIfPresent("note", a.note);
         w.set("outcome", a.outcome);
+        w.setIfPresent("element", a.element);
+        w.setIfPresent("reason", a.reason);
         actionList.push_back(w.take());
     }
     Json utteranceList = Json::array();
@@ -237,6 +281,7 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
         w.set("element", i.how);
         w.setIfPresent("role", i.role);
         w.setIfPresent("label", i.label);
+        w.setIfPresent("outcome", i.outcome);
         inputList.push_back(w.take());
     }
 

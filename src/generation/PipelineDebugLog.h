@@ -4,8 +4,10 @@
 #include "model/IsoDate.h"
 #include "model/TimelineEvent.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -33,6 +35,11 @@ public:
         std::optional<std::string> text; // typing: first 80 characters; sign-in text masked
         std::optional<std::string> note;
         std::string outcome;
+        // Pointer actions: how capture found the element ("look-up", "focus
+        // timeline", "rest", "none", ...), from the press the action began with.
+        std::optional<std::string> element;
+        // Why the action became no step.
+        std::optional<std::string> reason;
 
         friend bool operator==(const ActionEntry&, const ActionEntry&) = default;
     };
@@ -66,6 +73,8 @@ public:
         std::string how;  // "focus timeline", "look-up", "window list", "none", "could not read", "not recorded"
         std::optional<std::string> role;
         std::optional<std::string> label;
+        // Clicks, once the actions are logged: "step", or "no step: " and why.
+        std::optional<std::string> outcome;
 
         friend bool operator==(const InputEntry&, const InputEntry&) = default;
     };
@@ -76,8 +85,12 @@ public:
 
     // One clean-up note.
     void appendRule(std::string note);
-    // Replaces the action entries: one per action, "step" for the positions given.
-    void logActions(const std::vector<UserAction>& actions, const std::set<std::size_t>& stepPositions);
+    // Replaces the action entries: one per action, "step" for the positions
+    // given, the reason for those that have one. After `logInputs`, the
+    // entries of pointer actions tell how their element was found, and every
+    // click of the inputs tells what became of it.
+    void logActions(const std::vector<UserAction>& actions, const std::set<std::size_t>& stepPositions,
+                    const std::map<std::size_t, std::string>& reasons = {});
     void appendUtterance(UtteranceEntry entry);
     void appendStep(StepEntry entry);
     void setGoal(std::optional<std::string> goal);

@@ -135,11 +135,46 @@ UserAnnotation hideDrawing(const NormalizedRect& rect, const std::string& reason
     return drawing;
 }
 
+struct Blob {
+    int left, top, right, bottom, pixels;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// Whether a blob is a filled round dot: about as wide as high, and solid
+// inside: every pixel of the inner part of its ellipse is ink. Round letters
+// fail here however bold they are: "o", "e", "a" have a hole, "n", "u",
+// "c", "s" an opening.
+bool isSolidDot(const Blob& blob, const std::vector<std::uint8_t>& labels, int stride, int label)
+{
+    const int bw = blob.width();
+    const int bh = blob.height();
+    const double fill = double(blob.pixels) / (bw * bh);
+    const double aspect = double(bw) / bh;
+    if (bw < 3 || bh < 3 || fill < 0.6 || aspect < 0.7 || aspect > 1.4)
+        return false;
+    const double cx = blob.left + bw / 2.0;
+    const double cy = blob.top + bh / 2.0;
+    const double rx = bw / 2.0;
+    const double ry = bh / 2.0;
+    for (int y = blob.top; y <= blob.bottom; ++y)
+        for (int x = blob.left; x <= blob.right; ++x) {
+            const double dx = (x + 0.5 - cx) / rx;
+            const double dy = (y + 0.5 - cy) / ry;
+            if (dx * dx + dy * dy <= 0.5 && labels[static_cast<std::size_t>(y * stride + x)] != label)
+                return false;
+        }
+    return true;
+}
+
 // The recognition engine reads password bullets as letters ("eeee",
 // "0000"), so a line is also checked by shape: its dark (or, on dark
 // backgrounds, light) blobs are found, and when at least four of them are
-// filled round dots of one size in a row and at most two other marks stand
-// beside them, the line is a masked password of that many bullets.
+// solid round dots of one size, side by side on one level at even spaces,
+// and at most two other marks stand beside them, the line is a masked
+// password of that many bullets. Bold text is no row of dots: its round
+// letters have holes or openings, and dots of letters (the "i" of a
+// heading) come with the letters' stems beside them.
 std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox)
 {
     const QRect box = lineBox.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(grey.rect());
@@ -172,11 +207,14 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
         for (int x = 0; x < w; ++x)
             ink[static_cast<std::size_t>(y * w + x)] = std::abs(at(x, y) - background) * 2 > contrast;
 
-    struct Blob {
-        int left, top, right, bottom, pixels;
-    };
+    // Each ink pixel labelled with its blob (1 for the blob being traced,
+    // 2 once traced), so that a blob's inside can be checked against its own ink.
     std::vector<Blob> blobs;
     std::vector<std::pair<int, int>> stack;
+    std::vector<std::uint8_t> labels(static_cast<std::size_t>(w * h), 0);
+    std::vector<std::pair<int, int>> members;
+    std::vector<std::size_t> dots;
+    std::size_t others = 0;
     for (int y0 = 0; y0 < h; ++y0)
         for (int x0 = 0; x0 < w; ++x0) {
             if (!ink[static_cast<std::size_t>(y0 * w + x0)])
@@ -184,9 +222,11 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
             Blob blob{x0, y0, x0, y0, 0};
             ink[static_cast<std::size_t>(y0 * w + x0)] = 0;
             stack.assign(1, {x0, y0});
+            members.clear();
             while (!stack.empty()) {
                 const auto [x, y] = stack.back();
                 stack.pop_back();
+                members.emplace_back(x, y);
                 ++blob.pixels;
                 blob.left = std::min(blob.left, x);
                 blob.right = std::max(blob.right, x);
@@ -202,34 +242,53 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
                         stack.emplace_back(nx, ny);
                     }
             }
-            blobs.push_back(blob);
+            for (const auto& [x, y] : members)
+                labels[static_cast<std::size_t>(y * w + x)] = 1;
+            const bool dot = isSolidDot(blob, labels, w, 1);
+            for (const auto& [x, y] : members)
+                labels[static_cast<std::size_t>(y * w + x)] = 2;
+            if (dot) {
+                dots.push_back(blobs.size());
+                blobs.push_back(blob);
+            } else if (blob.pixels > 2) {
+                ++others; // specks of anti-aliasing are no marks
+            }
         }
-
-    std::vector<const Blob*> dots;
-    std::size_t others = 0;
-    for (const auto& blob : blobs) {
-        const int bw = blob.right - blob.left + 1;
-        const int bh = blob.bottom - blob.top + 1;
-        const double fill = double(blob.pixels) / (bw * bh);
-        const double aspect = double(bw) / bh;
-        if (bw >= 3 && bh >= 3 && fill >= 0.6 && aspect >= 0.7 && aspect <= 1.4)
-            dots.push_back(&blob);
-        else if (blob.pixels > 2)
-            ++others; // specks of anti-aliasing are no marks
-    }
     if (dots.size() < 4 || others > kMostLeftInMaskedLine)
         return std::nullopt;
-    std::vector<int> sizes;
-    for (const Blob* d : dots)
-        sizes.push_back(d->bottom - d->top + 1);
-    std::sort(sizes.begin(), sizes.end());
-    const double typical = sizes[sizes.size() / 2];
-    for (const Blob* d : dots) {
-        const int size = d->bottom - d->top + 1;
-        if (std::abs(size - typical) > 0.35 * typical + 1)
+
+    // One size, one level, even spaces.
+    std::vector<const Blob*> row;
+    for (std::size_t i : dots)
+        row.push_back(&blobs[i]);
+    std::sort(row.begin(), row.end(), [](const Blob* a, const Blob* b) { return a->left < b->left; });
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::vector<double> heights, widths, centres, gaps;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        heights.push_back(row[i]->height());
+        widths.push_back(row[i]->width());
+        centres.push_back((row[i]->top + row[i]->bottom) / 2.0);
+        if (i > 0)
+            gaps.push_back(row[i]->left - row[i - 1]->right - 1);
+    }
+    const double typical = median(heights);
+    const double typicalWidth = median(widths);
+    const double level = median(centres);
+    const double gap = median(gaps);
+    if (gap < 1 || gap > 2 * typical + 2)
+        return std::nullopt; // touching marks, or a row of far-apart circles
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (std::abs(row[i]->height() - typical) > 0.35 * typical + 1
+            || std::abs(row[i]->width() - typicalWidth) > 0.35 * typicalWidth + 1
+            || std::abs(centres[i] - level) > std::max(1.0, 0.25 * typical))
+            return std::nullopt;
+        if (i > 0 && std::abs(gaps[i - 1] - gap) > std::max(2.0, 0.5 * gap))
             return std::nullopt;
     }
-    return dots.size();
+    return row.size();
 }
 
 // Lines whose shape is a row of password dots become that many bullets.

@@ -6,6 +6,7 @@
 #include "generation/Narration.h"
 #include "generation/PrivateTyping.h"
 #include "generation/ReadableKeys.h"
+#include "generation/SensitiveMasking.h"
 #include "generation/StepWording.h"
 #include "generation/TextRecognition.h"
 #include "generation/UsefulLabel.h"
@@ -174,6 +175,20 @@ bool readsAtPointer(const DetectedStep& d)
 
 using LabelRead = std::shared_future<std::optional<RecognizedLabel>>;
 
+// The frame of the control a click landed on, when text inside it may name
+// it: a control a person presses, of a control's size, under the point.
+// Containers are left out: the text inside a form is its fields' values.
+std::optional<NormalizedRect> clickedControl(const DetectedStep& d)
+{
+    const UIElementInfo* element = elementOf(d);
+    if (!element || !element->role || !isActionableRole(*element->role))
+        return std::nullopt;
+    const auto frame = elementTarget(element->frame);
+    if (!frame || !grown(*frame, 0.01).contains(d.action->location))
+        return std::nullopt;
+    return frame;
+}
+
 // The reads at the pointer of all steps, started at once on the recognition
 // pool (ahead of masking's whole-frame reads waiting there), one per step
 // that needs it; the steps are then built in order, each taking its read.
@@ -188,12 +203,13 @@ void startPointerReads(const std::vector<DetectedStep>& detected, FrameContent& 
         reads.emplace(i, promise->get_future().share());
         const std::int64_t frame = d.beforeFrame;
         const NormalizedPoint at = d.action->location;
+        const std::optional<NormalizedRect> control = clickedControl(d);
         recognitionPool().start(
-            [&frames, promise, frame, at] {
+            [&frames, promise, frame, at, control] {
                 std::optional<RecognizedLabel> found;
                 try {
                     if (auto picture = frames.picture(frame))
-                        found = recognizeLabels(*picture, at.x, at.y);
+                        found = labelAtClick(*picture, at.x, at.y, control);
                 } catch (...) {
                     // Nothing read: the step keeps what the element gave.
                 }
@@ -201,6 +217,17 @@ void startPointerReads(const std::vector<DetectedStep>& detected, FrameContent& 
             },
             1);
     }
+}
+
+// Text read off the screen that must never name a step: a sign-in value (an
+// e-mail address, a known user name, password dots) or the phrase masking
+// puts in the place of one.
+bool isSignInText(const std::string& text, const std::vector<std::string>& keys, const KnownValues& known)
+{
+    const std::string lowered = text::lowercased(text);
+    if (lowered.find("your email address") != std::string::npos || lowered.find("your username") != std::string::npos)
+        return true;
+    return !findSensitiveRanges(text, keys, known).empty();
 }
 
 } // namespace
@@ -430,6 +457,8 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         }
     } waitForReads{pointerReads};
     startPointerReads(detected, *frames, pointerReads);
+    const KnownValues known = collectKnownValues(recording.events, detected, hideSignInDetails);
+    const std::vector<std::string> knownKeys = knownValueKeys(known);
     std::vector<Step> steps;
     steps.reserve(detected.size());
     for (std::size_t i = 0; i < detected.size(); ++i) {
@@ -457,9 +486,10 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         std::optional<std::string> hintText;
         std::optional<std::string> reviewReason = action ? action->note : std::nullopt;
 
-        // Names and places the accessibility layer did not give are read off the picture.
+        // Names and places the accessibility layer did not give are read off
+        // the picture; a sign-in value read there names nothing.
         if (const auto read = pointerReads.find(i); read != pointerReads.end()) {
-            if (const auto& found = read->second.get()) {
+            if (const auto& found = read->second.get(); found && !isSignInText(found->text, knownKeys, known)) {
                 if (!label) {
                     label = found->text;
                     if (!action->note)

@@ -2,7 +2,10 @@
 
 #include "generation/ScreenState.h"
 #include "generation/StepWording.h"
+#include "generation/UsefulLabel.h"
 #include "model/Hasher.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -59,11 +62,64 @@ bool isUndoableKind(StepKind kind)
            || kind == StepKind::shortcut || kind == StepKind::key;
 }
 
+std::string percent(double fraction)
+{
+    return fmt::format("{:g} %", fraction * 100);
+}
+
+std::string kindName(StepKind kind)
+{
+    return std::string(toString(kind));
+}
+
+// The name of a named control a person presses, when the action's element is one.
+std::optional<std::string> pressedControlName(const std::optional<UIElementInfo>& element)
+{
+    if (!element || !element->role || !isActionableRole(*element->role))
+        return std::nullopt;
+    return usefulLabel(element);
+}
+
+// The positions (into `steps`) that stay, and for those that go why.
+struct UndoneWalk {
+    std::vector<std::size_t> kept;
+    std::map<std::size_t, std::string> dropped;
+};
+
+UndoneWalk walkUndonePairs(const std::vector<DetectedStep>& steps, const FingerprintStore& fingerprints,
+                           const StepDetectionSettings& settings)
+{
+    UndoneWalk walk;
+    std::size_t i = 0;
+    while (i < steps.size()) {
+        if (i + 1 < steps.size()) {
+            const DetectedStep& first = steps[i];
+            const DetectedStep& second = steps[i + 1];
+            // A choice closes its menu but undoes nothing.
+            if (isUndoableKind(first.kind) && isUndoableKind(second.kind)
+                && !choosesFromMenu(second.action ? &*second.action : nullptr)
+                && second.start - first.start < settings.undoWindow && first.globalChange >= settings.stateThreshold
+                && fingerprints.difference(first.beforeFrame, second.afterFrame).changedFraction
+                       < settings.stateThreshold) {
+                walk.dropped[i] = "undone by the " + kindName(second.kind)
+                                  + " after it (the screen came back as it was)";
+                walk.dropped[i + 1] = "undid the " + kindName(first.kind)
+                                      + " before it (the screen came back as it was)";
+                i += 2;
+                continue;
+            }
+        }
+        walk.kept.push_back(i);
+        ++i;
+    }
+    return walk;
+}
+
 class Detection {
 public:
     Detection(const std::vector<TimelineEvent>& events, const FingerprintStore& fingerprints,
-              const FrameTimeline& timeline, const StepDetectionSettings& settings)
-        : fingerprints_(fingerprints), timeline_(timeline), settings_(settings)
+              const FrameTimeline& timeline, const StepDetectionSettings& settings, const FrameLook& look)
+        : fingerprints_(fingerprints), timeline_(timeline), settings_(settings), look_(look)
     {
         for (const auto& event : events)
             if (event.kind == TimelineEvent::Kind::move || event.kind == TimelineEvent::Kind::drag)
@@ -81,8 +137,12 @@ public:
         return *it;
     }
 
+    // Why the last candidate was dropped.
+    const std::string& reason() const { return reason_; }
+
     std::optional<DetectedStep> candidate(const UserAction& action, const UserAction* next)
     {
+        reason_.clear();
         const double effectiveEnd = action.submitTime.value_or(action.end);
         double windowEnd = std::min(timeline_.duration, effectiveEnd + settings_.lookAhead);
         if (next)
@@ -109,23 +169,25 @@ public:
         case Kind::doubleClick:
         case Kind::rightClick: return click(step, action, next, global);
         case Kind::drag: {
-            const NormalizedPoint drop = action.endLocation.value_or(action.location);
+            const NormalizedPoint dropPoint = action.endLocation.value_or(action.location);
             const auto local = fingerprints_.difference(
-                before, after, boxAround(drop, settings_.targetHalfWidth, settings_.targetHalfHeight));
+                before, after, boxAround(dropPoint, settings_.targetHalfWidth, settings_.targetHalfHeight));
             if (local.changedPixels < settings_.minimumLocalPixels
                 && global.changedFraction < settings_.screenChangeFraction)
-                return std::nullopt;
+                return drop("nothing changed at the drop point, and less than "
+                            + percent(settings_.screenChangeFraction) + " of the screen changed");
             return step;
         }
         case Kind::scroll:
             if (global.changedFraction < settings_.scrollFraction)
-                return std::nullopt;
+                return drop("the scroll moved less than " + percent(settings_.scrollFraction) + " of the screen");
             step.confidence = 0.7;
             return step;
         case Kind::shortcut:
             if (global.changedPixels < settings_.minimumKeyPixels) {
                 if (!worksOffScreen(action))
-                    return std::nullopt;
+                    return drop("the shortcut changed fewer than " + std::to_string(settings_.minimumKeyPixels)
+                                + " fingerprint pixels");
                 step.confidence = 0.6;
             } else {
                 step.confidence = 0.75;
@@ -134,13 +196,14 @@ public:
             return step;
         case Kind::key:
             if (global.changedPixels < settings_.minimumKeyPixels)
-                return std::nullopt;
+                return drop("the key changed fewer than " + std::to_string(settings_.minimumKeyPixels)
+                            + " fingerprint pixels");
             return step;
         case Kind::typing: return typing(step, action, next, global);
         case Kind::select: return choice(step, action, global);
         case Kind::point: return pointing(step, action, next);
         }
-        return std::nullopt;
+        return drop("an action of no known kind");
     }
 
     bool insideActionWindow(double time) const
@@ -150,19 +213,27 @@ public:
     }
 
 private:
+    std::nullopt_t drop(std::string reason)
+    {
+        reason_ = std::move(reason);
+        return std::nullopt;
+    }
+
     std::optional<DetectedStep> click(DetectedStep step, const UserAction& action, const UserAction* next,
-                                      const FrameDifference& global) const
+                                      const FrameDifference& global)
     {
         const auto& element = action.element;
         if (roleIn(element, kTextEntryRoles) && next && next->kind == Kind::typing
             && next->start - action.end < settings_.fieldClickWindow)
-            return std::nullopt;
+            return drop("a click into a text field: the typing that follows shows it");
         const bool hasLabel = element && element->label().has_value();
         if (action.kind != Kind::rightClick) {
             const bool background = roleIn(element, kBackgroundRoles);
             const bool weak = roleIn(element, kWeakRoles) && !hasLabel;
             if ((background || weak) && global.changedFraction < settings_.weakClickFraction)
-                return std::nullopt;
+                return drop(std::string(background ? "a click on the background (" : "a click on an unnamed (")
+                            + element->role.value_or("") + ") that changed less than "
+                            + percent(settings_.weakClickFraction) + " of the screen");
         }
         const NormalizedRect target =
             element && element->frame
@@ -176,8 +247,22 @@ private:
         // however little of the screen the menu changed.
         const bool openedMenu = !choosesFromMenu(&action) && choosesFromMenu(next)
                                 && next->start - action.end < settings_.lookAhead;
-        if (!localChange && !screenChange && !openedMenu)
-            return std::nullopt;
+        if (!localChange && !screenChange && !openedMenu) {
+            // A named control a person presses did what it is for when
+            // anything changed, however little and wherever: a keypad's key
+            // changes a display elsewhere, a check box a dozen pixels, a
+            // form's button one line of text. Without this a task of five
+            // such clicks gave a guide with no steps.
+            const auto name = pressedControlName(element);
+            if (!name)
+                return drop("nothing changed at the click, and less than " + percent(settings_.screenChangeFraction)
+                            + " of the screen changed");
+            const auto seen = changeSeen(step.beforeFrame, step.afterFrame, global);
+            if (!seen)
+                return drop("a click on “" + *name + "” that changed nothing on screen");
+            if (!step.changedBounds)
+                step.changedBounds = seen;
+        }
         double confidence = screenChange ? 0.75 : 0.4;
         if (localChange)
             confidence += 0.15;
@@ -185,6 +270,23 @@ private:
             confidence += 0.1;
         step.confidence = std::min(1.0, confidence);
         return step;
+    }
+
+    // Whether anything changed between two frames, however little: several
+    // changed fingerprint pixels, else what a look at the pictures finds
+    // (a blinking text cursor is no change). Without pictures to look at, a
+    // single changed fingerprint pixel counts.
+    std::optional<NormalizedRect> changeSeen(std::int64_t before, std::int64_t after, const FrameDifference& global)
+    {
+        if (before == after)
+            return std::nullopt;
+        if (global.changedPixels >= settings_.minimumLocalPixels)
+            return global.changedBounds;
+        if (look_ && looks_ < kMostFrameLooks) {
+            ++looks_;
+            return look_(before, after);
+        }
+        return global.changedPixels > 0 ? global.changedBounds : std::nullopt;
     }
 
     std::optional<DetectedStep> typing(DetectedStep step, const UserAction& action, const UserAction* next,
@@ -209,8 +311,7 @@ private:
         return step;
     }
 
-    std::optional<DetectedStep> choice(DetectedStep step, const UserAction& action,
-                                       const FrameDifference& global) const
+    std::optional<DetectedStep> choice(DetectedStep step, const UserAction& action, const FrameDifference& global)
     {
         const double t = action.end;
         double shot = t + settings_.typingSettle;
@@ -226,7 +327,7 @@ private:
         const auto difference = fingerprints_.difference(previous, shotFrame);
         if (difference.changedPixels < settings_.minimumLocalPixels
             && global.changedPixels < settings_.minimumKeyPixels)
-            return std::nullopt;
+            return drop("the choice changed nothing on screen");
         step.shotFrame = shotFrame;
         step.previousFrame = previous;
         step.changedBounds = difference.changedBounds
@@ -256,6 +357,9 @@ private:
     const FingerprintStore& fingerprints_;
     const FrameTimeline& timeline_;
     const StepDetectionSettings& settings_;
+    const FrameLook& look_;
+    int looks_ = 0;
+    std::string reason_;
     std::vector<double> movements_;
     std::vector<std::pair<double, double>> windows_;
 };
@@ -273,44 +377,42 @@ std::vector<DetectedStep> dropUndonePairs(const std::vector<DetectedStep>& steps
                                           const StepDetectionSettings& settings)
 {
     std::vector<DetectedStep> kept;
-    kept.reserve(steps.size());
-    std::size_t i = 0;
-    while (i < steps.size()) {
-        if (i + 1 < steps.size()) {
-            const DetectedStep& first = steps[i];
-            const DetectedStep& second = steps[i + 1];
-            // A choice closes its menu but undoes nothing.
-            if (isUndoableKind(first.kind) && isUndoableKind(second.kind)
-                && !choosesFromMenu(second.action ? &*second.action : nullptr)
-                && second.start - first.start < settings.undoWindow && first.globalChange >= settings.stateThreshold
-                && fingerprints.difference(first.beforeFrame, second.afterFrame).changedFraction
-                       < settings.stateThreshold) {
-                i += 2;
-                continue;
-            }
-        }
+    for (std::size_t i : walkUndonePairs(steps, fingerprints, settings).kept)
         kept.push_back(steps[i]);
-        ++i;
-    }
     return kept;
 }
 
 StepDetectionResult detectSteps(const std::vector<UserAction>& actions, const std::vector<TimelineEvent>& events,
                                 const FingerprintStore& fingerprints, const FrameTimeline& timeline,
-                                const StepDetectionSettings& settings)
+                                const StepDetectionSettings& settings, const FrameLook& look)
 {
+    StepDetectionResult result;
     if (timeline.times.empty() || fingerprints.width * fingerprints.height <= 0
-        || fingerprints.frameCount() < static_cast<std::int64_t>(timeline.times.size()))
-        return {};
+        || fingerprints.frameCount() < static_cast<std::int64_t>(timeline.times.size())) {
+        for (std::size_t i = 0; i < actions.size(); ++i)
+            result.dropReasons[i] = "the recording has no frames to compare";
+        return result;
+    }
 
-    Detection detection(events, fingerprints, timeline, settings);
+    Detection detection(events, fingerprints, timeline, settings, look);
     std::vector<DetectedStep> actionSteps;
+    std::vector<std::size_t> actionOf; // the position of each candidate's action
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const UserAction* next = i + 1 < actions.size() ? &actions[i + 1] : nullptr;
-        if (auto step = detection.candidate(actions[i], next))
+        if (auto step = detection.candidate(actions[i], next)) {
             actionSteps.push_back(std::move(*step));
+            actionOf.push_back(i);
+        } else {
+            result.dropReasons[i] = detection.reason();
+        }
     }
-    std::vector<DetectedStep> steps = dropUndonePairs(actionSteps, fingerprints, settings);
+    const UndoneWalk walk = walkUndonePairs(actionSteps, fingerprints, settings);
+    for (const auto& [candidate, reason] : walk.dropped)
+        result.dropReasons[actionOf[candidate]] = reason;
+    std::vector<DetectedStep> steps;
+    steps.reserve(walk.kept.size());
+    for (std::size_t candidate : walk.kept)
+        steps.push_back(std::move(actionSteps[candidate]));
 
     const auto states = screenStates(fingerprints, timeline, settings.stateThreshold);
     if (!states.empty()) {
@@ -341,7 +443,6 @@ StepDetectionResult detectSteps(const std::vector<UserAction>& actions, const st
     std::stable_sort(steps.begin(), steps.end(),
                      [](const DetectedStep& a, const DetectedStep& b) { return a.start < b.start; });
 
-    StepDetectionResult result;
     result.steps = std::move(steps);
     if (!states.empty()) {
         result.finalFrame = states.back().representative;

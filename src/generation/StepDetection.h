@@ -6,8 +6,12 @@
 #include "model/Step.h"
 #include "model/TimelineEvent.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quorva {
@@ -55,16 +59,38 @@ struct StepDetectionSettings {
 struct StepDetectionResult {
     std::vector<DetectedStep> steps;      // ordered by start
     std::optional<std::int64_t> finalFrame;
+    // Why each action that became no step was left out, by its position in
+    // the action list (for the pipeline debug log).
+    std::map<std::size_t, std::string> dropReasons;
 
     friend bool operator==(const StepDetectionResult&, const StepDetectionResult&) = default;
 };
 
+// A look at the recorded pictures of two frames where their fingerprints are
+// too coarse to tell (a check box ticked, one new line of text): where they
+// visibly differ, or none when nothing visibly changed or the pictures
+// cannot be had.
+using FrameLook = std::function<std::optional<NormalizedRect>(std::int64_t first, std::int64_t second)>;
+
+// At most this many looks at pictures per detection, so that a long
+// recording of many such clicks stays quick; later ones go by the fingerprints.
+inline constexpr int kMostFrameLooks = 200;
+
 // Decides which actions (ordered by start) became steps from how the frame
 // fingerprints changed, adds steps for screen changes no action explains and
-// picks the frame that ends the recording. Pure; never fails.
+// picks the frame that ends the recording. Never fails.
+//
+// A click on a named control a person presses (a button, check box, radio
+// button, switch, link, tab, menu or list item) is a step when anything on
+// screen changed between the frame before it and its result frame, however
+// little and wherever: a keypad key changes a display elsewhere in the
+// window, a ticked check box a dozen pixels, a form's button one line of text
+// below it. What the fingerprints cannot see is looked for in the pictures
+// with `look`, when given (without it, any changed fingerprint pixel counts).
+// Other clicks go by the place of the click and the share of the screen.
 StepDetectionResult detectSteps(const std::vector<UserAction>& actions, const std::vector<TimelineEvent>& events,
                                 const FingerprintStore& fingerprints, const FrameTimeline& timeline,
-                                const StepDetectionSettings& settings);
+                                const StepDetectionSettings& settings, const FrameLook& look = {});
 
 // Drops neighbouring pairs of steps whose second undoes the first (a menu
 // opened and closed again).

@@ -201,6 +201,113 @@ std::optional<RecognizedLabel> recognizeLabels(const QImage& picture, double x, 
     return nearestLabel(*lines, region, point, width, height);
 }
 
+std::optional<std::string> cleanClickedLabel(const std::string& raw)
+{
+    std::string text = raw;
+    for (;;) {
+        const std::string trimmed = gentext::trimmedWhere(text, [](char32_t c) {
+            return c == U'|' || gentext::isWhiteSpace(c) || gentext::isPunctuation(c);
+        });
+        if (trimmed == text)
+            break;
+        text = trimmed;
+    }
+    if (text.find('|') != std::string::npos)
+        return std::nullopt; // a cursor inside, or a line of several items
+    return cleanRecognizedLabel(text);
+}
+
+namespace {
+
+// Whether a box in picture pixels lies under the point, within a quarter of
+// its height (at most 6 pixels).
+bool under(const QRectF& box, const QPointF& point)
+{
+    const double slack = std::min(6.0, box.height() / 4);
+    return box.adjusted(-slack, -slack, slack, slack).contains(point);
+}
+
+std::optional<RecognizedLabel> labelFrom(const Candidate& candidate, int width, int height)
+{
+    auto text = cleanClickedLabel(candidate.text);
+    if (!text)
+        return std::nullopt;
+    return RecognizedLabel{*text, NormalizedRect{candidate.box.x() / width, candidate.box.y() / height,
+                                                 candidate.box.width() / width, candidate.box.height() / height}};
+}
+
+} // namespace
+
+std::optional<RecognizedLabel> labelUnderPoint(const std::vector<RecognizedLine>& lines, const QRect& region,
+                                               const QPointF& point, int width, int height)
+{
+    const QRectF crop(region);
+    for (const auto& line : lines) {
+        Candidate candidate{line.text, line.box.translated(crop.topLeft())};
+        if (!under(candidate.box, point))
+            continue;
+        if (text::graphemeCount(line.text) >= kLongLine) {
+            auto word = nearestWord(line, crop, point);
+            if (!word || !under(word->box, point))
+                continue;
+            candidate = std::move(*word);
+        }
+        if (auto label = labelFrom(candidate, width, height))
+            return label;
+    }
+    return std::nullopt;
+}
+
+std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, double y,
+                                            const std::optional<NormalizedRect>& control)
+{
+    TextRecognizer* recognizer = TextRecognizer::forThisThread();
+    if (!recognizer)
+        return std::nullopt;
+    return labelAtClick(picture, x, y, control, *recognizer);
+}
+
+std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, double y,
+                                            const std::optional<NormalizedRect>& control, TextRecognizer& recognizer)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (picture.isNull() || width <= 0 || height <= 0 || !(x >= 0 && x <= 1) || !(y >= 0 && y <= 1))
+        return std::nullopt;
+    const QPointF point(x * width, y * height);
+    if (control) {
+        const PixelRect area = pixelRectFor(*control, 0.004, width, height);
+        if (area.width >= 8 && area.height >= 6) {
+            const QRect region(area.x, area.y, area.width, area.height);
+            const QImage crop = picture.copy(region);
+            auto lines = crop.isNull() ? std::nullopt : recognizer.recognize(crop);
+            if (!lines)
+                return std::nullopt;
+            if (auto label = labelUnderPoint(*lines, region, point, width, height))
+                return label;
+            // The control's own text away from the point: its first
+            // readable line, left to right.
+            std::stable_sort(lines->begin(), lines->end(), [](const RecognizedLine& a, const RecognizedLine& b) {
+                return a.box.left() < b.box.left();
+            });
+            for (const auto& line : *lines)
+                if (auto label = labelFrom({line.text, line.box.translated(QPointF(region.topLeft()))}, width, height))
+                    return label;
+            return std::nullopt;
+        }
+    }
+    const QRect region = labelSearchRegion(width, height, point);
+    if (region.isEmpty())
+        return std::nullopt;
+    const QImage crop = picture.copy(region);
+    if (crop.isNull())
+        return std::nullopt;
+    const auto lines = recognizer.recognize(crop, 0.08);
+    if (!lines || lines->empty())
+        return std::nullopt;
+    return labelUnderPoint(*lines, region, point, width, height);
+}
+
 std::optional<std::string> textInRect(const QImage& picture, const NormalizedRect& rect)
 {
     TextRecognizer* recognizer = TextRecognizer::forThisThread();

@@ -28,6 +28,30 @@ std::optional<RecognizedLabel> recognizeLabels(const QImage& picture, double x, 
 std::optional<RecognizedLabel> recognizeLabels(const QImage& picture, double x, double y,
                                                TextRecognizer& recognizer);
 
+// The name shown where a click landed, read off the frame before the click.
+// With the frame of the control clicked (a button, a link, a list item), the
+// text inside it: the line under the point, else its first readable line.
+// Otherwise only the line under the point (for a line of 41 or more
+// characters, its word under the point), within a quarter of the line's
+// height (at most 6 pixels); never the nearest text beside the point, which
+// may be a neighbouring field's. A text cursor's bar ("|") at either end is
+// dropped. None when nothing readable lies there.
+std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, double y,
+                                            const std::optional<NormalizedRect>& control);
+std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, double y,
+                                            const std::optional<NormalizedRect>& control,
+                                            TextRecognizer& recognizer);
+
+// The search of `labelAtClick` over lines recognised in `region` (boxes in
+// pixels of the region) of a width x height picture.
+std::optional<RecognizedLabel> labelUnderPoint(const std::vector<RecognizedLine>& lines, const QRect& region,
+                                               const QPointF& point, int width, int height);
+
+// A label read off the screen without a text cursor's bar at its ends
+// ("your name|" gives "your name"), cleaned as `cleanRecognizedLabel` does;
+// none when a bar is left inside or fewer than 2 characters remain.
+std::optional<std::string> cleanClickedLabel(const std::string& text);
+
 // The first readable text, left to right, inside a rectangle of the unit
 // square, cleaned and cut to 48 characters; none when the rectangle is too
 // small or nothing readable is found.

@@ -3,6 +3,8 @@
 #include "generation/GenerationText.h"
 #include "model/UnicodeText.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -18,13 +20,62 @@ constexpr std::array<std::string_view, 6> kContainerRoles{"AXGroup",      "AXWeb
 
 constexpr std::array<std::string_view, 3> kNamedControlRoles{"AXButton", "AXMenuItem", "AXMenuBarItem"};
 
+constexpr std::array<std::string_view, 11> kActionableRoles{
+    "AXButton", "AXMenuButton", "AXPopUpButton", "AXCheckBox",    "AXRadioButton", "AXSwitch",
+    "AXLink",   "AXTab",        "AXMenuItem",    "AXMenuBarItem", "AXListItem"};
+
+// Marks that name a key of a keypad or an operation without a letter: the
+// punctuation of numbers and arithmetic. Dashes, dots of ellipsis, bullets
+// and bars are not among them: on their own they are decoration.
+constexpr std::u32string_view kOperatorPunctuation = U"%./*-,()#!?&@";
+
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// A letterless label that still names a key: it holds a digit, a symbol
+// (mathematical, currency, arrows and the like) or the punctuation of
+// numbers and arithmetic.
+bool namesAKey(const std::string& label)
+{
+    for (char32_t c : gentext::toU32(label)) {
+        if (c == U'|' || c == U'¦')
+            continue; // a bar separates, it names nothing
+        const auto category = U_GET_GC_MASK(static_cast<UChar32>(c));
+        if ((category & (U_GC_ND_MASK | U_GC_NO_MASK | U_GC_S_MASK)) != 0)
+            return true;
+        if (kOperatorPunctuation.find(c) != std::u32string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool isActionableRole(std::string_view role)
+{
+    return contains(kActionableRoles, role);
+}
+
+std::string withoutRepeat(const std::string& label)
+{
+    const std::u32string chars = gentext::toU32(label);
+    // Halves of equal text around one run of white space in the middle.
+    for (std::size_t cut = 1; cut + 1 < chars.size(); ++cut) {
+        if (!gentext::isWhiteSpace(chars[cut]) || gentext::isWhiteSpace(chars[cut - 1]))
+            continue;
+        std::size_t after = cut;
+        while (after < chars.size() && gentext::isWhiteSpace(chars[after]))
+            ++after;
+        const std::u32string_view first(chars.data(), cut);
+        const std::u32string_view second(chars.data() + after, chars.size() - after);
+        if (first == second)
+            return gentext::toUtf8(first);
+    }
+    return label;
+}
 
 std::optional<std::string> usefulLabel(const UIElementInfo* element)
 {
@@ -33,6 +84,7 @@ std::optional<std::string> usefulLabel(const UIElementInfo* element)
     auto label = element->label();
     if (!label)
         return std::nullopt;
+    label = withoutRepeat(*label);
     const std::string key = gentext::trimmedWhere(text::lowercased(*label), [](char32_t c) {
         return gentext::isPunctuation(c) || gentext::isWhiteSpace(c);
     });
@@ -48,8 +100,14 @@ std::optional<std::string> usefulLabel(const UIElementInfo* element)
         return std::nullopt;
     if (text::graphemeCount(*label) >= 80)
         return std::nullopt;
-    if (!gentext::containsLetter(*label))
-        return std::nullopt;
+    if (!gentext::containsLetter(*label)) {
+        // Keys of a keypad and calculator buttons are named by what they
+        // show ("7", "×", "="); elsewhere (a field's value, a bare dash on
+        // an unnamed background) a label without a letter names nothing.
+        const bool pressable = element->role && isActionableRole(*element->role);
+        if (!pressable || !namesAKey(*label))
+            return std::nullopt;
+    }
     return label;
 }
 

@@ -81,6 +81,46 @@ TEST(PipelineDebugLogTest, InputsSayWhichElementAndHow)
     EXPECT_EQ(log.encode(8, fixedDate()).find("Ada"), std::string::npos) << "typed text stays out of the inputs";
 }
 
+// Every click says which element it got and how, and what became of it:
+// a step, joined into another action's step, or no step and why.
+TEST(PipelineDebugLogTest, EveryClickSaysHowItsElementWasFoundAndWhatBecameOfIt)
+{
+    auto down = [](double time, std::string source) {
+        TimelineEvent e;
+        e.kind = TimelineEvent::Kind::down;
+        e.time = time;
+        e.elementSource = std::move(source);
+        return e;
+    };
+    PipelineDebugLog log;
+    log.logInputs({down(1.0, "lookup"), down(1.3, "lookup"), down(2.0, "rest"), down(3.0, "none"), down(4.0, "focus")});
+    UserAction twice = test::action(Kind::doubleClick, 1.0, 1.0, test::element("AXButton", "Open"));
+    UserAction background = test::action(Kind::click, 2.0, 2.0, test::element("AXWebArea"));
+    UserAction menu = test::action(Kind::click, 3.5, 4.0, test::element("AXMenuItem", "File › Open"));
+    log.logActions({twice, background, menu}, {0, 2}, {{1, "a click on the background (AXWebArea) that changed less than 5 % of the screen"}});
+
+    const auto inputs = log.inputs();
+    ASSERT_EQ(inputs.size(), 5u);
+    EXPECT_EQ(inputs[0].outcome, "step");
+    EXPECT_EQ(inputs[1].outcome, "step (joined into the doubleClick at 1.00 s)");
+    EXPECT_EQ(inputs[2].outcome, "no step: a click on the background (AXWebArea) that changed less than 5 % of the screen");
+    EXPECT_EQ(inputs[3].outcome, "no step: dropped or joined by the clean-up (see the rules)");
+    EXPECT_EQ(inputs[4].outcome, "step (joined into the click at 3.50 s)");
+
+    const auto actions = log.actions();
+    EXPECT_EQ(actions[0].element, "look-up");
+    EXPECT_FALSE(actions[0].reason);
+    EXPECT_EQ(actions[1].element, "rest");
+    EXPECT_EQ(actions[1].reason, "a click on the background (AXWebArea) that changed less than 5 % of the screen");
+    EXPECT_FALSE(actions[2].element) << "no press began the merged menu click at 3.5 s";
+
+    const Json file = fileOf(log);
+    EXPECT_EQ(file["actions"][1]["element"], "rest");
+    EXPECT_EQ(file["actions"][1]["reason"], *actions[1].reason);
+    EXPECT_EQ(file["inputs"][2]["outcome"], *inputs[2].outcome);
+    EXPECT_EQ(file["inputs"][2]["element"], "rest");
+}
+
 TEST(PipelineDebugLogTest, ActionEntries)
 {
     PipelineDebugLog log;

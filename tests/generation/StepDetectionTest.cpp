@@ -86,13 +86,14 @@ std::vector<StepKind> kinds(const StepDetectionResult& result)
 TEST(StepDetectionTest, NothingWithoutUsableFrames)
 {
     const std::vector<UserAction> actions{action(Kind::typing, 1, 2, std::nullopt, "hello")};
-    EXPECT_EQ(Frames(5).detect(actions), StepDetectionResult{});
+    StepDetectionResult nothing;
+    nothing.dropReasons[0] = "the recording has no frames to compare";
+    EXPECT_EQ(Frames(5).detect(actions), nothing);
     Frames frames(5);
     frames.add(0).add(1);
     auto store = frames.store();
     store.bytes.resize(1500); // shorter than the frame list
-    EXPECT_EQ(detectSteps(actions, {}, store, frames.timeline(), StepDetectionSettings::standard()),
-              StepDetectionResult{});
+    EXPECT_EQ(detectSteps(actions, {}, store, frames.timeline(), StepDetectionSettings::standard()), nothing);
 }
 
 TEST(StepDetectionTest, ClickIntoAFieldIsAbsorbedByTheTypingThatFollows)
@@ -310,17 +311,206 @@ TEST(StepDetectionTest, AClickWhoseMenuAChoiceWasMadeInIsAStep)
     EXPECT_DOUBLE_EQ(chosen.steps.at(0).confidence, 0.5); // no visible change, a label
     const auto rightClick = faint.detect({clickOn(1.0, std::nullopt, {0.1, 0.1}, Kind::rightClick), clickOn(2.0, item)});
     EXPECT_EQ(kinds(rightClick), (std::vector<StepKind>{StepKind::rightClick, StepKind::click}));
-    // Without a choice next, the faint change is no evidence.
-    EXPECT_EQ(kinds(faint.detect({clickOn(1.0, opener), clickOn(2.0, button)})),
+    // Without a choice next, the named button still changed the screen (its
+    // menu showed), and the click on the menu's place closed it again: the
+    // pair undoes itself and leaves no step.
+    EXPECT_TRUE(faint.detect({clickOn(1.0, opener), clickOn(2.0, button)}).steps.empty());
+    // A choice made long after is no choice from this menu; the click that
+    // showed the menu is a step of its own (a named control changed the screen).
+    EXPECT_EQ(kinds(faint.detect({clickOn(1.0, opener), clickOn(6.0, item)})),
               (std::vector<StepKind>{StepKind::click}));
-    // Nor is a choice made long after (the screen changed nowhere then either).
-    EXPECT_TRUE(faint.detect({clickOn(1.0, opener), clickOn(6.0, item)}).steps.empty());
+    // An unnamed opener is judged at its place: the faint change far from it
+    // is no evidence.
+    UIElementInfo unnamed = opener;
+    unnamed.title.reset();
+    EXPECT_TRUE(faint.detect({clickOn(1.0, unnamed), clickOn(6.0, item)}).steps.empty());
 
     Frames plain(8);
     plain.add(0).add(1.5, Frames::pixels(100, 0, 2)); // a menu that shows
     plain.add(2.5, Frames::restoreFrom(plain, 0));
     EXPECT_EQ(kinds(plain.detect({clickOn(1.0, opener), clickOn(2.0, item)})),
               (std::vector<StepKind>{StepKind::click, StepKind::click}));
+}
+
+// Departs from the click rule of place and share, to mend a plainly wrong
+// result: a task of five clicks on a keypad (each changing a display far from
+// its button, a few pixels of the whole screen) gave a guide with no steps.
+// A click on a named control a person presses is a step when anything
+// changed on screen; other clicks keep the rule.
+TEST(StepDetectionTest, MendsAGuideWithNoStepsForFiveKeypadClicks)
+{
+    auto key = [](std::string name, double column) {
+        UIElementInfo e = test::element("AXButton", std::move(name));
+        e.frame = NormalizedRect{column, 0.7, 0.08, 0.2}; // the keypad: bottom rows
+        return e;
+    };
+    const std::vector<UIElementInfo> keys{key("7", 0.1), key("×", 0.3), key("8", 0.5), key("=", 0.7), key("C", 0.9)};
+    Frames frames(8);
+    frames.add(0);
+    std::vector<UserAction> clicks;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const double at = 1.0 + i;
+        clicks.push_back(clickOn(at, keys[i], keys[i].frame->center()));
+        // The display, top right, changes by two fingerprint pixels.
+        frames.add(at + 0.1, Frames::pixels(2, 80 + 2 * static_cast<int>(i), 0));
+    }
+    const auto result = frames.detect(clicks);
+    EXPECT_EQ(result.steps.size(), 5u);
+    EXPECT_TRUE(result.dropReasons.empty());
+    for (const auto& step : result.steps) {
+        EXPECT_DOUBLE_EQ(step.confidence, 0.5); // little change, far away: less sure, but named
+        ASSERT_TRUE(step.changedBounds);
+        EXPECT_LT(step.changedBounds->y, 0.2); // the display, not the key
+    }
+
+    // The same clicks on unnamed keys, or on named text that is no control,
+    // keep the rule: nothing changed at them, and too little of the screen.
+    for (const std::optional<std::string>& role : {std::optional<std::string>("AXButton"),
+                                                    std::optional<std::string>("AXStaticText")}) {
+        std::vector<UserAction> other = clicks;
+        for (auto& click : other) {
+            click.element->role = role;
+            if (*role == "AXButton")
+                click.element->title.reset();
+        }
+        const auto kept = frames.detect(other);
+        EXPECT_TRUE(kept.steps.empty()) << *role;
+        ASSERT_EQ(kept.dropReasons.size(), 5u);
+        EXPECT_EQ(kept.dropReasons.begin()->second,
+                  *role == "AXButton" ? "nothing changed at the click, and less than 1 % of the screen changed"
+                                      : "a click on the background (AXStaticText) that changed less than 5 % of "
+                                        "the screen");
+    }
+}
+
+TEST(StepDetectionTest, ANamedControlThatChangedNothingIsNoStep)
+{
+    Frames frames(5);
+    frames.add(0);
+    UIElementInfo remember = test::element("AXCheckBox", "Remember me");
+    remember.frame = NormalizedRect{0.1, 0.5, 0.05, 0.1};
+    const auto result = frames.detect({clickOn(0.5, remember, {0.12, 0.55}), action(Kind::key, 2.5, 2.5, {}, "Tab")});
+    EXPECT_TRUE(result.steps.empty());
+    EXPECT_EQ(result.dropReasons.at(0), "a click on “Remember me” that changed nothing on screen");
+    EXPECT_EQ(result.dropReasons.at(1), "the key changed fewer than 12 fingerprint pixels");
+}
+
+// Where the fingerprints are too coarse (a tick in a 13-pixel check box),
+// the pictures are looked at, for named controls only; a look that sees
+// nothing (a blinking text cursor) drops the click, and without pictures one
+// changed fingerprint pixel is enough.
+TEST(StepDetectionTest, PicturesAreLookedAtWhereFingerprintsCannotTell)
+{
+    Frames frames(5);
+    frames.add(0).add(1.0, Frames::pixels(1, 12, 5, 140));
+    UIElementInfo box = test::element("AXCheckBox", "Remember me");
+    box.frame = NormalizedRect{0.1, 0.5, 0.02, 0.05};
+    UIElementInfo unnamed = box;
+    unnamed.title.reset();
+    const NormalizedRect tick{0.105, 0.51, 0.01, 0.02};
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> looked;
+    std::optional<NormalizedRect> seen = tick;
+    const FrameLook look = [&](std::int64_t a, std::int64_t b) {
+        looked.emplace_back(a, b);
+        return seen;
+    };
+    const auto detect = [&](const UIElementInfo& on, const FrameLook& with) {
+        return detectSteps({clickOn(0.5, on, {0.11, 0.52})}, {}, frames.store(), frames.timeline(),
+                           StepDetectionSettings::standard(), with);
+    };
+
+    const auto ticked = detect(box, look);
+    ASSERT_EQ(ticked.steps.size(), 1u);
+    EXPECT_EQ(looked, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}}));
+    EXPECT_EQ(ticked.steps[0].afterFrame, 1);
+
+    seen.reset();
+    const auto cursor = detect(box, look);
+    EXPECT_TRUE(cursor.steps.empty());
+    EXPECT_EQ(cursor.dropReasons.at(0), "a click on “Remember me” that changed nothing on screen");
+
+    looked.clear();
+    EXPECT_TRUE(detect(unnamed, look).steps.empty());
+    EXPECT_TRUE(looked.empty()) << "an unnamed control is judged by its fingerprints";
+
+    EXPECT_EQ(detect(box, {}).steps.size(), 1u);
+    Frames still(5);
+    still.add(0).add(1.0);
+    looked.clear();
+    seen = tick;
+    EXPECT_TRUE(detectSteps({clickOn(0.5, box, {0.11, 0.52})}, {}, still.store(), still.timeline(),
+                            StepDetectionSettings::standard(), look)
+                    .steps.size()
+                == 1u);
+    EXPECT_EQ(looked.size(), 1u);
+    EXPECT_TRUE(detectSteps({clickOn(0.5, box, {0.11, 0.52})}, {}, still.store(), still.timeline(),
+                            StepDetectionSettings::standard(), {})
+                    .steps.empty());
+}
+
+TEST(StepDetectionTest, LooksAtPicturesAreBounded)
+{
+    Frames frames(kMostFrameLooks + 20.0);
+    frames.add(0);
+    UIElementInfo button = test::element("AXButton", "Next");
+    button.frame = NormalizedRect{0.4, 0.4, 0.1, 0.1};
+    std::vector<UserAction> clicks;
+    for (int i = 0; i < kMostFrameLooks + 10; ++i) {
+        clicks.push_back(clickOn(1.0 + i, button, {0.45, 0.45}));
+        frames.add(1.1 + i, Frames::pixels(1, 0, 9, static_cast<std::uint8_t>(i % 2 ? 100 : 160)));
+    }
+    int looks = 0;
+    const FrameLook look = [&](std::int64_t, std::int64_t) -> std::optional<NormalizedRect> {
+        ++looks;
+        return std::nullopt;
+    };
+    const auto result = detectSteps(clicks, {}, frames.store(), frames.timeline(), StepDetectionSettings::standard(),
+                                    look);
+    EXPECT_EQ(looks, kMostFrameLooks);
+    // Past the bound the fingerprints decide: one changed pixel counts.
+    EXPECT_EQ(result.steps.size(), 10u);
+}
+
+TEST(StepDetectionTest, EveryActionLeftOutSaysWhy)
+{
+    UIElementInfo search = test::element("AXSearchField", "Search");
+    search.frame = NormalizedRect{0.4, 0.4, 0.2, 0.2};
+    UserAction drag = action(Kind::drag, 1.0, 1.2);
+    drag.endLocation = NormalizedPoint{0.9, 0.9};
+    UserAction scroll = action(Kind::scroll, 2.0, 2.2);
+    scroll.scrollDY = -40;
+    UserAction select = action(Kind::select, 5.0, 5.2, std::nullopt, "↓");
+    Frames frames(12);
+    frames.add(0);
+    const auto result = frames.detect({clickOn(0.5, search), drag, scroll,
+                                       action(Kind::shortcut, 3.0, 3.0, std::nullopt, "⌃N"), select,
+                                       action(Kind::typing, 6.0, 7.0, search, "cats")});
+    ASSERT_EQ(result.steps.size(), 1u);
+    EXPECT_EQ(result.dropReasons,
+              (std::map<std::size_t, std::string>{
+                  {0, "nothing changed at the click, and less than 1 % of the screen changed"},
+                  {1, "nothing changed at the drop point, and less than 1 % of the screen changed"},
+                  {2, "the scroll moved less than 5 % of the screen"},
+                  {3, "the shortcut changed fewer than 12 fingerprint pixels"},
+                  {4, "the choice changed nothing on screen"},
+              }));
+    const auto absorbed = frames.detect({clickOn(0.5, search), action(Kind::typing, 2.0, 3.0, search, "cats")});
+    EXPECT_EQ(absorbed.dropReasons.at(0), "a click into a text field: the typing that follows shows it");
+
+    UIElementInfo menu = test::element("AXMenuButton", "More");
+    Frames two(8);
+    two.add(0).add(1.5, Frames::pixels(100, 0, 2));
+    two.add(2.5, Frames::restoreFrom(two, 0));
+    EXPECT_EQ(two.detect({clickOn(1.0, menu), clickOn(2.0, menu)}).dropReasons,
+              (std::map<std::size_t, std::string>{
+                  {0, "undone by the click after it (the screen came back as it was)"},
+                  {1, "undid the click before it (the screen came back as it was)"}}));
+
+    auto store = frames.store();
+    store.bytes.clear();
+    EXPECT_EQ(detectSteps({scroll}, {}, store, frames.timeline(), StepDetectionSettings::standard()).dropReasons,
+              (std::map<std::size_t, std::string>{{0, "the recording has no frames to compare"}}));
 }
 
 TEST(StepDetectionTest, ScreenChangesNoActionExplains)

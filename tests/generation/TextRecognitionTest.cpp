@@ -4,6 +4,7 @@
 
 #include "GenerationFixtures.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <omp.h>
@@ -134,6 +135,61 @@ TEST(NearestLabelTest, LongLinesGiveTheirNearestWord)
     EXPECT_DOUBLE_EQ(word->rect.width, 0.02);
 }
 
+// The name of a click read off the screen comes only from text under the
+// point: a neighbouring field's text, however near, names nothing.
+struct UnderPointCase {
+    const char* name;
+    QPointF point;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const UnderPointCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LabelUnderPoint : public ::testing::TestWithParam<UnderPointCase> {};
+
+TEST_P(LabelUnderPoint, OnlyTheTextUnderThePoint)
+{
+    // A field holding an address with its cursor above, an OK button below
+    // (each character 10 x 20 pixels).
+    const QRect region(0, 0, 600, 300);
+    const std::vector<RecognizedLine> lines{syntheticLine("ann@example.com|", 100, 100),
+                                            syntheticLine("OK", 100, 150),
+                                            syntheticLine(std::string(45, 'w') + "  Save", 100, 200)};
+    const auto label = labelUnderPoint(lines, region, GetParam().point, 1000, 800);
+    EXPECT_EQ(label ? std::optional(label->text) : std::nullopt, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LabelUnderPoint,
+    ::testing::Values(UnderPointCase{"OnTheButtonText", {110, 160}, "OK"},
+                      UnderPointCase{"JustBesideTheText", {122, 174}, "OK"},
+                      UnderPointCase{"BelowTheFieldAboveTheButton", {110, 135}, std::nullopt},
+                      UnderPointCase{"RightOfTheButtonText", {140, 160}, std::nullopt},
+                      UnderPointCase{"OnTheFieldWithItsCursor", {150, 110}, "ann@example.com"},
+                      UnderPointCase{"OnAWordOfALongLine", {590, 210}, "Save"},
+                      UnderPointCase{"BetweenWordsOfALongLine", {560, 210}, std::nullopt},
+                      UnderPointCase{"NothingThere", {400, 280}, std::nullopt}),
+    [](const ::testing::TestParamInfo<UnderPointCase>& info) { return std::string(info.param.name); });
+
+TEST(CleanClickedLabelTest, TextCursorsAreNoPartOfANameAndANameIsWholeOrNone)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"your email address|", "your email address"},
+        {"|Search", "Search"},
+        {"Search |", "Search"},
+        {"Home | About", std::nullopt},
+        {"Sub|mit", std::nullopt},
+        {"|", std::nullopt},
+        {"OK", "OK"},
+        {"Inbox ×", "Inbox"},
+    };
+    for (const auto& [raw, cleaned] : cases)
+        EXPECT_EQ(cleanClickedLabel(raw), cleaned) << raw;
+}
+
 TEST(FirstReadableTextTest, LeftmostReadableLine)
 {
     EXPECT_EQ(firstReadableText({syntheticLine("12", 200, 0), syntheticLine("OK", 10, 0)}), "OK");
@@ -233,6 +289,40 @@ TEST_F(TextRecognitionTest, LabelNearAPointOfAToolbar)
     EXPECT_FALSE(recognizeLabels(picture, 1.01, 0.1, *recognizer));
     EXPECT_FALSE(recognizeLabels(picture, -0.01, 0.1, *recognizer));
     EXPECT_FALSE(recognizeLabels(QImage(), 0.5, 0.5, *recognizer));
+}
+
+// A dialog's OK button clicked with nothing known of it: its name is read
+// where the click landed, never from the field above it.
+TEST_F(TextRecognitionTest, LabelAtAClickTakesNoNeighboursText)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(1280, 720, QColor(246, 245, 244));
+    {
+        QPainter p(&picture);
+        p.setPen(QColor(150, 150, 150));
+        p.setBrush(Qt::white);
+        p.drawRect(500, 300, 300, 34);
+        p.setBrush(QColor(230, 230, 230));
+        p.drawRect(700, 360, 100, 34); // the OK button
+    }
+    test::drawText(picture, 508, 306, "ann.lee@example.com|", 16);
+    test::drawText(picture, 738, 367, "OK", 16);
+
+    const auto ok = labelAtClick(picture, 750.0 / 1280, 377.0 / 720, std::nullopt, *recognizer);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text, "OK");
+    // On the button away from its text, the button's frame tells where its
+    // text is; without it nothing is read (and never the field's text,
+    // 26 pixels above).
+    EXPECT_FALSE(labelAtClick(picture, 710.0 / 1280, 364.0 / 720, std::nullopt, *recognizer));
+    const NormalizedRect button{700.0 / 1280, 360.0 / 720, 100.0 / 1280, 34.0 / 720};
+    const auto inside = labelAtClick(picture, 710.0 / 1280, 364.0 / 720, button, *recognizer);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->text, "OK");
+    // The field itself read under the point, without its cursor.
+    const auto field = labelAtClick(picture, 560.0 / 1280, 316.0 / 720, std::nullopt, *recognizer);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text.find('|'), std::string::npos) << field->text;
 }
 
 TEST_F(TextRecognitionTest, CornersAreValidPoints)
