@@ -1,5 +1,6 @@
 #include "app/RemoteConfig.h"
 
+#include "model/JsonCoding.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
@@ -73,8 +74,8 @@ RemoteSettings RemoteSettings::decode(std::string_view bytes)
 {
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(bytes);
-    } catch (const nlohmann::json::exception&) {
+        json = parseJsonText(bytes);
+    } catch (const DecodingError&) {
         throw std::runtime_error("The data isn't valid JSON.");
     }
     if (!json.is_object())
@@ -186,7 +187,7 @@ void CurlHttpFetcher::get(const std::string& url, const std::vector<std::string>
     }
     const bool allowHttp = allowLoopbackHttp_ && url.rfind("http://", 0) == 0;
     AppRuntime* runtime = &runtime_;
-    runtime_.background([runtime, url, headers, timeoutSeconds, allowHttp, done] {
+    runtime_.network([runtime, url, headers, timeoutSeconds, allowHttp, done] {
         std::optional<HttpResponse> response;
         std::string error;
         CURL* curl = curl_easy_init();
