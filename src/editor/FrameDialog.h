@@ -18,6 +18,7 @@ class QUndoStack;
 namespace quorva {
 
 class GuideDocument;
+class TilePictureLoader;
 
 class FrameDialog : public QDialog {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     const std::optional<std::int64_t>& picked() const { return picked_; }
     void pick(std::int64_t index);
     void useThisFrame();
+    // Gives the tiles in view their pictures.
+    TilePictureLoader* tilePictures() const { return pictures_; }
 
 private:
     void refresh();
@@ -40,6 +43,7 @@ private:
     QLabel* subtitle_;
     QWidget* grid_;
     QGridLayout* cells_;
+    TilePictureLoader* pictures_ = nullptr;
 };
 
 } // namespace quorva

@@ -159,7 +159,7 @@ FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStac
             tiles.push_back(cell);
         }
         layOutFourAcross(*cells, tiles);
-        loadTilePictures(*document_, tiles);
+        pictures_ = loadTilePictures(*document_, tiles, scroll);
         connect(document_, &GuideDocument::guideChanged, this, &FramePickerSheet::refresh);
     }
     refresh();
