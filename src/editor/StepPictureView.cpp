@@ -9,7 +9,7 @@
 namespace quorva {
 
 StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int number, int maxPixelWidth,
-                                 double cornerRadius, QWidget* parent)
+                                 double cornerRadius, QWidget* parent, bool loadNow)
     : QWidget(parent), document_(document), logic_(std::make_unique<StepImage>(document, step, number, maxPixelWidth)),
       cornerRadius_(cornerRadius)
 {
@@ -28,9 +28,27 @@ StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int 
         update();
     });
     checkSource(step);
-    if (!missing_)
+    if (loadNow)
+        ensureLoaded();
+}
+
+void StepPictureView::ensureLoaded()
+{
+    if (loadAsked_)
+        return;
+    loadAsked_ = true;
+    if (!missing_ && !hasPicture())
         spinner_.start();
     logic_->load();
+}
+
+void StepPictureView::release()
+{
+    if (!loadAsked_)
+        return;
+    loadAsked_ = false;
+    spinner_.stop();
+    logic_->release();
 }
 
 void StepPictureView::checkSource(const Step& step)
@@ -50,7 +68,7 @@ void StepPictureView::setStep(const Step& step, int number)
     logic_->update(step, number);
     checkSource(step);
     setAccessibleName(logic_->accessibilityLabel());
-    if (!hasPicture() && !missing_ && !spinner_.isActive())
+    if (loadAsked_ && !hasPicture() && !missing_ && !spinner_.isActive())
         spinner_.start();
     if (pictureRect() != before)
         emit pictureRectChanged();
