@@ -10,7 +10,8 @@
 namespace quorva {
 
 struct FolderReveal {
-    // Returns whether the file manager took the request.
+    // Returns whether the request was taken (the desktop's: sent to the file
+    // manager, which is not waited for; without an answer the folder opens).
     std::function<bool(const std::filesystem::path&)> showItems;
     std::function<void(const std::filesystem::path&)> openFolder;
 
