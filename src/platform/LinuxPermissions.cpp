@@ -1,6 +1,7 @@
 #include "platform/LinuxPermissions.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <QString>
@@ -159,9 +160,28 @@ bool enableAccessibility()
     return reply.m != nullptr;
 }
 
-// Counts the sound server's recording sources; none when no server answers.
-std::optional<int> soundSources()
+using SteadyClock = std::chrono::steady_clock;
+
+// One turn of the sound server's loop, waiting at most until `deadline`;
+// false when the time is up or the loop failed.
+bool turnUntil(pa_mainloop* loop, SteadyClock::time_point deadline)
 {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0)
+        return false;
+    if (pa_mainloop_prepare(loop, int(std::min<long long>(left, 1'000'000'000))) < 0)
+        return false;
+    if (pa_mainloop_poll(loop) < 0)
+        return false;
+    return pa_mainloop_dispatch(loop) >= 0;
+}
+
+// Counts the sound server's recording sources; none when no server answers
+// within `deadline` (a server that accepts and never answers once held the
+// check for 30 s).
+std::optional<int> soundSources(std::chrono::milliseconds deadline)
+{
+    const SteadyClock::time_point until = SteadyClock::now() + deadline;
     std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
     if (!loop)
         return std::nullopt;
@@ -175,8 +195,10 @@ std::optional<int> soundSources()
             break;
         if (!PA_CONTEXT_IS_GOOD(state))
             return std::nullopt;
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
+        if (!turnUntil(loop.get(), until)) {
+            pa_context_disconnect(context.get());
             return std::nullopt;
+        }
     }
     struct Count {
         int sources = 0;
@@ -197,11 +219,15 @@ std::optional<int> soundSources()
         return std::nullopt;
     }
     while (!count.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
+        if (!turnUntil(loop.get(), until))
             break;
     }
+    const bool answered = count.done;
+    pa_operation_cancel(operation);
     pa_operation_unref(operation);
     pa_context_disconnect(context.get());
+    if (!answered)
+        return std::nullopt;
     return count.sources;
 }
 
@@ -243,8 +269,8 @@ bool programOnPath(const std::string& name)
     return false;
 }
 
-LinuxPermissions::LinuxPermissions(Launcher launcher)
-    : launcher_(launcher ? std::move(launcher) : Launcher(&defaultLaunch))
+LinuxPermissions::LinuxPermissions(Launcher launcher, std::chrono::milliseconds soundServerDeadline)
+    : launcher_(launcher ? std::move(launcher) : Launcher(&defaultLaunch)), soundServerDeadline_(soundServerDeadline)
 {
 }
 
@@ -258,7 +284,7 @@ PermissionStatus LinuxPermissions::status(PermissionKind kind)
     case PermissionKind::accessibility:
         return accessibilityEnabled().value_or(false) ? PermissionStatus::granted : PermissionStatus::notGranted;
     case PermissionKind::microphone: {
-        const auto sources = soundSources();
+        const auto sources = soundSources(soundServerDeadline_);
         return sources && *sources > 0 ? PermissionStatus::granted : PermissionStatus::notGranted;
     }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/PermissionPlatform.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ public:
     // answers whether it started.
     using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
 
-    explicit LinuxPermissions(Launcher launcher = {});
+    // The sound server gets `soundServerDeadline` to answer the microphone check.
+    explicit LinuxPermissions(Launcher launcher = {},
+                              std::chrono::milliseconds soundServerDeadline = std::chrono::milliseconds(2000));
 
     PermissionStatus status(PermissionKind kind) override;
     bool request(PermissionKind kind) override;
@@ -34,6 +37,7 @@ public:
 
 private:
     Launcher launcher_;
+    std::chrono::milliseconds soundServerDeadline_;
 };
 
 // Whether a program of that name is on PATH (an absolute path is checked as is).
