@@ -65,23 +65,9 @@ std::unique_ptr<TimerToken> QtAppRuntime::schedule(double seconds, bool repeatin
     return std::make_unique<QtTimerToken>(timer);
 }
 
-QtAppRuntime::QtAppRuntime() : networkPool_(std::make_unique<QThreadPool>())
-{
-    // Network work mostly waits: a few threads, apart from recording and generation.
-    networkPool_->setObjectName("network");
-    networkPool_->setMaxThreadCount(4);
-}
-
-QtAppRuntime::~QtAppRuntime() = default; // the pool waits for its running work
-
 void QtAppRuntime::background(std::function<void()> work)
 {
     QThreadPool::globalInstance()->start(std::move(work));
-}
-
-void QtAppRuntime::network(std::function<void()> work)
-{
-    networkPool_->start(std::move(work));
 }
 
 void QtAppRuntime::post(std::function<void()> action)

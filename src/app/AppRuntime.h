@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QThreadPool;
-
 namespace quorva {
 
 // Cancels its timer when destroyed or cancelled.
@@ -32,10 +30,6 @@ public:
     virtual std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) = 0;
     // Runs `work` off the main thread.
     virtual void background(std::function<void()> work) = 0;
-    // Runs network work (sign-in waits, uploads, downloads of documents) off
-    // the main thread, on threads of its own: long waits there never hold
-    // back the work given to background().
-    virtual void network(std::function<void()> work) { background(std::move(work)); }
     // Runs `action` on the main thread later (never inline); safe from any thread.
     virtual void post(std::function<void()> action) = 0;
 
@@ -48,28 +42,15 @@ public:
     void after(double seconds, std::function<void()> action);
 };
 
-// Qt event loop, QTimer, QThreadPool, CLOCK_BOOTTIME. Network work runs on a
-// pool of its own, not the global one.
+// Qt event loop, QTimer, QThreadPool, CLOCK_BOOTTIME.
 class QtAppRuntime final : public AppRuntime {
 public:
-    QtAppRuntime();
-    ~QtAppRuntime() override;
-    QtAppRuntime(const QtAppRuntime&) = delete;
-    QtAppRuntime& operator=(const QtAppRuntime&) = delete;
-
     Date now() override;
     double continuousSeconds() override;
     std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) override;
     void background(std::function<void()> work) override;
-    void network(std::function<void()> work) override;
     void post(std::function<void()> action) override;
     void waitUntil(const std::function<bool()>& done) override;
-
-    // The pool network() runs on.
-    QThreadPool& networkPool() { return *networkPool_; }
-
-private:
-    std::unique_ptr<QThreadPool> networkPool_;
 };
 
 } // namespace quorva

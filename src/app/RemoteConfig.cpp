@@ -1,5 +1,7 @@
 #include "app/RemoteConfig.h"
 
+#include "app/NetworkWork.h"
+
 #include "model/JsonCoding.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
@@ -187,7 +189,7 @@ void CurlHttpFetcher::get(const std::string& url, const std::vector<std::string>
     }
     const bool allowHttp = allowLoopbackHttp_ && url.rfind("http://", 0) == 0;
     AppRuntime* runtime = &runtime_;
-    runtime_.network([runtime, url, headers, timeoutSeconds, allowHttp, done] {
+    runNetworkWork(runtime_, [runtime, url, headers, timeoutSeconds, allowHttp, done] {
         std::optional<HttpResponse> response;
         std::string error;
         CURL* curl = curl_easy_init();

@@ -1,6 +1,7 @@
 #include "capture/KeyClassifier.h"
 
 #include "model/JsonCoding.h"
+#include "model/JsonNesting.h"
 #include "model/UnicodeText.h"
 #include "model/UserDefaults.h"
 

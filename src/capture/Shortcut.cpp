@@ -1,6 +1,7 @@
 #include "capture/Shortcut.h"
 
 #include "model/JsonCoding.h"
+#include "model/JsonNesting.h"
 #include "model/ShownKeys.h"
 #include "model/UnicodeText.h"
 

@@ -1,7 +1,7 @@
 #include "export/ExportOutput.h"
 
 #include "model/AppPaths.h"
-#include "model/AtomicFile.h"
+#include "model/ProcessLiveness.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,5 +1,7 @@
 #include "model/AtomicFile.h"
 
+#include "model/ProcessLiveness.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>

@@ -50,11 +50,6 @@ bool isAtomicWriteTemporaryName(std::string_view fileName);
 // write in progress in this process is never a leftover.
 bool isAtomicWriteLeftover(const std::filesystem::path& file);
 
-// True when the process `pid`, which last wrote something at `writtenAt`
-// (seconds since the epoch), has ended: no process has that id, or the one
-// that has it now started after that moment.
-bool writerHasEnded(long pid, double writtenAt);
-
 // Removes the leftovers of interrupted writes directly inside `folder` (not
 // below it). Returns how many were removed; never throws.
 std::size_t removeAtomicWriteLeftovers(const std::filesystem::path& folder);

@@ -1,4 +1,6 @@
 #include "model/JsonCoding.h"
+
+#include "model/JsonNesting.h"
 #include "model/SharedJsonCoders.h"
 
 #include <charconv>

@@ -255,15 +255,7 @@ private:
 // infinity. Invalid UTF-8 in strings is replaced by U+FFFD.
 std::string writeJsonText(const Json& value, bool pretty = true);
 
-// The deepest nesting of arrays and objects a stored file may have.
-inline constexpr std::size_t kMaxJsonNesting = 512;
-
-// True when no array or object in the text is nested more than `limit` levels deep
-// (strings are skipped; the text need not be valid JSON).
-bool jsonNestingWithin(std::string_view bytes, std::size_t limit);
-
-// Parses JSON text; throws DecodingError (dataCorrupted) when it is not JSON or is
-// nested more than kMaxJsonNesting levels deep.
+// Parses JSON text; throws DecodingError (dataCorrupted) when it is not JSON.
 Json parseJsonText(std::string_view bytes);
 
 } // namespace quorva

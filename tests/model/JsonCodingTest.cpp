@@ -1,4 +1,5 @@
 #include "model/AtomicFile.h"
+#include "model/JsonNesting.h"
 #include "model/Guide.h"
 #include "model/RecordingManifest.h"
 #include "model/SharedJsonCoders.h"

@@ -1,6 +1,7 @@
-// The application's runtime: network work on threads of its own.
+// Network work on threads of its own, apart from the global pool.
 
 #include "app/AppRuntime.h"
+#include "app/NetworkWork.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <vector>
 
 namespace quorva {
 namespace {
@@ -20,7 +22,7 @@ using namespace std::chrono_literals;
 // thread of the global pool that recording stop and generation run on. With
 // the global pool taken, network work still runs, and background work still
 // goes to the global pool.
-TEST(QtAppRuntime, NetworkWorkRunsApartFromTheGlobalPool)
+TEST(NetworkWork, RunsApartFromTheGlobalPool)
 {
     QtAppRuntime runtime;
     QThreadPool* global = QThreadPool::globalInstance();
@@ -38,7 +40,7 @@ TEST(QtAppRuntime, NetworkWorkRunsApartFromTheGlobalPool)
     std::atomic<bool> backgroundRan{false};
     runtime.background([&backgroundRan] { backgroundRan = true; });
     std::promise<bool> network;
-    runtime.network([&network] {
+    runNetworkWork(runtime, [&network] {
         network.set_value(QThreadPool::globalInstance()->activeThreadCount() >= 1);
     });
     auto answer = network.get_future();
@@ -52,7 +54,27 @@ TEST(QtAppRuntime, NetworkWorkRunsApartFromTheGlobalPool)
     EXPECT_TRUE(answer.get());
     EXPECT_TRUE(backgroundWaited) << "background work left the global pool";
     EXPECT_TRUE(backgroundRan.load());
-    EXPECT_EQ(runtime.networkPool().maxThreadCount(), 4);
+    EXPECT_EQ(networkThreadPool().maxThreadCount(), 4);
+}
+
+// A test's runtime runs network work as its background work (tests drain it by hand).
+TEST(NetworkWork, OnAnotherRuntimeIsBackgroundWork)
+{
+    struct QueueRuntime final : AppRuntime {
+        std::vector<std::function<void()>> queued;
+        Date now() override { return Date{}; }
+        double continuousSeconds() override { return 0; }
+        std::unique_ptr<TimerToken> schedule(double, bool, std::function<void()>) override { return nullptr; }
+        void background(std::function<void()> work) override { queued.push_back(std::move(work)); }
+        void post(std::function<void()>) override {}
+        void waitUntil(const std::function<bool()>&) override {}
+    } runtime;
+    bool ran = false;
+    runNetworkWork(runtime, [&ran] { ran = true; });
+    ASSERT_EQ(runtime.queued.size(), 1u);
+    EXPECT_FALSE(ran);
+    runtime.queued.front()();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
