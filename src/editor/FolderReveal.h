@@ -10,8 +10,7 @@
 namespace quorva {
 
 struct FolderReveal {
-    // Returns whether the request was taken (the desktop's: sent to the file
-    // manager, which is not waited for; without an answer the folder opens).
+    // Returns whether the file manager took the request.
     std::function<bool(const std::filesystem::path&)> showItems;
     std::function<void(const std::filesystem::path&)> openFolder;
 

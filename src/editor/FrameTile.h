@@ -76,7 +76,7 @@ public:
 
     // How many decodes have begun, and how many decoded pictures are kept.
     std::size_t decodesStarted() const;
-    int picturesKept() const { return cache_.size(); }
+    int picturesKept() const { return int(cache_.size()); }
 
     // Hands out the pictures of the tiles in view now (normally done after
     // every scroll, resize or show).

@@ -196,7 +196,6 @@ void GuidePreview::build()
     }
     column->addStretch();
     setWidget(content); // the previous content goes
-    content->adjustSize();
     verticalScrollBar()->setValue(scrolled);
     refresh_->start();
 }

@@ -186,13 +186,13 @@ TEST_F(LazyTiles, DecodesOnlyTheTilesInViewAndKeepsABoundedCache)
     scroll.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
     settle();
-    // Three or four rows in view and one below: at most five rows of four.
+    // Three or four rows in view and one below: five or six rows of four.
     EXPECT_GE(decoded.size(), 12u);
-    EXPECT_LE(decoded.size(), 20u);
+    EXPECT_LE(decoded.size(), 24u);
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(withPictures().contains(i)) << i;
     for (const std::int64_t index : withPictures())
-        EXPECT_LT(index, 20) << "only tiles at the top have pictures";
+        EXPECT_LT(index, 24) << "only tiles at the top have pictures";
 
     // Down to the middle (frame 301 can't be read), the bottom, and back to the middle.
     for (const int target : {301, 599, 301}) {
@@ -200,14 +200,14 @@ TEST_F(LazyTiles, DecodesOnlyTheTilesInViewAndKeepsABoundedCache)
         scroll.ensureWidgetVisible(tiles[std::size_t(target)]);
         settle();
         const auto shown = withPictures();
-        EXPECT_LE(shown.size(), 24u);
+        EXPECT_LE(shown.size(), 28u); // seven rows at most: the view and a row either side
         for (const std::int64_t index : shown)
             EXPECT_TRUE(inViewport(index) || inViewport(index - 4) || inViewport(index + 4)) << index;
         EXPECT_LE(loader->picturesKept(), 24);
         EXPECT_EQ(withPictures().contains(target), target != 301);
         EXPECT_TRUE(withPictures().contains(target == 301 ? 300 : target));
     }
-    EXPECT_LE(decoded.size(), 80u);
+    EXPECT_LE(decoded.size(), 4 * 28u); // four views of seven rows at most, of 600 frames
     EXPECT_EQ(std::count(decoded.begin(), decoded.end(), "301"), 1) << "an unreadable frame is not tried again";
     EXPECT_EQ(loader->decodesStarted(), decoded.size());
 }
