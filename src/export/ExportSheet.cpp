@@ -587,8 +587,8 @@ void ExportSheet::startExport()
         return;
     }
     model_.isWorking = true;
-    // Every export is drawn on a worker and reports its progress.
-    progress_->setValue(std::optional<double>(0.0));
+    const bool motion = format == ExportFormat::gif || format == ExportFormat::video;
+    progress_->setValue(motion ? std::optional<double>(0.0) : std::nullopt);
     model_.progress = progress_->value();
     refresh();
     QPointer<ExportSheet> self(this);
@@ -671,7 +671,8 @@ void ExportSheet::refresh()
         label = "\u2913 " + label;
     mainButton_->setText(QString::fromStdString(label));
     mainButton_->setEnabled(model_.mainButtonEnabled());
-    cancelButton_->setVisible(model_.isWorking && !model_.isUploading);
+    const bool motion = format == ExportFormat::gif || format == ExportFormat::video;
+    cancelButton_->setVisible(model_.isWorking && motion && !model_.isUploading);
 
     videoRow_->setVisible(format == ExportFormat::video);
     videoRow_->setEnabled(!model_.isWorking);
