@@ -2,7 +2,6 @@
 // Google sign-in the application runs with.
 
 #include "app/AppState.h"
-#include "app/NetworkWork.h"
 #include "app/PublishingWiring.h"
 #include "publish/GoogleAuthorizer.h"
 #include "publish/GuidePublisher.h"
@@ -20,8 +19,7 @@ namespace {
 class RuntimeTaskRunner final : public TaskRunner {
 public:
     explicit RuntimeTaskRunner(AppRuntime& runtime) : runtime_(runtime) {}
-    // Sign-in waits and uploads run for minutes: on the network threads.
-    void background(std::function<void()> work) override { runNetworkWork(runtime_, std::move(work)); }
+    void background(std::function<void()> work) override { runtime_.background(std::move(work)); }
     void post(std::function<void()> action) override { runtime_.post(std::move(action)); }
 
 private:

@@ -1,8 +1,5 @@
 #include "app/RemoteConfig.h"
 
-#include "app/NetworkWork.h"
-
-#include "model/JsonCoding.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
@@ -76,8 +73,8 @@ RemoteSettings RemoteSettings::decode(std::string_view bytes)
 {
     nlohmann::json json;
     try {
-        json = parseJsonText(bytes);
-    } catch (const DecodingError&) {
+        json = nlohmann::json::parse(bytes);
+    } catch (const nlohmann::json::exception&) {
         throw std::runtime_error("The data isn't valid JSON.");
     }
     if (!json.is_object())
@@ -189,7 +186,7 @@ void CurlHttpFetcher::get(const std::string& url, const std::vector<std::string>
     }
     const bool allowHttp = allowLoopbackHttp_ && url.rfind("http://", 0) == 0;
     AppRuntime* runtime = &runtime_;
-    runNetworkWork(runtime_, [runtime, url, headers, timeoutSeconds, allowHttp, done] {
+    runtime_.background([runtime, url, headers, timeoutSeconds, allowHttp, done] {
         std::optional<HttpResponse> response;
         std::string error;
         CURL* curl = curl_easy_init();
