@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -135,6 +136,10 @@ PrivateWorkFolder::PrivateWorkFolder(const std::string& prefix)
     if (::lstat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         throwErrno("Couldn't make a work folder", root, error ? error.value() : ENOTDIR);
     ::chmod(root.c_str(), 0700);
+    // The first work folder of a run also removes those of runs killed midway
+    // (the application sweeps them at start-up too).
+    static std::once_flag swept;
+    std::call_once(swept, [&root] { removeDeadWorkFolders(root); });
     std::string pattern = (root / (prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');

@@ -144,6 +144,7 @@ TEST(ExportOutputTest, WorkFolderOwnerIsReadFromTheName)
 TEST(ExportOutputTest, WorkFoldersOfEndedProcessesAreRemoved)
 {
     test::OwnTemporaryFolder tmp;
+    PrivateWorkFolder ours; // this process runs on (made first: a run's first work folder sweeps too)
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const pid_t killed = ::fork();
@@ -168,7 +169,6 @@ TEST(ExportOutputTest, WorkFoldersOfEndedProcessesAreRemoved)
     const fs::path leftover = line;
     ASSERT_TRUE(fs::exists(leftover / "steps" / "1.png")) << line;
 
-    PrivateWorkFolder ours;                                           // this process runs on
     const fs::path ofLiveProcess = workFoldersRoot() / ("quorva-export-" + std::to_string(::getppid()) + "-abcdef");
     const fs::path notAWorkFolder = workFoldersRoot() / "keep";
     fs::create_directories(ofLiveProcess);
