@@ -47,26 +47,13 @@ void StepImage::update(Step step, int number)
     const bool identityChanged = step.renderHash() != step_.renderHash() || number != number_;
     step_ = std::move(step);
     number_ = number;
-    if (identityChanged && loaded_)
+    if (identityChanged)
         load();
-}
-
-StepImage::~StepImage()
-{
-    liveGeneration_->store(0); // renders waiting for their turn never begin
-}
-
-void StepImage::release()
-{
-    loaded_ = false;
-    liveGeneration_->store(++generation_);
-    setImage(std::nullopt);
 }
 
 void StepImage::load()
 {
-    loaded_ = true;
-    liveGeneration_->store(++generation_);
+    ++generation_;
     if (!document_)
         return;
     const std::optional<std::filesystem::path> file = document_->imageURL(step_);
@@ -80,10 +67,7 @@ void StepImage::load()
     QPointer<StepImage> self(this);
     const std::uint64_t generation = generation_;
     StepRenderCache* cache = &cache_;
-    executor_([self, generation, live = liveGeneration_, cache, key, step = step_, number = number_,
-               width = maxPixelWidth_, path = *file] {
-        if (live->load() != generation)
-            return; // released, loaded again or gone before its turn
+    executor_([self, generation, cache, key, step = step_, number = number_, width = maxPixelWidth_, path = *file] {
         std::optional<QImage> result = renderStepPicture(step, number, width, path, *cache);
         // A finished render is kept even when nobody waits for it any more.
         if (result)

@@ -6,10 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace quorva {
@@ -38,14 +35,10 @@ public:
     QString accessibilityLabel() const;
 
     // Shows another step value; loads again when its picture identity
-    // (render hash and number) changed and it was loaded (not released).
+    // (render hash and number) changed.
     void update(Step step, int number);
     // Starts loading; a cache hit sets the picture at once.
     void load();
-    // Lets the picture go (and a render not yet begun): the placeholder
-    // shows until the next load().
-    void release();
-    ~StepImage() override;
 
 signals:
     void imageChanged();
@@ -61,10 +54,6 @@ private:
     Executor executor_;
     std::optional<QImage> image_;
     std::uint64_t generation_ = 0;
-    bool loaded_ = false;
-    // The generation a render job must still belong to when its turn comes;
-    // older jobs never begin.
-    std::shared_ptr<std::atomic<std::uint64_t>> liveGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 } // namespace quorva

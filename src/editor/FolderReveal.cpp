@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -18,15 +17,8 @@ FolderReveal FolderReveal::desktop()
         QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                            "org.freedesktop.FileManager1", "ShowItems");
         call << QStringList{QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()} << QString();
-        // Asked without waiting: when no file manager answers within 3 s, the folder is opened instead.
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000));
-        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [url](QDBusPendingCallWatcher* done) {
-            if (done->isError())
-                QDesktopServices::openUrl(url);
-            done->deleteLater();
-        });
-        return true;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        return reply.type() == QDBusMessage::ReplyMessage;
     };
     reveal.openFolder = [](const std::filesystem::path& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));

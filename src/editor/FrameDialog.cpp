@@ -134,7 +134,7 @@ FrameDialog::FrameDialog(GuideDocument* document, QUndoStack* undoStack, const U
             cells.push_back(cell);
         }
         layOutFourAcross(*cells_, cells);
-        pictures_ = loadTilePictures(*document_, cells, scroll);
+        loadTilePictures(*document_, cells);
         connect(document_, &GuideDocument::guideChanged, this, &FrameDialog::refresh);
     }
     refresh();

@@ -18,7 +18,6 @@ class QUndoStack;
 namespace quorva {
 
 class GuideDocument;
-class TilePictureLoader;
 
 class FrameDialog : public QDialog {
     Q_OBJECT
@@ -29,8 +28,6 @@ public:
     const std::optional<std::int64_t>& picked() const { return picked_; }
     void pick(std::int64_t index);
     void useThisFrame();
-    // Gives the tiles in view their pictures.
-    TilePictureLoader* tilePictures() const { return pictures_; }
 
 private:
     void refresh();
@@ -43,7 +40,6 @@ private:
     QLabel* subtitle_;
     QWidget* grid_;
     QGridLayout* cells_;
-    TilePictureLoader* pictures_ = nullptr;
 };
 
 } // namespace quorva

@@ -159,7 +159,7 @@ FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStac
             tiles.push_back(cell);
         }
         layOutFourAcross(*cells, tiles);
-        pictures_ = loadTilePictures(*document_, tiles, scroll);
+        loadTilePictures(*document_, tiles);
         connect(document_, &GuideDocument::guideChanged, this, &FramePickerSheet::refresh);
     }
     refresh();

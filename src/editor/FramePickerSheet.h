@@ -16,7 +16,6 @@ class QUndoStack;
 namespace quorva {
 
 class GuideDocument;
-class TilePictureLoader;
 
 class FramePickerSheet : public QDialog {
     Q_OBJECT
@@ -27,8 +26,6 @@ public:
     const std::vector<std::int64_t>& picked() const { return picked_; }
     void toggle(std::int64_t index);
     void add();
-    // Gives the tiles in view their pictures.
-    TilePictureLoader* tilePictures() const { return pictures_; }
 
 private:
     void refresh();
@@ -39,7 +36,6 @@ private:
     QWidget* grid_;
     QLabel* status_;
     QPushButton* add_;
-    TilePictureLoader* pictures_ = nullptr;
 };
 
 } // namespace quorva

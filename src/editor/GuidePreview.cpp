@@ -11,11 +11,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorva {
@@ -78,55 +75,10 @@ void addShadow(QWidget* widget, bool onBackdrop)
 } // namespace
 
 GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults, QWidget* parent)
-    : QScrollArea(parent), document_(document), defaults_(defaults), refresh_(new QTimer(this)),
-      rebuild_(new QTimer(this))
+    : QScrollArea(parent), document_(document)
 {
     setObjectName("guidePreview");
     setWidgetResizable(true);
-    refresh_->setSingleShot(true);
-    refresh_->setInterval(0);
-    connect(refresh_, &QTimer::timeout, this, &GuidePreview::refreshPictures);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, refresh_, qOverload<>(&QTimer::start));
-    viewport()->installEventFilter(this);
-    // Edits made while the preview is open show in it (gathered: one rebuild per turn of the loop).
-    rebuild_->setSingleShot(true);
-    rebuild_->setInterval(0);
-    connect(rebuild_, &QTimer::timeout, this, &GuidePreview::build);
-    if (document)
-        connect(document, &GuideDocument::guideChanged, rebuild_, qOverload<>(&QTimer::start));
-    build();
-}
-
-bool GuidePreview::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-                                  event->type() == QEvent::Hide || event->type() == QEvent::LayoutRequest))
-        refresh_->start();
-    return QScrollArea::eventFilter(watched, event);
-}
-
-void GuidePreview::refreshPictures()
-{
-    const int height = viewport()->height();
-    const QRect near = viewport()->rect().adjusted(0, -height, 0, height);
-    const QRect far = viewport()->rect().adjusted(0, -2 * height, 0, 2 * height);
-    for (const auto& picture : pictures_) {
-        if (!picture)
-            continue;
-        const QRect at(picture->mapTo(viewport(), QPoint(0, 0)), picture->size());
-        if (isVisible() && near.intersects(at))
-            picture->ensureLoaded();
-        else if (!isVisible() || !far.intersects(at))
-            picture->release();
-    }
-}
-
-void GuidePreview::build()
-{
-    GuideDocument* document = document_.data();
-    const UserDefaults& defaults = defaults_;
-    const int scrolled = verticalScrollBar()->value();
-    pictures_.clear();
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(36, 32, 36, 32);
@@ -173,8 +125,7 @@ void GuidePreview::build()
             detail->setStyleSheet("color:#5E5E66;");
             blockColumn->addWidget(detail);
         }
-        auto* picture = new StepPictureView(document, step, int(i) + 1, 2000, 10, block, false);
-        pictures_.emplace_back(picture);
+        auto* picture = new StepPictureView(document, step, int(i) + 1, 2000, 10, block);
         picture->setObjectName(QString("previewPicture-%1").arg(i + 1));
         picture->setFitWidth(true);
         picture->setMinimumHeight(240);
@@ -195,9 +146,7 @@ void GuidePreview::build()
             column->addSpacing(211);
     }
     column->addStretch();
-    setWidget(content); // the previous content goes
-    verticalScrollBar()->setValue(scrolled);
-    refresh_->start();
+    setWidget(content);
 }
 
 } // namespace quorva

@@ -62,13 +62,10 @@ QPointF lensFrameCenter(const Step& step)
 std::optional<QPointF> lensViewCenter(const Step& step)
 {
     const QPointF v = frameToView(step, lensFrameCenter(step));
-    // A lens moved to the very edge of a zoomed step is stored in frame space and
-    // comes back as 1.0000000000000002 or -1e-17: still on the edge, not off it.
-    constexpr double kTolerance = 1e-9;
-    const auto inside = [](double c) { return std::isfinite(c) && c >= -kTolerance && c <= 1 + kTolerance; };
+    const auto inside = [](double c) { return std::isfinite(c) && c >= 0 && c <= 1; };
     if (!inside(v.x()) || !inside(v.y()))
         return std::nullopt;
-    return QPointF(std::clamp(v.x(), 0.0, 1.0), std::clamp(v.y(), 0.0, 1.0));
+    return v;
 }
 
 double lensSize(const Lens& lens, QSizeF picture, double resize)

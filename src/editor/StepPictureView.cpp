@@ -9,7 +9,7 @@
 namespace quorva {
 
 StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int number, int maxPixelWidth,
-                                 double cornerRadius, QWidget* parent, bool loadNow)
+                                 double cornerRadius, QWidget* parent)
     : QWidget(parent), document_(document), logic_(std::make_unique<StepImage>(document, step, number, maxPixelWidth)),
       cornerRadius_(cornerRadius)
 {
@@ -28,27 +28,9 @@ StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int 
         update();
     });
     checkSource(step);
-    if (loadNow)
-        ensureLoaded();
-}
-
-void StepPictureView::ensureLoaded()
-{
-    if (loadAsked_)
-        return;
-    loadAsked_ = true;
-    if (!missing_ && !hasPicture())
+    if (!missing_)
         spinner_.start();
     logic_->load();
-}
-
-void StepPictureView::release()
-{
-    if (!loadAsked_)
-        return;
-    loadAsked_ = false;
-    spinner_.stop();
-    logic_->release();
 }
 
 void StepPictureView::checkSource(const Step& step)
@@ -68,7 +50,7 @@ void StepPictureView::setStep(const Step& step, int number)
     logic_->update(step, number);
     checkSource(step);
     setAccessibleName(logic_->accessibilityLabel());
-    if (loadAsked_ && !hasPicture() && !missing_ && !spinner_.isActive())
+    if (!hasPicture() && !missing_ && !spinner_.isActive())
         spinner_.start();
     if (pictureRect() != before)
         emit pictureRectChanged();

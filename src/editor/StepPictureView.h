@@ -18,19 +18,13 @@ class StepPictureView : public QWidget {
     Q_OBJECT
 
 public:
-    // Unless `loadNow`, nothing is rendered until ensureLoaded().
     StepPictureView(GuideDocument* document, const Step& step, int number, int maxPixelWidth, double cornerRadius,
-                    QWidget* parent = nullptr, bool loadNow = true);
+                    QWidget* parent = nullptr);
 
     void setStep(const Step& step, int number);
     // Where the picture (or its placeholder) is drawn, in this widget.
     QRectF pictureRect() const;
     bool hasPicture() const { return logic_->image().has_value(); }
-    // Starts the render when none is shown or under way.
-    void ensureLoaded();
-    // Lets the picture go (and its render, if not begun); the placeholder shows.
-    void release();
-    bool isLoadAsked() const { return loadAsked_; }
     const std::optional<QImage>& picture() const { return logic_->image(); }
     // Fixed width mode: the height follows the picture's shape (preview).
     void setFitWidth(bool on) { fitWidth_ = on; updateGeometry(); }
@@ -53,7 +47,6 @@ private:
 
     QPointer<GuideDocument> document_;
     bool missing_ = false;
-    bool loadAsked_ = false;
     std::unique_ptr<StepImage> logic_;
     double cornerRadius_;
     bool fitWidth_ = false;

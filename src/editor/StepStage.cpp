@@ -162,11 +162,7 @@ void StepStage::refreshLens()
     const bool on = defaults_.boolValue("editor.magnifier").value_or(false);
     const auto center = on ? panegeometry::lensViewCenter(*step_) : std::nullopt;
     if (!center) {
-        // The lens may be in its own mouse-release handler (a move that ends here).
-        if (lens_) {
-            lens_->hide();
-            lens_->deleteLater();
-        }
+        delete lens_;
         lens_ = nullptr;
         return;
     }

@@ -1,7 +1,6 @@
 #include "platform/LinuxPermissions.h"
 
 #include <QProcess>
-#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <QString>
@@ -160,28 +159,9 @@ bool enableAccessibility()
     return reply.m != nullptr;
 }
 
-using SteadyClock = std::chrono::steady_clock;
-
-// One turn of the sound server's loop, waiting at most until `deadline`;
-// false when the time is up or the loop failed.
-bool turnUntil(pa_mainloop* loop, SteadyClock::time_point deadline)
+// Counts the sound server's recording sources; none when no server answers.
+std::optional<int> soundSources()
 {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now()).count();
-    if (left <= 0)
-        return false;
-    if (pa_mainloop_prepare(loop, int(std::min<long long>(left, 1'000'000'000))) < 0)
-        return false;
-    if (pa_mainloop_poll(loop) < 0)
-        return false;
-    return pa_mainloop_dispatch(loop) >= 0;
-}
-
-// Counts the sound server's recording sources; none when no server answers
-// within `deadline` (a server that accepts and never answers once held the
-// check for 30 s).
-std::optional<int> soundSources(std::chrono::milliseconds deadline)
-{
-    const SteadyClock::time_point until = SteadyClock::now() + deadline;
     std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
     if (!loop)
         return std::nullopt;
@@ -195,10 +175,8 @@ std::optional<int> soundSources(std::chrono::milliseconds deadline)
             break;
         if (!PA_CONTEXT_IS_GOOD(state))
             return std::nullopt;
-        if (!turnUntil(loop.get(), until)) {
-            pa_context_disconnect(context.get());
+        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
             return std::nullopt;
-        }
     }
     struct Count {
         int sources = 0;
@@ -219,15 +197,11 @@ std::optional<int> soundSources(std::chrono::milliseconds deadline)
         return std::nullopt;
     }
     while (!count.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (!turnUntil(loop.get(), until))
+        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
             break;
     }
-    const bool answered = count.done;
-    pa_operation_cancel(operation);
     pa_operation_unref(operation);
     pa_context_disconnect(context.get());
-    if (!answered)
-        return std::nullopt;
     return count.sources;
 }
 
@@ -269,8 +243,8 @@ bool programOnPath(const std::string& name)
     return false;
 }
 
-LinuxPermissions::LinuxPermissions(Launcher launcher, std::chrono::milliseconds soundServerDeadline)
-    : launcher_(launcher ? std::move(launcher) : Launcher(&defaultLaunch)), soundServerDeadline_(soundServerDeadline)
+LinuxPermissions::LinuxPermissions(Launcher launcher)
+    : launcher_(launcher ? std::move(launcher) : Launcher(&defaultLaunch))
 {
 }
 
@@ -284,7 +258,7 @@ PermissionStatus LinuxPermissions::status(PermissionKind kind)
     case PermissionKind::accessibility:
         return accessibilityEnabled().value_or(false) ? PermissionStatus::granted : PermissionStatus::notGranted;
     case PermissionKind::microphone: {
-        const auto sources = soundSources(soundServerDeadline_);
+        const auto sources = soundSources();
         return sources && *sources > 0 ? PermissionStatus::granted : PermissionStatus::notGranted;
     }
     }

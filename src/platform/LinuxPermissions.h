@@ -2,7 +2,6 @@
 
 #include "platform/PermissionPlatform.h"
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,9 +21,7 @@ public:
     // answers whether it started.
     using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
 
-    // The sound server gets `soundServerDeadline` to answer the microphone check.
-    explicit LinuxPermissions(Launcher launcher = {},
-                              std::chrono::milliseconds soundServerDeadline = std::chrono::milliseconds(2000));
+    explicit LinuxPermissions(Launcher launcher = {});
 
     PermissionStatus status(PermissionKind kind) override;
     bool request(PermissionKind kind) override;
@@ -37,7 +34,6 @@ public:
 
 private:
     Launcher launcher_;
-    std::chrono::milliseconds soundServerDeadline_;
 };
 
 // Whether a program of that name is on PATH (an absolute path is checked as is).

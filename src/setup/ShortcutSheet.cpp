@@ -4,15 +4,12 @@
 #include "setup/OnbLook.h"
 
 #include <QApplication>
-#include <QLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace quorva {
 
@@ -243,17 +240,7 @@ void ShortcutSheet::refresh()
 {
     for (const auto& refresher : refreshers_)
         refresher();
-    // The sheet takes the height its content needs at its fixed width: a
-    // refusal wraps to two or three lines (the keys to try are at its end),
-    // and the size hint alone measured the labels unwrapped and cut it off.
-    QLayout* column = layout();
-    column->invalidate();
-    column->activate();
-    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
-                                                   : column->totalSizeHint().height();
-    const int height = std::max(needed, column->totalMinimumSize().height());
-    setMinimumHeight(height);
-    resize(width(), height);
+    adjustSize();
 }
 
 bool ShortcutSheet::eventFilter(QObject* watched, QEvent* event)

@@ -7,11 +7,6 @@
 #include "support/TempDir.h"
 
 #include <chrono>
-#include <cstring>
-#include <future>
-#include <optional>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -163,39 +158,6 @@ TEST(LinuxPermissions, OpensTheFirstSettingsProgramFoundWithArguments)
     ::setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0], (std::vector<std::string>{"pavucontrol", "--tab=4"}));
-}
-
-// A sound server that accepts the connection and never answers held the
-// microphone check (on the interface thread, every second) for 30 s: the check
-// gives up at its deadline and calls the microphone not granted.
-TEST(LinuxPermissions, MicrophoneCheckEndsAtItsDeadlineWhenTheSoundServerNeverAnswers)
-{
-    test::TempDir dir;
-    const std::string path = (dir.path() / "silent.sock").string();
-    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(server, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(server, 8), 0); // connections wait in the backlog: accepted by the kernel, never answered
-
-    const char* previous = std::getenv("PULSE_SERVER");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
-    LinuxPermissions desktop({}, std::chrono::milliseconds(300));
-    auto check = std::async(std::launch::async, [&] { return desktop.status(PermissionKind::microphone); });
-    // A deadline for a failure only: the check itself gives up after 0.3 s.
-    const bool ended = check.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    if (saved)
-        ::setenv("PULSE_SERVER", saved->c_str(), 1);
-    else
-        ::unsetenv("PULSE_SERVER");
-    ::close(server); // resets the connection waiting in the backlog: a hung check ends too
-    check.wait();
-    ASSERT_TRUE(ended) << "the microphone check waited for a sound server that never answers";
-    EXPECT_EQ(check.get(), PermissionStatus::notGranted);
 }
 
 TEST(ProcessRelaunch, StartsTheProgramAfterTheProcessEndsWithLiteralArguments)

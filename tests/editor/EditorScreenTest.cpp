@@ -260,9 +260,7 @@ TEST(EditorScreen, FolderRevealFallsBackToOpeningTheFolder)
 #include "editor/GuidePreview.h"
 #include "model/UserDefaults.h"
 
-#include <QDir>
 #include <QMouseEvent>
-#include <QScrollBar>
 
 namespace quorva {
 namespace {
@@ -290,75 +288,6 @@ TEST_F(PreviewTest, BackdropFollowsTheSettingAndAClickSelectsTheStep)
     document->setSelectedStepID(document->guide().steps[0].id);
     QTest::mouseClick(second->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(document->selectedStepID(), document->guide().steps[1].id);
-}
-
-std::vector<StepPictureView*> previewPictures(GuidePreview& preview)
-{
-    std::vector<StepPictureView*> pictures;
-    for (int i = 1;; ++i) {
-        auto* picture = preview.findChild<StepPictureView*>(QString("previewPicture-%1").arg(i));
-        if (!picture)
-            return pictures;
-        pictures.push_back(picture);
-    }
-}
-
-// The preview used to render and hold every step at up to 2000 px (about 8 MB
-// each) as it opened, and ignored edits made while it was open.
-TEST_F(PreviewTest, RendersOnlyTheStepsNearTheViewAndFollowsEdits)
-{
-    test::RecordingFolder folder(40, QSize(160, 100));
-    for (int i = 0; i < 40; ++i)
-        folder.guide.steps.push_back(test::frameStep(i, i, "Step " + std::to_string(i + 1)));
-    auto document = folder.open();
-    auto defaults = UserDefaults::inMemory();
-    defaults.setBool("editor.background", false);
-    GuidePreview preview(document.get(), defaults);
-    preview.resize(900, 700);
-    auto pictures = previewPictures(preview);
-    ASSERT_EQ(pictures.size(), 40u);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(std::none_of(pictures.begin(), pictures.end(), [](auto* p) { return p->isLoadAsked(); }))
-        << "nothing renders before the preview shows";
-    preview.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures[0]->hasPicture(); }, 30000));
-    const auto asked = [&] {
-        return std::count_if(pictures.begin(), pictures.end(), [](auto* p) { return p->isLoadAsked(); });
-    };
-    const auto held = [&] {
-        return std::count_if(pictures.begin(), pictures.end(), [](auto* p) { return p->hasPicture(); });
-    };
-    EXPECT_GE(asked(), 1);
-    EXPECT_LE(asked(), 6);
-    EXPECT_FALSE(pictures[39]->isLoadAsked());
-
-    preview.verticalScrollBar()->setValue(preview.verticalScrollBar()->maximum());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures[39]->hasPicture(); }, 30000));
-    EXPECT_FALSE(pictures[0]->hasPicture()) << "the first step's picture is let go";
-    EXPECT_FALSE(pictures[0]->isLoadAsked());
-    EXPECT_LE(asked(), 6);
-    EXPECT_LE(held(), 6);
-
-    // An edit while it is open: the preview shows it, at the same place.
-    const int scrolled = preview.verticalScrollBar()->value();
-    Guide edited = document->guide();
-    edited.steps[39].title = "Renamed last step";
-    edited.steps.push_back(test::frameStep(0, 0, "Added step"));
-    document->setGuide(edited);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return previewPictures(preview).size() == 41u; }, 30000));
-    QStringList texts;
-    for (auto* label : preview.findChildren<QLabel*>())
-        texts << label->text();
-    EXPECT_TRUE(texts.contains("Renamed last step")) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts.contains("Added step"));
-    EXPECT_FALSE(texts.contains("Step 40"));
-    EXPECT_GE(preview.verticalScrollBar()->value(), scrolled * 9 / 10);
-    pictures = previewPictures(preview);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures[40]->hasPicture() || pictures[39]->hasPicture(); }, 30000));
-    EXPECT_LE(asked(), 6);
-    EXPECT_FALSE(pictures[0]->isLoadAsked());
-    preview.grab().save(QDir::temp().filePath("guide-preview-followed.png"));
 }
 
 } // namespace

@@ -14,9 +14,6 @@
 #include "PaneFixture.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,9 +25,6 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
-
-#include <deque>
-#include <set>
 
 namespace quorva {
 namespace {
@@ -90,9 +84,6 @@ TEST_F(PaneWidgets, FrameGridsShowEachTilesOwnFrame)
     const auto offered = dialog.findChildren<FrameTile*>();
     ASSERT_FALSE(offered.empty());
     tiles += offered;
-    // Pictures are decoded for tiles in view only: the sheets are shown.
-    sheet.show();
-    dialog.show();
     const auto settled = [&] {
         return std::all_of(tiles.begin(), tiles.end(),
                            [](FrameTile* tile) { return tile->frameIndex() == 1 || !tile->picture().isNull(); });
@@ -110,171 +101,6 @@ TEST_F(PaneWidgets, FrameGridsShowEachTilesOwnFrame)
         EXPECT_EQ(tile->picture().size(), QSize(80, 50));
         EXPECT_NEAR(qRed(tile->picture().pixel(40, 25)), 10 * tile->frameIndex() + 50, 4);
     }
-}
-
-// A grid of 600 tiles in a scroll area the size of the picker, four to a row,
-// whose decodes wait in a queue until the test runs them.
-class LazyTiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        scroll.resize(820, 560);
-        auto* grid = new QWidget;
-        auto* cells = new QGridLayout(grid);
-        cells->setSpacing(14);
-        std::map<std::int64_t, std::filesystem::path> files;
-        for (int i = 0; i < 600; ++i) {
-            tiles.push_back(new FrameTile(i, QString("tile-%1").arg(i), QSize(180, 150), grid));
-            files[i] = "/frames/" + std::to_string(i) + ".png";
-        }
-        layOutFourAcross(*cells, tiles);
-        scroll.setWidgetResizable(true);
-        scroll.setWidget(grid);
-        TilePictureLoader::Options options;
-        options.capacity = 24;
-        options.decode = [this](const std::filesystem::path& file) -> std::optional<QImage> {
-            decoded.push_back(file.stem().string());
-            if (file.stem() == "301")
-                return std::nullopt; // unreadable
-            QImage image(16, 10, QImage::Format_RGB32);
-            image.fill(Qt::gray);
-            return image;
-        };
-        options.executor = [this](std::function<void()> job) { queue.push_back(std::move(job)); };
-        loader = new TilePictureLoader(tiles, files, &scroll, options);
-    }
-    // Lets the loader look at the view, then runs the decodes it queued.
-    void settle()
-    {
-        for (int round = 0; round < 5; ++round) {
-            QCoreApplication::processEvents();
-            loader->refreshNow();
-            while (!queue.empty()) {
-                auto job = std::move(queue.front());
-                queue.pop_front();
-                job();
-            }
-            QCoreApplication::processEvents();
-        }
-    }
-    std::set<std::int64_t> withPictures() const
-    {
-        std::set<std::int64_t> shown;
-        for (FrameTile* tile : tiles)
-            if (!tile->picture().isNull())
-                shown.insert(tile->frameIndex());
-        return shown;
-    }
-    bool inViewport(std::int64_t index) const
-    {
-        const FrameTile* tile = tiles[std::size_t(index)];
-        return QRect(tile->mapTo(scroll.viewport(), QPoint()), tile->size()).intersects(scroll.viewport()->rect());
-    }
-    QScrollArea scroll;
-    std::vector<FrameTile*> tiles;
-    std::deque<std::function<void()>> queue;
-    std::vector<std::string> decoded;
-    TilePictureLoader* loader = nullptr;
-};
-
-// The picker used to decode all 600 frames up front (194 MB) and went on
-// decoding after it closed.
-TEST_F(LazyTiles, DecodesOnlyTheTilesInViewAndKeepsABoundedCache)
-{
-    settle();
-    EXPECT_TRUE(decoded.empty()) << "nothing is decoded before the grid is shown";
-    scroll.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
-    settle();
-    // Three or four rows in view and one below: five or six rows of four.
-    EXPECT_GE(decoded.size(), 12u);
-    EXPECT_LE(decoded.size(), 24u);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_TRUE(withPictures().contains(i)) << i;
-    for (const std::int64_t index : withPictures())
-        EXPECT_LT(index, 24) << "only tiles at the top have pictures";
-
-    // Down to the middle (frame 301 can't be read), the bottom, and back to the middle.
-    for (const int target : {301, 599, 301}) {
-        SCOPED_TRACE(target);
-        scroll.ensureWidgetVisible(tiles[std::size_t(target)]);
-        settle();
-        const auto shown = withPictures();
-        EXPECT_LE(shown.size(), 28u); // seven rows at most: the view and a row either side
-        for (const std::int64_t index : shown)
-            EXPECT_TRUE(inViewport(index) || inViewport(index - 4) || inViewport(index + 4)) << index;
-        EXPECT_LE(loader->picturesKept(), 24);
-        EXPECT_EQ(withPictures().contains(target), target != 301);
-        EXPECT_TRUE(withPictures().contains(target == 301 ? 300 : target));
-    }
-    EXPECT_LE(decoded.size(), 4 * 28u); // four views of seven rows at most, of 600 frames
-    EXPECT_EQ(std::count(decoded.begin(), decoded.end(), "301"), 1) << "an unreadable frame is not tried again";
-    EXPECT_EQ(loader->decodesStarted(), decoded.size());
-}
-
-TEST_F(LazyTiles, DecodesOfTilesScrolledAwayOrOfAClosedSheetNeverBegin)
-{
-    scroll.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
-    QCoreApplication::processEvents();
-    loader->refreshNow();
-    const std::size_t queuedAtTop = queue.size();
-    ASSERT_GE(queuedAtTop, 12u);
-    // Scrolled to the bottom before any decode ran: the top ones are dropped.
-    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
-    loader->refreshNow();
-    const std::size_t queued = queue.size();
-    for (std::size_t i = 0; i < queuedAtTop; ++i) {
-        auto job = std::move(queue.front());
-        queue.pop_front();
-        job();
-    }
-    EXPECT_TRUE(decoded.empty()) << decoded.front();
-    // Closed with decodes waiting: none of them runs.
-    scroll.hide();
-    QCoreApplication::processEvents();
-    loader->refreshNow();
-    while (!queue.empty()) {
-        auto job = std::move(queue.front());
-        queue.pop_front();
-        job();
-    }
-    EXPECT_TRUE(decoded.empty());
-    EXPECT_GT(queued, queuedAtTop);
-    EXPECT_TRUE(withPictures().empty()) << "a closed grid holds no pictures";
-    // And once the loader is gone, a job still queued does nothing.
-    scroll.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
-    QCoreApplication::processEvents();
-    loader->refreshNow();
-    ASSERT_FALSE(queue.empty());
-    delete loader;
-    loader = nullptr;
-    while (!queue.empty()) {
-        auto job = std::move(queue.front());
-        queue.pop_front();
-        job();
-    }
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(decoded.empty());
-}
-
-// The real sheet over a recording of 600 frames decodes the few in view.
-TEST(FramePickerOf600Frames, DecodesOnlyWhatIsShown)
-{
-    test::RecordingFolder folder(600, QSize(32, 20));
-    auto document = folder.open();
-    QUndoStack undo;
-    FramePickerSheet sheet(document.get(), &undo);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    auto* first = sheet.findChild<FrameTile*>("pickerCell-0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->picture().isNull(); }, 30000));
-    ASSERT_TRUE(sheet.tilePictures());
-    EXPECT_LE(sheet.tilePictures()->decodesStarted(), 24u);
-    EXPECT_TRUE(sheet.findChild<FrameTile*>("pickerCell-599")->picture().isNull());
-    sheet.grab().save(QDir::temp().filePath("frame-picker-600.png"));
 }
 
 TEST_F(PaneWidgets, PaletteDialogEditsSavesAndBindsTheColourDialogToOneSwatch)

@@ -375,47 +375,6 @@ TEST(Lens, DefaultCentreViewMappingAndDisappearingOffTheZoom)
     EXPECT_FALSE(pg::lensViewCenter(step));
 }
 
-// A lens moved to any place of a zoomed step, edges and corners included, is
-// stored in frame space and shown again where it was left: view -> frame -> view
-// once gave 1.0000000000000002 at the right or bottom edge and the lens vanished.
-TEST(Lens, MovedToTheEdgesOfAZoomedStepStaysShown)
-{
-    const double zooms[] = {1.1, 1.3, 1.5, 1.75, 2.0, 2.5, 3.0, 3.3, 4.0, 5.0, 7.0, 10.0};
-    const double zoomCentres[] = {0.0, 0.1, 0.13, 0.3, 0.37, 0.5, 0.61, 0.7, 0.83, 0.9, 0.97, 1.0};
-    const double viewEdges[] = {0.0, 1e-12, 0.5, 1.0 - 1e-12, 1.0};
-    int checked = 0;
-    for (const double zoom : zooms)
-        for (const double zx : zoomCentres)
-            for (const double zy : zoomCentres)
-                for (const double vx : viewEdges)
-                    for (const double vy : viewEdges) {
-                        Step step;
-                        step.zoom = zoom;
-                        step.zoomCenter = NormalizedPoint{zx, zy};
-                        // What moveLens stores for a lens left at (vx, vy) on the view.
-                        const QPointF frame = pg::viewToFrame(step, QPointF(vx, vy));
-                        step.lensCenter = NormalizedPoint{frame.x(), frame.y()};
-                        const auto view = pg::lensViewCenter(step);
-                        ASSERT_TRUE(view) << "zoom " << zoom << " centre " << zx << "," << zy << " lens " << vx
-                                          << "," << vy;
-                        EXPECT_NEAR(view->x(), vx, 1e-9);
-                        EXPECT_NEAR(view->y(), vy, 1e-9);
-                        EXPECT_GE(view->x(), 0.0);
-                        EXPECT_LE(view->x(), 1.0);
-                        EXPECT_GE(view->y(), 0.0);
-                        EXPECT_LE(view->y(), 1.0);
-                        ++checked;
-                    }
-    EXPECT_EQ(checked, 12 * 12 * 12 * 25);
-
-    // Really off the zoomed part, the lens still goes.
-    Step step;
-    step.zoom = 2.0;
-    step.zoomCenter = NormalizedPoint{0.25, 0.25};
-    step.lensCenter = NormalizedPoint{0.5 + 1e-6, 0.25};
-    EXPECT_FALSE(pg::lensViewCenter(step));
-}
-
 struct LensSizeCase {
     const char* name;
     pg::Lens lens;

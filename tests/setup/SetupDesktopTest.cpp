@@ -415,22 +415,8 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
         ASSERT_TRUE(sheet->recorder(ShortcutKind::paste).isRecording());
         xdotool({"key", "--clearmodifiers", keys});
         ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); })) << keys;
-        auto* shown = child<QLabel>(sheet, "pasteMessage");
-        EXPECT_EQ(shown->text().toStdString(), message);
+        EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(), message);
         EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
-        // The wrapped refusal shows whole, the keys to try included: the label
-        // has the height of all its lines, inside the sheet, above the buttons.
-        pump(200);
-        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << keys;
-        EXPECT_GT(shown->heightForWidth(shown->width()), shown->fontMetrics().height() * 3 / 2)
-            << keys << ": the refusal wraps";
-        const QRect onSheet(shown->mapTo(sheet, QPoint(0, 0)), shown->size());
-        EXPECT_TRUE(sheet->rect().contains(onSheet)) << keys;
-        auto* toggle = child<QPushButton>(sheet, "pasteToggle");
-        EXPECT_LE(onSheet.bottom(), toggle->mapTo(sheet, QPoint(0, 0)).y()) << keys;
-        auto* done = child<QPushButton>(sheet, "shortcutDone");
-        EXPECT_TRUE(sheet->rect().contains(QRect(done->mapTo(sheet, QPoint(0, 0)), done->size()))) << keys;
-        screenshot(sheet, std::string("shortcuts-refused-") + (keys[0] == 'c' ? "ctrl" : "super"));
     }
     pump(200);
     screenshot(sheet, "shortcuts-4-reserved");
