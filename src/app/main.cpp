@@ -10,7 +10,6 @@
 #include "app/Trash.h"
 #include "app/wiring/LinuxServices.h"
 #include "document/GuideDocument.h"
-#include "export/ExportOutput.h"
 #include "export/PastePanel.h"
 #include "model/AppPaths.h"
 #include "model/AtomicFile.h"
@@ -39,7 +38,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <thread>
 
 #ifndef QUORVA_VERSION
 #define QUORVA_VERSION "?"
@@ -118,11 +116,6 @@ int main(int argc, char* argv[])
     // No network at all: neither the configuration document nor the models.
     const bool offline = environmentFlag("QUORVA_OFFLINE");
     UserDefaults& defaults = UserDefaults::standard();
-    // Work folders of exports killed midway by an earlier run, removed beside the start-up.
-    const std::jthread workFolderCleanup([] {
-        if (const std::size_t removed = removeDeadWorkFolders())
-            Logger("Export").notice("Removed {} work folder(s) left by exports that were cut short", removed);
-    });
     SessionStore store;
     QtAppRuntime runtime;
 
@@ -175,13 +168,8 @@ int main(int argc, char* argv[])
     deps.pinFlowDesktop = [](PinFlowEnvironment& env) { fillDesktopPinFlow(env); };
     deps.memoryPressure = std::make_unique<MemoryPressureMonitor>(runtime, &MemoryPressureMonitor::readProcPressure);
     std::shared_ptr<DesktopHandoff> desktopHandoff = makeQtDesktopHandoff();
-    deps.shareGuideAsPDF = [&defaults, desktopHandoff, toast = deps.showToast](GuideDocument& document) {
-        // Written on a worker; the window keeps repainting meanwhile.
-        shareGuideAsPDFInBackground(document, defaults, desktopHandoff,
-                                    [toast](std::optional<std::filesystem::path> file, const std::string& error) {
-                                        if (!file && toast)
-                                            toast("Couldn't share the guide. " + error, "exclamationmark.triangle");
-                                    });
+    deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document) {
+        shareGuideAsPDF(document, defaults, *desktopHandoff);
     };
     deps.integrationAuthorizer = makeGoogleAuthorizer([&runtime, toast = deps.showToast](const std::string& message) {
         runtime.post([toast, message] {
