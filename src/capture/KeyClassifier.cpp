@@ -1,5 +1,7 @@
 #include "capture/KeyClassifier.h"
 
+#include "model/JsonCoding.h"
+#include "model/JsonNesting.h"
 #include "model/UnicodeText.h"
 #include "model/UserDefaults.h"
 
@@ -123,14 +125,17 @@ RecordingShortcutKey savedRecordingShortcut(const UserDefaults& defaults)
             return *decoded;
     }
     if (auto data = defaults.data(key)) {
-        auto json = nlohmann::json::parse(*data, nullptr, false);
+        auto json = jsonNestingWithin(*data, kMaxJsonNesting) ? nlohmann::json::parse(*data, nullptr, false)
+                                                               : nlohmann::json(nlohmann::json::value_t::discarded);
         if (!json.is_discarded()) {
             if (auto decoded = decodeShortcut(json))
                 return *decoded;
         }
     }
     if (auto textValue = defaults.string(key)) {
-        auto json = nlohmann::json::parse(*textValue, nullptr, false);
+        auto json = jsonNestingWithin(*textValue, kMaxJsonNesting)
+                        ? nlohmann::json::parse(*textValue, nullptr, false)
+                        : nlohmann::json(nlohmann::json::value_t::discarded);
         if (!json.is_discarded()) {
             if (auto decoded = decodeShortcut(json))
                 return *decoded;

@@ -1,5 +1,7 @@
 #include "capture/Shortcut.h"
 
+#include "model/JsonCoding.h"
+#include "model/JsonNesting.h"
 #include "model/ShownKeys.h"
 #include "model/UnicodeText.h"
 
@@ -258,6 +260,8 @@ std::string Shortcut::toJson() const
 
 std::optional<Shortcut> Shortcut::fromJson(std::string_view text)
 {
+    if (!jsonNestingWithin(text, kMaxJsonNesting)) // a stored value: refuse a runaway nesting
+        return std::nullopt;
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;

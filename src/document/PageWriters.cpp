@@ -105,6 +105,7 @@ public:
     // The picture of step `index` (0-based), waiting for it; taken in order.
     RenderedStep take(std::size_t index)
     {
+        RenderWatch::check();
         std::optional<QImage> picture;
         // A job still queued is done right here: the reader may itself be a
         // job of the pool, which must never wait for a thread of its own pool.
@@ -118,6 +119,7 @@ public:
         }
         if (launched_ < jobs_.size())
             launch(launched_++);
+        RenderWatch::stepTaken(index + 1, jobs_.size());
         return RenderedStep{jobs_[index].step, std::move(picture)};
     }
 
@@ -202,6 +204,33 @@ private:
 };
 
 } // namespace
+
+namespace {
+thread_local RenderWatch* currentWatch = nullptr;
+} // namespace
+
+RenderWatch::RenderWatch(Progress progress, const std::atomic<bool>* cancel)
+    : progress_(std::move(progress)), cancel_(cancel), outer_(currentWatch)
+{
+    currentWatch = this;
+}
+
+RenderWatch::~RenderWatch()
+{
+    currentWatch = outer_;
+}
+
+void RenderWatch::check()
+{
+    if (currentWatch && currentWatch->cancel_ && currentWatch->cancel_->load())
+        throw RenderCancelled();
+}
+
+void RenderWatch::stepTaken(std::size_t done, std::size_t total)
+{
+    if (currentWatch && currentWatch->progress_)
+        currentWatch->progress_(done, total);
+}
 
 std::vector<RenderedStep> renderStepImages(GuideDocument& document, int maxPixelWidth, bool fullResolution,
                                            bool background, bool highlights, const UserDefaults& defaults)

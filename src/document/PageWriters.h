@@ -4,8 +4,12 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +24,35 @@ class UserDefaults;
 struct RenderedStep {
     Step step;
     std::optional<QImage> image;
+};
+
+// A long export stopped by its Cancel.
+class RenderCancelled : public std::runtime_error {
+public:
+    RenderCancelled() : std::runtime_error("The export was cancelled.") {}
+};
+
+// Watches the step pictures the writers below take, on the thread it is made
+// on, while it lives: each picture taken reports (steps done, steps in all)
+// to `progress`, and once `cancel` holds the next picture throws
+// RenderCancelled instead. The innermost watch of a thread counts.
+class RenderWatch {
+public:
+    using Progress = std::function<void(std::size_t done, std::size_t total)>;
+    RenderWatch(Progress progress, const std::atomic<bool>* cancel);
+    ~RenderWatch();
+    RenderWatch(const RenderWatch&) = delete;
+    RenderWatch& operator=(const RenderWatch&) = delete;
+
+    // Throws RenderCancelled when the thread's watch was cancelled.
+    static void check();
+    // Reports a picture taken to the thread's watch.
+    static void stepTaken(std::size_t done, std::size_t total);
+
+private:
+    Progress progress_;
+    const std::atomic<bool>* cancel_;
+    RenderWatch* outer_;
 };
 
 // One picture per step, in guide order, numbered from 1. Hidden areas are

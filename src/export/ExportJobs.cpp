@@ -3,6 +3,7 @@
 #include "document/DocumentError.h"
 #include "document/GuideDocument.h"
 #include "document/PageWriters.h"
+#include "document/RenderFonts.h"
 #include "export/ExportOutput.h"
 #include "export/SharePage.h"
 #include "export/VideoWriterJob.h"
@@ -75,15 +76,35 @@ fs::path place(const fs::path& finished, const fs::path& folder, const std::stri
 } // namespace
 
 fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asImages, const std::string& name,
-                          const fs::path& folder, const UserDefaults& defaults)
+                          const fs::path& folder, const UserDefaults& defaults, const ExportProgress& progress,
+                          const std::atomic<bool>* cancel)
 {
     for (GuideDocument* document : documents)
         if (document->isDirty())
             document->save(); // a failure here is logged by the document; the export goes on
+    // The steps drawn of all guides, as one fraction.
+    std::size_t current = 0;
+    const auto watched = [&](std::size_t index) {
+        current = index;
+        return RenderWatch(
+            [&progress, &current, count = documents.size()](std::size_t done, std::size_t total) {
+                if (progress && total > 0)
+                    progress((double(current) + double(done) / double(total)) / double(std::max<std::size_t>(count, 1)));
+            },
+            cancel);
+    };
+    const auto checkCancel = [cancel] {
+        if (cancel && cancel->load())
+            throw RenderCancelled();
+    };
     PrivateWorkFolder work;
     if (documents.size() == 1 && !asImages) {
         const fs::path pdf = work.path() / "guide.pdf";
-        writeGuidePDF(*documents.front(), pdf, defaults);
+        {
+            const RenderWatch watch = watched(0);
+            writeGuidePDF(*documents.front(), pdf, defaults);
+        }
+        checkCancel();
         return place(pdf, folder, name, "pdf");
     }
     const fs::path pack = work.path() / "pack" / name;
@@ -91,12 +112,14 @@ fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asI
     if (documents.size() == 1) {
         const fs::path scratch = work.path() / "work";
         fs::create_directories(scratch);
+        const RenderWatch watch = watched(0);
         const ExportResult result = exportMarkdownFolder(*documents.front(), scratch, defaults);
         for (const auto& entry : fs::directory_iterator(result.path))
             fs::rename(entry.path(), pack / entry.path().filename());
     } else {
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const std::string entry = safeFileName(documents[i]->guide().title);
+            const RenderWatch watch = watched(i);
             if (asImages) {
                 const fs::path scratch = work.path() / ("work-" + std::to_string(i));
                 fs::create_directories(scratch);
@@ -107,16 +130,29 @@ fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asI
             }
         }
     }
+    checkCancel();
     ExportOutput output(folder, name, "zip");
     zipFolder(pack, output.temporaryPath());
+    checkCancel(); // the temporary file goes with `output`
     return output.commit();
 }
 
 fs::path writeHTML(GuideDocument& document, const std::string& name, const fs::path& folder,
-                   const UserDefaults& defaults)
+                   const UserDefaults& defaults, const ExportProgress& progress, const std::atomic<bool>* cancel)
 {
     document.save();
-    const std::string text = SharePage::make(document, defaults).html();
+    std::string text;
+    {
+        const RenderWatch watch(
+            [&progress](std::size_t done, std::size_t total) {
+                if (progress && total > 0)
+                    progress(double(done) / double(total));
+            },
+            cancel);
+        text = SharePage::make(document, defaults).html();
+    }
+    if (cancel && cancel->load())
+        throw RenderCancelled();
     ExportOutput output(folder, name, "html");
     writeAll(output.temporaryPath(), text);
     return output.commit();
@@ -216,6 +252,7 @@ void ExportJobRunner::finish(Result result)
 {
     if (worker_.joinable())
         worker_.join();
+    documents_.clear();
     running_ = false;
     auto done = std::move(done_);
     done_ = nullptr;
@@ -236,33 +273,28 @@ void ExportJobRunner::start(ExportFormat format, const std::vector<SessionSummar
     done_ = std::move(done);
     cancel_ = std::make_shared<std::atomic<bool>>(false);
 
-    // Documents: the open one for its session (unsaved edits included),
-    // else opened from its folder for this export.
-    std::vector<std::unique_ptr<GuideDocument>> owned;
+    // Documents: a copy of the open one for its session (unsaved edits
+    // included; the open one is saved first), else opened from its folder.
+    // The worker reads only these; the interface thread never waits for it.
+    documents_.clear();
     std::vector<GuideDocument*> documents;
     try {
         for (const SessionSummary& summary : guides) {
             if (GuideDocument* open = openDocument_ ? openDocument_(summary.id) : nullptr) {
-                documents.push_back(open);
+                if (open->isDirty())
+                    open->save(); // a failure here is logged by the document; the export goes on
+                documents_.push_back(std::make_unique<GuideDocument>(open->sessionID(), open->directory()));
+                documents_.back()->setGuide(open->guide());
             } else {
-                owned.push_back(std::make_unique<GuideDocument>(summary.id, summary.directory));
-                documents.push_back(owned.back().get());
+                documents_.push_back(std::make_unique<GuideDocument>(summary.id, summary.directory));
             }
+            documents.push_back(documents_.back().get());
         }
         if (format == ExportFormat::gif || format == ExportFormat::video || format == ExportFormat::html) {
             if (documents.empty())
                 throw ExportError("There is no guide to export.");
         }
-        if (format == ExportFormat::html) {
-            const fs::path file = writeHTML(*documents.front(), name, folder, defaults_);
-            finish({file, {}, false});
-            return;
-        }
-        if (format != ExportFormat::gif && format != ExportFormat::video) {
-            const fs::path file = writePDFOrImages(documents, format != ExportFormat::pdf, name, folder, defaults_);
-            finish({file, {}, false});
-            return;
-        }
+        renderfonts::ensureLoaded(); // on this thread, before any drawing
         const MotionSettings settings = MotionSettings::read(defaults_);
         auto cancel = cancel_;
         QPointer<ExportJobRunner> self(this);
@@ -270,32 +302,75 @@ void ExportJobRunner::start(ExportFormat format, const std::vector<SessionSummar
             QMetaObject::invokeMethod(
                 self.data(), [self, result] { if (self) self->finish(result); }, Qt::QueuedConnection);
         };
+        // Failures as the run reports them; a cancelled drawing is no failure.
+        auto guarded = [post](std::function<Result()> job) {
+            try {
+                post(job());
+            } catch (const RenderCancelled&) {
+                post({std::nullopt, {}, true});
+            } catch (const GIFExportError& e) {
+                post({std::nullopt, e.what(), e.kind() == GIFExportError::Kind::cancelled});
+            } catch (const VideoExportError& e) {
+                post({std::nullopt, e.what(), e.kind() == VideoExportError::Kind::cancelled});
+            } catch (const std::exception& e) {
+                post({std::nullopt, describeExportFailure(e), false});
+            }
+        };
+        const UserDefaults* defaults = &defaults_;
         std::function<void()> work;
-        if (format == ExportFormat::gif) {
-            auto input = std::make_shared<GIFJobInput>(prepareGIF(*documents.front(), settings, defaults_));
-            work = [input, name, folder, progress, cancel, post] {
-                try {
-                    post({writeGIF(*input, name, folder, progress, cancel.get()), {}, false});
-                } catch (const GIFExportError& e) {
-                    post({std::nullopt, e.what(), e.kind() == GIFExportError::Kind::cancelled});
-                } catch (const std::exception& e) {
-                    post({std::nullopt, describeExportFailure(e), false});
-                }
+        if (format == ExportFormat::html) {
+            GuideDocument* document = documents.front();
+            work = [guarded, document, name, folder, progress, cancel, defaults] {
+                guarded([&]() -> Result {
+                    return {writeHTML(*document, name, folder, *defaults, progress, cancel.get()), {}, false};
+                });
+            };
+        } else if (format != ExportFormat::gif && format != ExportFormat::video) {
+            const bool asImages = format != ExportFormat::pdf;
+            work = [guarded, documents, asImages, name, folder, progress, cancel, defaults] {
+                guarded([&]() -> Result {
+                    return {writePDFOrImages(documents, asImages, name, folder, *defaults, progress, cancel.get()),
+                            {},
+                            false};
+                });
+            };
+        } else if (format == ExportFormat::gif) {
+            // The steps are drawn first (the first part of the progress), then encoded.
+            GuideDocument* document = documents.front();
+            work = [guarded, document, settings, name, folder, progress, cancel, defaults] {
+                guarded([&]() -> Result {
+                    constexpr double kDrawing = 0.3;
+                    GIFJobInput input;
+                    {
+                        const RenderWatch watch(
+                            [&progress](std::size_t done, std::size_t total) {
+                                if (progress && total > 0)
+                                    progress(kDrawing * double(done) / double(total));
+                            },
+                            cancel.get());
+                        input = prepareGIF(*document, settings, *defaults);
+                    }
+                    const bool drawn = input.options.style == GIFExportOptions::Style::steps;
+                    const ExportProgress encoding = [&progress, drawn](double fraction) {
+                        if (progress)
+                            progress(drawn ? kDrawing + (1 - kDrawing) * fraction : fraction);
+                    };
+                    return {writeGIF(input, name, folder, encoding, cancel.get()), {}, false};
+                });
             };
         } else {
             const bool hasAudio = !guides.empty() && guides.front().hasAudio;
             auto input = std::make_shared<VideoJobInput>(prepareVideo(*documents.front(), settings, hasAudio));
-            work = [input, name, folder, progress, cancel, post] {
-                try {
-                    post({writeVideo(*input, name, folder, progress, cancel.get()), {}, false});
-                } catch (const VideoExportError& e) {
-                    post({std::nullopt, e.what(), e.kind() == VideoExportError::Kind::cancelled});
-                } catch (const std::exception& e) {
-                    post({std::nullopt, describeExportFailure(e), false});
-                }
+            work = [guarded, input, name, folder, progress, cancel] {
+                guarded([&]() -> Result {
+                    return {writeVideo(*input, name, folder, progress, cancel.get()), {}, false};
+                });
             };
         }
-        worker_ = std::thread(std::move(work));
+        worker_ = std::thread([this, work = std::move(work)] {
+            workerThread_ = std::this_thread::get_id();
+            work();
+        });
     } catch (const std::exception& e) {
         finish({std::nullopt, describeExportFailure(e), false});
     }

@@ -2,9 +2,9 @@
 
 // The export jobs: one guide or several written as one file of the chosen
 // format into a folder, under a free name that never replaces anything.
-// PDF, pictures and the HTML page are made on the interface thread (they
-// read the open guide); the GIF and the video are prepared there and
-// encoded on a worker thread, with progress and a cancel flag.
+// Every job runs on a worker thread with progress and a cancel flag; the
+// interface thread only saves the open guide and takes a copy of it for the
+// worker, so the window keeps repainting while the steps are drawn.
 
 #include "export/ExportFormat.h"
 #include "export/GifExporter.h"
@@ -52,14 +52,17 @@ struct MotionSettings {
 // PDF of one guide, else a zip of a pack folder named `name` holding one PDF
 // (or one pictures folder) per guide; pictures of one guide go directly in
 // the pack. Work happens in a private temporary folder that is always
-// removed. Throws.
+// removed. Reports the steps drawn as a fraction of all to `progress`; once
+// `cancel` holds, throws RenderCancelled and leaves no file. Throws.
 std::filesystem::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asImages,
                                        const std::string& name, const std::filesystem::path& folder,
-                                       const UserDefaults& defaults);
+                                       const UserDefaults& defaults, const ExportProgress& progress = {},
+                                       const std::atomic<bool>* cancel = nullptr);
 
-// The single-file HTML page of the guide. Throws.
+// The single-file HTML page of the guide; progress and cancel as above. Throws.
 std::filesystem::path writeHTML(GuideDocument& document, const std::string& name,
-                                const std::filesystem::path& folder, const UserDefaults& defaults);
+                                const std::filesystem::path& folder, const UserDefaults& defaults,
+                                const ExportProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
 // What the GIF job needs, taken from the open guide on the interface thread.
 struct GIFJobInput {
@@ -85,9 +88,10 @@ std::filesystem::path writeVideo(const VideoJobInput& input, const std::string& 
                                  const std::filesystem::path& folder, const ExportProgress& progress,
                                  const std::atomic<bool>* cancel);
 
-// Runs one export of the chosen guides: the interface-thread part at once,
-// the motion encoders on a worker thread. The answer comes back on the
-// interface thread through `done` (a path, or the failure's sentence).
+// Runs one export of the chosen guides: the open guide is saved and copied
+// at once, then everything is drawn and written on a worker thread. The
+// answer comes back on the interface thread through `done` (a path, or the
+// failure's sentence, or cancelled).
 class ExportJobRunner : public QObject {
     Q_OBJECT
 public:
@@ -105,9 +109,12 @@ public:
     void start(ExportFormat format, const std::vector<SessionSummary>& guides, const std::string& name,
                const std::filesystem::path& folder, std::function<void(double)> progress,
                std::function<void(Result)> done);
-    // Stops a running GIF or video within a frame; its partial file goes.
+    // Stops a running export within a step or a frame; its partial file goes.
     void cancel();
     bool isRunning() const { return running_; }
+
+    // The thread the last export's work ran on (for checks).
+    std::thread::id workerThread() const { return workerThread_; }
 
 private:
     void finish(Result result);
@@ -118,6 +125,10 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::function<void(Result)> done_;
     bool running_ = false;
+    // The guides the worker reads: copies of the open ones, and those opened
+    // for this export. Made and destroyed on the interface thread.
+    std::vector<std::unique_ptr<GuideDocument>> documents_;
+    std::thread::id workerThread_;
 };
 
 } // namespace quorva

@@ -1,5 +1,8 @@
 #include "export/ExportOutput.h"
 
+#include "model/AppPaths.h"
+#include "model/ProcessLiveness.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -7,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -116,14 +120,73 @@ fs::path ExportOutput::commit()
     throwErrno("Couldn't name the exported file", folder_, EEXIST);
 }
 
+fs::path workFoldersRoot()
+{
+    return cacheDirectory() / "work";
+}
+
 PrivateWorkFolder::PrivateWorkFolder(const std::string& prefix)
 {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    // The work folders live under the application's own cache folder, named with
+    // the process id, so that those of a killed process can be found and removed.
+    const fs::path root = workFoldersRoot();
+    std::error_code error;
+    fs::create_directories(root, error);
+    struct stat info {};
+    if (::lstat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        throwErrno("Couldn't make a work folder", root, error ? error.value() : ENOTDIR);
+    ::chmod(root.c_str(), 0700);
+    // The first work folder of a run also removes those of runs killed midway
+    // (the application sweeps them at start-up too).
+    static std::once_flag swept;
+    std::call_once(swept, [&root] { removeDeadWorkFolders(root); });
+    std::string pattern = (root / (prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) // mkdtemp makes the folder with mode 0700
-        throwErrno("Couldn't make a work folder", fs::temp_directory_path(), errno);
+        throwErrno("Couldn't make a work folder", root, errno);
     path_ = buffer.data();
+}
+
+std::optional<long> workFolderOwner(std::string_view name)
+{
+    // prefix "-" pid "-" six characters from mkdtemp
+    if (name.size() < 9 || name[name.size() - 7] != '-')
+        return std::nullopt;
+    const std::string_view head = name.substr(0, name.size() - 7);
+    const std::size_t dash = head.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 == head.size() || head.size() - dash - 1 > 10)
+        return std::nullopt;
+    const std::string_view digits = head.substr(dash + 1);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stol(std::string(digits));
+}
+
+std::size_t removeDeadWorkFolders(const fs::path& root)
+{
+    std::size_t removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(root, ec);
+    if (ec)
+        return 0;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const fs::path folder = it->path();
+        const std::optional<long> owner = workFolderOwner(folder.filename().string());
+        struct stat info {};
+        if (!owner || *owner == ::getpid() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        const double written =
+            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+        if (!writerHasEnded(*owner, written))
+            continue;
+        std::error_code removeError;
+        fs::remove_all(folder, removeError);
+        removed += !removeError;
+    }
+    return removed;
 }
 
 PrivateWorkFolder::~PrivateWorkFolder()

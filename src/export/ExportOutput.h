@@ -4,8 +4,11 @@
 // written beside its final place and linked there without ever replacing
 // what exists, private work folders, and zip archives.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorva {
 
@@ -44,8 +47,13 @@ private:
     bool committed_ = false;
 };
 
-// A private folder (mode 0700) under the temporary folder, removed with all
-// its content when the object goes away, also after a failure.
+// Where the work folders of exports are made: "work" in the application's
+// cache folder (mode 0700).
+std::filesystem::path workFoldersRoot();
+
+// A private folder (mode 0700) under workFoldersRoot(), named `prefix`, the
+// process id, "-" and six random characters; removed with all its content
+// when the object goes away, also after a failure.
 class PrivateWorkFolder {
 public:
     // Throws filesystem_error.
@@ -58,6 +66,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The process id in a work folder's name, or nothing for another name.
+std::optional<long> workFolderOwner(std::string_view name);
+
+// Removes the work folders in `root` left by processes that have ended (an
+// export killed midway). Those of running processes stay. Returns how many
+// were removed; never throws.
+std::size_t removeDeadWorkFolders(const std::filesystem::path& root = workFoldersRoot());
 
 // Writes a zip archive of `folder` (the folder itself as the top entry, its
 // files and subfolders below it) to `target`, replacing `target`. Throws

@@ -47,6 +47,15 @@ fs::path configurationDirectory()
     return temporaryDirectory() / "Quorva";
 }
 
+fs::path cacheDirectory()
+{
+    if (auto cache = absoluteEnv("XDG_CACHE_HOME"))
+        return *cache / "Quorva";
+    if (auto home = homeDirectory())
+        return *home / ".cache" / "Quorva";
+    return temporaryDirectory() / "Quorva";
+}
+
 fs::path temporaryDirectory()
 {
     if (auto tmp = absoluteEnv("TMPDIR"))

@@ -12,6 +12,10 @@ std::optional<std::filesystem::path> applicationSupportDirectory();
 // $XDG_CONFIG_HOME/Quorva (else ~/.config/Quorva): where the settings file lives.
 std::filesystem::path configurationDirectory();
 
+// $XDG_CACHE_HOME/Quorva (else ~/.cache/Quorva): files that can be made again,
+// and the work folders of exports.
+std::filesystem::path cacheDirectory();
+
 // The process's temporary folder ($TMPDIR, else /tmp).
 std::filesystem::path temporaryDirectory();
 

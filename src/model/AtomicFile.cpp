@@ -1,5 +1,7 @@
 #include "model/AtomicFile.h"
 
+#include "model/ProcessLiveness.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -261,12 +263,17 @@ bool isAtomicWriteLeftover(const fs::path& file)
     }
     if (*writer == ::getpid())
         return !isWriting(file);
-    if (!processExists(*writer))
+    return writerHasEnded(*writer, written);
+}
+
+bool writerHasEnded(long pid, double writtenAt)
+{
+    if (!processExists(pid))
         return true;
-    // A live process with that id that started after the file was written
-    // is not its writer (process ids are reused).
-    const std::optional<double> start = processStartTime(*writer);
-    return start && written < *start - kStartTimeSlack;
+    // A live process with that id that started after the last write is not
+    // the writer (process ids are reused).
+    const std::optional<double> start = processStartTime(pid);
+    return start && writtenAt < *start - kStartTimeSlack;
 }
 
 std::size_t removeAtomicWriteLeftovers(const fs::path& folder)

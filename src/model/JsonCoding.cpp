@@ -1,4 +1,6 @@
 #include "model/JsonCoding.h"
+
+#include "model/JsonNesting.h"
 #include "model/SharedJsonCoders.h"
 
 #include <charconv>
@@ -349,8 +351,50 @@ std::string writeJsonText(const Json& value, bool pretty)
     return out;
 }
 
+bool jsonNestingWithin(std::string_view bytes, std::size_t limit)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit)
+                return false;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 Json parseJsonText(std::string_view bytes)
 {
+    // Parsing, copying and freeing a value all recurse once per level: a file nested deeper
+    // than any stored value ever is gets refused before it can run the stack out.
+    if (!jsonNestingWithin(bytes, kMaxJsonNesting))
+        throw DecodingError(DecodingError::Kind::dataCorrupted, "",
+                            "The given data was not valid JSON. It is nested more than " +
+                                std::to_string(kMaxJsonNesting) + " levels deep.");
     try {
         return Json::parse(bytes.begin(), bytes.end());
     } catch (const Json::exception& error) {

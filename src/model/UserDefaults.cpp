@@ -2,6 +2,7 @@
 
 #include "model/AppPaths.h"
 #include "model/AtomicFile.h"
+#include "model/JsonCoding.h"
 #include "model/Logger.h"
 
 #include <system_error>
@@ -33,7 +34,7 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file))
     if (!bytes)
         return;
     try {
-        Value json = Value::parse(*bytes);
+        Value json = parseJsonText(*bytes);
         if (!json.is_object())
             throw std::runtime_error("not a JSON object");
         for (auto& [key, value] : json.items())

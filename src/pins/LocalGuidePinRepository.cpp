@@ -99,6 +99,9 @@ const PinsFileContents& LocalGuidePinRepository::load()
 {
     if (cache_)
         return *cache_;
+    // A save cut short by a killed process leaves its temporary file beside the list.
+    if (const std::size_t removed = removeAtomicWriteLeftovers(folder_))
+        pinsLog().info("Removed {} temporary file(s) left by interrupted saves of pins.json", removed);
     PinsFileContents contents;
     std::string bytes;
     switch (readBytes(file(), bytes)) {

@@ -1,5 +1,6 @@
 #include "publish/GuidePublisher.h"
 
+#include "model/JsonCoding.h"
 #include "model/UserDefaults.h"
 #include "publish/GoogleAuthorizer.h"
 #include "publish/GoogleDrive.h"
@@ -107,9 +108,15 @@ GuidePublisher::~GuidePublisher()
 void GuidePublisher::load()
 {
     std::optional<nlohmann::json> list = defaults_.object(kPublishedKey);
-    if (list && list->is_object() && list->contains("@data")) // stored as raw bytes
-        if (const auto bytes = defaults_.data(kPublishedKey))
-            list = nlohmann::json::parse(*bytes, nullptr, false);
+    if (list && list->is_object() && list->contains("@data")) { // stored as raw bytes
+        if (const auto bytes = defaults_.data(kPublishedKey)) {
+            try {
+                list = parseJsonText(*bytes);
+            } catch (const DecodingError&) {
+                list.reset();
+            }
+        }
+    }
     if (!list || !list->is_array())
         return;
     std::vector<PublishedGuide> records;

@@ -1,5 +1,6 @@
 #include "publish/IntegrationStore.h"
 
+#include "model/JsonCoding.h"
 #include "model/UserDefaults.h"
 
 namespace quorva {
@@ -25,7 +26,7 @@ IntegrationStore::IntegrationStore(std::shared_ptr<IntegrationAuthorizer> author
     std::map<std::string, StorageFolder> folders;
     if (const auto bytes = defaults_.data(kFoldersKey)) {
         try {
-            const auto json = nlohmann::json::parse(*bytes);
+            const auto json = parseJsonText(*bytes);
             if (!json.is_object())
                 throw std::runtime_error("not an object");
             for (const auto& [key, item] : json.items())

@@ -5,9 +5,15 @@
 #include "model/AppPaths.h"
 #include "publish/HttpTransport.h"
 
+#include "document/RenderFonts.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QMetaObject>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -68,6 +74,41 @@ std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefault
     return file;
 }
 
+void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults,
+                                 std::shared_ptr<DesktopHandoff> desktop, ShareDone done,
+                                 std::function<void(std::function<void()>)> executor)
+{
+    // The worker reads a copy: the open document stays the interface thread's.
+    auto copy = std::make_shared<GuideDocument>(document.sessionID(), document.directory());
+    copy->setGuide(document.guide());
+    renderfonts::ensureLoaded(); // on this thread, before any drawing
+    if (!executor)
+        executor = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    const UserDefaults* settings = &defaults;
+    executor([copy = std::move(copy), settings, desktop = std::move(desktop), done = std::move(done)]() mutable {
+        std::optional<std::filesystem::path> file;
+        std::string error;
+        try {
+            removeOldSharedPDFs();
+            file = writeGuidePDFForSharing(*copy, *settings);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [copy = std::move(copy), desktop = std::move(desktop), done = std::move(done), file, error]() mutable {
+                copy.reset(); // made on the interface thread, and let go there
+                if (file && desktop) {
+                    desktop->openFile(*file);
+                    desktop->revealFile(*file);
+                }
+                if (done)
+                    done(file, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 namespace {
 class QtDesktopHandoff final : public DesktopHandoff {
 public:
@@ -80,8 +121,13 @@ public:
         auto message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                       "org.freedesktop.FileManager1", "ShowItems");
         message << QStringList{QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()} << QString();
-        const auto reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 3000);
-        return reply.type() == QDBusMessage::ReplyMessage;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return false;
+        // Asked without waiting; a file manager that doesn't answer within 3 s is given up on.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 3000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+        return true;
     }
     bool openWebAddress(const std::string& url) override
     {

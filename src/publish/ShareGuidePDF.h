@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorva {
@@ -20,6 +22,7 @@ public:
     virtual ~DesktopHandoff() = default;
     virtual bool openFile(const std::filesystem::path& file) = 0;
     // Shows the file selected in the file manager (FileManager1 ShowItems).
+    // Never waits for the file manager: true when the request could be sent.
     virtual bool revealFile(const std::filesystem::path& file) = 0;
     // Opens an address in the browser; refuses anything but https.
     virtual bool openWebAddress(const std::string& url) = 0;
@@ -43,5 +46,15 @@ void removeOldSharedPDFs(std::chrono::seconds age = std::chrono::hours(24));
 
 // Writes, opens and reveals; throws with the message the user reads.
 std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefaults& defaults, DesktopHandoff& desktop);
+
+// The same without making the interface thread wait: the guide as it is now
+// is copied, the PDF is written by `executor` (the shared thread pool when
+// empty), and on the interface thread the file is opened and revealed and
+// `done` gets the file, or nothing and the message the user reads. Throws
+// only when the guide can't be copied.
+using ShareDone = std::function<void(std::optional<std::filesystem::path> file, const std::string& error)>;
+void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults,
+                                 std::shared_ptr<DesktopHandoff> desktop, ShareDone done,
+                                 std::function<void(std::function<void()>)> executor = {});
 
 } // namespace quorva

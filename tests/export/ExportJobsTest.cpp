@@ -9,7 +9,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QElapsedTimer>
+
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -143,6 +147,117 @@ TEST_F(ExportJobsTest, GifJobNamesTheFileOnlyWhenComplete)
     EXPECT_TRUE(folderNames(out.path()).empty()) << "a cancelled GIF leaves nothing";
     cancel = false;
     EXPECT_EQ(writeGIF(input, "Anim", out.path(), nullptr, &cancel), out / "Anim.gif");
+}
+
+// Runs one export through the runner; the interface thread only turns its loop.
+struct RunnerOutcome {
+    std::optional<ExportJobRunner::Result> result;
+    bool answeredInsideStart = false;
+    std::vector<double> fractions;
+    bool progressOnInterfaceThread = false;
+    std::thread::id worker;
+};
+
+RunnerOutcome runExport(ExportFormat format, const std::vector<SessionSummary>& guides, const fs::path& folder,
+                        UserDefaults& defaults, bool cancelAtFirstStep,
+                        ExportJobRunner::OpenDocument open = nullptr)
+{
+    RunnerOutcome outcome;
+    ExportJobRunner runner(std::move(open), defaults);
+    const auto interfaceThread = std::this_thread::get_id();
+    std::mutex mutex;
+    runner.start(
+        format, guides, "Out", folder,
+        [&](double fraction) {
+            const std::lock_guard lock(mutex);
+            outcome.fractions.push_back(fraction);
+            outcome.progressOnInterfaceThread |= std::this_thread::get_id() == interfaceThread;
+            if (cancelAtFirstStep)
+                runner.cancel(); // as Cancel pressed while the first step is drawn
+        },
+        [&](ExportJobRunner::Result result) { outcome.result = std::move(result); });
+    outcome.answeredInsideStart = outcome.result.has_value();
+    QElapsedTimer waited;
+    waited.start();
+    while (!outcome.result && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    outcome.worker = runner.workerThread();
+    return outcome;
+}
+
+struct WorkerCase {
+    const char* name;
+    ExportFormat format;
+    const char* extension;
+};
+
+class ExportOnAWorker : public ExportJobsTest, public ::testing::WithParamInterface<WorkerCase> {};
+
+// The PDF, pictures, HTML page and steps GIF used to be drawn on the interface
+// thread (the window froze for the whole export). They are drawn on a worker,
+// with progress; the answer comes later, through the loop.
+TEST_P(ExportOnAWorker, DrawsOffTheInterfaceThreadWithProgress)
+{
+    SessionSummary guide;
+    guide.id = a.manifest.id;
+    guide.directory = a.dir.path();
+    const std::size_t before = workFolders();
+    const RunnerOutcome outcome = runExport(GetParam().format, {guide}, out.path(), defaults, false);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_FALSE(outcome.answeredInsideStart) << "the interface thread waited for the export";
+    ASSERT_TRUE(outcome.result->file) << outcome.result->error;
+    EXPECT_EQ(*outcome.result->file, out / (std::string("Out.") + GetParam().extension));
+    EXPECT_NE(outcome.worker, std::thread::id());
+    EXPECT_NE(outcome.worker, std::this_thread::get_id());
+    EXPECT_FALSE(outcome.progressOnInterfaceThread);
+    ASSERT_FALSE(outcome.fractions.empty());
+    EXPECT_TRUE(std::is_sorted(outcome.fractions.begin(), outcome.fractions.end()));
+    EXPECT_GT(outcome.fractions.back(), 0.0);
+    EXPECT_LE(outcome.fractions.back(), 1.0);
+    EXPECT_EQ(workFolders(), before);
+}
+
+// Cancel while the first step is drawn: the export stops, nothing gets the
+// final name (no temporary file either) and the work folder goes.
+TEST_P(ExportOnAWorker, CancelLeavesNoFile)
+{
+    SessionSummary guide;
+    guide.id = a.manifest.id;
+    guide.directory = a.dir.path();
+    const std::size_t before = workFolders();
+    const RunnerOutcome outcome = runExport(GetParam().format, {guide}, out.path(), defaults, true);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.result->cancelled) << outcome.result->error;
+    EXPECT_FALSE(outcome.result->file);
+    EXPECT_TRUE(outcome.result->error.empty()) << "a cancel is no failure: " << outcome.result->error;
+    EXPECT_TRUE(folderNames(out.path()).empty());
+    EXPECT_EQ(workFolders(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportOnAWorker,
+                         ::testing::Values(WorkerCase{"Pdf", ExportFormat::pdf, "pdf"},
+                                           WorkerCase{"Images", ExportFormat::images, "zip"},
+                                           WorkerCase{"Html", ExportFormat::html, "html"},
+                                           WorkerCase{"StepsGif", ExportFormat::gif, "gif"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The open guide's unsaved edits reach the export, drawn from a copy: the
+// worker never reads the document the editor changes.
+TEST_F(ExportJobsTest, RunnerExportsTheOpenGuidesEditsFromACopy)
+{
+    auto document = a.open();
+    Guide edited = document->guide();
+    edited.title = "Edited while open";
+    document->setGuide(edited);
+    document->markDirty();
+    SessionSummary guide;
+    guide.id = a.manifest.id;
+    guide.directory = a.dir.path();
+    const RunnerOutcome outcome = runExport(ExportFormat::html, {guide}, out.path(), defaults, false,
+                                            [&](const Uuid& id) { return id == a.manifest.id ? document.get() : nullptr; });
+    ASSERT_TRUE(outcome.result && outcome.result->file);
+    EXPECT_NE(readFile(*outcome.result->file).find("Edited while open"), std::string::npos);
+    EXPECT_FALSE(document->isDirty()) << "saved first";
 }
 
 TEST_F(ExportJobsTest, VideoWithNarrationWhoseFileIsGoneFailsAndLeavesNothing)

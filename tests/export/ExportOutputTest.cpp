@@ -1,5 +1,6 @@
 #include "export/ExportOutput.h"
 
+#include "ExportTestSupport.h"
 #include "model/AtomicFile.h"
 #include "support/TempDir.h"
 
@@ -10,6 +11,8 @@
 
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -98,10 +101,14 @@ TEST(ExportOutputTest, MissingOrReadOnlyFolderFailsBeforeAnyWork)
 
 TEST(ExportOutputTest, WorkFolderIsPrivateAndRemovedOnEveryPath)
 {
+    test::OwnTemporaryFolder tmp;
     fs::path kept;
     try {
         PrivateWorkFolder work;
         kept = work.path();
+        // Under the application's own cache folder, never loose in the temporary folder.
+        EXPECT_EQ(kept.parent_path(), tmp.path() / "Quorva" / "work");
+        EXPECT_EQ(workFolderOwner(kept.filename().string()), ::getpid());
         struct stat info {};
         ASSERT_EQ(::stat(kept.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -110,6 +117,68 @@ TEST(ExportOutputTest, WorkFolderIsPrivateAndRemovedOnEveryPath)
     } catch (const std::runtime_error&) {
     }
     EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(ExportOutputTest, WorkFolderOwnerIsReadFromTheName)
+{
+    struct Case {
+        const char* name;
+        std::optional<long> owner;
+    };
+    const Case cases[] = {
+        {"quorva-export-1234-aB3xYz", 1234},
+        {"quorva-publish-7-000000", 7},
+        {"quorva-export-aB3xYz", std::nullopt},        // no process id
+        {"quorva-export-12x4-aB3xYz", std::nullopt},
+        {"quorva-export-1234-aB3xY", std::nullopt},    // five characters
+        {"quorva-export--aB3xYz", std::nullopt},
+        {"quorva-export-12345678901-aB3xYz", std::nullopt},
+        {"notes", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(workFolderOwner(c.name), c.owner) << c.name;
+}
+
+// A killed export leaves its work folder (rendered step pictures): the next
+// start removes those of processes that have ended, never those of a running one.
+TEST(ExportOutputTest, WorkFoldersOfEndedProcessesAreRemoved)
+{
+    test::OwnTemporaryFolder tmp;
+    PrivateWorkFolder ours; // this process runs on (made first: a run's first work folder sweeps too)
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        ::close(pipeEnds[0]);
+        PrivateWorkFolder work; // never removed: the process is killed midway
+        writeText(work.path() / "steps" / "1.png", "picture");
+        const std::string path = work.path().string() + "\n";
+        [[maybe_unused]] const auto written = ::write(pipeEnds[1], path.data(), path.size());
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string line;
+    char c = 0;
+    while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+        line.push_back(c);
+    ::close(pipeEnds[0]);
+    ::kill(killed, SIGKILL);
+    int status = 0;
+    ::waitpid(killed, &status, 0);
+    const fs::path leftover = line;
+    ASSERT_TRUE(fs::exists(leftover / "steps" / "1.png")) << line;
+
+    const fs::path ofLiveProcess = workFoldersRoot() / ("quorva-export-" + std::to_string(::getppid()) + "-abcdef");
+    const fs::path notAWorkFolder = workFoldersRoot() / "keep";
+    fs::create_directories(ofLiveProcess);
+    fs::create_directories(notAWorkFolder);
+
+    EXPECT_EQ(removeDeadWorkFolders(), 1u);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(ours.path()));
+    EXPECT_TRUE(fs::exists(ofLiveProcess));
+    EXPECT_TRUE(fs::exists(notAWorkFolder));
 }
 
 TEST(ExportOutputTest, ZipHoldsThePackFolderAndItsContent)

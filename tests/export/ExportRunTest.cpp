@@ -103,11 +103,16 @@ protected:
         ExportRun run(jobs, publishing, hooks);
         std::optional<bool> closed;
         run.start(model, format, &progress, [this] { ++uploading; }, [&](bool close) { closed = close; });
+        waitFor([&] { return closed.has_value(); });
+        return closed;
+    }
+    // Turns the loop until `done` holds (a generous deadline for a failure only).
+    static void waitFor(const std::function<bool()>& done)
+    {
         QElapsedTimer waited;
         waited.start();
-        while (!closed && waited.elapsed() < 10000)
+        while (!done() && waited.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return closed;
     }
     std::size_t publishFolders() const { return tmp_.count("quorva-publish-"); }
 
@@ -233,7 +238,7 @@ TEST_F(ExportRunTest, PublishWaitsForTheAnswerAndALateAnswerIsDropped)
         ExportJobRunner jobs(nullptr, defaults);
         ExportRun run(jobs, publishing, hooks);
         run.start(model, ExportFormat::pdf, &progress, [this] { ++uploading; }, [&](bool close) { closed = close; });
-        QCoreApplication::processEvents();
+        waitFor([&] { return !publishing.held.empty(); }); // the PDF is made on a worker
         ASSERT_EQ(publishing.held.size(), 1u);
         EXPECT_FALSE(closed) << "still uploading";
         EXPECT_EQ(uploading, 1);
@@ -249,6 +254,7 @@ TEST_F(ExportRunTest, PublishWaitsForTheAnswerAndALateAnswerIsDropped)
         ExportJobRunner jobs(nullptr, defaults);
         ExportRun run(jobs, publishing, hooks);
         run.start(model, ExportFormat::pdf, &progress, {}, [&](bool close) { closed = close; });
+        waitFor([&] { return !publishing.held.empty(); });
         ASSERT_EQ(publishing.held.size(), 1u);
     }
     publishing.held.front()();

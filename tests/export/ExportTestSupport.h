@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 #include <fstream>
 
 namespace quorva::test {
@@ -34,34 +36,47 @@ inline void completeRecording(RecordingFolder& folder)
 // the work folders the exports leave there; the earlier value comes back after.
 class OwnTemporaryFolder {
 public:
+    // Both the temporary folder and the cache folder (where export work
+    // folders are made) point into a folder of the test's own.
     OwnTemporaryFolder()
     {
-        if (const char* previous = std::getenv("TMPDIR"))
-            previous_ = previous;
-        ::setenv("TMPDIR", folder_.path().c_str(), 1);
+        for (const char* name : {"TMPDIR", "XDG_CACHE_HOME"}) {
+            if (const char* previous = std::getenv(name))
+                previous_.emplace_back(name, previous);
+            else
+                previous_.emplace_back(name, std::nullopt);
+            ::setenv(name, folder_.path().c_str(), 1);
+        }
     }
     ~OwnTemporaryFolder()
     {
-        if (previous_)
-            ::setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        for (const auto& [name, value] : previous_) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
     }
     OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
     OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
 
-    // The folders in it whose names begin with `prefix`.
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+    // The folders in it, or among the work folders below it, whose names begin with `prefix`.
     std::size_t count(std::string_view prefix) const
     {
         std::size_t n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            n += entry.path().filename().string().rfind(prefix, 0) == 0;
+        for (const auto& folder : {folder_.path(), folder_.path() / "Quorva" / "work"}) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+                n += entry.path().filename().string().rfind(prefix, 0) == 0;
+        }
         return n;
     }
 
 private:
     TempDir folder_;
-    std::optional<std::string> previous_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> previous_;
 };
 
 // A mono 16-bit 44.1 kHz WAV file with a 440 Hz tone.

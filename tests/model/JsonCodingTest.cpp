@@ -1,7 +1,9 @@
 #include "model/AtomicFile.h"
+#include "model/JsonNesting.h"
 #include "model/Guide.h"
 #include "model/RecordingManifest.h"
 #include "model/SharedJsonCoders.h"
+#include "model/TimelineEvent.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,64 @@ TEST(SharedJsonDecoder, ReportsWhatAndWhere)
             EXPECT_EQ(error.path(), c.path) << c.text;
         }
     }
+}
+
+namespace {
+
+// `levels` arrays inside each other, in a member of an otherwise plain object.
+std::string nestedObject(std::size_t levels)
+{
+    return "{\"title\":\"T\",\"steps\":" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+} // namespace
+
+TEST(JsonNesting, CountsArraysAndObjectsOutsideStrings)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        bool within;
+    };
+    const Case cases[] = {
+        {"{}", 1, true},
+        {"{\"a\":[]}", 1, false},
+        {"{\"a\":[]}", 2, true},
+        {"[[],[],[]]", 2, true},                  // siblings don't add up
+        {"\"[[[[[[\"", 1, true},                 // brackets inside a string
+        {"[\"\\\"[[[[\"]", 1, true},            // an escaped quote doesn't end the string
+        {"[\"\\\\\",[[[]]]]", 3, false},         // an escaped backslash does
+        {"]]]]{", 1, true},                       // closers first never go below zero
+        {std::string(513, '['), kMaxJsonNesting, false},
+        {std::string(512, '[') + std::string(512, ']'), kMaxJsonNesting, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jsonNestingWithin(c.text, c.limit), c.within) << c.text.substr(0, 40);
+}
+
+// Parsing, copying and freeing recurse once per level: a file nested 200,000 levels deep
+// must be refused before any of them runs the stack out. Each stored record is read
+// through the same decoder.
+TEST(SharedJsonDecoder, RefusesStoredFilesNestedTooDeep)
+{
+    test::TempDir dir;
+    const std::string deep = nestedObject(200'000);
+    const auto expectRefused = [&](const char* name, auto read) {
+        writeFileAtomically(dir / name, deep);
+        try {
+            read(dir / name);
+            ADD_FAILURE() << name << " was read";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted) << name;
+        }
+    };
+    expectRefused("guide.json", [](const auto& file) { sharedJSONDecoder().read<Guide>(file); });
+    expectRefused("manifest.json", [](const auto& file) { sharedJSONDecoder().read<RecordingManifest>(file); });
+    expectRefused("events.json",
+                  [](const auto& file) { sharedJSONDecoder().read<std::vector<TimelineEvent>>(file); });
+    EXPECT_THROW(parseJsonText(std::string(200'000, '[') + std::string(200'000, ']')), DecodingError);
+    // Deep but within the bound still parses.
+    EXPECT_NO_THROW(parseJsonText(nestedObject(kMaxJsonNesting - 1)));
 }
 
 TEST(SharedJsonDecoder, DateMustBeIsoText)

@@ -62,6 +62,23 @@ TEST(UserDefaults, SetsAsideACorruptFileInsteadOfOverwritingIt)
     EXPECT_EQ(UserDefaults(file).boolValue("recordNarration"), true);
 }
 
+// Nested 200,000 levels deep the file used to end the application at start-up, every time:
+// it is set aside like any other unreadable settings file.
+TEST(UserDefaults, SetsAsideAFileNestedTooDeep)
+{
+    test::TempDir dir;
+    const auto file = dir / "settings.json";
+    const std::string deep =
+        "{\"hasFinishedSetup\": true, \"x\": " + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+    test::writeText(file, deep);
+    UserDefaults d(file);
+    EXPECT_FALSE(d.contains("hasFinishedSetup"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(readFile(dir / "settings.json.corrupt"), deep);
+    d.setBool("recordNarration", true);
+    EXPECT_EQ(UserDefaults(file).boolValue("recordNarration"), true);
+}
+
 TEST(Base64, RoundTripsEveryLength)
 {
     std::string bytes;

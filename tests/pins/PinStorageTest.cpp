@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorva {
@@ -74,8 +75,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenFile{"NotJson", "{ nope"}, BrokenFile{"Empty", ""},
                       BrokenFile{"NoDeletedKey", R"({"pins": [], "schemaVersion": 2})"},
                       BrokenFile{"FractionalDate", R"({"deleted": {"X": "2025-03-09T14:05:00.25Z"}, "pins": [], "schemaVersion": 2})"},
-                      BrokenFile{"NewerSchemaUndecodable", R"({"pins": [], "schemaVersion": 3})"}),
+                      BrokenFile{"NewerSchemaUndecodable", R"({"pins": [], "schemaVersion": 3})"},
+                      BrokenFile{"NestedTooDeep", R"({"deleted": {}, "pins": )" + std::string(200'000, '[') +
+                                                      std::string(200'000, ']') + R"(, "schemaVersion": 2})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A pins save cut short by a killed process leaves its temporary file beside
+// pins.json; the next load removes it, as the guide folders' are.
+TEST_F(PinsFileTest, LoadRemovesTemporaryFilesOfKilledSaves)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    writeText(file(), fileWith(2, {samplePagePin()}));
+    const auto leftover = folder() / (".pins.json.tmp-" + std::to_string(child) + "-0123456789ab");
+    writeText(leftover, "{\"pins\": [");
+    const auto unrelated = folder() / "notes.txt";
+    writeText(unrelated, "kept");
+    auto repo = repository();
+    EXPECT_EQ(repo.allPins(), std::vector<GuidePin>{samplePagePin()});
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
 
 TEST_F(PinsFileTest, SetAsideNeverReplacesAnEarlierSetAsideFile)
 {

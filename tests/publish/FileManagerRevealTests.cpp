@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -72,11 +73,23 @@ TEST(FileManagerReveal, ShowItemsNamesTheSharedFile)
 
     const std::filesystem::path file = "/tmp/quorva share/Guide #1.pdf";
     auto desktop = makeQtDesktopHandoff();
+    // Asked without waiting for the answer (the call used to block the
+    // interface thread for up to 3 s): the request is there once the loop
+    // turns (a stand-in in this very process may take it at once).
     EXPECT_TRUE(desktop->revealFile(file));
+    QElapsedTimer waited;
+    waited.start();
+    while (manager.shown.isEmpty() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(manager.shown, QStringList{"file:///tmp/quorva share/Guide %231.pdf"});
 
+    // No file manager: the request is sent all the same; its error answer changes nothing.
     session.unregisterService("org.freedesktop.FileManager1");
-    EXPECT_FALSE(desktop->revealFile(file)); // no file manager: told, nothing else happens
+    manager.shown.clear();
+    EXPECT_TRUE(desktop->revealFile(file));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(manager.shown.isEmpty());
     ::kill(busPid, SIGTERM);
     std::filesystem::remove_all(home);
 }

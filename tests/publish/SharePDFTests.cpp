@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <sys/stat.h>
+
+#include <thread>
 
 namespace quorva::test {
 namespace {
@@ -63,6 +67,54 @@ TEST(ShareGuidePDF, EachShareGetsItsOwnPrivateFolderOpenedAndRevealed)
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(second));
     std::filesystem::remove_all(second.parent_path());
+}
+
+// Share as PDF used to draw every step on the interface thread: the PDF is
+// written by the executor (a worker), and the file is opened and revealed on
+// the interface thread once it is complete.
+TEST(ShareGuidePDF, InTheBackgroundTheWorkerWritesAndTheInterfaceThreadHandsOver)
+{
+    ensureApplication();
+    RecordingFolder folder(2, QSize(40, 30));
+    folder.guide.title = "Shared later";
+    folder.guide.steps = {frameStep(0, 0, "One"), frameStep(1, 1, "Two")};
+    const auto document = folder.open();
+    auto desktop = std::make_shared<RecordingDesktop>();
+    const auto defaults = UserDefaults::inMemory();
+    std::function<void()> job;
+    std::optional<std::optional<std::filesystem::path>> answer;
+    std::string failure;
+    shareGuideAsPDFInBackground(
+        *document, defaults, desktop,
+        [&](std::optional<std::filesystem::path> file, const std::string& error) {
+            answer = file;
+            failure = error;
+        },
+        [&](std::function<void()> work) { job = std::move(work); });
+    ASSERT_TRUE(job) << "the PDF is left to the executor";
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(desktop->opened.empty());
+    const auto main = std::this_thread::get_id();
+    std::thread::id writer;
+    std::thread worker([&] {
+        writer = std::this_thread::get_id();
+        job();
+    });
+    worker.join();
+    EXPECT_NE(writer, main);
+    EXPECT_FALSE(answer) << "answered on the interface thread only";
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(*answer) << failure;
+    const std::filesystem::path file = **answer;
+    EXPECT_EQ(file.filename(), "Shared later.pdf");
+    EXPECT_GT(std::filesystem::file_size(file), 100u);
+    EXPECT_EQ(desktop->opened, std::vector<std::filesystem::path>{file});
+    EXPECT_EQ(desktop->revealed, desktop->opened);
+    std::filesystem::remove_all(file.parent_path());
 }
 
 TEST(ShareGuidePDF, EmptyTitleGetsTheStandardName)
