@@ -294,7 +294,8 @@ void InputTracker::handle(const RawInputEvent& event)
         // timeline when the tracker stops; the last input that may have moved
         // the focus decides how long a change may lag behind.
         keyContexts_.push_back(
-            KeyContext{events_.size(), lastCause_, lastCauseTime_, event.focusProcessID, event.keyboardGrabbed});
+            KeyContext{events_.size(), lastCause_, lastCauseTime_, event.focusProcessID, event.focusProcessUnknown,
+                       event.keyboardGrabbed});
         lastKeyTime_ = now;
         if (key.key->kind != KeyInfo::Kind::text) {
             lastCause_ = key.key->keyCode == kTabKeyCode ? FocusTimeline::Cause::tab : FocusTimeline::Cause::maybe;
@@ -514,8 +515,9 @@ void InputTracker::resolveKeys()
         TimelineEvent& event = events_[context.index];
         const bool text = event.key && event.key->kind == KeyInfo::Kind::text;
         FocusTimeline::Answer answer;
-        // Under another client's keyboard grab the key went to that client.
-        if (!blind && !(text && context.grabbed)) {
+        // Under another client's keyboard grab the key went to that client;
+        // a focused window of no known process may be anyone's.
+        if (!blind && !(text && (context.grabbed || context.focusProcessUnknown))) {
             answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait, deps_.focusLag,
                                 causeTimes_);
             // The field's process must own the X window that had the keyboard:

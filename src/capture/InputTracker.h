@@ -106,6 +106,7 @@ private:
         std::optional<FocusTimeline::Cause> cause;
         double causeTime = 0;
         std::optional<std::int64_t> focusProcessID; // the process of the X window with the focus
+        bool focusProcessUnknown = false;           // a window whose process nobody knows had it
         bool grabbed = false;                       // another client held the keyboard
     };
     std::vector<KeyContext> keyContexts_;

@@ -198,8 +198,10 @@ TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCaptureAndItsKeysAreHid
     ASSERT_FALSE(xcb_connection_has_error(c));
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
+    // Left alone by the window manager: the grab, not a focus change, takes the keys.
+    const std::uint32_t unmanaged = 1;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
+                      screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
     xcb_map_window(c, window);
     xcb_flush(c);
     pump(100);
@@ -1065,8 +1067,11 @@ document.getElementById('first').onsubmit = function () {
     pump(300);
     const auto events = tracker->stop();
 
+    // The address is kept; its last characters may be hidden: typed shortly
+    // before a focus change nothing right after them explains (the next page's
+    // field, focused a while after Enter), they might have gone to that field.
     const std::string clear = clearTyping(events);
-    EXPECT_NE(clear.find("ada@example.org"), std::string::npos) << "kept: " << clear;
+    EXPECT_EQ(clear.rfind("ada@example.", 0), 0u) << "kept: " << clear;
     for (std::size_t n = 0; n + 3 <= secret.size(); ++n)
         expectNowhere(secret.substr(n, 3), {clear});
     expectNowhere(secret, storedTexts(events));

@@ -603,6 +603,8 @@ const DoubtCase kDoubtCases[] = {
      "••"},
     {"FocusedWindowOfAnotherProcess", nullptr, [](RawInputEvent& e) { e.focusProcessID = 99; }, 3.0, {}, 60, "ab",
      "••"},
+    {"FocusedWindowOfAnUnknownProcess", nullptr, [](RawInputEvent& e) { e.focusProcessUnknown = true; }, 3.0, {}, 60,
+     "ab", "••"},
     {"FocusedWindowOfTheFieldsProcess", nullptr, [](RawInputEvent& e) { e.focusProcessID = 42; }, 3.0, {}, 60, "ab",
      "cd"},
     // A two-page sign-in: Enter at 2.0 loads the next page, whose field takes
