@@ -1067,11 +1067,13 @@ document.getElementById('first').onsubmit = function () {
     pump(300);
     const auto events = tracker->stop();
 
-    // The address is kept; its last characters may be hidden: typed shortly
-    // before a focus change nothing right after them explains (the next page's
-    // field, focused a while after Enter), they might have gone to that field.
+    // Typed at a person's pace the address is kept, but for its last
+    // characters: typed shortly before a focus change nothing right after
+    // them explains (the next page's field, focused a while after Enter),
+    // they might have gone to that field. Typed at once, all of it is that close.
     const std::string clear = clearTyping(events);
-    EXPECT_EQ(clear.rfind("ada@example.", 0), 0u) << "kept: " << clear;
+    if (GetParam().delayMs >= 100)
+        EXPECT_EQ(clear.rfind("ada@example.", 0), 0u) << "kept: " << clear;
     for (std::size_t n = 0; n + 3 <= secret.size(); ++n)
         expectNowhere(secret.substr(n, 3), {clear});
     expectNowhere(secret, storedTexts(events));
