@@ -423,9 +423,10 @@ std::vector<TimelineEvent> InputTracker::stop()
             deliverPending();
         }
         stopped_ = true;
-        // Everything below waits a moment for late focus changes, then on the
-        // accessibility thread at most `lookupWaitLimit`: stopping never
-        // hangs on an application or on the bus.
+        // Everything below waits on the accessibility thread at most
+        // `lookupWaitLimit` in all: stopping never hangs on an application
+        // or on the bus.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deps_.lookupWaitLimit);
         if (followingFocus_) {
             // The focus change made by the last click or key may still be on
             // its way, as may a change that puts a key typed just now in
@@ -434,7 +435,7 @@ std::vector<TimelineEvent> InputTracker::stop()
                 double due = lastCause_ ? lastCauseTime_ + deps_.focusWait : 0;
                 if (lastKeyTime_ >= 0)
                     due = std::max(due, lastKeyTime_ + deps_.focusLag);
-                const double left = std::min(options_.startUptime + due - clock_.now(), deps_.lookupWaitLimit * 0.6);
+                const double left = std::min(options_.startUptime + due - clock_.now(), deps_.lookupWaitLimit / 2);
                 if (left > 0)
                     std::this_thread::sleep_for(std::chrono::duration<double>(left));
             }
@@ -448,7 +449,8 @@ std::vector<TimelineEvent> InputTracker::stop()
                 service->followFocus(nullptr);
             });
         }
-        const bool drained = inspectorQueue_->drain(deps_.lookupWaitLimit);
+        const bool drained = inspectorQueue_->drain(
+            std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
         if (followingFocus_ && !drained) {
             // The look-up thread hangs: only what it heard before its last job counts.
             focus_->noteHeardUntil(lastJobStart_->load());
