@@ -129,15 +129,20 @@ void InputTracker::followFocus()
         service->followFocus([inspector, focus, start, terminals](const AccessibleElementRef& element, double uptime) {
             if (!element)
                 return;
-            terminals->focused = element;
             inspector->enableManualAccessibility(*element);
-            focus->noteChange(uptime - start, inspector->describe(*element), element->processID());
+            UIElementInfo described = inspector->describe(*element);
+            terminals->focused = element;
+            terminals->focusedIsTerminal = described.subrole == kTerminalSubrole;
+            focus->noteChange(uptime - start, std::move(described), element->processID());
         });
         if (const AccessibleElementRef initial = service->focusedElement()) {
             inspector->enableManualAccessibility(*initial);
-            if (!terminals->focused)
+            UIElementInfo described = inspector->describe(*initial);
+            if (!terminals->focused) {
                 terminals->focused = initial;
-            focus->noteChange(0, inspector->describe(*initial), initial->processID());
+                terminals->focusedIsTerminal = described.subrole == kTerminalSubrole;
+            }
+            focus->noteChange(0, std::move(described), initial->processID());
         }
         focus->noteBusy(began, clock->now() - start);
     }, true);
@@ -334,8 +339,9 @@ void InputTracker::readTerminal(double after)
         return;
     inspectorQueue_->async([terminals = terminals_, after, clock = &clock_, focus = focus_,
                             start = options_.startUptime, lastStart = lastJobStart_] {
+        // Only a terminal's text is read: nothing else is asked of the application.
         const AccessibleElementRef element = terminals->focused;
-        if (!element || element->text("AXSubrole") != kTerminalSubrole)
+        if (!element || !terminals->focusedIsTerminal)
             return;
         const double began = clock->now() - start;
         lastStart->store(began);

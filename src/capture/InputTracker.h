@@ -119,6 +119,7 @@ private:
     // it may hold what was typed, and is never written or logged.
     struct TerminalScreens {
         AccessibleElementRef focused; // the latest focus, on the look-up thread only
+        bool focusedIsTerminal = false; // as its description told, on the look-up thread only
         std::mutex mutex;
         std::vector<std::pair<double, std::string>> screens; // read after a key at this time, the text
     };

@@ -1072,8 +1072,9 @@ document.getElementById('first').onsubmit = function () {
     // them explains (the next page's field, focused a while after Enter),
     // they might have gone to that field. Typed at once, all of it is that close.
     const std::string clear = clearTyping(events);
-    if (GetParam().delayMs >= 100)
+    if (GetParam().delayMs >= 100) {
         EXPECT_EQ(clear.rfind("ada@example.", 0), 0u) << "kept: " << clear;
+    }
     for (std::size_t n = 0; n + 3 <= secret.size(); ++n)
         expectNowhere(secret.substr(n, 3), {clear});
     expectNowhere(secret, storedTexts(events));
