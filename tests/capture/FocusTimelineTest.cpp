@@ -71,6 +71,73 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"changesAfterTheKeyDoNotCountWithoutACause", {{0, "Name"}, {1.2, "Email"}}, {}, 1.1, std::nullopt, 0, "Name"}),
     [](const ::testing::TestParamInfo<FocusCase>& info) { return info.param.name; });
 
+// A change is heard up to `lag` (0.5 s here) after it happened, later still
+// when the look-up thread was busy just before: a key typed in that span may
+// have gone to either field, unless an input between them explains the change.
+struct LagCase {
+    std::string name;
+    std::vector<std::pair<double, std::string>> changes; // heard at, field title
+    std::vector<std::pair<double, double>> busy;          // look-up jobs, start and end
+    std::vector<double> laterCauses;
+    std::optional<double> heardUntil;
+    double keyTime = 0;
+    std::optional<Cause> cause;
+    double causeTime = 0;
+    std::optional<std::string> expected; // none: the focus is not known
+};
+
+void PrintTo(const LagCase& c, std::ostream* out) { *out << c.name; }
+
+class FocusLagCases : public ::testing::TestWithParam<LagCase> {};
+
+TEST_P(FocusLagCases, KeyInDoubtIsNotGivenAField)
+{
+    const LagCase& c = GetParam();
+    FocusTimeline timeline;
+    for (const auto& [time, title] : c.changes)
+        timeline.noteChange(time, field(title));
+    for (const auto& [start, end] : c.busy)
+        timeline.noteBusy(start, end);
+    if (c.heardUntil)
+        timeline.noteHeardUntil(*c.heardUntil);
+    const auto answer = timeline.at(c.keyTime, c.cause, c.causeTime, 0.4, 0.5, c.laterCauses);
+    if (!c.expected) {
+        EXPECT_FALSE(answer.known);
+        return;
+    }
+    ASSERT_TRUE(answer.known);
+    ASSERT_TRUE(answer.element);
+    EXPECT_EQ(answer.element->title, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusLagCases,
+    ::testing::Values(
+        // Enter on the e-mail page at 2.0; the next page focuses its field, heard at 3.3.
+        LagCase{"pageChangeHeardJustAfterTheKey", {{0, "Email"}, {3.3, "Password"}}, {}, {}, {}, 3.0, Cause::maybe, 2.0,
+                std::nullopt},
+        LagCase{"pageChangeHeardLongAfterTheKey", {{0, "Email"}, {3.3, "Password"}}, {}, {}, {}, 2.7, Cause::maybe, 2.0,
+                "Email"},
+        // The thread ran a job from 1.0 to 3.0 and heard the change right after.
+        LagCase{"changeHeardAfterABusySpell", {{0, "Email"}, {3.02, "Password"}}, {{1.0, 3.0}}, {}, {}, 1.5,
+                Cause::maybe, 0.8, std::nullopt},
+        LagCase{"keyBeforeTheBusySpell", {{0, "Email"}, {3.02, "Password"}}, {{1.0, 3.0}}, {}, {}, 0.4, std::nullopt, 0,
+                "Email"},
+        LagCase{"busySpellsBackToBack", {{0, "Email"}, {3.02, "Password"}}, {{1.0, 2.0}, {2.0, 3.0}}, {}, {}, 1.2,
+                std::nullopt, 0, std::nullopt},
+        // A Tab right after the key explains the change: the key went before it.
+        LagCase{"changeExplainedByALaterTab", {{0, "Name"}, {2.1, "City"}}, {}, {2.05}, {}, 2.0, std::nullopt, 0, "Name"},
+        LagCase{"sameFieldFocusedAgain", {{0, "Name"}, {2.1, "Name"}}, {}, {}, {}, 2.0, std::nullopt, 0, "Name"},
+        // Not everything was heard yet when the recording stopped.
+        LagCase{"keyJustBeforeEverythingWasHeard", {{0, "Name"}}, {}, {}, 2.3, 2.0, std::nullopt, 0, std::nullopt},
+        LagCase{"keyWellBeforeEverythingWasHeard", {{0, "Name"}}, {}, {}, 3.0, 2.0, std::nullopt, 0, "Name"},
+        // The late change the click made is the key's own field.
+        LagCase{"clickChangeHeardAfterTheKey", {{0, "Name"}, {1.25, "Password"}}, {}, {1.0}, {}, 1.1, Cause::click, 1.0,
+                "Password"},
+        LagCase{"secondChangeAfterTheClicksOwn", {{0, "Name"}, {1.25, "Password"}, {1.5, "Code"}}, {}, {1.0}, {}, 1.1,
+                Cause::click, 1.0, std::nullopt}),
+    [](const ::testing::TestParamInfo<LagCase>& info) { return info.param.name; });
+
 TEST(FocusTimeline, ClickReadTakenAfterAnotherChangeIsNotTrusted)
 {
     // The read came after a later change (a Tab the queue had not caught up
