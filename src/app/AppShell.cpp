@@ -125,8 +125,9 @@ public:
             trayMenu->setTitle("&Quorva");
             fallbackAction_ = menuBar()->addMenu(trayMenu);
         }
-        if (QMenuBar* bar = menuBar(); bar && (trayMenu || fallbackAction_))
-            bar->setVisible(trayMenu != nullptr);
+        // menuBar() would make an empty bar: only a window that has one shows or hides it.
+        if (trayMenu || fallbackAction_)
+            menuBar()->setVisible(trayMenu != nullptr);
     }
 
     // The editor's commands, answered by AppState.

@@ -84,7 +84,7 @@ if command -v trayer >/dev/null; then
     later=$!
     PIDS+=($later)
     # The library window is up (without a tray) before the tray starts.
-    DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --name '^Quorva$' >/dev/null 2>&1
+    DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorva$' >/dev/null 2>&1
     sleep 1
     DISPLAY=":$DISPLAY_NUMBER" trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 \
         --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 &
@@ -113,7 +113,7 @@ DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/con
     QUORVA_LOG_STDERR=0 "$BIN" >"$OUT/ctrl-q.log" 2>&1 &
 quitting=$!
 PIDS+=($quitting)
-window=$(DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --name '^Quorva$' 2>/dev/null | head -1)
+window=$(DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorva$' 2>/dev/null | head -1)
 quit_ok=0
 if [ -n "$window" ]; then
     DISPLAY=":$DISPLAY_NUMBER" xdotool windowactivate --sync "$window" >/dev/null 2>&1
