@@ -148,8 +148,9 @@ public:
     // Starts saving the library window's frame and gives it the saved one.
     virtual void applyLibraryWindowFrame() = 0;
     virtual void beep() = 0;
-    // The modal question while the models download; true for "Record now".
-    virtual bool confirmRecordWhileDownloading(int percent) = 0;
+    // The modal question when a recording starts without the models (the
+    // text follows their state); true for "Record now".
+    virtual bool confirmRecordWhileDownloading(const ModelsState& models) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
 };
 

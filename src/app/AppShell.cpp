@@ -1,7 +1,7 @@
 #include "app/AppShell.h"
 
 #include "app/AppState.h"
-#include "app/ModelsMissingQuestion.h"
+#include "model/ModelsState.h"
 #include "capture/MenuBarExtra.h"
 #include "document/GuideDocument.h"
 #include "editor/GuideEditorView.h"
@@ -16,6 +16,7 @@
 #include "library/IntegrationsDialog.h"
 #include "model/UserDefaults.h"
 #include "app/PinsWiring.h"
+#include "app/RecordingIndicator.h"
 #include "app/SettingsWiring.h"
 #include "setup/QuorvaMark.h"
 #include "setup/SettingsView.h"
@@ -27,7 +28,9 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -107,8 +110,24 @@ public:
             if (stack_->currentWidget() != home_)
                 home_->startAfresh();
             stack_->setCurrentWidget(home_);
+            // The editor gives back the title it found, which may be the
+            // "Recording" of a guide still being made: home is always "Quorva"
+            // (with the recording's time while one runs).
+            setWindowTitle(QString::fromStdString(libraryWindowTitle(app_.elapsedText())));
         }
         home_->refresh();
+    }
+
+    // Without a tray, the tray menu's items live in this window's menu bar.
+    void setTrayFallback(QMenu* trayMenu)
+    {
+        if (trayMenu && !fallbackAction_) {
+            trayMenu->setTitle("&Quorva");
+            fallbackAction_ = menuBar()->addMenu(trayMenu);
+        }
+        // menuBar() would make an empty bar: only a window that has one shows or hides it.
+        if (trayMenu || fallbackAction_)
+            menuBar()->setVisible(trayMenu != nullptr);
     }
 
     // The editor's commands, answered by AppState.
@@ -150,6 +169,7 @@ public:
                 return std::nullopt;
             return app->models().speechLocation();
         };
+        host.modelsState = [app] { return app->models().modelsState(); };
         host.warmUpSpeechModel = [app] {
             if (!app->models().speechReady())
                 return;
@@ -183,6 +203,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     HomeView* home_ = nullptr;
     QPointer<QWidget> editor_;
+    QPointer<QAction> fallbackAction_;
     Uuid editorID_;
     GuideDocument* editorDocument_ = nullptr;
 };
@@ -208,6 +229,11 @@ void AppShell::shutDown()
     windows_.clear();
     if (alertBox_)
         delete alertBox_.data();
+    indicator_.reset();
+    if (trayFallbackWatch_) {
+        qApp->removeEventFilter(this);
+        trayFallbackWatch_ = false;
+    }
     tray_.reset();
     if (app_)
         app_->openWindowAction = nullptr;
@@ -239,6 +265,17 @@ void AppShell::launch(AppState& app)
         if (reason == QSystemTrayIcon::Trigger && app_)
             app_->showLibrary();
     });
+    // Without a tray its menu moves into the library window, and a small
+    // window shows a running recording; a tray that starts later takes over.
+    connect(tray_.get(), &MenuBarExtra::trayAvailabilityChanged, this, [this] { refreshTrayFallback(); });
+    indicator_ = std::make_unique<RecordingIndicator>();
+    connect(indicator_.get(), &RecordingIndicator::stopRequested, this, [this] {
+        if (app_ && app_->phase().is(RecordingPhase::Kind::recording))
+            app_->toggleRecording(false);
+    });
+    // Ctrl+Q quits from every Quorva window, as the tray menu's "Quit Quorva".
+    qApp->installEventFilter(this);
+    trayFallbackWatch_ = true;
     refreshTray();
     tray_->show();
 
@@ -288,6 +325,8 @@ QWidget* AppShell::makeWindow(const std::string& identifier)
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
     windows_[identifier] = window;
+    if (identifier == "library")
+        refreshTrayFallback();
     return window;
 }
 
@@ -415,6 +454,13 @@ void AppShell::saveLibraryFrame()
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && tray_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Q && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            tray_->quit();
+            return true;
+        }
+    }
     if (watched == window("library")) {
         switch (event->type()) {
         case QEvent::Move:
@@ -431,10 +477,9 @@ void AppShell::beep()
     QApplication::beep();
 }
 
-bool AppShell::confirmRecordWhileDownloading(int percent)
+bool AppShell::confirmRecordWhileDownloading(const ModelsState& models)
 {
-    const bool downloading = app_ && (app_->models().speechBusy() || app_->models().languageBusy());
-    const ModelsMissingQuestion question = modelsMissingQuestion(downloading, percent);
+    const ModelsMissingQuestion question = modelsMissingQuestion(models);
     QMessageBox box(QMessageBox::Information, "Quorva", QString::fromStdString(question.message));
     box.setInformativeText(QString::fromStdString(question.informativeText));
     box.addButton(QString::fromStdString(question.waitButton), QMessageBox::RejectRole);
@@ -466,6 +511,23 @@ void AppShell::refreshTray()
     inputs.shortcut = app_->shortcut();
     inputs.isWorking = app_->isWorking();
     tray_->setInputs(inputs);
+    refreshIndicator();
+}
+
+void AppShell::refreshTrayFallback()
+{
+    const bool fallback = tray_ && !tray_->trayAvailable();
+    if (auto* library = dynamic_cast<LibraryWindow*>(window("library")))
+        library->setTrayFallback(fallback ? tray_->menu() : nullptr);
+    refreshIndicator();
+}
+
+void AppShell::refreshIndicator()
+{
+    if (!indicator_ || !app_)
+        return;
+    const bool show = tray_ && !tray_->trayAvailable() && app_->phase().is(RecordingPhase::Kind::recording);
+    indicator_->setElapsed(show ? app_->elapsedText() : std::nullopt);
 }
 
 void AppShell::refreshLibrary()

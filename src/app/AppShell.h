@@ -22,6 +22,7 @@ namespace quorva {
 
 class AppState;
 class MenuBarExtra;
+class RecordingIndicator;
 class UserDefaults;
 
 class AppShell final : public QObject, public WindowHost {
@@ -44,6 +45,7 @@ public:
     MenuBarExtra* tray() const { return tray_.get(); }
     QSystemTrayIcon* trayIcon() const;
     QMenu* trayMenu() const;
+    RecordingIndicator* recordingIndicator() const { return indicator_.get(); }
     // Closes every window and the tray icon before the state goes away.
     void shutDown();
 
@@ -54,7 +56,7 @@ public:
     bool isVisible(const std::string& identifier) override;
     void applyLibraryWindowFrame() override;
     void beep() override;
-    bool confirmRecordWhileDownloading(int percent) override;
+    bool confirmRecordWhileDownloading(const ModelsState& models) override;
     void setClipboardText(const std::string& text) override;
 
     void saveLibraryFrame();
@@ -70,6 +72,9 @@ private:
     // Saves the window's frame on every move, resize and close from now on.
     void observeLibraryWindowFrame(QWidget& window);
     void refreshTray();
+    // Without a tray: its menu in the library window and the recording indicator.
+    void refreshTrayFallback();
+    void refreshIndicator();
     void refreshLibrary();
     void stateChanged(int field);
     void presentAlert();
@@ -80,6 +85,8 @@ private:
     AppState* app_ = nullptr;
     std::map<std::string, QPointer<QWidget>> windows_;
     std::unique_ptr<MenuBarExtra> tray_;
+    std::unique_ptr<RecordingIndicator> indicator_;
+    bool trayFallbackWatch_ = false;
     QPointer<QWidget> alertBox_;
     QPointer<QObject> observedLibrary_;
 };

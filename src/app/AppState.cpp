@@ -261,6 +261,19 @@ void AppState::setExportRequest(std::optional<ExportRequest> request)
 void AppState::setDocument(std::unique_ptr<GuideDocument> document)
 {
     document_ = std::move(document);
+    // The library's row follows the open guide's step count as steps are
+    // added and deleted, not only when something else reloads the list.
+    if (document_)
+        connect(document_.get(), &GuideDocument::guideChanged, this, [this] {
+            if (!document_)
+                return;
+            const auto count = std::int64_t(document_->guide().steps.size());
+            auto sessions = sessions_;
+            for (auto& summary : sessions)
+                if (summary.id == document_->sessionID() && summary.stepCount && *summary.stepCount != count)
+                    summary.stepCount = count;
+            set(sessions_, std::move(sessions), Field::sessions);
+        });
     emit changed(Field::document);
 }
 

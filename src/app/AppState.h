@@ -290,6 +290,8 @@ private:
     std::optional<LibrarySelection> selection_;
     std::unique_ptr<GuideDocument> document_;
     std::optional<Uuid> captureTarget_;
+    // The models' state in which the user last chose to record without them.
+    std::optional<ModelsState::Kind> recordedWithoutModels_;
     std::optional<std::string> captureStatus_;
     std::optional<Uuid> mergingTargetID_;
     std::optional<Uuid> generatingSessionID_;

@@ -82,9 +82,14 @@ void AppState::startRecording(bool attachToLibrary)
         return;
     }
     ModelServices& models = *deps_.models;
-    const bool ready = models.speechReady() && (models.languageReady() || !models.languageEnabled());
-    if (!ready && !deps_.windows->confirmRecordWhileDownloading(models.downloadPercent()))
-        return;
+    // Asked while a download runs; offline, failed or not started, the
+    // user's "Record now" holds until the state changes.
+    const ModelsState modelsState = models.modelsState();
+    if (!modelsState.isReady() && asksModelsQuestion(modelsState, recordedWithoutModels_)) {
+        if (!deps_.windows->confirmRecordWhileDownloading(modelsState))
+            return;
+        recordedWithoutModels_ = modelsState.kind;
+    }
     std::weak_ptr<bool> alive = alive_;
     deps_.picker->show(
         attachToLibrary, shortcutDisplayText(shortcut_),

@@ -55,21 +55,25 @@ void AppLibraryHost::toggleRecording() { app_.toggleRecording(true); }
 
 ModelDownloadStatus AppLibraryHost::downloadStatus() const
 {
-    ModelServices& models = app_.models();
+    // The figures of the models' one state, as the setup window shows them:
+    // each model's own fraction, weighted by its own size.
+    const ResourcesProgress progress = app_.models().resources();
+    const ModelsState& state = progress.state;
     ModelDownloadStatus status;
-    status.speechReady = models.speechReady();
-    status.languageReady = models.languageReady();
-    status.languageEnabled = models.languageEnabled();
-    status.speechFailed = models.speechFailed();
-    status.languageFailed = models.languageFailed();
-    status.busy = models.speechBusy() || models.languageBusy();
-    // The same total as the setup window's download screen.
-    status.totalSize = models.resources().sizes.totalText();
-    // The stores report one overall figure; both fractions carry it, which
-    // gives the same weighted total.
-    const double overall = std::clamp(models.downloadPercent() / 100.0, 0.0, 1.0);
-    status.speechFraction = status.speechReady ? 1 : overall;
-    status.languageFraction = status.languageReady ? 1 : overall;
+    status.speechReady = progress.speechReady;
+    status.languageReady = progress.aiReady;
+    status.languageEnabled = state.languageEnabled;
+    status.speechFailed = progress.speechFailed;
+    status.languageFailed = progress.aiFailed;
+    status.busy = state.kind == ModelsState::Kind::downloading
+                  || app_.models().speechBusy() || app_.models().languageBusy();
+    status.speechFraction = state.speechFraction;
+    status.languageFraction = state.languageFraction;
+    if (state.kind == ModelsState::Kind::failed)
+        status.speechFailure = status.languageFailure = state.failure;
+    status.networkAvailable = state.kind != ModelsState::Kind::waitingForNetwork;
+    status.speechBytes = state.speechBytes;
+    status.languageBytes = state.languageBytes;
     return status;
 }
 

@@ -39,17 +39,22 @@ public:
     virtual void unloadSpeechIfIdle() = 0;                                 // off the main thread
     virtual void unloadLanguageIfIdle() = 0;                               // off the main thread
     virtual std::uint64_t physicalMemory() = 0;
+    // The state every surface tells: the setup window, the library's card,
+    // the editor and the question before a recording.
+    ModelsState modelsState() { return resources().state; }
     // Both downloads as the setup window shows them: fractions, readiness,
-    // failures and the sizes from the model list. The default knows only
-    // readiness and failure.
+    // failures, the sizes from the model list and the state every surface
+    // tells. The default knows only readiness, failure and whether a download runs.
     virtual ResourcesProgress resources()
     {
         using P = ResourcesProgress;
-        return P::make(speechFailed() ? P::Speech::failed : speechBusy() ? P::Speech::downloading : P::Speech::notDownloaded, 0,
-                       speechReady(), languageFailed() ? P::Language::failed
-                       : languageBusy() ? P::Language::downloading
-                                        : P::Language::notDownloaded, 0,
-                       languageReady());
+        P progress = P::make(speechFailed() ? P::Speech::failed : speechBusy() ? P::Speech::downloading : P::Speech::notDownloaded, 0,
+                             speechReady(), languageFailed() ? P::Language::failed
+                             : languageBusy() ? P::Language::downloading
+                                              : P::Language::notDownloaded, 0,
+                             languageReady());
+        progress.refineState(languageEnabled(), true, {}, {}, speechBusy() || languageBusy());
+        return progress;
     }
 };
 

@@ -140,7 +140,7 @@ std::vector<IntegrationProvider> offeredProviders(const UserDefaults& defaults)
             const auto it = kept->integrations->find(providerIdentifier(provider));
             hidden = it != kept->integrations->end() && !it->second;
         }
-        if (!hidden)
+        if (!hidden && providerIsOfferedHere(provider))
             offered.push_back(provider);
     }
     return offered;

@@ -51,9 +51,19 @@ std::optional<FrameRect> restorableFrame(const std::optional<std::string>& saved
         const double w = std::min(rect.x + rect.width, screen.x + screen.width) - std::max(rect.x, screen.x);
         const double h = std::min(rect.y + rect.height, screen.y + screen.height) - std::max(rect.y, screen.y);
         if (w >= 200 && h >= 120)
-            return rect;
+            return fitFrame(rect, screen);
     }
     return std::nullopt;
+}
+
+FrameRect fitFrame(const FrameRect& rect, const FrameRect& screen)
+{
+    FrameRect fitted = rect;
+    fitted.width = std::min(rect.width, screen.width);
+    fitted.height = std::min(rect.height, screen.height);
+    fitted.x = std::clamp(rect.x, screen.x, screen.x + screen.width - fitted.width);
+    fitted.y = std::clamp(rect.y, screen.y, screen.y + screen.height - fitted.height);
+    return fitted;
 }
 
 FrameRect flipVertically(const FrameRect& rect, double mainHeight)

@@ -20,9 +20,16 @@ std::string frameText(const FrameRect& rect);
 FrameRect parseFrameText(const std::string& text);
 
 // The saved frame when it is at least 200 × 200 (and the minimum size) and
-// some screen's visible frame overlaps it by at least 200 × 120.
+// some screen's visible frame overlaps it by at least 200 × 120, fitted into
+// the first such screen (fitFrame): a window manager here does not keep a
+// window on its screen, so a frame saved with its decorations above the top
+// or taller than the screen would come back cut.
 std::optional<FrameRect> restorableFrame(const std::optional<std::string>& saved, double minWidth, double minHeight,
                                          const std::vector<FrameRect>& visibleScreens);
+
+// The rectangle shrunk to at most the screen's size and moved onto it, keeping
+// as much of its position as fits.
+FrameRect fitFrame(const FrameRect& rect, const FrameRect& screen);
 
 // Between top-left (y down) and bottom-left (y up) coordinates of a main
 // screen `mainHeight` high; the conversion is its own inverse.

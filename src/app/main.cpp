@@ -3,6 +3,8 @@
 
 #include "app/AppShell.h"
 #include "app/AppState.h"
+#include "app/RecordingIndicator.h"
+#include "capture/MenuBarExtra.h"
 #include "app/MemoryPressureMonitor.h"
 #include "app/ModelServices.h"
 #include "app/SharedLook.h"
@@ -29,7 +31,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -66,6 +70,12 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
             entry["title"] = w->windowTitle().toStdString();
             entry["minimumWidth"] = w->minimumWidth();
             entry["minimumHeight"] = w->minimumHeight();
+            // The tray menu's place when there is no tray.
+            nlohmann::json menus = nlohmann::json::array();
+            if (auto* main = qobject_cast<QMainWindow*>(w); main && main->menuWidget() && main->menuWidget()->isVisible())
+                for (QAction* menu : main->menuBar()->actions())
+                    menus.push_back(menu->text().toStdString());
+            entry["menuBar"] = menus;
         }
         status["windows"][id] = entry;
     }
@@ -74,8 +84,11 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
         for (QAction* action : shell.trayMenu()->actions())
             if (!action->isSeparator())
                 actions.push_back(action->text().toStdString());
+    const QRect trayPlace = shell.trayIcon() ? shell.trayIcon()->geometry() : QRect();
     status["tray"] = {{"exists", shell.trayIcon() != nullptr},
                       {"visible", shell.trayIcon() && shell.trayIcon()->isVisible()},
+                      {"available", shell.tray() && shell.tray()->trayAvailable()},
+                      {"geometry", {trayPlace.x(), trayPlace.y(), trayPlace.width(), trayPlace.height()}},
                       {"systemTrayAvailable", QSystemTrayIcon::isSystemTrayAvailable()},
                       {"menu", actions}};
     status["hasFinishedSetup"] = app.hasFinishedSetup();
@@ -85,6 +98,9 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
     }
     status["savedLibraryFrame"] = quorva::UserDefaults::standard().string("libraryWindowFrame").value_or("");
     status["sessions"] = app.sessions().size();
+    status["phase"] = app.phase().is(quorva::RecordingPhase::Kind::recording) ? "recording" : "other";
+    if (auto* indicator = shell.recordingIndicator())
+        status["indicator"] = {{"visible", indicator->isVisible()}, {"text", indicator->text().toStdString()}};
     // The whole screen, for the record of the desktop check.
     if (const char* shot = std::getenv("QUORVA_SCREENSHOT_FILE"))
         if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -199,7 +215,9 @@ int main(int argc, char* argv[])
 
     if (const char* file = std::getenv("QUORVA_STATUS_FILE")) {
         const std::string path = file;
-        QTimer::singleShot(2000, &app, [path, &shell, &app] {
+        const char* delay = std::getenv("QUORVA_STATUS_DELAY_MS");
+        const int delayMs = delay ? std::max(0, std::atoi(delay)) : 2000;
+        QTimer::singleShot(delayMs, &app, [path, &shell, &app] {
             writeStatus(path, shell, app);
             if (environmentFlag("QUORVA_QUIT_AFTER_STATUS"))
                 QApplication::quit();

@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
+#include <QtCore/QTimer>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
@@ -68,10 +69,33 @@ MenuBarExtra::~MenuBarExtra()
     tray_->setContextMenu(nullptr);
 }
 
-void MenuBarExtra::show()
+void MenuBarExtra::show(int pollMs)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    shown_ = true;
+    trayAvailable_ = probe_ ? probe_() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable_)
         tray_->show();
+    emit trayAvailabilityChanged(trayAvailable_);
+    if (!poll_) {
+        poll_ = new QTimer(this);
+        connect(poll_, &QTimer::timeout, this, &MenuBarExtra::checkTray);
+    }
+    poll_->start(pollMs);
+}
+
+void MenuBarExtra::checkTray()
+{
+    if (!shown_)
+        return;
+    const bool available = probe_ ? probe_() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == trayAvailable_)
+        return;
+    trayAvailable_ = available;
+    // Hidden and shown again, the icon docks into the tray that is there now.
+    tray_->hide();
+    if (available)
+        tray_->show();
+    emit trayAvailabilityChanged(available);
 }
 
 QIcon MenuBarExtra::iconFor(const MenuBarLabel& label)

@@ -4,10 +4,13 @@
 
 #include <QIcon>
 #include <QObject>
+
+#include <functional>
 #include <memory>
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace quorva {
 
@@ -22,8 +25,18 @@ public:
 
     // Redraws the menu and the icon when something they show changed.
     void setInputs(const MenuBarInputs& inputs);
-    // Shows the tray icon when the desktop has a tray.
-    void show();
+    // Shows the tray icon whenever the desktop has a tray (StatusNotifierItem
+    // or XEmbed): the tray is looked for again every `pollMs`, so one that
+    // starts later (or comes back after a restart) gets the icon too.
+    void show(int pollMs = 2000);
+    // Whether a tray holds the icon now (as of the last look).
+    bool trayAvailable() const { return trayAvailable_; }
+    // Replaces the look-up for a tray (tests); the default asks Qt.
+    void setTrayProbe(std::function<bool()> probe) { probe_ = std::move(probe); }
+    // Looks for the tray now.
+    void checkTray();
+    // What the menu's "Quit Quorva" does (also Ctrl+Q in every window).
+    void quit() { run(MenuBarItem::Action::quit); }
 
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }
@@ -39,6 +52,9 @@ signals:
     void openPinsRequested();
     // Sent after the quit flag is set; the owner ends the application.
     void quitRequested();
+    // A tray appeared or went away: without one, the menu's items are
+    // offered elsewhere.
+    void trayAvailabilityChanged(bool available);
 
 private:
     void rebuildMenu();
@@ -50,6 +66,10 @@ private:
     std::vector<MenuBarItem> items_;
     MenuBarLabel label_;
     bool hasInputs_ = false;
+    bool shown_ = false;
+    bool trayAvailable_ = false;
+    std::function<bool()> probe_;
+    QTimer* poll_ = nullptr;
 };
 
 } // namespace quorva

@@ -244,4 +244,24 @@ void Thumbnail::paintEvent(QPaintEvent*)
     }
 }
 
+ElidingLabel::ElidingLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(10);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidingLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), int(alignment() | Qt::TextSingleLine), shownText());
+}
+
 } // namespace quorva

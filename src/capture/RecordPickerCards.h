@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 #include <optional>
 
@@ -101,6 +102,18 @@ private:
     std::optional<QImage> image_;
     QTimer* spin_ = nullptr;
     int angle_ = 0;
+};
+
+// A one-line plain-text label that ends a name too long for its width with
+// an ellipsis ("gnome-calcul…") instead of cutting it.
+class ElidingLabel : public QLabel {
+public:
+    explicit ElidingLabel(const QString& text, QWidget* parent = nullptr);
+    // The text as drawn at the current width.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace quorva

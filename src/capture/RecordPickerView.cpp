@@ -226,14 +226,19 @@ PickerCard* RecordPickerView::makeWindowCard(const RecordPickerModel::WindowItem
     row->addWidget(new AppIcon(item.icon), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto elided = [](QLabel* label, const std::string& text) {
-        label->setText(QString::fromStdString(text));
-        label->setMinimumWidth(10);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Long names end with an ellipsis; the whole name is in the tool tip.
+    auto elided = [card](QLabel* look, const std::string& text) {
+        auto* label = new ElidingLabel(QString::fromStdString(text), card);
+        label->setObjectName(look->objectName());
+        label->setFont(look->font());
+        label->setPalette(look->palette());
         label->setToolTip(QString::fromStdString(text));
+        delete look;
         return label;
     };
-    texts->addWidget(elided(makeLabel(item.app, 11.5, QFont::DemiBold, pickerColors::textPrimary, this), item.app));
+    QLabel* appLook = makeLabel(item.app, 11.5, QFont::DemiBold, pickerColors::textPrimary, this);
+    appLook->setObjectName("windowCardApp");
+    texts->addWidget(elided(appLook, item.app));
     texts->addWidget(
         elided(makeLabel(item.title, 10.5, QFont::Normal, pickerColors::textSecondary, this), item.title));
     row->addLayout(texts, 1);

@@ -1,5 +1,7 @@
 #include "document/PageWriters.h"
 
+#include "model/LocalDates.h"
+
 #include "document/Backdrop.h"
 #include "document/DocumentError.h"
 #include "document/GuideDocument.h"
@@ -286,13 +288,7 @@ std::string stepCountText(std::size_t count)
 
 std::string longDateText(Date date)
 {
-    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-    const std::time_t t = std::chrono::system_clock::to_time_t(date);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return std::string(months[local.tm_mon]) + " " + std::to_string(local.tm_mday) + ", " +
-           std::to_string(local.tm_year + 1900);
+    return localLongDateText(date);
 }
 
 ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem::path& parent,

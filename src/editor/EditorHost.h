@@ -4,6 +4,7 @@
 // application state through these calls (set by the application's wiring;
 // an unset call does nothing).
 
+#include "model/ModelsState.h"
 #include "model/SessionStore.h"
 #include "model/Uuid.h"
 #include "ondevice/SpeechEngine.h"
@@ -45,6 +46,9 @@ struct EditorHost {
     std::function<std::optional<SpeechModelLocation>()> speechModelLocation;
     // Starts loading the speech model when it is ready, without waiting.
     std::function<void()> warmUpSpeechModel;
+    // The on-device models' state: the note on a guide made without the
+    // speech model tells it as the other surfaces do.
+    std::function<ModelsState()> modelsState;
     // The folder that holds one folder per recording.
     std::function<std::filesystem::path()> sessionsRoot;
 };

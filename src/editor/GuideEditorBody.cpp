@@ -11,6 +11,8 @@
 #include "editor/StepInspector.h"
 #include "editor/StepStage.h"
 #include "editor/StepsRail.h"
+#include "generation/GuideGenerator.h"
+#include "model/ModelsState.h"
 #include "model/UserDefaults.h"
 #include "ondevice/Dictation.h"
 
@@ -383,8 +385,13 @@ void GuideEditorBody::refreshTexts()
     const int wanted = titleField_->fontMetrics().horizontalAdvance(titleField_->text()) + 16;
     titleField_->setFixedWidth(std::clamp(wanted, 120, 260));
     QStringList lines;
-    for (const auto& note : guide.notes)
-        lines << QString::fromUtf8("\u2022  ") + QString::fromStdString(note);
+    for (const auto& note : guide.notes) {
+        std::string shown = note;
+        if (note == generation::kModelNotReadyNote && host_.modelsState)
+            if (const auto text = modelsNarrationNote(host_.modelsState()))
+                shown = *text;
+        lines << QString::fromUtf8("\u2022  ") + QString::fromStdString(shown);
+    }
     notes_->setText(lines.join('\n'));
     notes_->setVisible(!lines.isEmpty());
 }

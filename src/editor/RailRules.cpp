@@ -60,9 +60,13 @@ QString deleteDialogTitle(int number)
 
 QString deleteDialogMessage(const std::string& title)
 {
-    const QString who = title.empty() ? QStringLiteral("This step")
-                                      : QString::fromUtf8("\u201C") + QString::fromStdString(title)
-                                            + QString::fromUtf8("\u201D");
+    // A title that quotes something itself (Click “Open”) goes in single
+    // quotes, so the quotes nest instead of doubling.
+    const QString text = QString::fromStdString(title);
+    const bool quotes = text.contains(QChar(0x201C)) || text.contains(QChar(0x201D)) || text.contains(QChar('"'));
+    const QString open = QString(QChar(quotes ? 0x2018 : 0x201C));
+    const QString close = QString(QChar(quotes ? 0x2019 : 0x201D));
+    const QString who = title.empty() ? QStringLiteral("This step") : open + text + close;
     return who + " and its screenshot will be removed from this guide. You can undo this with Ctrl+Z.";
 }
 

@@ -1,5 +1,7 @@
 #include "editor/RecordingInspector.h"
 
+#include "model/LocalDates.h"
+
 #include "platform/ImageLoader.h"
 
 #include <QAbstractListModel>
@@ -158,12 +160,7 @@ void RecordingInspector::showLoaded()
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
     auto* heading = new QHBoxLayout;
-    auto* date = new QLabel(QLocale().toString(
-                                QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(
-                                                                  loaded_->manifest.createdAt.time_since_epoch())
-                                                                  .count()),
-                                "ddd d MMM, h:mm AP"),
-                            page);
+    auto* date = new QLabel(QString::fromStdString(localWeekdayTimeText(loaded_->manifest.createdAt)), page);
     QFont title = date->font();
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.3);

@@ -199,6 +199,9 @@ QWidget* StepInspector::buildContent()
     title_->setObjectName("inspectorTitle");
     title_->setAccessibleName("Step title");
     title_->setFixedHeight(48);
+    // Tab moves on, as in every other field: a tab character would reach
+    // guide.md and the page's picture texts.
+    title_->setTabChangesFocus(true);
     column->addWidget(title_);
     column->addWidget(header("Description", content));
     detail_ = new QPlainTextEdit(content);
@@ -206,6 +209,7 @@ QWidget* StepInspector::buildContent()
     detail_->setAccessibleName("Step description");
     detail_->setPlaceholderText("Type a description");
     detail_->setFixedHeight(72);
+    detail_->setTabChangesFocus(true);
     column->addWidget(detail_);
     const auto typed = [this](QPlainTextEdit* field, stepedit::TextField which) {
         connect(field, &QPlainTextEdit::textChanged, this, [this, field, which] {

@@ -50,10 +50,38 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     title_->setPlaceholderText("Step title");
     title_->setStyleSheet("QPlainTextEdit{background:transparent;font-size:20px;font-weight:700;color:#1D1D1F;}");
     head->addWidget(title_);
-    review_ = new QLabel(header_);
+    // The flag's "i" in a circle is drawn: the interface font has no glyph
+    // for a circled letter.
+    review_ = new QWidget(header_);
     review_->setObjectName("checkThisStep");
-    review_->setText(QString::fromUtf8("\u24D8 Check this step"));
-    review_->setStyleSheet("color:#C76A00;font-weight:500;font-size:11px;");
+    {
+        auto* flag = new QHBoxLayout(review_);
+        flag->setContentsMargins(0, 0, 0, 0);
+        flag->setSpacing(4);
+        const QColor orange(0xC7, 0x6A, 0x00);
+        QPixmap icon(24, 24);
+        icon.setDevicePixelRatio(2);
+        icon.fill(Qt::transparent);
+        {
+            QPainter p(&icon);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(orange, 1.1));
+            p.drawEllipse(QRectF(0.75, 0.75, 10.5, 10.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(orange);
+            p.drawEllipse(QRectF(5.3, 2.8, 1.4, 1.4));
+            p.drawRoundedRect(QRectF(5.35, 5.0, 1.3, 4.4), 0.5, 0.5);
+        }
+        auto* mark = new QLabel(review_);
+        mark->setObjectName("checkThisStepIcon");
+        mark->setPixmap(icon);
+        auto* text = new QLabel("Check this step", review_);
+        text->setObjectName("checkThisStepText");
+        text->setStyleSheet("color:#C76A00;font-weight:500;font-size:11px;");
+        flag->addWidget(mark);
+        flag->addWidget(text);
+        flag->addStretch(1);
+    }
     review_->hide();
     head->addWidget(review_);
     auto* row = new QHBoxLayout;

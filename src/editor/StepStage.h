@@ -64,7 +64,7 @@ private:
     int number_ = 1;
 
     GrowingTextField* title_;
-    QLabel* review_;
+    QWidget* review_;
     GrowingTextField* detail_;
     DictationButton* dictationButton_;
     QWidget* header_;

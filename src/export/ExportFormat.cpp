@@ -104,9 +104,16 @@ std::vector<ExportFormat> formats(ExportFormatGroup group)
 {
     std::vector<ExportFormat> list;
     for (ExportFormat format : kAllExportFormats)
-        if (formatGroup(format) == group)
+        if (formatGroup(format) == group && formatIsOfferedHere(format))
             list.push_back(format);
     return list;
+}
+
+bool formatIsOfferedHere(ExportFormat format)
+{
+    // Keynote doesn't exist on Linux: its card isn't shown (the stored name
+    // still reads back).
+    return format != ExportFormat::keynote;
 }
 
 } // namespace quorva

@@ -44,7 +44,9 @@ ExportFormatGroup formatGroup(ExportFormat format);
 // The section title ("Export", "Documents", "Web & code", "Training").
 std::string rawValue(ExportFormatGroup group);
 std::optional<ExportFormatGroup> exportFormatGroupFromRawValue(std::string_view text);
-// The formats of one group in catalogue order.
+// Whether the sheet offers the format on this system (not Keynote).
+bool formatIsOfferedHere(ExportFormat format);
+// The formats of one group this system offers, in catalogue order.
 std::vector<ExportFormat> formats(ExportFormatGroup group);
 
 } // namespace quorva

@@ -263,7 +263,13 @@ ExportSheet::ExportSheet(ExportSheetContext context, ExportSheetPurpose purpose,
     static UserDefaults fallbackDefaults = UserDefaults::inMemory();
     jobs_ = new ExportJobRunner(context_.openDocument, context_.defaults ? *context_.defaults : fallbackDefaults, this);
     ExportRunHooks hooks;
-    hooks.reveal = context_.reveal ? context_.reveal : [](const std::filesystem::path& file) { revealFile(file); };
+    // Without a file manager the finished message gives the file's path.
+    hooks.reveal = context_.reveal ? context_.reveal : [alert = context_.alert](const std::filesystem::path& file) {
+        revealFile(file, [alert, file] {
+            if (alert)
+                alert(notRevealedTitle(), notRevealedMessage(file));
+        });
+    };
     hooks.alert = context_.alert ? context_.alert : [](const std::string&, const std::string&) {};
     hooks.copyText = [](const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); };
     hooks.later = [](int ms, std::function<void()> work) { QTimer::singleShot(ms, qApp, std::move(work)); };

@@ -4,29 +4,39 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
+#include <QTimer>
 #include <QUrl>
 
 namespace quorva {
 
-void revealFile(const std::filesystem::path& file)
+void revealFile(const std::filesystem::path& file, std::function<void()> notRevealed)
 {
     const QString path = QString::fromStdString(file.string());
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        if (notRevealed)
+            QTimer::singleShot(0, [notRevealed] { notRevealed(); });
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* w) {
-        if (w->isError())
-            QDesktopServices::openUrl(folder);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [notRevealed](QDBusPendingCallWatcher* w) {
+        if (w->isError() && notRevealed)
+            notRevealed();
         w->deleteLater();
     });
+}
+
+std::string notRevealedTitle()
+{
+    return "Export finished";
+}
+
+std::string notRevealedMessage(const std::filesystem::path& file)
+{
+    return "Saved to " + file.string() + "\n\nNo file manager answered, so its folder wasn’t opened.";
 }
 
 } // namespace quorva

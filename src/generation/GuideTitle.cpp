@@ -1,6 +1,7 @@
 #include "generation/GuideTitle.h"
 
 #include "generation/Narration.h"
+#include "model/LocalDates.h"
 #include "model/UnicodeText.h"
 
 #include <unicode/datefmt.h>
@@ -27,17 +28,9 @@ constexpr std::size_t kLongestHint = 400;
 
 std::string guideTitleDate(Date date, const std::string& locale)
 {
-    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, where));
-    if (!format)
-        return formatIsoDate(date);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(millis), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    // The user's locale as every other date on screen has it (the library's
+    // date column says "19:04" where this says so too).
+    return localDateTimeText(date, locale.empty() ? QLocale::system() : QLocale(QString::fromStdString(locale)));
 }
 
 std::string guideTitle(const std::vector<Step>& steps, Date createdAt)

@@ -16,7 +16,7 @@ namespace quorva {
 std::string guideTitle(const std::vector<Step>& steps, Date createdAt);
 
 // A date and time as the title shows them (abbreviated date, short time) in
-// the given ICU locale ("" for the default) and the local time zone.
+// the given locale ("" for the user's, QLocale::system()) and the local time zone.
 std::string guideTitleDate(Date date, const std::string& locale = "");
 
 // What the guide is for, in the user's words: what they said at the start

@@ -301,7 +301,21 @@ private:
         if (next)
             shot = std::min(shot, next->start - 0.02);
         shot = std::max(shot, t + 0.02);
-        const std::int64_t shotFrame = timeline_.frameIndex(shot);
+        std::int64_t shotFrame = timeline_.frameIndex(shot);
+        // The picture must show everything typed. A frame captured before the
+        // last key was drawn shows half a word ("Shopping li"): then the last
+        // frame of the settle time is taken, unless the next action or Enter
+        // may already show in it. A pointer movement changes nothing typed.
+        if (const auto at = frameTime(shotFrame); at && *at < t + settings_.keyDrawnDelay) {
+            double bound = t + settings_.typingSettle;
+            if (action.submitTime)
+                bound = std::min(bound, *action.submitTime + settings_.nextActionEffectDelay);
+            if (next)
+                bound = std::min(bound, next->start + settings_.nextActionEffectDelay);
+            const std::int64_t drawn = timeline_.frameIndex(bound);
+            if (const auto drawnAt = frameTime(drawn); drawn > shotFrame && drawnAt && *drawnAt > t)
+                shotFrame = drawn;
+        }
         step.shotFrame = shotFrame;
         const auto difference = fingerprints_.difference(step.beforeFrame, shotFrame);
         step.changedBounds = difference.changedBounds ? difference.changedBounds : global.changedBounds;
@@ -309,6 +323,13 @@ private:
             step.afterFrame = shotFrame;
         step.confidence = 0.85;
         return step;
+    }
+
+    std::optional<double> frameTime(std::int64_t frame) const
+    {
+        if (frame < 0 || frame >= std::int64_t(timeline_.times.size()))
+            return std::nullopt;
+        return timeline_.times[std::size_t(frame)];
     }
 
     std::optional<DetectedStep> choice(DetectedStep step, const UserAction& action, const FrameDifference& global)

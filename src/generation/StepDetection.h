@@ -48,6 +48,11 @@ struct StepDetectionSettings {
     double scrollFraction = 0.05;
     double undoWindow = 5.0;
     double typingSettle = 0.35;
+    // A frame captured less than this after the last key may not show it yet.
+    double keyDrawnDelay = 0.03;
+    // How long after the next action starts (or after Enter) a frame still
+    // shows the typing rather than the next action's effect.
+    double nextActionEffectDelay = 0.1;
     double fieldClickWindow = 5.0;
     double weakClickFraction = 0.05;
 

@@ -1,31 +1,46 @@
 #include "library/DownloadCardModel.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace quorva {
 
+ModelsState ModelDownloadStatus::state() const
+{
+    ModelsState::Inputs in;
+    in.speechReady = speechReady;
+    in.languageReady = languageReady;
+    in.languageEnabled = languageEnabled;
+    in.downloading = busy;
+    in.speechFraction = speechFraction;
+    in.languageFraction = languageFraction;
+    in.speechFailed = speechFailed;
+    in.languageFailed = languageFailed;
+    in.speechFailure = speechFailure;
+    in.languageFailure = languageFailure;
+    in.networkAvailable = networkAvailable;
+    in.speechBytes = speechBytes;
+    in.languageBytes = languageBytes;
+    return ModelsState::make(in);
+}
+
 std::optional<DownloadCardState> DownloadCardState::make(const ModelDownloadStatus& s)
 {
-    if (s.speechReady && (s.languageReady || !s.languageEnabled))
+    const ModelsState state = s.state();
+    const auto text = modelsCardText(state);
+    if (!text)
         return std::nullopt;
-    const double speech = s.speechReady ? 1 : std::clamp(s.speechFraction, 0.0, 1.0);
-    const double language = s.languageReady ? 1 : std::clamp(s.languageFraction, 0.0, 1.0);
     DownloadCardState card;
-    card.failed = s.speechFailed || s.languageFailed;
-    card.title = card.failed ? "Download paused" : "Getting ready";
-    card.bar = (language * 900 + speech * 632) / 1532;
-    const int percent = (s.speechReady && s.languageReady) ? 100 : std::min(99, int(std::floor(card.bar * 100)));
-    card.percent = std::to_string(percent) + "%";
-    card.offersRetry = card.failed;
-    if (!card.failed)
-        card.note = "Downloading the speech and AI models (" + s.totalSize + ", once).";
+    card.failed = text->failed;
+    card.title = text->title;
+    card.bar = state.fraction();
+    card.percent = text->percent;
+    card.offersRetry = text->offersRetry;
+    card.note = text->note;
     return card;
 }
 
 bool mayRetryDownload(const ModelDownloadStatus& status)
 {
-    return (status.speechFailed || status.languageFailed) && !status.busy;
+    return status.state().offersRetry() && !status.busy;
 }
 
 } // namespace quorva

@@ -147,11 +147,8 @@ void EmptyGuidesIllustration::paintPose(QPainter& p, double t) const
     p.translate(-85, -64);
     shadowed(p, QRectF(0, 0, 170, 128), 14, paper);
     p.setPen(Qt::NoPen);
-    const QColor dots[3] = {library::rgb(0xFF5F57), library::rgb(0xFEBC2E), library::rgb(0x28C840)};
-    for (int i = 0; i < 3; ++i) {
-        p.setBrush(dots[i]);
-        p.drawEllipse(QRectF(10 + i * 12, 14, 7, 7));
-    }
+    // A neutral title bar: a grey title line, no coloured window buttons.
+    library::fillRounded(p, QRectF(10, 14, 31, 7), 3.5, subtle);
     const QRectF pill(160 - 10 - 36, 10, 36, 15);
     library::fillRounded(p, pill, 7.5, library::rgb(0x191919));
     p.setBrush(library::rgb(0xE03E3E));

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +317,19 @@ void HomeView::refresh()
     }
 }
 
+namespace {
+
+// A dialog's width that leaves its title whole in a title bar: the text in
+// the window manager's bold title font, with room for the window buttons.
+int dialogWidthFor(const QWidget& dialog, const QString& title)
+{
+    QFont font = dialog.font();
+    font.setBold(true);
+    return std::max(360, QFontMetrics(font).horizontalAdvance(title) + 200);
+}
+
+} // namespace
+
 void HomeView::presentRename()
 {
     if (!model_.renaming() || presenting_)
@@ -343,6 +358,8 @@ void HomeView::presentRename()
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
+    // Wide enough for its title in the window manager's title bar.
+    dialog->setMinimumWidth(dialogWidthFor(*dialog, dialog->windowTitle()));
     connect(dialog, &QDialog::finished, this, [this, field](int result) {
         if (result == QDialog::Accepted) {
             model_.setRenameText(field->text().toStdString());
@@ -371,6 +388,12 @@ void HomeView::presentDelete()
     auto* remove = box->addButton(QString::fromStdString(texts->button), QMessageBox::DestructiveRole);
     remove->setObjectName("confirmDelete");
     box->setDefaultButton(QMessageBox::Cancel);
+    // A message box sizes itself to its texts: a spanning spacer keeps it wide
+    // enough for its title in the window manager's title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(dialogWidthFor(*box, box->windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         if (box->clickedButton() == static_cast<QAbstractButton*>(remove))
             model_.confirmDelete();

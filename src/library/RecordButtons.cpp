@@ -3,7 +3,11 @@
 #include "library/LibraryHost.h"
 #include "library/LibraryLook.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorva {
 
@@ -32,7 +36,20 @@ void RecordButtonBase::refresh()
 
 QSize RecordButtonBase::sizeHint() const
 {
-    return QSize(sidebar_ ? 160 : 200, sidebar_ ? 38 : 30);
+    if (sidebar_)
+        return QSize(160, 38);
+    // The toolbar button is as wide as "New recording" and its shortcut
+    // ("Ctrl+Alt+Super+R") with the dot and margins: nothing is cut.
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::DemiBold);
+    QFont small = font();
+    small.setPixelSize(12);
+    small.setWeight(QFont::Medium);
+    const QString shortcut = QString::fromStdString(shortcutDisplayText(host_.shortcut()));
+    const double width = 6 + 16 + 8 + QFontMetricsF(f).horizontalAdvance("New recording") + 8
+                         + QFontMetricsF(small).horizontalAdvance(shortcut) + 12;
+    return QSize(std::max(200, int(std::ceil(width))), 30);
 }
 
 void RecordButtonBase::paintEvent(QPaintEvent*)

@@ -75,7 +75,7 @@ void SidebarDownloadCard::refresh()
     barPalette.setColor(QPalette::Highlight, card->failed ? Palette::danger().current() : Palette::accent().current());
     bar_->setPalette(barPalette);
     note_->setText(QString::fromStdString(card->note));
-    note_->setVisible(!card->offersRetry);
+    note_->setVisible(!card->note.empty());
     retry_->setVisible(card->offersRetry);
     retry_->setEnabled(mayRetryDownload(status));
 }

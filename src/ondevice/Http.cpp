@@ -35,7 +35,7 @@ public:
         for (;;) {
             if (cancel && cancel->isCancelled())
                 return false;
-            if (hasPath())
+            if (networkPathAvailable())
                 return true;
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
@@ -48,25 +48,6 @@ public:
         }
     }
 
-private:
-    static bool hasPath()
-    {
-        ifaddrs* list = nullptr;
-        if (getifaddrs(&list) != 0)
-            return true; // can't tell: let the transfer find out
-        bool found = false;
-        for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-            if (!entry->ifa_addr || (entry->ifa_flags & IFF_LOOPBACK))
-                continue;
-            if ((entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING)
-                && (entry->ifa_addr->sa_family == AF_INET || entry->ifa_addr->sa_family == AF_INET6)) {
-                found = true;
-                break;
-            }
-        }
-        freeifaddrs(list);
-        return found;
-    }
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* user)
@@ -187,6 +168,25 @@ HttpAnswer httpGet(const std::string& url, const std::map<std::string, std::stri
         throw NetworkError(code, errorText[0] ? errorText : curl_easy_strerror(code), isTransientCurlCode(code));
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
     return answer;
+}
+
+bool networkPathAvailable()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return true; // can't tell: let the transfer find out
+    bool found = false;
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        if ((entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING)
+            && (entry->ifa_addr->sa_family == AF_INET || entry->ifa_addr->sa_family == AF_INET6)) {
+            found = true;
+            break;
+        }
+    }
+    freeifaddrs(list);
+    return found;
 }
 
 std::shared_ptr<NetworkMonitor> NetworkMonitor::system()

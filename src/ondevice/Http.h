@@ -51,6 +51,10 @@ struct HttpAnswer {
 HttpAnswer httpGet(const std::string& url, const std::map<std::string, std::string>& headers,
                    double timeoutSeconds, const TransferPolicy& policy, const CancelToken* cancel);
 
+// Whether a non-loopback interface is up and running with an address (true
+// when the interfaces can't be read: the transfer finds out then).
+bool networkPathAvailable();
+
 // Waits until the machine has a usable network path. Gives up after
 // `limitSeconds` (false) or when `cancel` fires (false); true when connected.
 class NetworkMonitor {

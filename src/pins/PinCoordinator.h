@@ -208,6 +208,6 @@ private:
 inline constexpr const char* kOpenTheAppFirstTitle = "Open the app or page first";
 inline constexpr const char* kOpenTheAppFirstMessage =
     "Pin a Guide works in apps and on web pages in Chromium, Google Chrome, Brave, Edge or Firefox. Bring the app "
-    "or page to the front, then choose Pin a Guide from the tray menu.";
+    "or page to the front, then choose “Pin a Guide…” in the Pinned Guides window.";
 
 } // namespace quorva

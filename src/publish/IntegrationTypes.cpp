@@ -127,4 +127,9 @@ std::chrono::system_clock::time_point dateFromReferenceSeconds(double seconds)
         std::chrono::duration<double>(seconds + kReferenceOffset)));
 }
 
+bool providerIsOfferedHere(IntegrationProvider provider)
+{
+    return provider != IntegrationProvider::iCloudDrive;
+}
+
 } // namespace quorva

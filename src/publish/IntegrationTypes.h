@@ -25,6 +25,9 @@ inline constexpr IntegrationProvider kAllIntegrationProviders[] = {
 std::string providerIdentifier(IntegrationProvider provider);
 std::optional<IntegrationProvider> providerFromIdentifier(const std::string& text);
 std::string providerDisplayName(IntegrationProvider provider);
+// Whether this system offers the provider at all: iCloud Drive doesn't exist
+// on Linux, so it is never offered (a stored connection still reads back).
+bool providerIsOfferedHere(IntegrationProvider provider);
 
 struct IntegrationConnection {
     enum class Kind { connected, failed, notConnected, authorizing };

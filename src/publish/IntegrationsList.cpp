@@ -57,6 +57,7 @@ IntegrationsList::IntegrationsList(IntegrationStore& store, std::vector<Integrat
       desktop_(desktop)
 {
     setObjectName("integrationsList");
+    std::erase_if(offered_, [](IntegrationProvider p) { return !providerIsOfferedHere(p); });
     grid_ = new QGridLayout(this);
     grid_->setHorizontalSpacing(10);
     grid_->setVerticalSpacing(columns_ >= 2 ? 10 : 8);

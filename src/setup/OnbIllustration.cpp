@@ -219,12 +219,8 @@ void OnbIllustration::paintScreen(QPainter& p, bool dark)
     const QRectF window(scene.x() + 60, scene.y(), 200, 132);
     paintOnbTile(p, window, 22, dark);
     const QPointF inner = window.topLeft() + QPointF(12, 12);
-    const QColor lights[3] = {QColor(0xFF5F57), QColor(0xFEBC2E), QColor(0x28C840)};
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(lights[i]);
-        p.drawEllipse(QRectF(inner.x() + i * 13, inner.y(), 8, 8));
-    }
+    // A neutral title bar: a title line, no coloured window buttons.
+    capsule(p, QRectF(inner.x(), inner.y(), 34, 8), OnbPalette::rule.resolve(dark));
     const double rowTop = inner.y() + 16;
     roundRect(p, QRectF(inner.x(), rowTop, 44, window.bottom() - 12 - rowTop), 6, OnbPalette::fill.resolve(dark));
     const double col = inner.x() + 52;

@@ -41,7 +41,38 @@ ResourcesProgress ResourcesProgress::make(Speech speech, double speechProgress, 
     if (languageReadyTest)
         p.languageFraction = 1;
     p.bothReady = p.speechFraction >= 1 && p.languageFraction >= 1;
+    ModelsState::Inputs in;
+    in.speechReady = speechReadyTest;
+    in.languageReady = languageReadyTest;
+    in.downloading = speech == Speech::downloading || speech == Speech::preparing || language == Language::downloading;
+    in.speechFraction = p.speechFraction;
+    in.languageFraction = p.languageFraction;
+    in.speechFailed = p.speechFailed;
+    in.languageFailed = p.aiFailed;
+    in.speechBytes = sizes.speechBytes;
+    in.languageBytes = sizes.languageBytes;
+    p.state = ModelsState::make(in);
     return p;
+}
+
+void ResourcesProgress::refineState(bool languageEnabled, bool networkAvailable, const std::string& speechFailure,
+                                    const std::string& languageFailure, bool downloading)
+{
+    ModelsState::Inputs in;
+    in.speechReady = speechReady;
+    in.languageReady = aiReady;
+    in.languageEnabled = languageEnabled;
+    in.downloading = downloading;
+    in.speechFraction = speechFraction;
+    in.languageFraction = languageFraction;
+    in.speechFailed = speechFailed;
+    in.languageFailed = aiFailed;
+    in.speechFailure = speechFailure;
+    in.languageFailure = languageFailure;
+    in.networkAvailable = networkAvailable;
+    in.speechBytes = sizes.speechBytes;
+    in.languageBytes = sizes.languageBytes;
+    state = ModelsState::make(in);
 }
 
 double ResourcesProgress::overallFraction() const

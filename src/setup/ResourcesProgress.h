@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelsState.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,11 +37,19 @@ struct ResourcesProgress {
     bool aiFailed = false;
     bool bothReady = false;
     ModelSizes sizes;
+    // The state every surface tells (made from the same figures; the model
+    // services add the failure's reason and whether there is a network).
+    ModelsState state;
 
     // `speechReadyTest` / `languageReadyTest`: the stores' ready tests (the
     // marker on disk), which make a fraction 1 whatever the state says.
     static ResourcesProgress make(Speech speech, double speechProgress, bool speechReadyTest, Language language,
                                   double languageProgress, bool languageReadyTest, ModelSizes sizes = {});
+
+    // Makes `state` again with what the figures don't carry: whether the
+    // language model is wanted, whether there is a network, why a store failed.
+    void refineState(bool languageEnabled, bool networkAvailable, const std::string& speechFailure,
+                     const std::string& languageFailure, bool downloading);
 
     // The two fractions weighted by the models' download sizes, 0 to 1.
     double overallFraction() const;

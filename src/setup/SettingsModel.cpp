@@ -55,8 +55,11 @@ std::string settingsVersionText(const std::optional<std::string>& version, const
 
 std::vector<IntegrationProvider> cloudPageOrder()
 {
-    return {IntegrationProvider::googleDrive, IntegrationProvider::iCloudDrive, IntegrationProvider::oneDrive,
-            IntegrationProvider::box};
+    // iCloud Drive (second on the page elsewhere) isn't offered on Linux.
+    std::vector<IntegrationProvider> order{IntegrationProvider::googleDrive, IntegrationProvider::iCloudDrive,
+                                           IntegrationProvider::oneDrive, IntegrationProvider::box};
+    std::erase_if(order, [](IntegrationProvider p) { return !providerIsOfferedHere(p); });
+    return order;
 }
 
 namespace {

@@ -96,14 +96,7 @@ double downloadSecondsLeft(double fraction, const std::optional<DownloadClock>& 
 
 std::string downloadHint(const ResourcesProgress& progress, const std::optional<DownloadClock>& clock, double now)
 {
-    if (progress.speechReady && progress.aiReady)
-        return "All set. Downloaded and ready on this computer.";
-    if (progress.speechFailed || progress.aiFailed)
-        return "The download paused. It retries on its own; you can keep going.";
-    const double seconds = downloadSecondsLeft(progress.overallFraction(), clock, now);
-    const std::string left = seconds >= 60 ? fmt::format("About {} min left", int(std::ceil(seconds / 60)))
-                                           : std::string("Less than a minute left");
-    return left + " · Keeps going in the background, no need to wait.";
+    return modelsSetupHint(progress.state, downloadSecondsLeft(progress.state.fraction(), clock, now));
 }
 
 std::string permissionDisplayName(PermissionKind kind)
@@ -231,6 +224,7 @@ SetupScreenContent SetupFlow::content() const
                  ") so everything runs privately on your computer.";
         c.primary = continueTitle;
         c.hint = downloadHint(progress, downloadClock_, host_.now ? host_.now() : 0);
+        c.showsRetry = progress.state.offersRetry();
         break;
     }
     case OnboardScreen::Kind::ready:
@@ -239,7 +233,7 @@ SetupScreenContent SetupFlow::content() const
                                                                         : Shortcut::standardRecording()) +
                  " in any app to start recording. Quorva waits in the system tray whenever you need it.";
         c.primary = "Take me home";
-        c.hint = "Tip: you can pin a guide to any website from the tray menu.";
+        c.hint = "Tip: you can pin a guide to any website from the Pinned Guides window.";
         break;
     }
     return c;

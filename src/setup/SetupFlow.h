@@ -71,6 +71,8 @@ struct SetupScreenContent {
     std::string grantedLabel;
     // "Relaunch Quorva", shown after asking for a permission that needs a new process.
     bool showsRelaunch = false;
+    // "Try again" on the models screen: offline, after a failure or before any download.
+    bool showsRetry = false;
     // What LinuxPermissions found, on permission screens.
     std::string finding;
     std::string hint;

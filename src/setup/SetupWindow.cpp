@@ -128,12 +128,15 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
     primary_->setDefault(true);
     relaunch_ = new OnbGhostButton("Relaunch Quorva", 15, buttons_);
     relaunch_->setObjectName("setupRelaunch");
+    retry_ = new OnbGhostButton("Try again", 15, buttons_);
+    retry_->setObjectName("setupRetry");
     granted_ = makeLabel(buttons_, "setupGranted", 14, QFont::DemiBold);
     granted_->setFixedHeight(30);
     granted_->setContentsMargins(12, 0, 12, 0);
     row->addWidget(primary_);
     row->addWidget(granted_);
     row->addWidget(relaunch_);
+    row->addWidget(retry_);
     row->addStretch(1);
     finding_ = makeLabel(column, "setupFinding", 13, QFont::Normal);
     finding_->setWordWrap(true);
@@ -164,6 +167,12 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
             flow_.advance();
     });
     connect(relaunch_, &QPushButton::clicked, this, [this] { flow_.relaunch(); });
+    // The stores ignore a second start while one downloads.
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        if (services_.ensureModels)
+            services_.ensureModels();
+        refresh();
+    });
 
     flow_.onChange = [this] { screenChanged(); };
 
@@ -283,6 +292,7 @@ void SetupWindow::refresh()
     primary_->setVisible(!c.primary.empty());
     primary_->updateGeometry();
     relaunch_->setVisible(c.showsRelaunch);
+    retry_->setVisible(c.showsRetry);
     granted_->setVisible(!c.grantedLabel.empty());
     granted_->setText(QString::fromStdString("✓  " + c.grantedLabel));
     {

@@ -66,6 +66,7 @@ private:
     QWidget* buttons_ = nullptr;
     OnbPrimaryButton* primary_ = nullptr;
     OnbGhostButton* relaunch_ = nullptr;
+    OnbGhostButton* retry_ = nullptr;
     QLabel* granted_ = nullptr;
     QLabel* finding_ = nullptr;
     QLabel* hint_ = nullptr;

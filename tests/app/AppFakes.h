@@ -489,9 +489,10 @@ public:
     bool isVisible(const std::string& id) override { return visible.count(id) > 0; }
     void applyLibraryWindowFrame() override { ++frameApplications; }
     void beep() override { ++beeps; }
-    bool confirmRecordWhileDownloading(int percent) override
+    bool confirmRecordWhileDownloading(const ModelsState& models) override
     {
-        askedPercent = percent;
+        askedPercent = models.percent();
+        askedState = models.kind;
         ++questions;
         return recordNow;
     }
@@ -501,6 +502,7 @@ public:
     std::set<std::string> visible;
     std::vector<std::string> forwards, orderedOut;
     int frameApplications = 0, beeps = 0, questions = 0, askedPercent = -1;
+    std::optional<ModelsState::Kind> askedState;
     bool recordNow = true;
     std::string clipboard;
 };

@@ -436,6 +436,37 @@ TEST_F(GuideWork, StatusOpenCloseAndCopy)
     EXPECT_EQ(app->document(), nullptr);
 }
 
+// The library's row shows the open guide's step count as soon as a step is
+// deleted, without waiting for something else to reload the list.
+TEST_F(GuideWork, LibraryRowFollowsAStepDeletion)
+{
+    const Uuid a = recordingWithGuide({draftStep("Click A"), draftStep("Click B"), draftStep("Click C")});
+    auto app = h.make();
+    const auto countOf = [&] {
+        for (const auto& s : app->sessions())
+            if (s.id == a)
+                return s.stepCount.value_or(-1);
+        return std::int64_t(-2);
+    };
+    ASSERT_EQ(countOf(), 3);
+    app->openGuide(a);
+    ASSERT_TRUE(app->document());
+    int sessionChanges = 0;
+    QObject::connect(app.get(), &AppState::changed, [&](AppState::Field f) {
+        if (f == AppState::Field::sessions)
+            ++sessionChanges;
+    });
+    const Uuid second = app->document()->guide().steps.at(1).id;
+    app->document()->deleteSteps({second});
+    EXPECT_EQ(countOf(), 2);
+    EXPECT_EQ(sessionChanges, 1);
+    // A change that keeps the count leaves the list alone.
+    Guide retitled = app->document()->guide();
+    retitled.steps.at(0).title = "Click A first";
+    app->document()->setGuide(retitled);
+    EXPECT_EQ(sessionChanges, 1);
+}
+
 TEST_F(GuideWork, ShortcutsAndThePasteHotKey)
 {
     auto app = h.make();

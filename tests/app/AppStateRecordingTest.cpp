@@ -255,11 +255,14 @@ TEST_F(AppStateRecording, StartRefusals)
     // Models still downloading and the user waits.
     h.permissions.states[PermissionKind::screenRecording] = PermissionStatus::granted;
     h.models.speechIsReady = false;
+    h.models.downloading = true;
     h.windows.recordNow = false;
     app->setAlert(std::nullopt);
     app->toggleRecording(false);
     h.runtime.drain();
-    EXPECT_EQ(h.windows.askedPercent, 41);
+    // Speech at 0, the language model (900 of 1532 MB) ready: 58 %.
+    EXPECT_EQ(h.windows.askedState, ModelsState::Kind::downloading);
+    EXPECT_EQ(h.windows.askedPercent, 58);
     EXPECT_FALSE(h.picker.showing);
     EXPECT_FALSE(app->alert());
 
@@ -278,6 +281,45 @@ TEST_F(AppStateRecording, StartRefusals)
     EXPECT_FALSE(h.picker.showing);
     EXPECT_TRUE(h.picker.lastReactivate);
     EXPECT_EQ(app->phase(), RecordingPhase::idle());
+}
+
+// Without the models and with no download running, "Record now" holds until
+// the models' state changes: the question isn't asked at every recording.
+TEST_F(AppStateRecording, ModelsQuestionAnsweredOnceForAStateThatStays)
+{
+    h.models.speechIsReady = false;
+    h.models.downloading = false;
+    h.windows.recordNow = true;
+    auto app = h.make();
+    const auto startAndCancel = [&] {
+        app->toggleRecording(false);
+        h.runtime.drain();
+        const bool shown = h.picker.showing;
+        if (shown)
+            app->toggleRecording(false); // cancels the picker
+        return shown;
+    };
+    EXPECT_TRUE(startAndCancel());
+    EXPECT_EQ(h.windows.questions, 1);
+    EXPECT_EQ(h.windows.askedState, ModelsState::Kind::notStarted);
+    EXPECT_TRUE(startAndCancel());
+    EXPECT_TRUE(startAndCancel());
+    EXPECT_EQ(h.windows.questions, 1);
+    // The store failed since: a new state, asked again.
+    h.models.speechHasFailed = true;
+    EXPECT_TRUE(startAndCancel());
+    EXPECT_EQ(h.windows.questions, 2);
+    EXPECT_EQ(h.windows.askedState, ModelsState::Kind::failed);
+    // A running download is asked about every time.
+    h.models.speechHasFailed = false;
+    h.models.downloading = true;
+    EXPECT_TRUE(startAndCancel());
+    EXPECT_TRUE(startAndCancel());
+    EXPECT_EQ(h.windows.questions, 4);
+    // "Wait for download" ends the start.
+    h.windows.recordNow = false;
+    EXPECT_FALSE(startAndCancel());
+    EXPECT_EQ(h.windows.questions, 5);
 }
 
 TEST_F(AppStateRecording, StartWhileWorkingBeepsAndSaysSo)

@@ -29,6 +29,7 @@ TEST(LibraryDownloadStatus, EitherFailedStorePausesTheCard)
         h.models.languageIsReady = false;
         h.models.speechHasFailed = c.speechFailed;
         h.models.languageHasFailed = c.languageFailed;
+        h.models.downloading = !c.speechFailed && !c.languageFailed;
         auto app = h.make();
         AppLibraryHost host(*app, h.defaults);
         const auto status = host.downloadStatus();
@@ -39,6 +40,28 @@ TEST(LibraryDownloadStatus, EitherFailedStorePausesTheCard)
         EXPECT_EQ(card->title, c.paused ? "Download paused" : "Getting ready");
         EXPECT_EQ(mayRetryDownload(status), c.paused);
     }
+}
+
+// The card and the setup window read the same figures: speech ready and the
+// language model at 0 is 41 % on both (each model weighted by its own size),
+// not the overall figure given to both models.
+TEST(LibraryDownloadStatus, CardPercentIsTheSetupWindowsPercent)
+{
+    TempDir dir;
+    AppHarness h{dir.path()};
+    h.models.speechIsReady = true;
+    h.models.languageIsReady = false;
+    h.models.downloading = true;
+    auto app = h.make();
+    AppLibraryHost host(*app, h.defaults);
+    const auto card = DownloadCardState::make(host.downloadStatus());
+    ASSERT_TRUE(card);
+    const ResourcesProgress setup = h.models.resources();
+    EXPECT_EQ(setup.percent(), 41);
+    EXPECT_EQ(card->percent, "41%");
+    EXPECT_EQ(card->title, "Getting ready");
+    EXPECT_NEAR(card->bar, setup.overallFraction(), 1e-9);
+    EXPECT_EQ(host.downloadStatus().state(), setup.state);
 }
 
 } // namespace

@@ -88,8 +88,8 @@ TEST_F(Remote, OnlySchemaOneWithStatus200IsKept)
     EXPECT_EQ(defaults.data("remoteConfig.cache"), kept);
     // The kept document steers the providers at once.
     const auto offered = offeredProviders(defaults);
-    EXPECT_EQ(offered, (std::vector<IntegrationProvider>{IntegrationProvider::googleDrive, IntegrationProvider::oneDrive,
-                                                         IntegrationProvider::iCloudDrive}));
+    // iCloud Drive is never offered on Linux.
+    EXPECT_EQ(offered, (std::vector<IntegrationProvider>{IntegrationProvider::googleDrive, IntegrationProvider::oneDrive}));
     EXPECT_EQ(RemoteConfig::loadCachedSettings(defaults)->integrations->size(), 1u);
 }
 
@@ -489,6 +489,40 @@ TEST(LibraryFrame, RestoreRules)
     EXPECT_EQ(parseFrameText(frameText(r)), r);
     EXPECT_EQ(flipVertically(flipVertically(r, 1080), 1080), r);
     EXPECT_EQ(flipVertically(r, 1080).y, 1080 - 740);
+}
+
+// Unlike a desktop that keeps windows on their screen, X11 window managers
+// show a frame as it is given: a restored frame is fitted into the screen that
+// accepted it, rather than returned unchanged.
+TEST(LibraryFrame, RestoredFrameFitsItsScreen)
+{
+    // Screens in bottom-left coordinates: a 1920 × 1080 main screen without
+    // panels, one with a 30-point panel, and a second display to its right.
+    const FrameRect full{0, 0, 1920, 1080};
+    const FrameRect paneled{0, 0, 1920, 1050};
+    const FrameRect right{1920, 0, 1280, 1024};
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<FrameRect> screens;
+        FrameRect expected;
+    };
+    const Case cases[] = {
+        {"inside stays as saved", "{{100, 100}, {1200, 800}}", {full}, {100, 100, 1200, 800}},
+        {"decorations above the top and taller", "{{0, -25}, {1922, 1105}}", {full}, {0, 0, 1920, 1080}},
+        {"taller than a screen with a panel", "{{0, -25}, {1922, 1105}}", {paneled}, {0, 0, 1920, 1050}},
+        {"hanging off the right edge", "{{1500, 200}, {1100, 720}}", {full}, {820, 200, 1100, 720}},
+        {"hanging below the bottom", "{{300, -300}, {1100, 720}}", {full}, {300, 0, 1100, 720}},
+        {"on the second display", "{{2500, 500}, {1100, 720}}", {full, right}, {2100, 304, 1100, 720}},
+        {"larger than the second display", "{{1900, 0}, {1500, 1100}}", {full, right}, {1920, 0, 1280, 1024}},
+    };
+    for (const auto& c : cases) {
+        const auto restored = restorableFrame(std::string(c.text), 900, 620, c.screens);
+        ASSERT_TRUE(restored.has_value()) << c.name;
+        EXPECT_EQ(*restored, c.expected) << c.name << ": " << frameText(*restored);
+    }
+    // A frame the screens don't accept is still refused, not pulled onto a screen.
+    EXPECT_FALSE(restorableFrame(std::string("{{5000, 100}, {1100, 720}}"), 900, 620, {full}));
 }
 
 } // namespace

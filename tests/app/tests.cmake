@@ -7,6 +7,9 @@ set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT
 # The real guide pipeline runs in the generation tests, over recording
 # folders made with the generation tests' builder.
 target_link_libraries(${target} PRIVATE quorva_generation)
+# The tray fallback tests watch signals (QSignalSpy).
+find_package(Qt6 REQUIRED COMPONENTS Test)
+target_link_libraries(${target} PRIVATE Qt6::Test)
 
 # Pin a Guide on the test display: its own program, with real windows (xcb),
 # over the capture tests' small Qt window and, when installed, Chromium.

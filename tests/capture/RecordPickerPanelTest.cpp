@@ -11,6 +11,8 @@
 #include "capture/RecordPickerView.h"
 
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -95,6 +97,31 @@ TEST_F(PickerWidgets, FreePanelShowsDisplaysAndWindows)
     ASSERT_EQ(view->windowCards().size(), 3u);
     EXPECT_EQ(view->windowCards()[1]->accessibleName(), "Record Editor: Notes");
     EXPECT_EQ(view->windowsArea()->height(), 118);
+}
+
+// A name too long for its card ends with an ellipsis, not cut mid-letter.
+TEST_F(PickerWidgets, LongApplicationNamesEndWithAnEllipsis)
+{
+    source->content.windows = {makeWindow(30, 800, 600, "Calculator", "gnome-calculator-with-a-long-name"),
+                               makeWindow(31, 640, 480, "Notes", "Editor")};
+    auto panel = makePanel();
+    open(*panel);
+    auto* view = panel->view();
+    ASSERT_NE(view, nullptr);
+    view->adjustSize();
+    QCoreApplication::processEvents();
+    QList<ElidingLabel*> names;
+    for (auto* label : view->findChildren<ElidingLabel*>("windowCardApp"))
+        names << label;
+    ASSERT_EQ(names.size(), 2);
+    std::sort(names.begin(), names.end(), [](auto* a, auto* b) { return a->text() < b->text(); });
+    ElidingLabel* longName = names[1];
+    ASSERT_EQ(longName->text(), "gnome-calculator-with-a-long-name");
+    EXPECT_LT(longName->width(), longName->fontMetrics().horizontalAdvance(longName->text()));
+    EXPECT_TRUE(longName->shownText().endsWith(QChar(0x2026))) << longName->shownText().toStdString();
+    EXPECT_TRUE(longName->shownText().startsWith("gnome-calc"));
+    EXPECT_EQ(longName->toolTip(), longName->text());
+    EXPECT_EQ(names[0]->shownText(), "Editor"); // a short name stays whole
 }
 
 TEST_F(PickerWidgets, PickingAWindowAnswersItWithoutReactivating)

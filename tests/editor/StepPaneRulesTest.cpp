@@ -161,6 +161,10 @@ TEST(RailTexts, RowAndConfirmationTexts)
               QString::fromUtf8("\u201COpen the menu\u201D and its screenshot will be removed from this guide. You "
                                 "can undo this with Ctrl+Z."));
     EXPECT_TRUE(deleteDialogMessage("").startsWith("This step and its screenshot"));
+    // A title with quotes of its own: the quotes nest, they don't double.
+    EXPECT_TRUE(deleteDialogMessage("Click \u201COpen your personal folder\u201D")
+                    .startsWith(QString::fromUtf8("\u2018Click \u201COpen your personal folder\u201D\u2019 and its")));
+    EXPECT_FALSE(deleteDialogMessage("Click \u201COpen\u201D").contains(QString::fromUtf8("\u201D\u201D")));
     EXPECT_FALSE(canDeleteStep(true, 1));
     EXPECT_FALSE(canDeleteStep(false, 3));
 }

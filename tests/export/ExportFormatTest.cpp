@@ -24,7 +24,11 @@ TEST(ExportFormatTest, GroupsHoldEveryFormatOnceInCatalogueOrder)
     EXPECT_EQ(formats(ExportFormatGroup::main),
               (std::vector{ExportFormat::pdf, ExportFormat::images, ExportFormat::gif, ExportFormat::video,
                            ExportFormat::html}));
-    EXPECT_EQ(formats(ExportFormatGroup::documents).size(), 4u);
+    // Keynote isn't offered on Linux: the documents group holds three.
+    EXPECT_EQ(formats(ExportFormatGroup::documents),
+              (std::vector{ExportFormat::word, ExportFormat::powerPoint, ExportFormat::handout}));
+    EXPECT_FALSE(formatIsOfferedHere(ExportFormat::keynote));
+    EXPECT_EQ(exportFormatFromRawValue("keynote"), ExportFormat::keynote);
     EXPECT_EQ(formats(ExportFormatGroup::web).size(), 3u);
     EXPECT_EQ(formats(ExportFormatGroup::training),
               (std::vector{ExportFormat::scorm, ExportFormat::tutorial}));

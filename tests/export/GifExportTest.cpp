@@ -210,6 +210,122 @@ TEST_F(GifExportTest, OnlyTheChangedPartOfAFrameIsStored)
     EXPECT_LT(test::channelDistance(decoded.pictures[2].pixel(200, 150), base.pixel(200, 150)), 24);
 }
 
+// A file manager's window as the recording style shows it: a toolbar with a
+// many-coloured gradient (more colours than a GIF palette holds), a list of
+// dark rows on white, and the pointer.
+QImage fileWindow(int rows, int rowShift, QPoint pointer, bool noisy)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(qRgb(250, 250, 250));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 320; ++x)
+            image.setPixel(x, y, qRgb(40 + x * 200 / 320, 60 + y * 4, 200 - x / 3));
+    for (int r = 0; r < rows; ++r)
+        for (int y = 40 + r * 18 + rowShift; y < 40 + r * 18 + rowShift + 10 && y < 240; ++y)
+            for (int x = 20; x < 20 + 120 + (r * 37) % 150; ++x)
+                image.setPixel(x, y, qRgb(60 + r * 3, 60 + r * 3, 70 + r * 3));
+    if (noisy) // a photo-like area: hundreds of colours change at once
+        for (int y = 150; y < 230; ++y)
+            for (int x = 180; x < 310; ++x)
+                image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 256, (x + 2 * y) % 256));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x <= y / 2 + 2; ++x)
+            if (pointer.x() + x < 320 && pointer.y() + y < 240)
+                image.setPixel(pointer.x() + x, pointer.y() + y, qRgb(0, 0, 0));
+    return image;
+}
+
+// The frames as an independent decoder (ffmpeg) composes them, RGB.
+std::vector<QImage> decodeWithFfmpeg(const fs::path& file, int width, int height)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(file.string()), "-vsync", "0", "-f",
+                            "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const int frameBytes = width * height * 3;
+    std::vector<QImage> frames;
+    for (int offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(bytes.constData() + offset), width, height, width * 3,
+                                QImage::Format_RGB888)
+                             .convertToFormat(QImage::Format_RGB32));
+    return frames;
+}
+
+struct FrameError {
+    int worst = 0;      // largest channel difference
+    double mean = 0;    // mean of the largest channel difference per pixel
+    QPoint worstAt;
+};
+
+FrameError compare(const QImage& decoded, const QImage& source, QRect area = {})
+{
+    FrameError e;
+    if (area.isNull())
+        area = source.rect();
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int d = test::channelDistance(decoded.pixel(x, y), source.pixel(x, y));
+            sum += d;
+            if (d > e.worst) {
+                e.worst = d;
+                e.worstAt = {x, y};
+            }
+        }
+    e.mean = sum / double(area.width() * area.height());
+    return e;
+}
+
+// Each frame of a recording-style GIF, decoded by giflib and by ffmpeg, shows
+// that frame and nothing of the ones before: rows that went away don't
+// linger, pixels that came back to an earlier colour show it, and still
+// stretches stay as they were.
+TEST_F(GifExportTest, ChangedRectanglesDecodeToEachFrameWithoutGhosts)
+{
+    if (QProcess::execute("ffmpeg", {"-v", "quiet", "-version"}) != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    test::TempDir dir;
+    const std::vector<QImage> frames{
+        fileWindow(9, 0, {60, 60}, false),  // the list
+        fileWindow(9, 0, {90, 80}, false),  // the pointer moves
+        fileWindow(9, 0, {90, 80}, true),   // a many-coloured area appears
+        fileWindow(4, 0, {150, 120}, true), // most rows go away
+        fileWindow(4, 0, {150, 120}, true), // still
+        fileWindow(0, 0, {200, 40}, false), // the list and the picture go: all white
+        fileWindow(9, 5, {200, 40}, false), // rows again, shifted: not where the old ones were
+        fileWindow(9, 0, {60, 60}, false),  // back to the first frame exactly
+        fileWindow(2, 0, {10, 200}, true),
+        fileWindow(0, 0, {300, 220}, false),
+    };
+    {
+        GifWriter writer(dir / "r.gif", 320, 240);
+        for (const QImage& frame : frames)
+            writer.add(frame, 0.5);
+        writer.finish();
+    }
+    const DecodedGif giflib = decodeGif(dir / "r.gif");
+    const std::vector<QImage> ffmpeg = decodeWithFfmpeg(dir / "r.gif", 320, 240);
+    ASSERT_EQ(giflib.pictures.size(), frames.size());
+    ASSERT_EQ(ffmpeg.size(), frames.size());
+    const QRect calm(0, 30, 320, 120); // rows on white: few colours, kept almost exactly
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        for (const auto& [decoder, picture] : {std::pair{"giflib", giflib.pictures[i]}, std::pair{"ffmpeg", ffmpeg[i]}}) {
+            const FrameError calmError = compare(picture, frames[i], calm);
+            EXPECT_LE(calmError.worst, 8) << decoder << " at " << calmError.worstAt.x() << "," << calmError.worstAt.y();
+            const FrameError whole = compare(picture, frames[i]);
+            EXPECT_LT(whole.mean, 3.0) << decoder;
+            // A ghost is a pixel far from its frame: even the many-coloured
+            // areas stay within the palette's reach.
+            EXPECT_LE(whole.worst, 64) << decoder << " at " << whole.worstAt.x() << "," << whole.worstAt.y();
+        }
+        // Both decoders agree on every pixel.
+        EXPECT_EQ(compare(giflib.pictures[i], ffmpeg[i]).worst, 0);
+    }
+}
+
 TEST_F(GifExportTest, CancelStopsBetweenFrames)
 {
     test::TempDir dir;

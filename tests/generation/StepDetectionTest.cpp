@@ -220,6 +220,39 @@ TEST(StepDetectionTest, TypingIsPhotographedBeforeThePointerMoves)
               2);
 }
 
+// Mended: the frame at the shot moment may have been captured before the last
+// key was drawn ("Shopping li"); the picture of a typing step then is a frame
+// after it, as long as the next action can't show in it yet.
+TEST(StepDetectionTest, TypingPictureShowsEverythingTyped)
+{
+    // Typing from 1 to 2; the screen showed half the text at 1.9, all of it
+    // at 2.12 (the last key drawn), and the pointer moved away at 2.02.
+    Frames frames(5);
+    frames.add(0).add(1.9, Frames::pixels(5, 10, 5)).add(2.12, Frames::pixels(8, 10, 5));
+    const UserAction typing = action(Kind::typing, 1, 2, std::nullopt, "Shopping list");
+    const auto move = test::pointerEvent(TimelineEvent::Kind::move, 2.02, 0.2, 0.2);
+    ASSERT_EQ(frames.detect({typing}, {move}).steps.size(), 1u);
+    EXPECT_EQ(frames.detect({typing}, {move}).steps[0].shotFrame, 2);
+    EXPECT_EQ(frames.detect({typing}, {move}).steps[0].afterFrame, 2);
+    // A click right after the typing: its effect can't show 0.1 s later yet.
+    UserAction click = clickOn(2.05, std::nullopt, {0.9, 0.9});
+    EXPECT_EQ(frames.detect({typing, click}).steps.at(0).shotFrame, 2);
+    // A frame long after a click may show the click's effect: not taken.
+    Frames late(5);
+    late.add(0).add(1.9, Frames::pixels(5, 10, 5)).add(2.3, Frames::pixels(8, 10, 5));
+    EXPECT_EQ(late.detect({typing, click}).steps.at(0).shotFrame, 1);
+    // Enter right after the last key clears the field in many applications:
+    // nothing later than just after it is taken.
+    UserAction submitted = typing;
+    submitted.submitKey = "Enter";
+    submitted.submitTime = 2.05;
+    EXPECT_EQ(frames.detect({submitted}).steps.at(0).shotFrame, 2);
+    submitted.submitTime = 2.0;
+    Frames cleared(5);
+    cleared.add(0).add(1.9, Frames::pixels(5, 10, 5)).add(2.2, Frames::pixels(8, 10, 5));
+    EXPECT_EQ(cleared.detect({submitted}).steps.at(0).shotFrame, 1);
+}
+
 TEST(StepDetectionTest, ANextActionBeforeTheEffectiveEndLimitsTheWindow)
 {
     Frames frames(10);

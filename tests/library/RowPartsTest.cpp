@@ -172,14 +172,24 @@ TEST_P(DownloadCard, StateFromTheStores)
     EXPECT_EQ(card->title, c.title);
     EXPECT_EQ(card->percent, c.percent);
     EXPECT_EQ(card->offersRetry, c.retry);
-    EXPECT_EQ(card->note.empty(), c.retry);
+    EXPECT_FALSE(card->note.empty());
 }
 
-ModelDownloadStatus st(bool sr, bool lr, bool le, double sf, double lf, bool sfail = false, bool lfail = false)
+// `busy`: a download runs (the stores' figures are what it has so far).
+ModelDownloadStatus st(bool sr, bool lr, bool le, double sf, double lf, bool sfail = false, bool lfail = false,
+                       bool busy = true)
 {
     ModelDownloadStatus s;
     s.speechReady = sr, s.languageReady = lr, s.languageEnabled = le, s.speechFraction = sf, s.languageFraction = lf;
     s.speechFailed = sfail, s.languageFailed = lfail;
+    s.busy = busy && !sfail && !lfail;
+    return s;
+}
+
+ModelDownloadStatus offline()
+{
+    ModelDownloadStatus s = st(false, false, true, 0, 0, false, false, false);
+    s.networkAvailable = false;
     return s;
 }
 
@@ -190,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CardCase{"LanguageWantedAtZero", st(true, false, true, 1, 0), true, "Getting ready", "41%", false},
                       CardCase{"SpeechHalfway", st(false, false, true, 0.5, 0), true, "Getting ready", "20%", false},
                       CardCase{"BothAtOneNotReady", st(false, false, true, 1, 1), true, "Getting ready", "99%", false},
-                      CardCase{"Failed", st(false, false, true, 0.2, 0, true), true, "Download paused", "8%", true}),
+                      CardCase{"Failed", st(false, false, true, 0.2, 0, true), true, "Download paused", "8%", true},
+                      CardCase{"Offline", offline(), true, "Offline", "0%", true},
+                      CardCase{"NothingRuns", st(false, false, true, 0, 0, false, false, false), true, "Not downloaded",
+                               "0%", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Mended: "Try again" cannot start a second download while one runs.
@@ -201,6 +214,8 @@ TEST(DownloadCard, RetryOnlyAfterAFailureAndWhileNothingRuns)
     s.busy = true;
     EXPECT_FALSE(mayRetryDownload(s));
     EXPECT_FALSE(mayRetryDownload(st(false, false, true, 0.2, 0)));
+    // Offline with nothing running: "Try again" may start the download.
+    EXPECT_TRUE(mayRetryDownload(offline()));
 }
 
 // --- Application icons ----------------------------------------------------------------

@@ -37,11 +37,11 @@ TEST(SettingsRows, PagesStatusAndVersion)
 TEST(CloudCards, OrderAndEveryConnectionState)
 {
     const auto order = cloudPageOrder();
-    ASSERT_EQ(order.size(), 4u);
+    // No iCloud Drive on Linux.
+    ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(providerDisplayName(order[0]), "Google Drive");
-    EXPECT_EQ(providerDisplayName(order[1]), "iCloud Drive");
-    EXPECT_EQ(providerDisplayName(order[2]), "OneDrive");
-    EXPECT_EQ(providerDisplayName(order[3]), "Box");
+    EXPECT_EQ(providerDisplayName(order[1]), "OneDrive");
+    EXPECT_EQ(providerDisplayName(order[2]), "Box");
 
     auto defaults = UserDefaults::inMemory();
     IntegrationStore store(defaults);

@@ -273,10 +273,41 @@ TEST(DownloadEstimate, HintTexts)
               "Less than a minute left · Keeps going in the background, no need to wait.");
     EXPECT_EQ(downloadHint(at(0, 0), std::nullopt, 0).substr(0, 16), "About 3 min left");
     EXPECT_EQ(downloadHint(at(0.3, 0.3), DownloadClock{900, 0.1}, 1000).substr(0, 16), "About 6 min left");
+    // A failure says why (here the store gave no reason) instead of promising retries.
     EXPECT_EQ(downloadHint(P::make(P::Speech::failed, 0, false, P::Language::notDownloaded, 0, false), std::nullopt, 0),
-              "The download paused. It retries on its own; you can keep going.");
+              "The download failed: The reason wasn’t given. You can keep going.");
+    auto failed = P::make(P::Speech::failed, 0, false, P::Language::notDownloaded, 0, false);
+    failed.refineState(true, true, "The download server returned an error (503)", {}, false);
+    EXPECT_EQ(downloadHint(failed, std::nullopt, 0),
+              "The download failed: The download server returned an error (503). You can keep going.");
+    // Nothing downloads: no time estimate.
+    EXPECT_EQ(downloadHint(P::make(P::Speech::notDownloaded, 0, false, P::Language::notDownloaded, 0, false),
+                           std::nullopt, 0),
+              "The download hasn’t started. You can keep going.");
     EXPECT_EQ(downloadHint(P::make(P::Speech::ready, 0, true, P::Language::ready, 0, true), std::nullopt, 0),
               "All set. Downloaded and ready on this computer.");
+}
+
+// Offline, the models screen says so and offers "Try again"; while a
+// download runs it shows the estimate and no button.
+TEST(DownloadEstimate, OfflineIsAStateWithTryAgain)
+{
+    FlowFixture f;
+    using P = ResourcesProgress;
+    f.finished = true;
+    f.grantAll();
+    f.progress = P::make(P::Speech::notDownloaded, 0, false, P::Language::notDownloaded, 0, false);
+    f.progress.refineState(true, false, {}, {}, false);
+    auto flow = f.make();
+    flow.pickStartScreen();
+    ASSERT_EQ(flow.current(), OnboardScreen::resources());
+    auto content = flow.content();
+    EXPECT_EQ(content.hint, "Offline: the download starts when this computer is connected. You can keep going.");
+    EXPECT_TRUE(content.showsRetry);
+    f.progress = P::make(P::Speech::downloading, 0.5, false, P::Language::notDownloaded, 0, false);
+    content = flow.content();
+    EXPECT_EQ(content.hint.substr(0, 16), "About 2 min left");
+    EXPECT_FALSE(content.showsRetry);
 }
 
 TEST(DownloadEstimate, ClockIsSetOnceAndReused)

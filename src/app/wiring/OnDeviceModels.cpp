@@ -1,5 +1,6 @@
 #include "app/ModelServices.h"
 
+#include "ondevice/Http.h"
 #include "ondevice/LanguageEngine.h"
 #include "ondevice/LanguageModelStore.h"
 #include "ondevice/SpeechEngine.h"
@@ -96,8 +97,12 @@ public:
             const std::lock_guard lock(listed_->mutex);
             sizes = listed_->sizes;
         }
-        return P::make(speech, s.progress, speech_.isModelReady(), language, l.progress, language_.isModelReady(),
-                       sizes);
+        P progress = P::make(speech, s.progress, speech_.isModelReady(), language, l.progress,
+                             language_.isModelReady(), sizes);
+        // Downloads switched off (offline runs) count as no network.
+        progress.refineState(language_.isEnabled(), allowDownloads_ && networkPathAvailable(), s.message, l.message,
+                             speechBusy() || languageBusy());
+        return progress;
     }
     void preloadLanguage(const std::filesystem::path& folder) override { LanguageEngine::preloadShared(folder); }
     void languageLoadFailed(const std::filesystem::path& folder, const std::string& message) override

@@ -64,6 +64,65 @@ run after-setup '{"hasFinishedSetup": true}' "w['library']['visible'] and w['lib
 # A saved frame (origin bottom-left: 1080 - 100 - 800 = 180 from the top) is
 # taken as it is and stays saved.
 run saved-frame '{"hasFinishedSetup": true, "libraryWindowFrame": "{{100, 100}, {1200, 800}}"}' "w['library']['visible'] and w['library']['frame'] == [100, 180, 1200, 800] and s['savedLibraryFrame'] == '{{100, 100}, {1200, 800}}'"
+# A frame saved with its decorations above the screen's top and taller than
+# the screen comes back fitted into the screen's visible area, not cut.
+run cut-frame '{"hasFinishedSetup": true, "libraryWindowFrame": "{{0, -25}, {1922, 1105}}"}' "w['library']['visible'] and w['library']['frame'] == s['screenArea']"
+# No tray on this desktop: the tray menu's items sit in the library window's
+# menu bar.
+run no-tray '{"hasFinishedSetup": true}' "not t['available'] and not t['visible'] and [m.replace('&', '') for m in w['library']['menuBar']] == ['Quorva'] and $TRAY"
+
+# A tray that starts after Quorva: the icon docks into it and the menu bar
+# goes away.
+if command -v trayer >/dev/null; then
+    home=$(mktemp -d)
+    mkdir -p "$home/config/Quorva" "$home/data"
+    printf '%s' '{"hasFinishedSetup": true}' > "$home/config/Quorva/settings.json"
+    rm -f "$OUT/tray-later.json"
+    DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
+        QUORVA_LOG_STDERR=0 QUORVA_STATUS_FILE="$OUT/tray-later.json" QUORVA_SCREENSHOT_FILE="$OUT/tray-later.png" \
+        QUORVA_STATUS_DELAY_MS=12000 QUORVA_QUIT_AFTER_STATUS=1 timeout 60 "$BIN" >"$OUT/tray-later.log" 2>&1 &
+    later=$!
+    PIDS+=($later)
+    # The library window is up (without a tray) before the tray starts.
+    DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorva$' >/dev/null 2>&1
+    sleep 1
+    DISPLAY=":$DISPLAY_NUMBER" trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 \
+        --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 &
+    trayer_pid=$!
+    PIDS+=($trayer_pid)
+    wait "$later"
+    kill "$trayer_pid" 2>/dev/null
+    if [ -s "$OUT/tray-later.json" ] && python3 - "$OUT/tray-later.json" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+t, w = s["tray"], s["windows"]
+ok = t["available"] and t["visible"] and t["geometry"][2] > 0 and w["library"]["menuBar"] == []
+print(("ok   " if ok else "FAIL ") + json.dumps(s))
+sys.exit(0 if ok else 1)
+PY
+    then echo "PASS tray-later (screenshot $OUT/tray-later.png)"; else echo "FAIL tray-later (see $OUT/tray-later.log)"; failures=$((failures + 1)); fi
+else
+    echo "SKIP tray-later: trayer is not installed"
+fi
+
+# Ctrl+Q in the library window quits Quorva (without a tray, nothing else would).
+home=$(mktemp -d)
+mkdir -p "$home/config/Quorva" "$home/data"
+printf '%s' '{"hasFinishedSetup": true}' > "$home/config/Quorva/settings.json"
+DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
+    QUORVA_LOG_STDERR=0 "$BIN" >"$OUT/ctrl-q.log" 2>&1 &
+quitting=$!
+PIDS+=($quitting)
+window=$(DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorva$' 2>/dev/null | head -1)
+quit_ok=0
+if [ -n "$window" ]; then
+    DISPLAY=":$DISPLAY_NUMBER" xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    sleep 0.5
+    DISPLAY=":$DISPLAY_NUMBER" xdotool key --clearmodifiers ctrl+q
+    for _ in $(seq 100); do kill -0 "$quitting" 2>/dev/null || { quit_ok=1; break; }; sleep 0.1; done
+fi
+if [ $quit_ok -eq 1 ]; then echo "PASS ctrl-q"; else echo "FAIL ctrl-q (see $OUT/ctrl-q.log)"; failures=$((failures + 1)); kill "$quitting" 2>/dev/null; fi
+
 # A second launch on the same display leaves at once and the running copy
 # stays (it brings its window forward instead of a second copy starting).
 home=$(mktemp -d)

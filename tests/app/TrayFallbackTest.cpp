@@ -1,0 +1,193 @@
+// The tray's Linux form over the application state's fakes: without a tray
+// the tray menu's items sit in the library window's menu bar and a small
+// always-on-top window shows a running recording with its time; a tray that
+// appears later takes both over. Ctrl+Q quits from any Quorva window.
+
+#include "AppFakes.h"
+
+#include "app/AppShell.h"
+#include "app/RecordingIndicator.h"
+#include "capture/MenuBarExtra.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace quorva::test {
+namespace {
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "quorva_app_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+class TrayFallback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        h.windows.windows.clear(); // the shell below is the real window host
+        h.defaults.setBool("hasFinishedSetup", true);
+        app = h.make();
+        shell = std::make_unique<AppShell>(h.defaults);
+        shell->launch(*app);
+        h.runtime.drain();
+        shell->tray()->setTrayProbe([this] { return trayRuns; });
+        shell->tray()->checkTray();
+        library = qobject_cast<QMainWindow*>(shell->window("library"));
+        ASSERT_TRUE(library);
+    }
+    void TearDown() override
+    {
+        if (shell)
+            shell->shutDown();
+    }
+    bool menuBarShown() const { return library->menuWidget() && !library->menuWidget()->isHidden(); }
+    void startRecording()
+    {
+        app->toggleRecording(false);
+        h.runtime.drain();
+        ASSERT_TRUE(h.picker.showing);
+        h.picker.pick(RecordTarget::display(7));
+        h.runtime.drain();
+        ASSERT_TRUE(app->phase().is(RecordingPhase::Kind::recording));
+    }
+
+    TempDir dir;
+    AppHarness h{dir.path()};
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<AppShell> shell;
+    QMainWindow* library = nullptr;
+    bool trayRuns = false;
+};
+
+TEST_F(TrayFallback, WithoutATrayTheMenuLivesInTheLibraryWindow)
+{
+    EXPECT_FALSE(shell->tray()->trayAvailable());
+    EXPECT_FALSE(shell->trayIcon()->isVisible());
+    ASSERT_TRUE(menuBarShown());
+    const QList<QAction*> menus = library->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text().remove('&'), "Quorva");
+    ASSERT_EQ(menus[0]->menu(), shell->trayMenu());
+    const QStringList items = menuTexts(shell->trayMenu());
+    ASSERT_EQ(items.size(), 4) << items.join(" | ").toStdString();
+    EXPECT_TRUE(items[0].startsWith("Start Recording"));
+    EXPECT_EQ(items.mid(1), (QStringList{"Open Quorva…", "Pinned Guides…", "Quit Quorva"}));
+
+    // The menu's Start Recording starts one, as the tray's would.
+    shell->trayMenu()->actions()[0]->trigger();
+    h.runtime.drain();
+    EXPECT_TRUE(h.picker.showing);
+}
+
+TEST_F(TrayFallback, ARecordingShowsItsTimeWithoutATrayAndStopsFromThere)
+{
+    RecordingIndicator* indicator = shell->recordingIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_FALSE(indicator->isVisible());
+    startRecording();
+    ASSERT_TRUE(indicator->isVisible());
+    EXPECT_EQ(indicator->text(), QString::fromUtf8("\u25CF  Recording 0:00"));
+    EXPECT_TRUE(indicator->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(indicator->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    h.runtime.advance(65);
+    EXPECT_EQ(indicator->text(), QString::fromUtf8("\u25CF  Recording 1:05"));
+    // The menu's first item is the Stop item with the same time.
+    EXPECT_TRUE(menuTexts(shell->trayMenu())[0].startsWith("Stop Recording  (1:05)"));
+
+    auto* stop = indicator->findChild<QPushButton*>("recordingIndicatorStop");
+    ASSERT_TRUE(stop);
+    stop->click();
+    h.runtime.drain();
+    EXPECT_FALSE(app->phase().is(RecordingPhase::Kind::recording));
+    EXPECT_FALSE(indicator->isVisible());
+}
+
+TEST_F(TrayFallback, ATrayThatStartsLaterTakesOver)
+{
+    startRecording();
+    ASSERT_TRUE(shell->recordingIndicator()->isVisible());
+    QSignalSpy changes(shell->tray(), &MenuBarExtra::trayAvailabilityChanged);
+    trayRuns = true;
+    shell->tray()->checkTray();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(shell->tray()->trayAvailable());
+    EXPECT_TRUE(shell->trayIcon()->isVisible());
+    EXPECT_FALSE(menuBarShown());
+    EXPECT_FALSE(shell->recordingIndicator()->isVisible());
+    // Looking again without a change does nothing.
+    shell->tray()->checkTray();
+    EXPECT_EQ(changes.count(), 1);
+    // The tray goes away (its panel restarts): the fallbacks come back.
+    trayRuns = false;
+    shell->tray()->checkTray();
+    EXPECT_FALSE(shell->trayIcon()->isVisible());
+    EXPECT_TRUE(menuBarShown());
+    EXPECT_TRUE(shell->recordingIndicator()->isVisible());
+}
+
+TEST_F(TrayFallback, LibraryTitleLeavesRecordingBehind)
+{
+    EXPECT_EQ(library->windowTitle(), "Quorva");
+    library->show();
+    startRecording();
+    h.runtime.advance(3);
+    EXPECT_EQ(library->windowTitle(), QString::fromUtf8("\u25CF Recording 0:03 \u2014 Quorva"));
+    // An editor that set its own title gives it back on leaving; home is
+    // "Quorva" again after the recording.
+    library->setWindowTitle("Recording");
+    app->toggleRecording(false);
+    h.runtime.drain();
+    app->setRoute(AppRoute::home());
+    h.runtime.drain();
+    EXPECT_EQ(library->windowTitle(), "Quorva");
+}
+
+TEST_F(TrayFallback, CtrlQQuitsFromAnyWindow)
+{
+    QSignalSpy quits(shell->tray(), &MenuBarExtra::quitRequested);
+    auto* field = new QLineEdit(library);
+    library->show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+    QApplication::sendEvent(field, &press);
+    EXPECT_EQ(quits.count(), 1);
+    // A plain Q is typed, not a quit.
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+    QApplication::sendEvent(field, &plain);
+    EXPECT_EQ(quits.count(), 1);
+    EXPECT_EQ(field->text(), "q");
+}
+
+TEST(LibraryTitle, ShowsARunningRecording)
+{
+    EXPECT_EQ(libraryWindowTitle(std::nullopt), "Quorva");
+    EXPECT_EQ(libraryWindowTitle(std::string("12:07")), "\u25CF Recording 12:07 \u2014 Quorva");
+}
+
+} // namespace
+} // namespace quorva::test
