@@ -266,17 +266,25 @@ std::string safeFileName(std::string_view title)
             c = '-';
     }
     // A leading dot hides the folder, and "." or ".." would name the parent.
-    while (!name.empty() && name.front() == '.')
-        name.erase(0, 1);
-    trim(name);
+    // Trimming can bare more dots (". .." is ".." once trimmed), so both go
+    // on in turn until neither changes the name.
+    const auto stripLeadingDots = [&](std::string& s) {
+        for (std::string before; before != s;) {
+            before = s;
+            while (!s.empty() && s.front() == '.')
+                s.erase(0, 1);
+            trim(s);
+        }
+    };
+    stripLeadingDots(name);
     if (name.size() > kMaxNameBytes) {
         std::size_t cut = kMaxNameBytes;
         while (cut > 0 && isUtf8Continuation(static_cast<unsigned char>(name[cut])))
             --cut;
         name.resize(cut);
-        trim(name);
+        stripLeadingDots(name);
     }
-    if (name.empty())
+    if (name.empty() || name == "." || name == "..")
         return "Quorva Guide";
     return name;
 }

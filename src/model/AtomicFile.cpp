@@ -180,7 +180,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, const A
             throwErrno(target.filename().string() + " is a symbolic link, not a file this application wrote; it was "
                                                     "left as it is");
         }
-        if (S_ISREG(existing.st_mode))
+        if (S_ISREG(existing.st_mode) && options.keepReplacedMode)
             mode = existing.st_mode & 07777;
     }
 
@@ -189,7 +189,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, const A
     if (fd < 0)
         throwErrno("cannot create " + temporary.string());
     // The mode asked for, whatever the process's file-creation mask leaves.
-    if (S_ISREG(existing.st_mode) || mode == 0600)
+    if ((S_ISREG(existing.st_mode) && options.keepReplacedMode) || mode == 0600)
         ::fchmod(fd, mode);
 
     auto fail = [&](const std::string& what) {

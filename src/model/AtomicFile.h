@@ -22,11 +22,19 @@ struct AtomicWriteOptions {
     // points to stay untouched. Record files of a recording folder use this:
     // nothing in the application makes such links.
     bool refuseSymbolicLink = false;
+    // A replaced file keeps its own mode; when false, the new file always gets
+    // the mode of `newFileAccess` (files that may hold secrets stay private
+    // even when an older build wrote them readable by everyone).
+    bool keepReplacedMode = true;
 };
 
 // The files of a recording folder: what the user typed, said and showed, so
 // readable by the owner only, and never written through a symbolic link.
 inline constexpr AtomicWriteOptions kRecordFileWrite{FileAccess::ownerOnly, true};
+
+// Files that may hold secrets (the settings file keeps the service's signing
+// key): owner only, whatever mode the file had before.
+inline constexpr AtomicWriteOptions kPrivateFileWrite{FileAccess::ownerOnly, false, false};
 
 // Writes `bytes` to a temporary file beside `target`, flushes it to disk and
 // renames it over `target` in one step. A reader sees either the old file or

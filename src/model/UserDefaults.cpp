@@ -163,7 +163,8 @@ void UserDefaults::store(std::string_view key, std::optional<Value> value)
             try {
                 std::error_code ec;
                 fs::create_directories(file_->parent_path(), ec);
-                writeFileAtomically(*file_, json.dump(2) + "\n");
+                // The settings can hold the service's signing key: readable by the owner only.
+                writeFileAtomically(*file_, json.dump(2) + "\n", kPrivateFileWrite);
             } catch (const std::exception& error) {
                 log().error("Settings could not be saved to {}: {}", file_->string(), error.what());
             }

@@ -62,6 +62,21 @@ TEST_F(PageWritersTest, SafeFileNames)
     };
     for (const auto& [title, expected] : cases)
         EXPECT_EQ(safeFileName(title), expected) << title;
+    // Names of dots and blanks alone: trimming bares more dots, so nothing of
+    // them may be left to name the folder itself or its parent.
+    const std::pair<const char*, const char*> dotsAndBlanks[] = {
+        {". ..", "Quorva Guide"},   {". .", "Quorva Guide"},     {" . . . ", "Quorva Guide"},
+        {".\t..", "-.."},  {"... ...", "Quorva Guide"}, {". .. .hidden", "hidden"},
+        {" . .. a.b", "a.b"},       {". ../x", "-x"},            {". .. ..", "Quorva Guide"},
+    };
+    for (const auto& [title, expected] : dotsAndBlanks) {
+        const std::string name = safeFileName(title);
+        EXPECT_EQ(name, expected) << '"' << title << '"';
+        EXPECT_NE(name.front(), '.') << '"' << title << '"';
+    }
+    // A long name whose cut falls before dots and blanks.
+    const std::string cutBeforeDots = safeFileName(std::string(200, '.') + " . x");
+    EXPECT_EQ(cutBeforeDots, "x");
     const std::string longName = safeFileName(std::string(300, 'x') + "é");
     EXPECT_LE(longName.size(), 200u);
     EXPECT_FALSE(longName.empty());

@@ -90,3 +90,25 @@ TEST(Base64, RoundTripsEveryLength)
     EXPECT_EQ(base64Encode("Ma"), "TWE=");
     EXPECT_FALSE(base64Decode("TW!u"));
 }
+
+// The settings can hold the service's signing key: the file is the owner's
+// alone, also when an older build left it readable by everyone.
+TEST(UserDefaults, SettingsFileIsReadableByItsOwnerOnly)
+{
+    test::TempDir dir;
+    const auto mode = [](const std::filesystem::path& file) {
+        return std::filesystem::status(file).permissions() & std::filesystem::perms::all;
+    };
+    const auto file = dir / "Quorva" / "settings.json";
+    UserDefaults(file).setString("service.signingKey", "secret");
+    EXPECT_EQ(mode(file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const auto older = dir / "older.json";
+    test::writeText(older, "{\"hasFinishedSetup\": true}");
+    std::filesystem::permissions(older, std::filesystem::perms(0644));
+    UserDefaults defaults(older);
+    defaults.setString("service.signingKey", "secret");
+    EXPECT_EQ(mode(older), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(UserDefaults(older).string("service.signingKey"), "secret");
+    EXPECT_EQ(UserDefaults(older).boolValue("hasFinishedSetup"), true);
+}
