@@ -46,21 +46,25 @@ std::string bullets(const std::string& typed)
 // A press whose own look-up found nothing, only a window, or a window that
 // was not under the pointer when it came to rest there (a pop-up the press
 // opened, a dialog the click closed before the look-up ran) takes what the
-// rest look-up found.
+// rest look-up found. A look-up in another window than the rest's, with
+// nothing found at rest, describes what the press never touched: none.
 void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t restNumber, std::uint32_t window)
 {
     auto rest = resolved.rest(restNumber);
-    if (!rest || !rest->element)
-        return;
-    if (resolved.source(index) == "focus")
+    if (!rest || resolved.source(index) == "focus")
         return;
     const auto found = resolved.element(index);
     const bool nothing = !found || !found->role || *found->role == "AXWindow";
     const bool windowChanged = rest->window != 0 && window != rest->window;
     if (!nothing && !windowChanged)
         return;
-    resolved.store(index, std::move(*rest->element));
-    resolved.storeSource(index, "rest");
+    if (rest->element) {
+        resolved.store(index, std::move(*rest->element));
+        resolved.storeSource(index, "rest");
+    } else if (windowChanged && found) {
+        resolved.forget(index);
+        resolved.storeSource(index, "none");
+    }
 }
 
 bool isPasswordField(const UIElementInfo& element)

@@ -27,6 +27,12 @@ public:
         return elements_;
     }
 
+    void forget(std::size_t index)
+    {
+        std::lock_guard lock(mutex_);
+        elements_.erase(index);
+    }
+
     std::optional<UIElementInfo> element(std::size_t index) const
     {
         std::lock_guard lock(mutex_);

@@ -27,6 +27,8 @@ constexpr double kUnresponsivePause = 5.0; // an application that timed out is l
 constexpr int kMaxDescent = 32;
 // Pauses before asking a web page again about the element at a point (see elementAt).
 constexpr int kPageRecheckPausesMs[] = {25, 50};
+// Pauses before asking a window again that answered a point with itself.
+constexpr int kWindowRecheckPausesMs[] = {40, 80};
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
 constexpr int kPopoverClimb = 24;             // levels from a button up to its window
@@ -819,8 +821,10 @@ void focusEvent(AtspiEvent* event, void*)
         if (!service)
             continue;
         AccessibleElementRef element;
-        if (focused)
+        if (focused) {
             element = service->placeFocused(makeElement(service.get(), static_cast<AtspiAccessible*>(g_object_ref(event->source))));
+            service->noteFocused(element);
+        }
         else if (activated)
             element = service->focusedElement();
         if (element)
@@ -1100,6 +1104,16 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
     std::shared_ptr<AtspiElement> current = descend(best, x, y, &page);
     if (current.get() == best.get() || current->axRole().role == "AXWindow")
         current = descend(best, x, y, &page);
+    // Firefox answers nothing below its window for a moment while it
+    // updates its tree (right after typing): asked again after short pauses.
+    for (const int pauseMs : kWindowRecheckPausesMs) {
+        if (current.get() != best.get() && current->axRole().role != "AXWindow")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (isUnresponsive(busNameOf(best->object())))
+            break;
+        current = descend(best, x, y, &page);
+    }
     // Chromium answers a point inside a web page from its own copy of the
     // page's layout at once and asks the page for the exact element in the
     // background; the next question about the same spot gets the exact one.
@@ -1177,6 +1191,14 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::focusedOptionAt(std::int64_t p
     if (!frame || !(frame->width > 0 && frame->height > 0))
         return focused;
     return nullptr;
+}
+
+void AtspiAccessibility::noteFocused(const AccessibleElementRef& element)
+{
+    if (!element)
+        return;
+    lastFocused_ = element;
+    lastFocusedProcess_ = element->processID();
 }
 
 AccessibleElementRef AtspiAccessibility::placed(const AccessibleElementRef& element)

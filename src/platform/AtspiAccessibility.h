@@ -38,6 +38,8 @@ public:
     // (by bus name) recently timed out, and notes one that did.
     static bool isUnresponsive(const std::string& busName);
     static void noteTimeout(const std::string& busName);
+    // The element a focus event named: asked first for the focus.
+    void noteFocused(const AccessibleElementRef& element);
     // Placed on the screen (see placed); for the focus events' elements.
     AccessibleElementRef placeFocused(const AccessibleElementRef& element) { return placed(element); }
 

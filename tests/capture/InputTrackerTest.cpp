@@ -279,12 +279,15 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
         {"nothing found in the same window", false, false, nullptr, "OK", "rest"},
         {"same window, found by the look-up", false, false, "Cancel", "Cancel", "lookup"},
         {"pointer moved after the rest", true, true, nullptr, nullptr, "none"},
+        {"nothing at rest, another window at the press", false, true, "Beneath", nullptr, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         accessibility->hits.clear();
-        auto rested = element("AXButton", {90, 90, 40, 20}, 42, "org.example.app",
-                              {{"AXTitle", std::string(c.stored && std::string(c.source) == "rest" ? c.stored : "OK")}});
+        const bool nothingAtRest = std::string(c.name).starts_with("nothing at rest");
+        if (!nothingAtRest)
+            element("AXButton", {90, 90, 40, 20}, 42, "org.example.app",
+                    {{"AXTitle", std::string(c.stored && std::string(c.source) == "rest" ? c.stored : "OK")}});
         std::shared_ptr<FakeElement> later;
         if (c.clickFinds)
             later = makeElement(std::string(c.clickFinds) == "Medium" ? "AXMenuItem" : "AXButton", ScreenRect{90, 90, 40, 20},
