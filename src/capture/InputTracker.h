@@ -70,8 +70,10 @@ public:
     // The 0.1-second rest check.
     void checkHover();
     // How long the pointer rests before the element under it is read for the
-    // click that may follow (shorter than the rest that makes a hover).
-    static constexpr double kLookupRest = 0.15;
+    // click that may follow: the rest that makes a hover, whose look-up it is.
+    // (A shorter one would queue a look-up before nearly every click, and on a
+    // busy bus hold up the click's own.)
+    static constexpr double kLookupRest = 0.35;
 
     // Everything recorded so far (after stop: joined and masked, unfiltered).
     const std::vector<TimelineEvent>& events() const { return events_; }

@@ -148,6 +148,14 @@ std::optional<std::string> nonEmpty(gchar* text)
     return value;
 }
 
+// Whether an application answers relative to its windows, by bus name, as
+// its application object told. On the accessibility thread only.
+std::map<std::string, bool>& relativeApplications()
+{
+    static std::map<std::string, bool> map;
+    return map;
+}
+
 // Where an application's coordinates start on the screen.
 struct WindowOrigin {
     double x = 0;
@@ -568,7 +576,7 @@ public:
     // (GTK 4 on X11), asked once per application.
     bool answersRelativeToWindow() const
     {
-        static std::map<std::string, bool> known; // on the accessibility thread only
+        auto& known = relativeApplications();
         const std::string bus = busNameOf(object_.get());
         if (auto it = known.find(bus); !bus.empty() && it != known.end())
             return it->second;
@@ -777,6 +785,14 @@ std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAcce
 } // namespace
 
 namespace {
+
+// The margin around a GTK 4 window inside its X window, by X window. On the
+// accessibility thread only.
+std::map<std::uint32_t, WindowOrigin>& windowMargins()
+{
+    static std::map<std::uint32_t, WindowOrigin> map;
+    return map;
+}
 
 std::map<std::string, double>& unresponsiveUntil()
 {
@@ -1042,15 +1058,27 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             if (relative) {
                 const double dw = hit->client.width - frame->width;
                 const double dh = hit->client.height - frame->height;
-                if (std::abs(frame->x) > 1 || std::abs(frame->y) > 1 || dw < 0 || dh < 0 || dw > kMaxWindowMargin
-                    || dh > kMaxWindowMargin)
+                if (std::abs(frame->x) > 1 || std::abs(frame->y) > 1)
                     continue;
                 // The toolkit's window lies centred in the X window, inside
-                // the margin drawn for its shadow or resize border.
-                const WindowOrigin origin{hit->client.x + std::floor(dw / 2), hit->client.y + std::floor(dh / 2)};
+                // the margin drawn for its shadow or resize border. While
+                // the window changes size the two sizes disagree for a
+                // moment: the margin last seen for that X window holds.
+                auto& margins = windowMargins();
+                WindowOrigin inset{std::floor(dw / 2), std::floor(dh / 2)};
+                if (dw >= 0 && dh >= 0 && dw <= kMaxWindowMargin && dh <= kMaxWindowMargin) {
+                    if (margins.size() > kPlacementLimit)
+                        margins.clear();
+                    margins[hit->window] = inset;
+                } else if (auto known = margins.find(hit->window); known != margins.end()) {
+                    inset = known->second;
+                } else {
+                    continue;
+                }
+                const WindowOrigin origin{hit->client.x + inset.x, hit->client.y + inset.y};
                 window = makeElement(this, static_cast<AtspiAccessible*>(g_object_ref(window->object())), origin);
                 frame = window->frame();
-                margin = std::abs(dw - dh);
+                margin = std::abs(inset.x - inset.y);
                 const auto name = window->text("AXTitle");
                 sameTitle = name && hit->title && *name == *hit->title;
             }
@@ -1206,8 +1234,10 @@ AccessibleElementRef AtspiAccessibility::placed(const AccessibleElementRef& elem
     auto atspi = std::static_pointer_cast<AtspiElement>(element);
     if (!atspi || !windows_)
         return element;
-    // The toolkit is the application's, asked of any of its elements.
-    if (!atspi->answersRelativeToWindow())
+    // Only what an application's own object told (a look-up asked it): its
+    // other objects need not answer for the application.
+    const auto known = relativeApplications().find(busNameOf(atspi->object()));
+    if (known == relativeApplications().end() || !known->second)
         return element;
     const auto active = windows_->activeWindow();
     if (!active || active->processID != atspi->processID())

@@ -312,13 +312,13 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
         InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
         clock.value = kStart;
         tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
-        clock.value = kStart + 1.2;
-        tracker.checkHover(); // the rest's look-up, no hover yet
+        clock.value = kStart + 1.4;
+        tracker.checkHover(); // the rest's look-up, and its hover
         const double x = c.moveAfterRest ? 140 : 100;
         if (c.moveAfterRest)
-            tracker.handle(mouse(Type::mouseMoved, 1.25, x, 100));
-        tracker.handle(mouse(Type::mouseDown, 1.3, x, 100));
-        tracker.handle(mouse(Type::mouseUp, 1.3, x, 100));
+            tracker.handle(mouse(Type::mouseMoved, 1.45, x, 100));
+        tracker.handle(mouse(Type::mouseDown, 1.5, x, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.5, x, 100));
         const auto downs = [&] {
             std::vector<TimelineEvent> out;
             for (const auto& e : tracker.stop())
@@ -334,10 +334,14 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
         } else {
             EXPECT_FALSE(downs[0].element);
         }
-        // No hover came of a rest of 0.2 s: the rest look-up is the tracker's own.
-        EXPECT_EQ(std::count_if(tracker.events().begin(), tracker.events().end(),
-                                [](const TimelineEvent& e) { return e.kind == Kind::hover; }),
-                  0);
+        // One look-up served the hover too: it names what the pointer rested on.
+        const auto hover = std::find_if(tracker.events().begin(), tracker.events().end(),
+                                        [](const TimelineEvent& e) { return e.kind == Kind::hover; });
+        ASSERT_NE(hover, tracker.events().end());
+        if (!nothingAtRest) {
+            ASSERT_TRUE(hover->element);
+            EXPECT_EQ(hover->element->role, "AXButton");
+        }
     }
 }
 
