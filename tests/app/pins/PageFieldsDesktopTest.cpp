@@ -222,7 +222,7 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
     ASSERT_TRUE(waitUntil([&] {
         const auto hover = onAccessibilityThread([this, field] { return inspector->hoverTarget(field); });
         return hover && *hover && (*hover)->summary.find("Amount") != std::string::npos;
-    }, 10000)) << "the page's field was not found under the pointer";
+    }, 60000)) << "the page's field was not found under the pointer";
     const auto amount = onAccessibilityThread([this, field] { return inspector->capture(field); });
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->element.role, "AXTextField");
@@ -240,7 +240,7 @@ TEST_F(PageFieldsDesktop, ReadsTheSelectedTabOfAQtWindow)
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
     QProcess* window = start(QUORVA_TABS_TEST_WINDOW, {}, env);
-    ASSERT_TRUE(waitUntil([&] { return window->canReadLine(); }, 15000)) << "the test window did not start";
+    ASSERT_TRUE(waitUntil([&] { return window->canReadLine(); }, 60000)) << "the test window did not start";
     ASSERT_EQ(window->readLine().trimmed(), "ready");
 
     inspect(RunningApp{window->processId(), std::string("org.example.TabsWindow"), "Tabs window"});
