@@ -94,6 +94,11 @@ struct DeleteKeyCase {
     bool requests;
 };
 
+void PrintTo(const DeleteKeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 DeleteKeyContext allowed(int key = Qt::Key_Backspace)
 {
     DeleteKeyContext c;
@@ -188,6 +193,11 @@ struct SwitchCase {
     const char* actionName;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ShowSwitches : public StepPanes, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(ShowSwitches, EachChangeIsOneNamedUndoStepAndTheSameValueNone)
@@ -237,6 +247,11 @@ struct SliderCase {
     double value;
     std::optional<double> stored;
 };
+
+void PrintTo(const SliderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Slider : public ::testing::TestWithParam<SliderCase> {};
 
@@ -319,6 +334,11 @@ struct PictureCase {
     QSizeF expected;
 };
 
+void PrintTo(const PictureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StagePicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(StagePicture, FitsTheStageArea)
@@ -382,6 +402,11 @@ struct LensSizeCase {
     double resize;
     double expected;
 };
+
+void PrintTo(const LensSizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LensSize : public ::testing::TestWithParam<LensSizeCase> {};
 
@@ -530,6 +555,11 @@ struct DraftCase {
     bool valid;
 };
 
+void PrintTo(const DraftCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PaletteDraft : public ::testing::TestWithParam<DraftCase> {};
 
 TEST_P(PaletteDraft, KeepsHexDigitsOnly)
@@ -576,6 +606,11 @@ struct PanelCase {
     QRect window;
     QPoint expected;
 };
+
+void PrintTo(const PanelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ColorPanelPlace : public ::testing::TestWithParam<PanelCase> {};
 

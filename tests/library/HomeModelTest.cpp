@@ -47,6 +47,11 @@ struct ListCase {
     std::vector<int> expected;
 };
 
+void PrintTo(const ListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct VisibleSessions : Library, ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(VisibleSessions, FilterSearchAndStableSort)
@@ -118,6 +123,11 @@ struct ClickCase {
     std::set<int> generating = {};
     std::set<int> checkedBefore = {};
 };
+
+void PrintTo(const ClickCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 struct Selection : Library, ::testing::WithParamInterface<ClickCase> {};
 
@@ -315,6 +325,11 @@ struct ConfirmCase {
     const char* button;
     const char* message;
 };
+
+void PrintTo(const ConfirmCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 struct Confirmation : ::testing::TestWithParam<ConfirmCase> {};
 

@@ -53,6 +53,11 @@ struct BrokenFile {
     std::string text;
 };
 
+void PrintTo(const BrokenFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BrokenPinsFile : public PinsFileTest, public ::testing::WithParamInterface<BrokenFile> {};
 
 TEST_P(BrokenPinsFile, IsSetAsideAndAFreshListStarts)
@@ -268,6 +273,11 @@ struct Variant {
     const char* name;
     std::function<void(GuidePin&)> change;
 };
+
+void PrintTo(const Variant& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PinStoreSeparatePins : public PinStoreTest, public ::testing::WithParamInterface<Variant> {};
 
