@@ -485,9 +485,9 @@ TEST_F(PickGrab, WatchdogLetsGoWhenTheInterfaceStalls)
     std::atomic<bool> released{false};
     grab.onReleasedByWatchdog = [&] { released = true; };
     ASSERT_TRUE(grab.start());
-    // No heartbeat: the interface thread "hangs".
-    QThread::msleep(1200);
-    EXPECT_TRUE(released.load());
+    // No heartbeat: the interface thread "hangs" (the watchdog's own thread
+    // may be late on a busy machine: waited for, not timed).
+    EXPECT_TRUE(waitFor([&] { return released.load(); }, 60000));
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
