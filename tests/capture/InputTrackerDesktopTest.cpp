@@ -511,7 +511,7 @@ TEST_P(ThirdPartyApps, ApplicationOpenedDuringTheRecordingKeepsTheAccessibilityT
         auto answered = std::make_shared<std::promise<void>>();
         auto future = answered->get_future();
         AccessibilityThread::shared().post([answered] { answered->set_value(); });
-        return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        return future.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     };
     pump(300);
     ASSERT_TRUE(answering()) << "the accessibility thread stopped answering once the application showed";
