@@ -188,6 +188,11 @@ struct KeyCase {
     std::set<int> checkedAfter;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct Keys : Library, ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(Keys, HandleOrPassOn)

@@ -140,6 +140,11 @@ struct KeyCase {
     std::string key;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class IdentityKey : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(IdentityKey, OfFingerprint) { EXPECT_EQ(elementIdentityKey(GetParam().fingerprint), GetParam().key); }
 INSTANTIATE_TEST_SUITE_P(
