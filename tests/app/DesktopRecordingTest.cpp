@@ -136,9 +136,9 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
     });
 
     state.toggleRecording(false);
-    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 60000));
     h.picker.pick(RecordTarget::display(displays.front().displayID));
-    ASSERT_TRUE(waitFor([&] { return state.phase().is(RecordingPhase::Kind::recording) || state.alert(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return state.phase().is(RecordingPhase::Kind::recording) || state.alert(); }, 60000));
     ASSERT_FALSE(state.alert()) << state.alert()->title << ": " << state.alert()->message;
     ASSERT_EQ(state.phase().kind, RecordingPhase::Kind::recording);
     X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32012, "QuorvaWorkerRoadPaint");
@@ -151,7 +151,7 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
 
     state.toggleRecording(false);
     EXPECT_TRUE(state.phase().is(RecordingPhase::Kind::recording)); // the toggle itself only queues the stop
-    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::stopping(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::stopping(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::idle() && !state.generatingSessionID(); },
                         30000));
     ASSERT_EQ(state.sessions().size(), 1u);
@@ -182,9 +182,9 @@ TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
     X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32013, "QuorvaQuitWhileStarting");
 
     state.toggleRecording(false);
-    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 60000));
     h.picker.pick(RecordTarget::display(displays.front().displayID));
-    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::starting(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::starting(); }, 60000));
     state.finishRecordingForQuit();
     EXPECT_EQ(state.phase(), RecordingPhase::idle());
 

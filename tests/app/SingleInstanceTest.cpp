@@ -14,7 +14,7 @@
 namespace quorva::test {
 namespace {
 
-bool waitFor(const std::function<bool()>& check, int ms = 3000)
+bool waitFor(const std::function<bool()>& check, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();

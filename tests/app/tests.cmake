@@ -2,7 +2,7 @@
 # Skipped (77) when no X server can start or the executable is not built.
 add_test(NAME quorva_desktop_check
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/desktop/check_desktop.sh $<TARGET_FILE:quorva>)
-set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240 RUN_SERIAL TRUE)
+set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
 
 # The real guide pipeline runs in the generation tests, over recording
 # folders made with the generation tests' builder.
@@ -30,7 +30,7 @@ add_executable(quorva_managed_test_window ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/M
 target_link_libraries(quorva_managed_test_window PRIVATE Qt6::Widgets)
 add_dependencies(quorva_pins_desktop_tests quorva_input_test_window quorva_managed_test_window)
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
-set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop TIMEOUT 300)
+set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop TIMEOUT 1200 ${QUORVA_DESKTOP_TEST_COST})
 
 # The whole road with third-party applications (FeatherPad; a sign-in form
 # on a local page in Chromium): the real
@@ -46,7 +46,7 @@ target_compile_definitions(quorva_road_desktop_tests PRIVATE
   QUORVA_ROAD_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(quorva_road_desktop_tests quorva)
 gtest_discover_tests(quorva_road_desktop_tests
-  PROPERTIES RESOURCE_LOCK desktop TIMEOUT 150
+  PROPERTIES RESOURCE_LOCK desktop TIMEOUT 600 ${QUORVA_DESKTOP_TEST_COST}
   DISCOVERY_TIMEOUT 60)
 
 # The fields the page inspector reads from a real page in Chromium and from

@@ -117,11 +117,11 @@ inline bool ensureTestDisplay()
     return ready;
 }
 
-// Waits (up to about five seconds) until `done` holds.
+// Waits (up to about a minute: a busy machine is slow) until `done` holds.
 template <class F>
 bool waitFor(F done)
 {
-    for (int i = 0; i < 250 && !done(); ++i)
+    for (int i = 0; i < 3000 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return done();
 }

@@ -28,6 +28,11 @@ struct FocusCase {
     std::optional<std::string> expected; // none: the focus is not known
 };
 
+void PrintTo(const FocusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FocusTimelineCases : public ::testing::TestWithParam<FocusCase> {};
 
 TEST_P(FocusTimelineCases, KeyGetsTheFocusAtItsTime)

@@ -38,7 +38,7 @@ std::optional<ScreenRect> waitForElementInside(const std::string& role, const st
                 found = frame;
         }
         return found.has_value();
-    }, 15000);
+    }, 60000);
     return found;
 }
 
@@ -69,7 +69,7 @@ bool clickAt(const ScreenRect& frame, const char* button = "1")
                                  + QStringList{"sleep", "0.2", "mousedown", button, "sleep", "0.1", "mouseup", button});
     if (!process.waitForStarted(5000))
         return false;
-    waitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    waitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -208,7 +208,7 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
     ASSERT_TRUE(clickAt(*close));
     pump(150);
     keepFrame();
-    ASSERT_TRUE(waitFor([] { return !frameOf(kApp, "dialog", "About GTK Widget Factory"); }, 10000))
+    ASSERT_TRUE(waitFor([] { return !frameOf(kApp, "dialog", "About GTK Widget Factory"); }, 60000))
         << "Close did not close the dialog";
     pump(300);
 

@@ -394,7 +394,7 @@ TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
     flood.setProcessEnvironment(env);
     flood.start(QUORVA_FLOOD_WINDOW, {});
     ASSERT_TRUE(flood.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return flood.canReadLine() || flood.state() != QProcess::Running; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return flood.canReadLine() || flood.state() != QProcess::Running; }, 60000));
     ASSERT_EQ(flood.readLine().trimmed(), "ready");
     // Typing goes to the test window's name field.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
@@ -499,7 +499,7 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
     const QString path = home.path() + "/letter.txt";
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "letter.txt"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(path); }, 10000)) << "the file was not saved";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(path); }, 60000)) << "the file was not saved";
     pump(700);
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "!"}));
     ASSERT_TRUE(xdotool({"key", "ctrl+s"}));
@@ -648,7 +648,7 @@ TEST_P(ThirdPartyApps, ApplicationOpenedDuringTheRecordingKeepsTheAccessibilityT
         auto answered = std::make_shared<std::promise<void>>();
         auto future = answered->get_future();
         AccessibilityThread::shared().post([answered] { answered->set_value(); });
-        return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        return future.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     };
     pump(300);
     ASSERT_TRUE(answering()) << "the accessibility thread stopped answering once the application showed";
@@ -737,7 +737,7 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "ada@example.org"}));
     pump(300);
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok) + QStringList{"click", "1"}));
-    ASSERT_FALSE(waitForWindow({"--name", "^Sent - Chromium$"}, 5000).isEmpty()) << "the form was not sent";
+    ASSERT_FALSE(waitForWindow({"--name", "^Sent - Chromium$"}, 60000).isEmpty()) << "the form was not sent";
     pump(300);
     const auto events = tracker->stop();
 

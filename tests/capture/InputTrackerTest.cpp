@@ -598,6 +598,11 @@ struct HeldMenuCase {
     bool takesTheItem;
 };
 
+void PrintTo(const HeldMenuCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class HeldMenuClick : public InputTrackerTest, public ::testing::WithParamInterface<HeldMenuCase> {};
 
 TEST_P(HeldMenuClick, PressOnAPopUpTakesTheItemHeardLate)

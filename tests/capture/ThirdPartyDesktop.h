@@ -122,7 +122,7 @@ private:
             xvfb_->waitForStarted(5000);
         }
         display_ = ":43";
-        ready_ = waitFor(answers, 10000);
+        ready_ = waitFor(answers, 60000);
         if (!ready_)
             why_ = "Xvfb :43 did not come up";
     }
@@ -193,7 +193,7 @@ inline bool primed(InputTracker& tracker)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
         xdotool({"mousemove", QString::number(5 + attempt % 2), "5"});
-        if (waitFor([&] { return !tracker.events().empty(); }, 200))
+        if (waitFor([&] { return !tracker.events().empty(); }, 1000))
             return true;
     }
     return false;
@@ -298,8 +298,8 @@ protected:
             run("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                               "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"}, &owner);
             return owner.contains("boolean true");
-        }, 10000)) << "the accessibility bus launcher did not start";
-        ASSERT_TRUE(waitFor([] { return accessibilityBusReachable(0.5); }, 10000)) << "the accessibility bus did not start";
+        }, 60000)) << "the accessibility bus launcher did not start";
+        ASSERT_TRUE(waitFor([] { return accessibilityBusReachable(0.5); }, 60000)) << "the accessibility bus did not start";
 
         if (program.isEmpty())
             return; // the test starts its own applications
@@ -311,7 +311,7 @@ protected:
         window->setProcessEnvironment(env);
         window->start(program, {});
         ASSERT_TRUE(window->waitForStarted(5000));
-        ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 15000));
+        ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 60000));
         ASSERT_EQ(window->readLine().trimmed(), "ready");
 
         QString shell;
@@ -421,14 +421,14 @@ inline std::optional<ScreenRect> waitForElement(const std::string& appName, cons
                                          int nth = 0, bool visibleCounts = false)
 {
     std::optional<ScreenRect> frame;
-    waitFor([&] { return (frame = frameOf(appName, role, name, nth, nullptr, visibleCounts)) && frame->width > 0; }, 15000);
+    waitFor([&] { return (frame = frameOf(appName, role, name, nth, nullptr, visibleCounts)) && frame->width > 0; }, 60000);
     return frame;
 }
 
 // The id of the newest window `xdotool search` finds with `criteria`, once
 // one shows. Polled: `xdotool search --sync` gives up when a window it looks
 // at goes away meanwhile, as a browser's start-up windows do.
-inline QString waitForWindow(const QStringList& criteria, int limitMs = 15000)
+inline QString waitForWindow(const QStringList& criteria, int limitMs = 60000)
 {
     QString found;
     waitFor([&] {

@@ -25,7 +25,7 @@ inline bool xdotool(const QStringList& arguments)
 }
 
 template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 5000)
+bool waitFor(Condition condition, int milliseconds = 60000)
 {
     for (int waited = 0; waited < milliseconds; waited += 20) {
         if (condition())

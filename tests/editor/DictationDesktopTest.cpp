@@ -111,12 +111,12 @@ TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepOrEditorStopsL
     ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::idle(); }, 180000))
         << int(dictation->phase().kind);
     EXPECT_EQ(sourceOutputs(), 0);
-    ASSERT_TRUE(waitFor([&] { return document->guide().steps[0].detail != "Click the menu."; }, 2000))
+    ASSERT_TRUE(waitFor([&] { return document->guide().steps[0].detail != "Click the menu."; }, 60000))
         << (alerts.empty() ? "no text" : alerts.front());
     const std::string detail = document->guide().steps[0].detail;
     EXPECT_EQ(detail.rfind("Click the menu. ", 0), 0u) << detail;
     EXPECT_EQ(body->undoStack()->undoText(), "Dictation");
-    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }, 60000));
     EXPECT_EQ(sharedJSONDecoder().read<Guide>(folder.dir / "guide.json").steps[0].detail, detail);
     body->undoStack()->undo();
     EXPECT_EQ(document->guide().steps[0].detail, "Click the menu.");
@@ -129,7 +129,7 @@ TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepOrEditorStopsL
     std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
     click(rows[1]);
     ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::idle(); }));
-    EXPECT_TRUE(waitFor([] { return sourceOutputs() == 0; }, 2000)) << "the microphone is released";
+    EXPECT_TRUE(waitFor([] { return sourceOutputs() == 0; }, 60000)) << "the microphone is released";
     EXPECT_EQ(document->guide().steps[0].detail, "Click the menu.");
     EXPECT_EQ(document->guide().steps[1].detail, "");
     EXPECT_TRUE(alerts.empty()) << alerts.front();
@@ -140,7 +140,7 @@ TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepOrEditorStopsL
     ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::listening(second); }));
     body->hide();
     EXPECT_EQ(dictation->phase(), Dictation::Phase::idle());
-    EXPECT_TRUE(waitFor([] { return sourceOutputs() == 0; }, 2000)) << "the microphone is released";
+    EXPECT_TRUE(waitFor([] { return sourceOutputs() == 0; }, 60000)) << "the microphone is released";
 }
 
 } // namespace

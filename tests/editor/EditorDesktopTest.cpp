@@ -135,7 +135,7 @@ TEST_F(EditorDesktop, DrawsMovesResizesTypesUndoesAndRenames)
     const auto stored = [&] {
         return sharedJSONDecoder().read<Guide>(folder.dir / "guide.json");
     };
-    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }, 60000));
     const Guide saved = stored();
     EXPECT_EQ(saved.title, "Renamed guide");
     ASSERT_EQ(saved.steps[0].userAnnotations.size(), 3u);
@@ -222,7 +222,7 @@ TEST_F(EditorDesktop, AddStepMenuRowsAreTakenWithTheKeyboard)
     watch.start();
     QTimer::singleShot(700, [] { QProcess::startDetached("xdotool", {"key", "Down", "Return"}); });
     click(add);
-    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 5000)) << "Return on a row took nothing";
+    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 60000)) << "Return on a row took nothing";
     EXPECT_EQ(opened.toStdString(), "Add from recorded frames");
     watch.stop();
 }

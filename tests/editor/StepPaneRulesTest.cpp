@@ -94,6 +94,11 @@ struct DeleteKeyCase {
     bool requests;
 };
 
+void PrintTo(const DeleteKeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 DeleteKeyContext allowed(int key = Qt::Key_Backspace)
 {
     DeleteKeyContext c;
@@ -192,6 +197,11 @@ struct SwitchCase {
     const char* actionName;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ShowSwitches : public StepPanes, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(ShowSwitches, EachChangeIsOneNamedUndoStepAndTheSameValueNone)
@@ -241,6 +251,11 @@ struct SliderCase {
     double value;
     std::optional<double> stored;
 };
+
+void PrintTo(const SliderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Slider : public ::testing::TestWithParam<SliderCase> {};
 
@@ -323,6 +338,11 @@ struct PictureCase {
     QSizeF expected;
 };
 
+void PrintTo(const PictureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StagePicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(StagePicture, FitsTheStageArea)
@@ -386,6 +406,11 @@ struct LensSizeCase {
     double resize;
     double expected;
 };
+
+void PrintTo(const LensSizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LensSize : public ::testing::TestWithParam<LensSizeCase> {};
 
@@ -534,6 +559,11 @@ struct DraftCase {
     bool valid;
 };
 
+void PrintTo(const DraftCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PaletteDraft : public ::testing::TestWithParam<DraftCase> {};
 
 TEST_P(PaletteDraft, KeepsHexDigitsOnly)
@@ -580,6 +610,11 @@ struct PanelCase {
     QRect window;
     QPoint expected;
 };
+
+void PrintTo(const PanelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ColorPanelPlace : public ::testing::TestWithParam<PanelCase> {};
 

@@ -60,7 +60,7 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     folder.save();
     auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
     const auto stored = [&] { return sharedJSONDecoder().read<Guide>(folder.dir / "guide.json"); };
-    const auto savedNow = [&] { return waitFor([&] { return !document->isDirty(); }, 4000); };
+    const auto savedNow = [&] { return waitFor([&] { return !document->isDirty(); }, 60000); };
 
     QMainWindow window;
     window.setObjectName("library");

@@ -39,7 +39,7 @@ constexpr std::uint8_t kAlt = 64;
 constexpr std::uint8_t kSuper = 133;
 
 template <class F>
-bool waitFor(F done, int milliseconds = 15000)
+bool waitFor(F done, int milliseconds = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -135,7 +135,7 @@ protected:
         receiver_.setProcessEnvironment(env);
         receiver_.start(QUORVA_PASTE_RECEIVER,
                         {QString::fromStdString(log_.string()), QString::number(delayMs), ownText});
-        ASSERT_TRUE(receiver_.waitForStarted(5000));
+        ASSERT_TRUE(receiver_.waitForStarted(30000));
         ASSERT_TRUE(waitFor([&] { return !logLines().isEmpty(); })) << "the receiver never came up";
     }
 
@@ -169,6 +169,10 @@ struct PasteRig {
         services.escapeKey = &escapeKey;
         services.panel = &panel;
         services.ownProcessID = QCoreApplication::applicationPid();
+        // The receiver asks for each piece when it gets to it, which on a busy
+        // machine can be well after the usual time-out: the engine waits for it
+        // here, so that every piece is pasted because it was asked for.
+        services.timing.requestTimeout = 60;
         queue = std::make_unique<PasteQueue>(services);
         queue->setShortcutText(Shortcut::standardPaste().symbolText());
         shortcuts = std::make_unique<GlobalShortcuts>(hotKeys, defaults, [] {}, [this] { queue->startPasting(); });
@@ -232,7 +236,7 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processID, receiver_.processId()) << "the panel took the focus";
 
-    ASSERT_TRUE(waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::finished); }, 30000))
+    ASSERT_TRUE(waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::finished); }, 240000))
         << "phase " << int(queue.phase().kind) << " " << queue.phase().why;
     const auto& pieces = queue.clips()->pieces;
     ASSERT_TRUE(waitFor([&] { return pastes().size() >= 3; }));

@@ -122,6 +122,11 @@ struct FrontCase {
     std::optional<FrontWindow> after; // the front window once the first piece is pasted
 };
 
+void PrintTo(const FrontCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FrontChange : public PasteEngineTest, public ::testing::WithParamInterface<FrontCase> {};
 
 TEST_P(FrontChange, AnotherWindowInFrontInterruptsAtTheNextPiece)

@@ -58,6 +58,11 @@ struct SizeCase {
     int ew, eh;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class VideoPlanSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(VideoPlanSizeTest, OutputSizeIsEvenAndNeverEnlarged)
@@ -289,6 +294,11 @@ struct OffsetCase {
     double offset;
     double expectedAudio; // seconds of sound in a 3-second video from a 4-second tone
 };
+
+void PrintTo(const OffsetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NarrationOffsetTest : public VideoWriterTest, public ::testing::WithParamInterface<OffsetCase> {};
 

@@ -25,5 +25,5 @@ target_compile_definitions(quorva_export_desktop_tests PRIVATE
 target_precompile_headers(quorva_export_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/Precompiled.h)
 gtest_discover_tests(quorva_export_desktop_tests
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/export
-  PROPERTIES RESOURCE_LOCK desktop
+  PROPERTIES RESOURCE_LOCK desktop ${QUORVA_DESKTOP_TEST_COST}
   DISCOVERY_TIMEOUT 60)

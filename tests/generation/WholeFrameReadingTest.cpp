@@ -50,6 +50,11 @@ struct Picture {
     std::function<void(QPainter&)> draw;
 };
 
+void PrintTo(const Picture& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WholeFrameReading : public ::testing::TestWithParam<Picture> {
 protected:
     static void SetUpTestSuite() { test::ensureGuiApplication(); }

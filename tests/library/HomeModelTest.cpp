@@ -47,6 +47,11 @@ struct ListCase {
     std::vector<int> expected;
 };
 
+void PrintTo(const ListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct VisibleSessions : Library, ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(VisibleSessions, FilterSearchAndStableSort)
@@ -119,6 +124,11 @@ struct ClickCase {
     std::set<int> checkedBefore = {};
 };
 
+void PrintTo(const ClickCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct Selection : Library, ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(Selection, ClicksCheckAnchorAndOpen)
@@ -177,6 +187,11 @@ struct KeyCase {
     std::vector<int> opened;
     std::set<int> checkedAfter;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 struct Keys : Library, ::testing::WithParamInterface<KeyCase> {};
 
@@ -315,6 +330,11 @@ struct ConfirmCase {
     const char* button;
     const char* message;
 };
+
+void PrintTo(const ConfirmCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 struct Confirmation : ::testing::TestWithParam<ConfirmCase> {};
 

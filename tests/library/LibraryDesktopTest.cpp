@@ -131,7 +131,7 @@ struct LibraryDesktop : ::testing::Test {
         window->show();
         window->raise();
         window->activateWindow();
-        EXPECT_TRUE(waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }, 5000));
+        EXPECT_TRUE(waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }, 60000));
         settle(400);
         return window;
     }
@@ -200,16 +200,16 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
     QLineEdit* search = view->searchField();
     xdo(centre(search) << "click" << "1");
     xdo({"type", "--delay", "30", "invoice"});
-    ASSERT_TRUE(waitFor([&] { return table->sessions().size() == 2; }, 3000)) << search->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return table->sessions().size() == 2; }, 60000)) << search->text().toStdString();
     xdo({"key", "ctrl+a", "BackSpace"});
-    ASSERT_TRUE(waitFor([&] { return table->sessions().size() == 12; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return table->sessions().size() == 12; }, 60000));
 
     // Ctrl-click two guides: both checked, nothing opened.
     const auto rowPoint = [&](int row) { return at(table->viewport(), table->rowRect(row).center() - QPoint(200, 0)); };
     const Uuid first = table->sessions()[3].id, second = table->sessions()[7].id;
     xdo(QStringList{"keydown", "ctrl"} + rowPoint(3) + QStringList{"click", "1"} + rowPoint(7) +
         QStringList{"click", "1", "keyup", "ctrl"});
-    ASSERT_TRUE(waitFor([&] { return app->checkedIDs() == std::set<Uuid>{first, second}; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return app->checkedIDs() == std::set<Uuid>{first, second}; }, 60000));
     EXPECT_FALSE(app->route().isEditor());
     EXPECT_EQ(view->statusLine()->text(), "2 of 12 selected");
 
@@ -228,7 +228,7 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
                       .arg(from.y() + (to.y() - from.y()) * step / 8);
     script += QString("; xdotool mousemove %1 %2; sleep 0.3; xdotool mouseup 1").arg(to.x()).arg(to.y() + 1);
     ASSERT_TRUE(QProcess::startDetached("sh", {"-c", script}));
-    ASSERT_TRUE(waitFor([&] { return folders.folderID(first) == office && folders.folderID(second) == office; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return folders.folderID(first) == office && folders.folderID(second) == office; }, 60000))
         << "the dragged guides did not land in Office";
     settle(500);
 
@@ -236,7 +236,7 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
     const Uuid renamed = table->sessions()[1].id;
     xdo(rowPoint(1) << "click" << "3");
     QMenu* menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 60000));
     QAction* renameAction = nullptr;
     for (auto* action : menu->actions())
         if (action->text() == QString::fromUtf8("Rename\u2026"))
@@ -250,7 +250,7 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
             if (w->objectName() == "renameDialog" && w->isVisible())
                 dialog = w;
         return dialog != nullptr;
-    }, 3000));
+    }, 60000));
     settle(300);
     xdo({"key", "ctrl+a"});
     xdo({"type", "--delay", "30", "Renamed by hand"});
@@ -264,15 +264,15 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
 
     // Delete one: Escape clears the checks, Ctrl-click checks it, Delete asks.
     xdo(rowPoint(5) << "click" << "1"); // a plain click opens it...
-    ASSERT_TRUE(waitFor([&] { return app->route().isEditor(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return app->route().isEditor(); }, 60000));
     app->closeEditor(); // ...and the editor's close returns to the library
     table->setFocus();
     xdo({"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return app->checkedIDs().empty(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return app->checkedIDs().empty(); }, 60000));
     const Uuid doomed = table->sessions()[5].id;
     const fs::path doomedFolder = app->store().folderFor(doomed);
     xdo(QStringList{"keydown", "ctrl"} + rowPoint(5) + QStringList{"click", "1", "keyup", "ctrl"});
-    ASSERT_TRUE(waitFor([&] { return app->checkedIDs() == std::set<Uuid>{doomed}; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return app->checkedIDs() == std::set<Uuid>{doomed}; }, 60000));
     xdo({"key", "Delete"});
     QAbstractButton* confirm = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -280,11 +280,11 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
             if (w->objectName() == "deleteConfirmation" && w->isVisible())
                 confirm = w->findChild<QAbstractButton*>("confirmDelete");
         return confirm != nullptr;
-    }, 3000));
+    }, 60000));
     EXPECT_EQ(confirm->text(), "Move to Trash");
     settle(300);
     xdo(centre(confirm) << "click" << "1");
-    ASSERT_TRUE(waitFor([&] { return app->sessions().size() == 11; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return app->sessions().size() == 11; }, 60000));
     EXPECT_FALSE(fs::exists(doomedFolder));
     const std::string trashedName = doomedFolder.filename().string();
     EXPECT_TRUE(fs::is_directory(dir.path() / "data/Trash/files" / trashedName));
@@ -294,7 +294,7 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
     // Open one with a plain click: the editor route with its document.
     const Uuid opened = table->sessions()[2].id;
     xdo(rowPoint(2) << "click" << "1");
-    ASSERT_TRUE(waitFor([&] { return app->route() == AppRoute::editor(opened); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return app->route() == AppRoute::editor(opened); }, 60000));
     ASSERT_NE(app->document(), nullptr);
 }
 
@@ -334,7 +334,7 @@ TEST_F(LibraryDesktop, EmptyLibraryShowsTheMovingDrawing)
     settle(100);
     EXPECT_FALSE(drawing->isAnimating());
     window->show();
-    ASSERT_TRUE(waitFor([&] { return drawing->isAnimating(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return drawing->isAnimating(); }, 60000));
     drawing->setReduceMotion(true);
     EXPECT_FALSE(drawing->isAnimating());
 }
@@ -356,7 +356,7 @@ TEST_F(LibraryDesktop, FolderSheetMakesAFolderThatBecomesTheCollection)
             if (w->objectName() == "folderSheet" && w->isVisible())
                 sheet = qobject_cast<QDialog*>(w);
         return sheet != nullptr;
-    }, 3000));
+    }, 60000));
     settle(300);
     auto* star = sheet->findChild<QAbstractButton*>("icon-Star");
     ASSERT_NE(star, nullptr);
@@ -368,12 +368,12 @@ TEST_F(LibraryDesktop, FolderSheetMakesAFolderThatBecomesTheCollection)
     ASSERT_TRUE(sheet->grab().toImage().save(QString::fromStdString(sheetShot.string())));
     std::cout << "Folder sheet screenshot: " << sheetShot << "\n";
     xdo({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return app->folders().folders().size() == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return app->folders().folders().size() == 1; }, 60000));
     const GuideFolder made = app->folders().folders()[0];
     EXPECT_EQ(made.name, "Onboarding");
     EXPECT_EQ(made.icon, FolderIcon::star);
     // The new, empty folder is the collection shown.
-    ASSERT_TRUE(waitFor([&] { return view->emptyView()->isVisible(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return view->emptyView()->isVisible(); }, 60000));
     EXPECT_EQ(view->emptyView()->kind(), (EmptyLibraryKind{EmptyLibraryKind::Case::folder, "Onboarding"}));
 }
 

@@ -31,6 +31,11 @@ struct DateCase {
     const char* expected;
 };
 
+void PrintTo(const DateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct DateText : ::testing::TestWithParam<DateCase> {};
 
 TEST_P(DateText, UsEnglishAtNoonOnTenthOfJune)
@@ -113,6 +118,11 @@ struct RecordCase {
     const char* help;
 };
 
+void PrintTo(const RecordCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct RecordButtons : ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(RecordButtons, LabelEnabledAndHelp)
@@ -159,6 +169,11 @@ struct CardCase {
     const char* percent;
     bool retry;
 };
+
+void PrintTo(const CardCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 struct DownloadCard : ::testing::TestWithParam<CardCase> {};
 

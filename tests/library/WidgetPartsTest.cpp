@@ -67,6 +67,11 @@ struct MenuCase {
     std::vector<std::pair<std::string, bool>> expected; // text and enabled, in order ("-" separator)
 };
 
+void PrintTo(const MenuCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct GuideMenu : ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(GuideMenu, EntriesAndTheirStates)

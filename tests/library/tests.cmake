@@ -6,4 +6,4 @@ target_link_libraries(${target} PRIVATE quorva_app)
 add_test(NAME quorva_library_desktop
          COMMAND ${target} --gtest_filter=LibraryDesktop.*)
 set_tests_properties(quorva_library_desktop PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK desktop TIMEOUT 120)
+  ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK desktop TIMEOUT 600 ${QUORVA_DESKTOP_TEST_COST})

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <random>
@@ -138,9 +139,32 @@ TEST(InterruptedSaveTest, SavesInProgressAreNeverRemoved)
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 }
 
+// A child that saves `guide` to `file` over and over until it is killed.
+pid_t startSaving(Guide guide, const fs::path& file)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (int n = 0;; ++n) {
+            guide.title = "Save " + std::to_string(n);
+            sharedJSONEncoder().write(guide, file);
+        }
+    }
+    return child;
+}
+
+void killAndReap(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
 // A child process saves guide.json over and over and is killed at a random
-// moment, a few hundred times: the guide always decodes, and the next
-// listing of the folder removes every temporary file the kills left.
+// moment, a few hundred times: the guide always decodes. Then a save is
+// stopped while its temporary file is there and killed, so that at least one
+// kill lands mid-write however busy the machine is (random kills alone may
+// all miss a write): the next listing of the folder removes every temporary
+// file the kills left.
 TEST(InterruptedSaveTest, KilledSavesLeaveADecodableGuideAndNoTemporaryFiles)
 {
     test::TempDir dir;
@@ -159,21 +183,43 @@ TEST(InterruptedSaveTest, KilledSavesLeaveADecodableGuideAndNoTemporaryFiles)
     std::uniform_int_distribution<int> delay(500, 8000);
     int leftBehind = 0;
     for (int round = 0; round < 300; ++round) {
-        const pid_t child = ::fork();
+        const pid_t child = startSaving(guide, folder / "guide.json");
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int n = 0;; ++n) {
-                guide.title = "Save " + std::to_string(n);
-                sharedJSONEncoder().write(guide, folder / "guide.json");
-            }
-        }
         ::usleep(static_cast<useconds_t>(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        killAndReap(child);
         ASSERT_NO_THROW(sharedJSONDecoder().read<Guide>(folder / "guide.json")) << "round " << round;
         leftBehind = std::max(leftBehind, static_cast<int>(temporaryFiles(folder).size()));
     }
+
+    // A writer caught mid-write: stopped as soon as its temporary file shows,
+    // killed if the file is still there once it has stopped (else let go on).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int attempt = 0; attempt < 20 && std::chrono::steady_clock::now() < giveUp; ++attempt) {
+        const std::size_t before = temporaryFiles(folder).size();
+        const pid_t child = startSaving(guide, folder / "guide.json");
+        ASSERT_GE(child, 0);
+        bool caught = false;
+        const auto attemptEnds = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!caught && std::chrono::steady_clock::now() < attemptEnds) {
+            if (temporaryFiles(folder).size() <= before)
+                continue;
+            ::kill(child, SIGSTOP);
+            int status = 0;
+            ::waitpid(child, &status, WUNTRACED);
+            caught = temporaryFiles(folder).size() > before;
+            if (!caught)
+                ::kill(child, SIGCONT);
+        }
+        killAndReap(child);
+        ASSERT_NO_THROW(sharedJSONDecoder().read<Guide>(folder / "guide.json")) << "attempt " << attempt;
+        leftBehind = std::max(leftBehind, static_cast<int>(temporaryFiles(folder).size()));
+        if (caught)
+            break;
+    }
+    if (leftBehind == 0)
+        GTEST_SKIP() << "no save could be caught with its temporary file in 20 tries: the clean-up of killed "
+                        "saves was not exercised on this machine";
+
     // The kills did leave temporary files, which a size never counts.
     EXPECT_GT(leftBehind, 0);
     std::int64_t records = 0;

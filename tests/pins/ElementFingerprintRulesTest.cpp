@@ -11,6 +11,11 @@ struct IdCase {
     bool stable;
 };
 
+void PrintTo(const IdCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DomIdentifier : public ::testing::TestWithParam<IdCase> {};
 TEST_P(DomIdentifier, Stability) { EXPECT_EQ(isStableDOMIdentifier(GetParam().id), GetParam().stable); }
 INSTANTIATE_TEST_SUITE_P(
@@ -49,6 +54,11 @@ struct ClassCase {
     bool stable;
 };
 
+void PrintTo(const ClassCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DomClass : public ::testing::TestWithParam<ClassCase> {};
 TEST_P(DomClass, Stability) { EXPECT_EQ(isStableDOMClass(GetParam().className), GetParam().stable); }
 INSTANTIATE_TEST_SUITE_P(
@@ -80,6 +90,11 @@ struct StrengthCase {
     ElementFingerprint fingerprint;
     PinStrength strength;
 };
+
+void PrintTo(const StrengthCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 ElementFingerprint fp(std::function<void(ElementFingerprint&)> fill)
 {
@@ -124,6 +139,11 @@ struct KeyCase {
     ElementFingerprint fingerprint;
     std::string key;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class IdentityKey : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(IdentityKey, OfFingerprint) { EXPECT_EQ(elementIdentityKey(GetParam().fingerprint), GetParam().key); }

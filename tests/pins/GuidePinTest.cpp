@@ -66,6 +66,11 @@ struct BadPin {
     std::function<void(Json&)> spoil;
 };
 
+void PrintTo(const BadPin& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GuidePinDecodingFails : public ::testing::TestWithParam<BadPin> {};
 
 TEST_P(GuidePinDecodingFails, WholePinIsRejected)

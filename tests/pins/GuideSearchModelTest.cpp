@@ -26,6 +26,11 @@ struct RankCase {
     std::vector<std::string> expectedTitles;
 };
 
+void PrintTo(const RankCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const std::vector<GuideSearchEntry>& library()
 {
     static const std::vector<GuideSearchEntry> entries{
@@ -161,6 +166,11 @@ struct ThumbnailCase {
     std::optional<std::string> thumbnailFile;
     std::optional<std::string> expected; // relative to the recording folder
 };
+
+void PrintTo(const ThumbnailCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GuideSearchThumbnail : public ::testing::TestWithParam<ThumbnailCase> {};
 

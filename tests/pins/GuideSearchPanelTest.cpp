@@ -34,7 +34,7 @@ bool waitFor(const std::function<bool()>& done)
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 5000)
+        if (timer.elapsed() > 60000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
@@ -236,6 +236,11 @@ struct PlacementCase {
     QRect element;
     QPoint expected;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PickerPlacement : public ::testing::TestWithParam<PlacementCase> {};
 

@@ -12,6 +12,11 @@ struct AddressCase {
     std::optional<std::string> address;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PageAddress : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(PageAddress, Normalised)
 {
@@ -41,6 +46,11 @@ struct SegmentCase {
     bool variable;
 };
 
+void PrintTo(const SegmentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class VariableSegment : public ::testing::TestWithParam<SegmentCase> {};
 TEST_P(VariableSegment, Judged) { EXPECT_EQ(isVariablePathSegment(GetParam().segment), GetParam().variable); }
 INSTANTIATE_TEST_SUITE_P(
@@ -60,6 +70,11 @@ struct PatternCase {
     std::string similar;
     std::string site;
 };
+
+void PrintTo(const PatternCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Patterns : public ::testing::TestWithParam<PatternCase> {};
 TEST_P(Patterns, OfAddress)

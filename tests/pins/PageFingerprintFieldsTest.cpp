@@ -114,6 +114,11 @@ struct HeadingCase {
     std::optional<std::string> heading;
 };
 
+void PrintTo(const HeadingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PrecedingHeading : public PageFields, public ::testing::WithParamInterface<HeadingCase> {};
 
 TEST_P(PrecedingHeading, IsTheNearestHeadingBeforeTheElementOnThePage)
@@ -155,6 +160,11 @@ struct LandmarkCase {
     std::optional<std::string> landmark;
     std::optional<std::string> landmarkName;
 };
+
+void PrintTo(const LandmarkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Landmark : public ::testing::TestWithParam<LandmarkCase> {};
 

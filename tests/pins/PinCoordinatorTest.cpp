@@ -245,6 +245,11 @@ struct ScopeCase {
     std::string pattern;
 };
 
+void PrintTo(const ScopeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PinFlowScope : public PinFlow, public ::testing::WithParamInterface<ScopeCase> {};
 
 TEST_P(PinFlowScope, StoredMatchFollowsTheLastScope)
@@ -400,6 +405,11 @@ struct ActivationCase {
     std::optional<std::int64_t> process; // 0 stands for this process
     bool endsTheRun;
 };
+
+void PrintTo(const ActivationCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PinFlowActivation : public PinFlow, public ::testing::WithParamInterface<ActivationCase> {};
 

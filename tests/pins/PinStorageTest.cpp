@@ -54,6 +54,11 @@ struct BrokenFile {
     std::string text;
 };
 
+void PrintTo(const BrokenFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BrokenPinsFile : public PinsFileTest, public ::testing::WithParamInterface<BrokenFile> {};
 
 TEST_P(BrokenPinsFile, IsSetAsideAndAFreshListStarts)
@@ -291,6 +296,11 @@ struct Variant {
     const char* name;
     std::function<void(GuidePin&)> change;
 };
+
+void PrintTo(const Variant& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PinStoreSeparatePins : public PinStoreTest, public ::testing::WithParamInterface<Variant> {};
 

@@ -49,6 +49,11 @@ struct SummaryCase {
     std::string summary;
 };
 
+void PrintTo(const SummaryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ElementSummary : public ::testing::TestWithParam<SummaryCase> {};
 TEST_P(ElementSummary, Text)
 {

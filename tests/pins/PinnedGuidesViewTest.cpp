@@ -61,6 +61,11 @@ struct RowCase {
     std::string title, elementLine, placeTag, placeText, detailStart;
 };
 
+void PrintTo(const RowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PinRowTexts : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(PinRowTexts, Read)

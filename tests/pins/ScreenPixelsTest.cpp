@@ -13,6 +13,11 @@ struct PixelCase {
     QRect logical;
 };
 
+void PrintTo(const PixelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class NativeToLogical : public ::testing::TestWithParam<PixelCase> {};
 
 TEST_P(NativeToLogical, KeepsTheScreenCornerAndDividesTheRest)

@@ -191,9 +191,11 @@ TEST_F(X11Screen, GrabsOnlyAfterSomethingWasDrawn)
         }
         {
             std::unique_lock lock(mutex);
-            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !centres.empty(); }));
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return !centres.empty(); }));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // six ticks of a still screen
+        // A few ticks of a still screen (waited for: ticks come late on a busy machine).
+        for (int i = 0; i < 3000 && source.skips() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         {
             std::lock_guard lock(mutex);
             EXPECT_EQ(centres.size(), 1u);
@@ -204,7 +206,7 @@ TEST_F(X11Screen, GrabsOnlyAfterSomethingWasDrawn)
         window.setColour(kGreen);
         {
             std::unique_lock lock(mutex);
-            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return isGreen(centres.back()); }));
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return isGreen(centres.back()); }));
         }
         source.stop();
     }

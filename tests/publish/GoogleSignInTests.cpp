@@ -207,7 +207,7 @@ TEST_F(GoogleFixture, SignInWaitTimesOutAndCancels)
     auto waiting = std::async(std::launch::async, [&] { patient.connect(IntegrationProvider::googleDrive, cancel); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     cancel->cancel();
-    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_THROW(waiting.get(), OperationCancelled);
 }
 

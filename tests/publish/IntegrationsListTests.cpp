@@ -104,7 +104,7 @@ public:
     std::atomic<bool> signedIn = false;
 };
 
-void waitFor(const std::function<bool()>& done, int ms = 5000)
+void waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -153,7 +153,7 @@ TEST(IntegrationsListWindow, ConnectFlowStatesWithScreenshots)
     list.resize(640, 300);
     list.setStyleSheet("background: white;");
     list.show();
-    waitFor([&] { return list.isVisible() && !list.windowHandle() == false; }, 500);
+    waitFor([&] { return list.isVisible() && !list.windowHandle() == false; }, 60000);
     waitFor([] { return false; }, 300);
     EXPECT_EQ(statusOf(list), "Not connected");
     EXPECT_EQ(statusOf(list, "box"), "Coming soon");

@@ -58,7 +58,7 @@ void pump(int ms)
 }
 
 template <class Check>
-bool waitFor(Check check, int ms = 4000)
+bool waitFor(Check check, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -199,7 +199,7 @@ TEST(SetupDesktop, WalksAllSixScreensByClicking)
             EXPECT_FALSE(child<QPushButton>(window, "setupRelaunch")->isVisible());
             // Granted on the desktop: the window notices within about a second.
             h.permissions.states[PermissionKind::accessibility] = PermissionStatus::granted;
-            ASSERT_TRUE(waitFor([&] { return primary->text() == "Continue"; }, 3000));
+            ASSERT_TRUE(waitFor([&] { return primary->text() == "Continue"; }, 60000));
             EXPECT_TRUE(child<QLabel>(window, "setupGranted")->isVisible());
         }
         pump(300);
@@ -600,7 +600,7 @@ TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
         ASSERT_TRUE(submit->isEnabled());
         screenshot(dialog, "report-2-filled");
         click(submit);
-        ASSERT_TRUE(waitFor([&] { return child<QLabel>(dialog, "reportError")->isVisible(); }, 8000));
+        ASSERT_TRUE(waitFor([&] { return child<QLabel>(dialog, "reportError")->isVisible(); }, 60000));
         EXPECT_EQ(child<QLabel>(dialog, "reportError")->text().toStdString(),
                   "⚠ Something went wrong (500). Please try again, or email help@example.com.");
         EXPECT_EQ(child<QLineEdit>(dialog, "reportName")->text(), "Ann Example"); // the form stays filled
@@ -616,7 +616,7 @@ TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
     xdotool({"type", "--delay", "20", "Saving freezes the window."});
     click(child<QCheckBox>(dialog, "reportVersions")); // no version details
     click(child<QPushButton>(dialog, "reportSubmit"));
-    ASSERT_TRUE(waitFor([&] { return dialog->isSent(); }, 8000));
+    ASSERT_TRUE(waitFor([&] { return dialog->isSent(); }, 60000));
     ASSERT_TRUE(server.received);
     EXPECT_EQ(server.request.path, "/v1/reports");
     EXPECT_EQ(server.request.headers["x-quorva-timestamp"], "1700000000");

@@ -103,6 +103,11 @@ struct StartCase {
     Screen expected;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StartScreen : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartScreen, IsChosenOnce)

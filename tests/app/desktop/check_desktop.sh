@@ -41,7 +41,7 @@ run() { # name settings-json checks-python
     [ -n "$settings" ] && printf '%s' "$settings" > "$home/config/Quorva/settings.json"
     DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
         QUORVA_LOG_STDERR=0 QUORVA_STATUS_FILE="$OUT/$name.json" QUORVA_SCREENSHOT_FILE="$OUT/$name.png" \
-        QUORVA_QUIT_AFTER_STATUS=1 timeout 60 "$BIN" >"$OUT/$name.log" 2>&1
+        QUORVA_QUIT_AFTER_STATUS=1 timeout 180 "$BIN" >"$OUT/$name.log" 2>&1
     if [ ! -s "$OUT/$name.json" ]; then
         echo "FAIL $name: no status (see $OUT/$name.log)"; failures=$((failures + 1)); return
     fi
@@ -136,8 +136,13 @@ launch() {
 launch "$BIN" >"$OUT/first-copy.log" 2>&1 &
 first=$!
 PIDS+=($first)
-sleep 3
-if launch timeout 20 "$BIN" >"$OUT/second-copy.log" 2>&1 && grep -q "already runs" "$OUT/second-copy.log" \
+# The first copy is running once its window shows (up to two minutes on a busy machine).
+for _ in $(seq 240); do
+    DISPLAY=":$DISPLAY_NUMBER" xdotool search --onlyvisible --pid "$first" >/dev/null 2>&1 && break
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.5
+done
+if launch timeout 120 "$BIN" >"$OUT/second-copy.log" 2>&1 && grep -q "already runs" "$OUT/second-copy.log" \
     && kill -0 "$first" 2>/dev/null; then
     echo "PASS second-launch"
 else

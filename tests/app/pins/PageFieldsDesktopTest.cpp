@@ -177,7 +177,6 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
     const qint64 pid = runTool("xdotool", {"getwindowpid", window}).toLongLong();
     ASSERT_GT(pid, 0);
     runTool("xdotool", {"windowactivate", window});
-    QThread::msleep(2000); // the page's accessibility tree
 
     inspect(RunningApp{pid, std::string("chromium"), "Chromium"});
     if (HasFatalFailure())
@@ -196,7 +195,9 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
     std::vector<QPoint> points;
     for (int dy = 0; dy <= 240; dy += 20)
         points.emplace_back(x + 140, y + 230 + dy);
-    const std::optional<QRect> buttonFrame = hoverFind(points, "Submit expense");
+    // Asked again until the page's accessibility tree is there (a busy machine builds it slowly).
+    std::optional<QRect> buttonFrame;
+    waitUntil([&] { return (buttonFrame = hoverFind(points, "Submit expense")).has_value(); }, 60000);
     ASSERT_TRUE(buttonFrame) << "the page's button was not found under the pointer";
 
     const auto button = onAccessibilityThread([this, &buttonFrame] { return inspector->capture(buttonFrame->center()); });
@@ -222,7 +223,7 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
     ASSERT_TRUE(waitUntil([&] {
         const auto hover = onAccessibilityThread([this, field] { return inspector->hoverTarget(field); });
         return hover && *hover && (*hover)->summary.find("Amount") != std::string::npos;
-    }, 10000)) << "the page's field was not found under the pointer";
+    }, 60000)) << "the page's field was not found under the pointer";
     const auto amount = onAccessibilityThread([this, field] { return inspector->capture(field); });
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->element.role, "AXTextField");
@@ -240,14 +241,15 @@ TEST_F(PageFieldsDesktop, ReadsTheSelectedTabOfAQtWindow)
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
     QProcess* window = start(QUORVA_TABS_TEST_WINDOW, {}, env);
-    ASSERT_TRUE(waitUntil([&] { return window->canReadLine(); }, 15000)) << "the test window did not start";
+    ASSERT_TRUE(waitUntil([&] { return window->canReadLine(); }, 60000)) << "the test window did not start";
     ASSERT_EQ(window->readLine().trimmed(), "ready");
 
     inspect(RunningApp{window->processId(), std::string("org.example.TabsWindow"), "Tabs window"});
     if (HasFatalFailure())
         return;
     // "Apply" sits at 20,230 120x40 in the unmanaged window at the origin.
-    const auto apply = hoverFind({QPoint(80, 250), QPoint(80, 250), QPoint(80, 250)}, "Apply");
+    std::optional<QRect> apply;
+    waitUntil([&] { return (apply = hoverFind({QPoint(80, 250)}, "Apply")).has_value(); }, 60000);
     ASSERT_TRUE(apply) << "the window's button was not found under the pointer";
     const auto captured = onAccessibilityThread([this, &apply] { return inspector->capture(apply->center()); });
     ASSERT_TRUE(captured);

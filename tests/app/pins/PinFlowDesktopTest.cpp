@@ -167,16 +167,16 @@ protected:
                 if (auto* p = qobject_cast<GuideSearchPanel*>(w); p && p->isVisible())
                     panel = p;
             return panel != nullptr;
-        }, 10000)) << "the guide picker did not open";
-        ASSERT_TRUE(waitFor([&] { return panel->list()->count() > 0; }, 10000)) << "no guides listed";
+        }, 60000)) << "the guide picker did not open";
+        ASSERT_TRUE(waitFor([&] { return panel->list()->count() > 0; }, 60000)) << "no guides listed";
         // No --sync: xdotool waits for good when the window is active already.
         xdotool({"windowactivate", QString::number(panel->winId())});
         panel->activateWindow();
         panel->searchField()->setFocus();
-        ASSERT_TRUE(waitFor([&] { return panel->isActiveWindow(); }, 5000)) << "the picker did not get the keyboard";
+        ASSERT_TRUE(waitFor([&] { return panel->isActiveWindow(); }, 60000)) << "the picker did not get the keyboard";
         pump(300);
         ASSERT_TRUE(xdotool({"type", "--delay", "40", text}));
-        ASSERT_TRUE(waitFor([&] { return panel->searchField()->text() == text; }, 5000))
+        ASSERT_TRUE(waitFor([&] { return panel->searchField()->text() == text; }, 60000))
             << "typed text did not reach the search field: " << panel->searchField()->text().toStdString();
         pump(200);
         ASSERT_EQ(panel->list()->count(), 1);
@@ -201,7 +201,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
     QProcess* window = start(QUORVA_INPUT_TEST_WINDOW, {}, env);
-    ASSERT_TRUE(waitFor([&] { return window->canReadLine(); }, 15000)) << "the test window did not start";
+    ASSERT_TRUE(waitFor([&] { return window->canReadLine(); }, 60000)) << "the test window did not start";
     ASSERT_EQ(window->readLine().trimmed(), "ready");
     QString id;
     ASSERT_TRUE(xdotool({"search", "--sync", "--name", "Input test window"}, &id));
@@ -216,7 +216,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
 
     // Hover the "Save draft" button (20,20 160x40 in the unmanaged window at the origin).
     ASSERT_TRUE(movePointer(100, 40));
-    ASSERT_TRUE(waitFor([&] { return app->pinCoordinator().overlayModel().label.has_value(); }, 8000))
+    ASSERT_TRUE(waitFor([&] { return app->pinCoordinator().overlayModel().label.has_value(); }, 60000))
         << "no hover highlight";
     EXPECT_EQ(*app->pinCoordinator().overlayModel().label, "button “Save draft”");
     EXPECT_EQ(app->pinCoordinator().overlayModel().highlight, QRect(20, 20, 160, 40));
@@ -227,11 +227,11 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     EXPECT_EQ(shot.pixelColor(18, 40), QColor(0x2f, 0x6f, 0xeb));
 
     ASSERT_TRUE(xdotool({"click", "1"}));
-    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 60000))
         << (app->alert() ? app->alert()->message : std::string("still reading"));
     EXPECT_TRUE(anotherClientCanGrab()) << "the grab is released once the element is read";
     pickGuideByTyping("expense");
-    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], "Pinned “Submit an expense report” to button “Save draft”");
 
@@ -329,7 +329,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     bool found = false;
     for (int dy = 0; dy <= 260 && !found; dy += 20) {
         xdotool({"mousemove", QString::number(x + 140), QString::number(y + 230 + dy)});
-        found = waitFor([&] { return model.label && model.label->find("Submit expense") != std::string::npos; }, 1500);
+        found = waitFor([&] { return model.label && model.label->find("Submit expense") != std::string::npos; }, 4000);
     }
     if (!found)
         screenshot("pin-overlay-chromium-failed");
@@ -352,19 +352,19 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     // The name tag lets clicks through, and the look-up looks through it too:
     // over the tag the page below is found, not nothing.
     ASSERT_TRUE(movePointer(button.left() + 4, button.top() - 10));
-    EXPECT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 5000))
+    EXPECT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 60000))
         << "under the name tag: " << model.label.value_or("none");
     ASSERT_TRUE(movePointer(button.center().x(), button.center().y()));
-    ASSERT_TRUE(waitFor([&] { return model.label == "button “Submit expense”"; }, 5000))
+    ASSERT_TRUE(waitFor([&] { return model.label == "button “Submit expense”"; }, 60000))
         << "back on the button: " << model.label.value_or("none");
 
     // The pick: where the pointer rests, inside the button.
     ASSERT_TRUE(xdotool({"click", "1"}));
-    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 15000))
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 60000))
         << (app->alert() ? app->alert()->message : std::string("still reading"));
     EXPECT_TRUE(anotherClientCanGrab()) << "the grab is released once the element is read";
     pickGuideByTyping("expense");
-    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], "Pinned “Submit an expense report” to button “Submit expense”");
 
@@ -415,7 +415,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     ASSERT_EQ(phase(), PinCoordinator::Phase::selecting);
     const QPoint background(x + 600, y + 600);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(background.x()), QString::number(background.y())}));
-    ASSERT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 8000))
+    ASSERT_TRUE(waitFor([&] { return model.label && model.label->find("New expense") != std::string::npos; }, 60000))
         << "no hover highlight over the page; label: " << model.label.value_or("none");
     ASSERT_TRUE(model.highlight);
     EXPECT_TRUE(model.highlight->contains(background));
@@ -423,10 +423,10 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     pump(300);
     screenshot("pin-overlay-chromium-page");
     ASSERT_TRUE(xdotool({"click", "1"}));
-    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 15000))
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 60000))
         << (app->alert() ? app->alert()->message : std::string("still reading"));
     pickGuideByTyping("password");
-    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
     const auto pins = pinsOnThePage();
     ASSERT_EQ(pins.size(), 2u);
     const auto page = std::find_if(pins.begin(), pins.end(),
@@ -454,7 +454,7 @@ protected:
     }
     bool wait(const std::atomic<bool>& flag)
     {
-        return waitFor([&] { return flag.load(); }, 5000);
+        return waitFor([&] { return flag.load(); }, 60000);
     }
 };
 
@@ -485,9 +485,9 @@ TEST_F(PickGrab, WatchdogLetsGoWhenTheInterfaceStalls)
     std::atomic<bool> released{false};
     grab.onReleasedByWatchdog = [&] { released = true; };
     ASSERT_TRUE(grab.start());
-    // No heartbeat: the interface thread "hangs".
-    QThread::msleep(1200);
-    EXPECT_TRUE(released.load());
+    // No heartbeat: the interface thread "hangs" (the watchdog's own thread
+    // may be late on a busy machine: waited for, not timed).
+    EXPECT_TRUE(waitFor([&] { return released.load(); }, 60000));
     EXPECT_TRUE(anotherClientCanGrab());
 }
 

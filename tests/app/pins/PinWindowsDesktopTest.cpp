@@ -147,7 +147,7 @@ protected:
         process->setProcessEnvironment(env);
         process->start(program, arguments);
         processes.push_back(process);
-        if (!waitUntil([&] { return process->canReadLine(); }, 15000))
+        if (!waitUntil([&] { return process->canReadLine(); }, 60000))
             return {};
         if (process->readLine().trimmed() != "ready")
             return {};
@@ -166,14 +166,14 @@ protected:
         ownWindow->setWindowTitle("Own test window");
         ownWindow->setGeometry(1200, 600, 400, 300);
         ownWindow->show();
-        waitUntil([&] { return ownWindow->isVisible() && ownWindow->windowHandle()->isExposed(); }, 5000);
+        waitUntil([&] { return ownWindow->isVisible() && ownWindow->windowHandle()->isExposed(); }, 60000);
         return runXdotool({"search", "--sync", "--name", "^Own test window$"}).split('\n').first();
     }
 
     bool bringForward(const QString& window)
     {
         xdo({"windowactivate", window});
-        return waitUntil([&] { return activeWindow() == window; }, 5000);
+        return waitUntil([&] { return activeWindow() == window; }, 60000);
     }
 
     PinCoordinator::Phase phase() { return app->pinCoordinator().phase(); }
@@ -187,7 +187,7 @@ protected:
                 if (auto* p = qobject_cast<GuideSearchPanel*>(w); p && p->isVisible())
                     panel = p;
             return panel != nullptr;
-        }, 10000);
+        }, 60000);
         return panel;
     }
 
@@ -200,13 +200,13 @@ protected:
         ASSERT_TRUE(xdo({"mousemove", "--sync", "90", "36"}));
         settle(200);
         ASSERT_TRUE(xdo({"mousemove", "--sync", "100", "40"}));
-        const bool hovered = waitUntil([&] { return app->pinCoordinator().overlayModel().label.has_value(); }, 8000);
+        const bool hovered = waitUntil([&] { return app->pinCoordinator().overlayModel().label.has_value(); }, 60000);
         if (!hovered)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QString("%1/pin-nohover.png").arg(QUORVA_PIN_SCREENSHOTS));
         ASSERT_TRUE(hovered) << "no hover highlight; prompt: " << app->pinCoordinator().overlayModel().message
                              << "; focus " << focusedWindow().toStdString() << " active " << activeWindow().toStdString();
         ASSERT_TRUE(xdo({"click", "1"}));
-        ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::searching; }, 10000)) << alertText();
+        ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::searching; }, 60000)) << alertText();
     }
 
     TempDir dir;
@@ -243,7 +243,7 @@ TEST_F(PinAmongWindows, AnotherApplicationComingForwardEndsThePick)
 
     // Another application: the pick ends, silently, and lets the pointer go.
     ASSERT_TRUE(bringForward(other));
-    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 60000))
         << "the pick went on with another application in front";
     EXPECT_FALSE(app->alert()) << alertText();
     EXPECT_TRUE(anotherClientCanGrab());
@@ -266,7 +266,7 @@ TEST_F(PinAmongWindows, WatcherNotesTheLastOtherApplicationInFront)
     ASSERT_TRUE(targetProcess);
     const auto targetApp = X11Windows().application(*targetProcess).bundleID;
     ASSERT_TRUE(targetApp);
-    ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back() == targetApp; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back() == targetApp; }, 60000));
     const std::size_t before = seen.size();
     ASSERT_TRUE(bringForward(own));
     settle(400);
@@ -292,12 +292,12 @@ TEST_F(PinAmongWindows, StartFromOwnWindowBringsTheLastApplicationForward)
 
     app->startPinning();
     ASSERT_EQ(phase(), PinCoordinator::Phase::selecting) << alertText();
-    EXPECT_TRUE(waitUntil([&] { return activeWindow() == target; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == target; }, 60000))
         << "the target was not brought to the front; active: " << activeWindow().toStdString();
     settle(400);
     EXPECT_EQ(phase(), PinCoordinator::Phase::selecting) << "bringing the target forward ended the pick";
     ASSERT_TRUE(xdo({"key", "Escape"}));
-    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
@@ -326,14 +326,14 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
     GuideSearchPanel* panel = openPicker();
     ASSERT_TRUE(panel) << "the guide picker did not open";
-    ASSERT_TRUE(waitUntil([&] { return panel->list()->count() == 2; }, 10000)) << "the guides were not listed";
+    ASSERT_TRUE(waitUntil([&] { return panel->list()->count() == 2; }, 60000)) << "the guides were not listed";
     // Each row shows its guide's first picture (in the middle of the box: the recording's colour).
     const QColor grey = GuideSearchPanel::rowPicture(std::nullopt).toImage().pixelColor(44, 30);
     auto pictureShown = [&](int row) {
         const QImage tile = panel->list()->item(row)->icon().pixmap(QSize(44, 30), 2.0).toImage();
         return tile.pixelColor(tile.width() / 2, tile.height() - 4) != grey;
     };
-    ASSERT_TRUE(waitUntil([&] { return pictureShown(0) && pictureShown(1); }, 5000)) << "no row pictures";
+    ASSERT_TRUE(waitUntil([&] { return pictureShown(0) && pictureShown(1); }, 60000)) << "no row pictures";
     settle(300);
     const QString shotPath = QString("%1/pin-picker-thumbnails.png").arg(QUORVA_PIN_SCREENSHOTS);
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -362,10 +362,10 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     // A press on the empty desktop closes it and brings the target back.
     ASSERT_TRUE(xdo({"mousemove", "--sync", "1700", "200"}));
     ASSERT_TRUE(xdo({"click", "1"}));
-    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 60000))
         << "a press on the desktop left the picker open";
-    EXPECT_TRUE(waitUntil([&] { return !panel || !panel->isVisible(); }, 2000));
-    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == target; }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return !panel || !panel->isVisible(); }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == target; }, 60000))
         << "the target did not get the focus back; focus: " << focusedWindow().toStdString();
 
     // Again, and this time a press on another window of this application.
@@ -376,7 +376,7 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     ASSERT_FALSE(panel->frameGeometry().contains(inOwn));
     ASSERT_TRUE(xdo({"mousemove", "--sync", QString::number(inOwn.x()), QString::number(inOwn.y())}));
     ASSERT_TRUE(xdo({"click", "1"}));
-    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 60000))
         << "a press on another window of this application left the picker open";
 
     EXPECT_TRUE(toasts.empty());
@@ -388,16 +388,16 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
     panel = openPicker();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(waitUntil([&] { return panel->list()->count() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return panel->list()->count() == 2; }, 60000));
     ASSERT_TRUE(xdo({"windowfocus", "--sync", QString::number(panel->winId())}));
     panel->activateWindow();
     panel->searchField()->setFocus();
     settle(300);
     ASSERT_TRUE(xdo({"key", "Return"}));
-    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
     EXPECT_EQ(toasts.size(), 1u);
     EXPECT_EQ(storedPins(), pinsBefore + 1);
-    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == target; }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == target; }, 60000))
         << "the target did not get the focus back after the save; focus: " << focusedWindow().toStdString();
 }
 

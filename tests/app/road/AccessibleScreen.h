@@ -43,6 +43,6 @@ std::optional<ShownElement> findElement(const ElementQuery& query);
 std::optional<ScreenBox> findShowing(const ElementQuery& query);
 
 // Waits (up to `milliseconds`) until such an element shows.
-std::optional<ScreenBox> waitForShowing(const ElementQuery& query, int milliseconds = 15000);
+std::optional<ScreenBox> waitForShowing(const ElementQuery& query, int milliseconds = 60000);
 
 } // namespace quorva::test

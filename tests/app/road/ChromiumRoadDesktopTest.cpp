@@ -255,10 +255,10 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     ASSERT_GT(server.port(), 0) << "the page could not be served on 127.0.0.1";
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
     startChromium(server.port());
-    const QString browser = waitForTitle("^Sign up - Chromium$", 30000);
+    const QString browser = waitForTitle("^Sign up - Chromium$", 90000);
     ASSERT_FALSE(browser.isEmpty()) << "Chromium showed no window with the page";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", browser}));
-    ASSERT_TRUE(waitForShowing(chromium("entry", "Full name"), 20000)) << "Chromium did not show the form";
+    ASSERT_TRUE(waitForShowing(chromium("entry", "Full name"), 60000)) << "Chromium did not show the form";
     pause(500);
 
     // The recording: the browser's window (its card named by the page), or the whole screen.
@@ -282,7 +282,7 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     const auto ok = waitForShowing(chromium("push button", "OK"));
     ASSERT_TRUE(ok) << "the OK button is not showing";
     ASSERT_TRUE(personClickAt(*ok));
-    ASSERT_FALSE(waitForTitle("^Sent - Chromium$", 10000).isEmpty()) << "the form was not sent";
+    ASSERT_FALSE(waitForTitle("^Sent - Chromium$", 60000).isEmpty()) << "the form was not sent";
     pause(700);
 
     ASSERT_NO_FATAL_FAILURE(stopRecording("4-tray-menu"));

@@ -68,7 +68,7 @@ inline bool xdotool(const QStringList& arguments, QString* out = nullptr)
 {
     QProcess p;
     p.start("xdotool", arguments);
-    if (!p.waitForFinished(20000))
+    if (!p.waitForFinished(60000))
         return false;
     if (out)
         *out = QString::fromUtf8(p.readAllStandardOutput());
@@ -134,7 +134,7 @@ protected:
             GTEST_SKIP() << "trayer is not installed (scripts/setup installs it): no tray to hold the icon";
         if (!QFile::exists(QUORVA_EXECUTABLE))
             GTEST_SKIP() << QUORVA_EXECUTABLE << " is not built";
-        if (!accessibilityBusReachable(2.0))
+        if (!accessibilityBusReachable(10.0))
             GTEST_SKIP() << "needs the accessibility bus (run inside desktop-run)";
         // Global shortcuts are exclusive and synthetic keys reach every client:
         // the desktop tests of other programs take turns with this one.
@@ -234,10 +234,10 @@ protected:
         if (stopWay() == Stop::trayMenu)
             startTray();
         startQuorva(extra);
-        ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 20000))
+        ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 60000))
             << "no library window";
         if (stopWay() == Stop::trayMenu) {
-            ASSERT_TRUE(waitFor([&] { auto box = trayBox(); return box && box->width >= 20; }, 15000))
+            ASSERT_TRUE(waitFor([&] { auto box = trayBox(); return box && box->width >= 20; }, 60000))
                 << "the tray holds no icon";
         }
     }
@@ -262,8 +262,8 @@ protected:
         pause(600); // the pictures of the cards come in
         screenshot("2-record-picker");
         ASSERT_TRUE(clickAt(*card));
-        ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 15000)) << "no recording started";
-        ASSERT_TRUE(waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 10000))
+        ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
+        ASSERT_TRUE(waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 60000))
             << "the library window stayed on screen while recording";
         pause(1000); // a person sees the recording has started
     }
@@ -310,7 +310,7 @@ protected:
             // menu is found as the person sees it, the window that opened by the
             // tray, its first row the Stop item.
             std::optional<ScreenBox> menu;
-            ASSERT_TRUE(waitFor([&] { return (menu = popupBelow(*tray)).has_value(); }, 10000))
+            ASSERT_TRUE(waitFor([&] { return (menu = popupBelow(*tray)).has_value(); }, 60000))
                 << "the tray menu did not open";
             pause(400); // a person reads the menu
             screenshot(menuShot);
@@ -327,9 +327,9 @@ protected:
     {
         ASSERT_EQ(recordings().size(), 1u);
         recording_ = recordings().front();
-        ASSERT_TRUE(waitFor([&] { return fs::exists(recording_ / "guide.json"); }, 45000)) << "no guide was written";
+        ASSERT_TRUE(waitFor([&] { return fs::exists(recording_ / "guide.json"); }, 180000)) << "no guide was written";
         const QString quorvaPid = QString::number(quorva_->processId());
-        ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--pid", quorvaPid}); }, 15000))
+        ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--pid", quorvaPid}); }, 60000))
             << "no window of the application came back with the guide";
         pause(1500);
         screenshot(shot);

@@ -125,7 +125,7 @@ TEST_P(ThirdPartyRoad, FeatherPadLetterSavedTwiceBecomesItsGuide)
     screenshot("3-save-dialog");
     ASSERT_TRUE(xdotool({"key", "Return"}));
     const QString saved = applicationHome() + "/letter.txt";
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(saved); }, 10000)) << "FeatherPad did not save the letter";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(saved); }, 60000)) << "FeatherPad did not save the letter";
     pause(700);
     type("!");
     pause(300);
@@ -137,7 +137,7 @@ TEST_P(ThirdPartyRoad, FeatherPadLetterSavedTwiceBecomesItsGuide)
         std::erase(text, '\n');
         return text;
     };
-    ASSERT_TRUE(waitFor([&] { return lines() == "Dear Ada!"; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return lines() == "Dear Ada!"; }, 60000))
         << "Ctrl+S did not save the letter: " << readText(saved.toStdString());
     pause(700);
 
@@ -245,7 +245,7 @@ TEST_P(WidgetFactoryRoad, EntriesMenusAndADialogBecomeTheGuide)
     click(close);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(waitFor([&] { return !findShowing(factory("dialog", "About GTK Widget Factory")); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return !findShowing(factory("dialog", "About GTK Widget Factory")); }, 60000))
         << "Close did not close the dialog";
     pause(500);
 

@@ -71,26 +71,26 @@ TEST(ExportFromAppDesktopTest, TheEditorsExportOpensTheSheetAndExportsTheOpenGui
 
     app->requestExport({id}); // what the editor's Export does
     ExportSheet* sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = visibleSheet()) != nullptr; }, 5000)) << "no export sheet";
-    ASSERT_TRUE(waitFor([&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (sheet = visibleSheet()) != nullptr; }, 60000)) << "no export sheet";
+    ASSERT_TRUE(waitFor([&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed(); }, 60000));
     EXPECT_EQ(sheet->model().guides.size(), 1u);
     EXPECT_EQ(sheet->model().subtitle(), "\u201CEdited in the editor\u201D \u00B7 1 steps");
 
     click(sheet->findChild<QWidget*>("card-html"));
     ASSERT_EQ(sheet->model().format, ExportFormat::html);
     auto* button = sheet->findChild<QPushButton*>("mainButton");
-    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 60000));
     EXPECT_TRUE(button->text().contains("Download HTML"));
     waitFor([] { return false; }, 300);
     sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-from-app.png");
     click(button);
 
     const fs::path file = out / "Edited in the editor.html";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(file); }, 20000)) << "no HTML page written";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(file); }, 60000)) << "no HTML page written";
     EXPECT_NE(readFile(file).find("<h1>Edited in the editor</h1>"), std::string::npos);
-    EXPECT_TRUE(waitFor([&] { return !app->exportRequest(); }, 5000)) << "the sheet closes and clears the request";
+    EXPECT_TRUE(waitFor([&] { return !app->exportRequest(); }, 60000)) << "the sheet closes and clears the request";
     EXPECT_FALSE(app->alert());
-    EXPECT_TRUE(waitFor([&] { return fs::exists(dir / "opened.txt"); }, 10000)) << "nothing was revealed";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(dir / "opened.txt"); }, 60000)) << "nothing was revealed";
     if (fs::exists(dir / "opened.txt")) {
         EXPECT_NE(readFile(dir / "opened.txt").find(out.path().filename().string()), std::string::npos);
     }

@@ -74,7 +74,7 @@ struct SheetFixture {
         sheet->show();
         sheet->raise();
         sheet->activateWindow();
-        EXPECT_TRUE(waitFor([&] { return sheet->isVisible() && sheet->windowHandle()->isExposed(); }, 5000));
+        EXPECT_TRUE(waitFor([&] { return sheet->isVisible() && sheet->windowHandle()->isExposed(); }, 60000));
         QThread::msleep(200);
         QApplication::processEvents();
         return sheet;
@@ -103,7 +103,7 @@ TEST_F(ExportSheetDesktopTest, ChoosingPdfAndClickingDownloadWritesAndRevealsThe
     EXPECT_FALSE(sheet->model().format);
     click(sheet->findChild<QWidget*>("card-pdf"));
     ASSERT_EQ(sheet->model().format, ExportFormat::pdf);
-    ASSERT_TRUE(waitFor([&] { return footer->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return footer->isVisible(); }, 60000));
     auto* button = sheet->findChild<QPushButton*>("mainButton");
     EXPECT_TRUE(button->text().contains("Download PDF"));
     EXPECT_EQ(sheet->findChild<QLineEdit*>("fileName")->text(), "Fixture guide");
@@ -111,10 +111,10 @@ TEST_F(ExportSheetDesktopTest, ChoosingPdfAndClickingDownloadWritesAndRevealsThe
     const QImage picture = sheet->grab().toImage();
     picture.save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-pdf.png");
     click(button);
-    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty(); }, 20000)) << "no file was revealed";
+    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty(); }, 60000)) << "no file was revealed";
     EXPECT_EQ(fixture.revealed.front(), fixture.out / "Fixture guide.pdf");
     EXPECT_TRUE(fs::exists(fixture.out / "Fixture guide.pdf"));
-    EXPECT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 2000)) << "the sheet closes after a success";
+    EXPECT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 60000)) << "the sheet closes after a success";
     EXPECT_TRUE(fixture.alerts.empty());
 }
 
@@ -126,7 +126,7 @@ TEST_F(ExportSheetDesktopTest, GifShowsProgressOnTheButtonAndEndsWithTheFile)
     click(sheet->findChild<QWidget*>("card-gif"));
     ASSERT_EQ(sheet->model().format, ExportFormat::gif);
     auto* button = sheet->findChild<QPushButton*>("mainButton");
-    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 60000));
     EXPECT_TRUE(button->text().contains("Download GIF"));
     waitFor([] { return false; }, 300);
     sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-gif.png");
@@ -153,7 +153,7 @@ TEST_F(ExportSheetDesktopTest, CancelStopsAVideoWithinASecondAndLeavesNoFile)
     ASSERT_EQ(sheet->model().format, ExportFormat::video);
     auto* button = sheet->findChild<QPushButton*>("mainButton");
     auto* cancel = sheet->findChild<QPushButton*>("cancelExport");
-    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 60000));
     click(button);
     ASSERT_TRUE(waitFor([&] { return cancel->isVisible() && sheet->model().progress.value_or(0) > 0; }, 30000));
     sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-video-progress.png");
@@ -162,7 +162,7 @@ TEST_F(ExportSheetDesktopTest, CancelStopsAVideoWithinASecondAndLeavesNoFile)
     QElapsedTimer timer;
     timer.start();
     click(cancel);
-    ASSERT_TRUE(waitFor([&] { return !sheet->model().isWorking; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !sheet->model().isWorking; }, 60000));
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(fixture.revealed.empty());
     EXPECT_TRUE(fixture.alerts.empty()) << "a cancel is not a failure";
@@ -184,11 +184,11 @@ TEST_F(ExportSheetDesktopTest, PublishModeWithoutStorageWarnsAndCannotPublish)
     EXPECT_EQ(sheet->model().format, ExportFormat::pdf) << "the published format is preselected";
     EXPECT_EQ(sheet->model().title(), "Republish guide");
     auto* button = sheet->findChild<QPushButton*>("mainButton");
-    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, 60000));
     EXPECT_FALSE(button->isEnabled()) << "no storage, no publishing";
     EXPECT_TRUE(sheet->findChild<QWidget*>("storageWarning")->isVisible());
     click(sheet->findChild<QWidget*>("card-html"));
-    EXPECT_TRUE(waitFor([&] { return sheet->findChild<QWidget*>("formatWarning")->isVisible(); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return sheet->findChild<QWidget*>("formatWarning")->isVisible(); }, 60000));
     waitFor([] { return false; }, 300);
     sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-publish.png");
     click(button); // disabled: nothing happens
@@ -257,14 +257,14 @@ TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheR
             click(sheet->findChild<QWidget*>("card-pdf"));
         ASSERT_EQ(sheet->model().format, ExportFormat::pdf);
         auto* button = sheet->findChild<QPushButton*>("mainButton");
-        ASSERT_TRUE(waitFor([&] { return button->isVisible() && button->isEnabled(); }, 2000));
+        ASSERT_TRUE(waitFor([&] { return button->isVisible() && button->isEnabled(); }, 60000));
         EXPECT_TRUE(button->text().contains(again ? "Republish" : "Publish")) << button->text().toStdString();
         // The pointer may still rest where the button is: move it off first,
         // since a synchronous move to where it already is never ends.
         QProcess::execute("xdotool", {"mousemove", "0", "0"});
         click(button);
-        ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 20000)) << "the sheet closes after publishing";
-        ASSERT_TRUE(waitFor([&] { return !fixture.alerts.empty(); }, 3000));
+        ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 60000)) << "the sheet closes after publishing";
+        ASSERT_TRUE(waitFor([&] { return !fixture.alerts.empty(); }, 60000));
         EXPECT_EQ(fixture.alerts.front().first, again ? "Guide republished" : "Guide published")
             << fixture.alerts.front().second;
 
@@ -301,13 +301,13 @@ TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheR
     click(exporting->findChild<QWidget*>("card-pdf"));
     auto* cloud = exporting->findChild<QCheckBox*>("saveToCloud");
     ASSERT_TRUE(cloud);
-    ASSERT_TRUE(waitFor([&] { return cloud->isVisible() && cloud->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return cloud->isVisible() && cloud->isEnabled(); }, 60000));
     if (!cloud->isChecked())
         click(cloud);
     ASSERT_TRUE(exporting->model().saveToCloud);
     QProcess::execute("xdotool", {"mousemove", "0", "0"});
     click(exporting->findChild<QPushButton*>("mainButton"));
-    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty() && !exporting->isVisible(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty() && !exporting->isVisible(); }, 60000));
     EXPECT_TRUE(fixture.alerts.empty()) << (fixture.alerts.empty() ? "" : fixture.alerts[0].second);
     EXPECT_TRUE(fs::exists(fixture.out / "Fixture guide.pdf"));
     std::vector<std::string> added;
