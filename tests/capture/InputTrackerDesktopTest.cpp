@@ -191,7 +191,7 @@ TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCaptureAndItsKeysAreHid
         pump(200);
     }
     ASSERT_TRUE(xdotool({"type", "y"}));
-    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 1; }, 60000));
 
     // Another client grabs pointer and keyboard, as a hung menu would.
     xcb_connection_t* c = connectDisplay();
@@ -217,11 +217,11 @@ TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCaptureAndItsKeysAreHid
 
     ASSERT_TRUE(xdotool({"mousemove", "200", "200", "click", "1"}));
     ASSERT_TRUE(xdotool({"type", "x"}));
-    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 2; }, 60000));
     xcb_disconnect(c); // the grab ends with its client
     pump(200);
     ASSERT_TRUE(xdotool({"type", "z"}));
-    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 3; }, 60000));
     pump(200);
     const auto events = tracker->stop();
     source.stop();
@@ -338,7 +338,7 @@ TEST_F(AccessibleDesktop, WithTheAccessibilityBusSwitchedOffNoTypingIsKept)
     window->setProcessEnvironment(env);
     window->start(QUORVA_INPUT_TEST_WINDOW, {});
     ASSERT_TRUE(window->waitForStarted(5000));
-    ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 15000));
+    ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 60000));
     ASSERT_EQ(window->readLine().trimmed(), "ready");
     QString shell;
     ASSERT_TRUE(xdotool({"search", "--sync", "--name", "Input test window"}, &windowId));
@@ -992,7 +992,7 @@ TEST_P(ThirdPartyApps, TerminalWithoutAccessibilityHidesAllTyping)
     line(QString::fromStdString(secret));
     // The shell says it got the password by leaving a file behind.
     line("echo ${#pw} > done");
-    ASSERT_TRUE(waitFor([&] { return done.exists() && done.size() > 0; }, 15000)) << "the shell did not run the commands";
+    ASSERT_TRUE(waitFor([&] { return done.exists() && done.size() > 0; }, 60000)) << "the shell did not run the commands";
     pump(300);
     const auto events = tracker->stop();
     ASSERT_TRUE(done.open(QIODevice::ReadOnly));

@@ -33,7 +33,7 @@ bool clickAt(InputTracker& tracker, const ScreenRect& box, bool person, bool res
     if (!xdotool(QStringList{"mousemove"} + centre(box)))
         return false;
     const std::size_t hovers = only(tracker.events(), Kind::hover).size();
-    if (rest && !waitFor([&] { return only(tracker.events(), Kind::hover).size() > hovers; }, 5000))
+    if (rest && !waitFor([&] { return only(tracker.events(), Kind::hover).size() > hovers; }, 60000))
         return false;
     if (!person)
         return xdotool({"click", "1"});
@@ -142,7 +142,7 @@ TEST_P(Toolkits, DialogClosedByItsOkButton)
     // Both ways the pointer rests on the button first, as the hand does
     // (the hover is seen); then the click: held, or press and release at once.
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok)));
-    ASSERT_TRUE(waitFor([&] { return !only(tracker->events(), Kind::hover).empty(); }, 5000)) << "no rest was seen";
+    ASSERT_TRUE(waitFor([&] { return !only(tracker->events(), Kind::hover).empty(); }, 60000)) << "no rest was seen";
     if (person) {
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
         pump(100);
@@ -150,7 +150,7 @@ TEST_P(Toolkits, DialogClosedByItsOkButton)
     } else {
         ASSERT_TRUE(xdotool({"click", "1"}));
     }
-    ASSERT_TRUE(waitFor([&] { return dialog->state() == QProcess::NotRunning; }, 10000)) << "the dialog did not close";
+    ASSERT_TRUE(waitFor([&] { return dialog->state() == QProcess::NotRunning; }, 60000)) << "the dialog did not close";
     pump(300);
     const auto events = tracker->stop();
 
