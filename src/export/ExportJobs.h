@@ -81,9 +81,11 @@ struct VideoJobInput {
     VideoExportOptions options;
 };
 VideoJobInput prepareVideo(GuideDocument& document, const MotionSettings& settings, bool hasAudio);
+// Narration asked for whose file is missing or can't be used leaves the
+// video silent; `narrationLeftOut` then turns true.
 std::filesystem::path writeVideo(const VideoJobInput& input, const std::string& name,
                                  const std::filesystem::path& folder, const ExportProgress& progress,
-                                 const std::atomic<bool>* cancel);
+                                 const std::atomic<bool>* cancel, bool* narrationLeftOut = nullptr);
 
 // Runs one export of the chosen guides: the interface-thread part at once,
 // the motion encoders on a worker thread. The answer comes back on the
@@ -95,6 +97,8 @@ public:
         std::optional<std::filesystem::path> file;
         std::string error;
         bool cancelled = false;
+        // A video written without the narration that was asked for.
+        bool narrationLeftOut = false;
     };
     // Finds the open document of a session (to export unsaved edits), or null.
     using OpenDocument = std::function<GuideDocument*(const Uuid&)>;
