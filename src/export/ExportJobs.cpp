@@ -211,22 +211,26 @@ VideoJobInput prepareVideo(GuideDocument& document, const MotionSettings& settin
 }
 
 fs::path writeVideo(const VideoJobInput& input, const std::string& name, const fs::path& folder,
-                    const ExportProgress& progress, const std::atomic<bool>* cancel)
+                    const ExportProgress& progress, const std::atomic<bool>* cancel, bool* narrationLeftOut)
 {
     const RecordingData recording = loadRecordingData(input.directory);
     const VideoPlan plan = VideoExporter::makePlan(input.guide, recording, input.options);
+    // The narration is used only when its file is there; else the video is silent.
     std::optional<fs::path> audio;
     if (input.options.includeNarration && recording.manifest.audioFile) {
         audio = recording.audioPath();
         std::error_code error;
-        if (!audio || !fs::is_regular_file(*audio, error))
-            throw VideoExportError::failed("the narration file of this recording is missing");
+        if (audio && !fs::is_regular_file(*audio, error))
+            audio.reset();
     }
     ExportOutput output(folder, name, "mp4");
     VideoWriterJob job(plan, output.temporaryPath(), input.options.size, audio,
                        recording.manifest.audioStartOffset - plan.start, progress, cancel);
     job.run();
-    return output.commit();
+    fs::path file = output.commit();
+    if (narrationLeftOut)
+        *narrationLeftOut = input.options.includeNarration && !job.hasNarration();
+    return file;
 }
 
 ExportJobRunner::ExportJobRunner(OpenDocument openDocument, UserDefaults& defaults, QObject* parent)
@@ -363,7 +367,10 @@ void ExportJobRunner::start(ExportFormat format, const std::vector<SessionSummar
             auto input = std::make_shared<VideoJobInput>(prepareVideo(*documents.front(), settings, hasAudio));
             work = [guarded, input, name, folder, progress, cancel] {
                 guarded([&]() -> Result {
-                    return {writeVideo(*input, name, folder, progress, cancel.get()), {}, false};
+                    // A narration that can't be read gives a silent video, and the answer says so.
+                    bool silent = false;
+                    const fs::path file = writeVideo(*input, name, folder, progress, cancel.get(), &silent);
+                    return {file, {}, false, silent};
                 });
             };
         }

@@ -84,9 +84,11 @@ struct VideoJobInput {
     VideoExportOptions options;
 };
 VideoJobInput prepareVideo(GuideDocument& document, const MotionSettings& settings, bool hasAudio);
+// Narration asked for whose file is missing or can't be used leaves the
+// video silent; `narrationLeftOut` then turns true.
 std::filesystem::path writeVideo(const VideoJobInput& input, const std::string& name,
                                  const std::filesystem::path& folder, const ExportProgress& progress,
-                                 const std::atomic<bool>* cancel);
+                                 const std::atomic<bool>* cancel, bool* narrationLeftOut = nullptr);
 
 // Runs one export of the chosen guides: the open guide is saved and copied
 // at once, then everything is drawn and written on a worker thread. The
@@ -99,6 +101,8 @@ public:
         std::optional<std::filesystem::path> file;
         std::string error;
         bool cancelled = false;
+        // A video written without the narration that was asked for.
+        bool narrationLeftOut = false;
     };
     // Finds the open document of a session (to export unsaved edits), or null.
     using OpenDocument = std::function<GuideDocument*(const Uuid&)>;

@@ -14,6 +14,10 @@ const char* const kExportFailed = "Export failed";
 const char* const kPublishFailed = "Couldn\u2019t publish the guide";
 } // namespace
 
+const char* const kVideoWithoutNarrationTitle = "Video exported without narration";
+const char* const kVideoWithoutNarrationMessage =
+    "The narration of this recording couldn\u2019t be read, so the video has no sound.";
+
 ExportRun::ExportRun(ExportJobRunner& jobs, ExportPublishing& publishing, ExportRunHooks hooks, QObject* parent)
     : QObject(parent), jobs_(jobs), publishing_(publishing), hooks_(std::move(hooks))
 {
@@ -83,6 +87,8 @@ void ExportRun::exportDone(ExportJobRunner::Result result)
         return;
     }
     const std::filesystem::path file = *result.file;
+    if (result.narrationLeftOut)
+        hooks_.alert(kVideoWithoutNarrationTitle, kVideoWithoutNarrationMessage);
     if (!model_.saveToCloud) {
         hooks_.reveal(file);
         end(true);
@@ -119,6 +125,8 @@ void ExportRun::publishDone(ExportJobRunner::Result result)
         end(false);
         return;
     }
+    if (result.narrationLeftOut)
+        hooks_.alert(kVideoWithoutNarrationTitle, kVideoWithoutNarrationMessage);
     if (uploading_)
         uploading_();
     const SessionSummary guide = model_.guides.front().summary;

@@ -24,6 +24,10 @@ struct PublishedGuideRecord;
 class PrivateWorkFolder;
 class VideoProgress;
 
+// The finished message of a video written silent though narration was asked for.
+extern const char* const kVideoWithoutNarrationTitle;
+extern const char* const kVideoWithoutNarrationMessage;
+
 struct ExportRunHooks {
     std::function<void(const std::filesystem::path&)> reveal;
     std::function<void(const std::string& title, const std::string& message)> alert;

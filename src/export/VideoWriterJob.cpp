@@ -121,11 +121,6 @@ public:
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             encode_.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         check(avcodec_open2(encode_.ctx, aac, nullptr), "the AAC encoder couldn't start");
-        stream_ = avformat_new_stream(out, nullptr);
-        if (!stream_)
-            fail("no audio track");
-        stream_->time_base = encode_.ctx->time_base;
-        check(avcodec_parameters_from_context(stream_->codecpar, encode_.ctx), "no audio track");
 
         AVChannelLayout mono;
         av_channel_layout_default(&mono, 1);
@@ -141,6 +136,13 @@ public:
         // Silence before a narration that starts late.
         lead_ = offset_ > 0 ? std::int64_t(std::llround(offset_ * kSampleRate)) : 0;
         limit_ = std::int64_t(std::floor(length_ * kSampleRate));
+        // The sound track joins the file last, so a narration that can't be
+        // used leaves the file as it was (the video is then written silent).
+        stream_ = avformat_new_stream(out, nullptr);
+        if (!stream_)
+            fail("no audio track");
+        stream_->time_base = encode_.ctx->time_base;
+        check(avcodec_parameters_from_context(stream_->codecpar, encode_.ctx), "no audio track");
     }
 
     AVStream* stream() const { return stream_; }
@@ -499,8 +501,16 @@ void VideoWriterJob::run()
 
     const double length = double(plan_.frameCount) / plan_.fps;
     std::unique_ptr<NarrationTrack> narration;
-    if (audio_)
-        narration = std::make_unique<NarrationTrack>(*audio_, out.ctx, audioOffset_, length);
+    hasNarration_ = false;
+    if (audio_) {
+        // A narration that can't be opened, has no sound or isn't taken by
+        // the writer is no failure: the video is written without sound.
+        try {
+            narration = std::make_unique<NarrationTrack>(*audio_, out.ctx, audioOffset_, length);
+        } catch (const VideoExportError&) {
+            narration.reset();
+        }
+    }
 
     if (!(out.ctx->oformat->flags & AVFMT_NOFILE)) {
         check(avio_open(&out.ctx->pb, output_.c_str(), AVIO_FLAG_WRITE), "the file couldn't be created");
@@ -556,8 +566,7 @@ void VideoWriterJob::run()
     if (packets != plan_.frameCount)
         fail("only " + std::to_string(packets) + " of " + std::to_string(plan_.frameCount) +
              " frames were written");
-    if (narration && narration->samplesEncoded() == 0 && audioOffset_ < length)
-        fail("the narration has no sound to use");
+    hasNarration_ = narration && narration->samplesEncoded() > 0;
     check(av_write_trailer(out.ctx), "the file couldn't be finished");
     if (out.opened) {
         const int closed = avio_closep(&out.ctx->pb);

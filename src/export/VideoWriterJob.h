@@ -25,9 +25,10 @@ public:
                    std::function<void(double)> progress, const std::atomic<bool>* cancel = nullptr);
 
     // Encodes the whole file. Throws VideoExportError: failed (with the
-    // reason) when anything cannot be set up, encoded or written, when fewer
-    // frames than planned were written, or when the narration asked for
-    // cannot be read; cancelled when `cancel` turns true. A failed run may
+    // reason) when anything cannot be set up, encoded or written, or when
+    // fewer frames than planned were written; cancelled when `cancel` turns
+    // true. A narration that cannot be opened, has no sound track or is not
+    // taken by the writer leaves the video silent (see hasNarration). A failed run may
     // leave a partial file at the output path: the caller removes it.
     void run();
 
@@ -39,6 +40,8 @@ public:
 
     // Frames written by the last run.
     std::int64_t framesWritten() const { return framesWritten_; }
+    // Whether the last run's file carries narration.
+    bool hasNarration() const { return hasNarration_; }
 
     // The x264 settings used, also by the benchmark's command-line run.
     static constexpr const char* kPreset = "veryfast";
@@ -53,6 +56,7 @@ private:
     const std::atomic<bool>* cancel_;
     FrameSource frameSource_;
     std::int64_t framesWritten_ = 0;
+    bool hasNarration_ = false;
 };
 
 } // namespace quorva

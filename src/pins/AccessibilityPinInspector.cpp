@@ -32,11 +32,14 @@ constexpr std::size_t kHeadingWalk = 1500; // elements visited looking back for 
 constexpr std::size_t kTabWalk = 3000;
 constexpr std::size_t kAnchorLimit = 4;
 
-const std::array<std::string_view, 20> kInteractiveRoles = {
-    "AXButton",      "AXLink",          "AXTextField",   "AXTextArea",     "AXSearchField", "AXComboBox",
-    "AXCheckBox",    "AXRadioButton",   "AXPopUpButton", "AXMenuButton",   "AXMenuItem",    "AXMenuBarItem",
-    "AXTab",         "AXSlider",        "AXIncrementor", "AXDisclosureTriangle", "AXSwitch", "AXToggle",
-    "AXSecureTextField", "AXRow"};
+// The roles at which the step up from the element under the pointer stops.
+// (A toggle button is a check box with the toggle subrole.)
+const std::array<std::string_view, 26> kInteractiveRoles = {
+    "AXButton",     "AXLink",       "AXPopUpButton",  "AXMenuButton", "AXCheckBox",   "AXRadioButton",
+    "AXSwitch",     "AXTextField",  "AXTextArea",     "AXSearchField", "AXComboBox",  "AXSecureTextField",
+    "AXMenuItem",   "AXTab",        "AXHeading",      "AXImage",      "AXSlider",     "AXIncrementor",
+    "AXDisclosureTriangle", "AXListItem", "AXCell",   "AXRow",        "AXMenuBarItem", "AXColorWell",
+    "AXDateField",  "AXStepper"};
 
 const std::array<std::string_view, 5> kTextEntryRoles = {"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox",
                                                          "AXSecureTextField"};
@@ -198,19 +201,26 @@ void walk(const AccessibleElementRef& root, std::size_t limit, const std::functi
     }
 }
 
-// The deepest descendant whose frame holds the point (the last such child
-// at each level, the one drawn on top), at most 80 levels down.
+// The deepest descendant whose frame holds the point, at most 80 levels
+// down: at each level the smallest child holding it (of equal areas the
+// earlier one), so a small control wins over a large panel it lies on.
 AccessibleElementRef deepestElement(const AccessibleElementRef& start, QPoint point)
 {
     AccessibleElementRef current = start;
     for (int level = 0; level < 80; ++level) {
         AccessibleElementRef next;
+        double smallest = 0;
         for (const auto& child : current->children(kChildLimit)) {
             if (!child)
                 continue;
             const auto frame = child->frame();
-            if (frame && frame->width > 0 && frame->height > 0 && frame->contains(point.x(), point.y()))
+            if (!frame || frame->width <= 0 || frame->height <= 0 || !frame->contains(point.x(), point.y()))
+                continue;
+            const double area = frame->width * frame->height;
+            if (!next || area < smallest) {
                 next = child;
+                smallest = area;
+            }
         }
         if (!next)
             break;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The web browsers whose pages can take pins, by the id this desktop knows
-// an application by (its desktop entry id, else its window class).
+// an application by (its desktop entry id or Flatpak application id, else
+// its window class).
 
 #include <array>
 #include <optional>
@@ -24,7 +25,8 @@ struct BrowserCatalog {
     // inside the window's tree once accessibility is on
     // (--force-renderer-accessibility); Firefox exposes a "document web"
     // per tab as well, but its trees are slower and less complete.
-    static constexpr std::array<Browser, 12> browsers{{
+    // The Flatpak builds are known by their application ids.
+    static constexpr std::array<Browser, 19> browsers{{
         {"chromium", "Chromium", Engine::chromium, true},
         {"Chromium", "Chromium", Engine::chromium, true},
         {"chromium-browser", "Chromium", Engine::chromium, true},
@@ -37,6 +39,13 @@ struct BrowserCatalog {
         {"firefox", "Firefox", Engine::gecko, false},
         {"org.mozilla.firefox", "Firefox", Engine::gecko, false},
         {"Navigator", "Firefox", Engine::gecko, false},
+        {"org.chromium.Chromium", "Chromium", Engine::chromium, true},
+        {"com.google.Chrome", "Google Chrome", Engine::chromium, true},
+        {"com.google.ChromeDev", "Google Chrome Dev", Engine::chromium, true},
+        {"com.brave.Browser", "Brave", Engine::chromium, true},
+        {"com.microsoft.Edge", "Microsoft Edge", Engine::chromium, true},
+        {"com.vivaldi.Vivaldi", "Vivaldi", Engine::chromium, true},
+        {"com.opera.Opera", "Opera", Engine::chromium, true},
     }};
 
     // Exact, case-sensitive match of the whole id.

@@ -4,6 +4,7 @@
 #include "pins/AccessibilityPinInspector.h"
 #include "pins/GuideSearchPanel.h"
 #include "pins/PinCoordinator.h"
+#include "pins/PinnableApps.h"
 #include "pins/SelectionOverlay.h"
 #include "pins/SelectionTap.h"
 #include "platform/AtspiAccessibility.h"
@@ -64,6 +65,8 @@ void fillDesktopPinFlow(PinFlowEnvironment& env)
     };
     std::weak_ptr<InspectionThread> weakThread = thread;
     env.makeInspector = [weakThread](const RunningApp& app) -> std::shared_ptr<PinInspector> {
+        // An application pin records its application's version and technology.
+        const PinAppDetails details = pinAppDetails(app.bundleID, app.processID, desktopDataFolders());
         return AccessibilityPinInspector::make(app, [weakThread]() -> std::shared_ptr<AccessibilityService> {
             // Runs on the inspection queue.
             auto owner = weakThread.lock();
@@ -72,7 +75,7 @@ void fillDesktopPinFlow(PinFlowEnvironment& env)
             if (!owner->service)
                 owner->service = std::make_shared<AtspiAccessibility>(owner->windows);
             return owner->service;
-        });
+        }, details.version, details.technology);
     };
     env.activate = [windows](const RunningApp& app) { windows->activate(app.processID); };
     env.observeActivations = [](ActivationObserver::Callback report) -> std::unique_ptr<ActivationObserver> {

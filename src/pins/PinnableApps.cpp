@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 
 namespace quorva {
@@ -64,6 +65,63 @@ AppTechnology detectAppTechnology(const std::optional<std::filesystem::path>& fo
         if (std::filesystem::exists(*folder / marker, error))
             return AppTechnology::chromium;
     return AppTechnology::native;
+}
+
+std::optional<std::filesystem::path> desktopEntryPath(const std::string& id,
+                                                      const std::vector<std::filesystem::path>& dataFolders)
+{
+    // An id is one file name: nothing that could leave the folder.
+    if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..")
+        return std::nullopt;
+    std::error_code error;
+    for (const auto& folder : dataFolders) {
+        const auto entry = folder / "applications" / (id + ".desktop");
+        if (std::filesystem::is_regular_file(entry, error))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> desktopDataFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && *home)
+        folders.emplace_back(home);
+    else if (const char* user = std::getenv("HOME"); user && *user)
+        folders.push_back(std::filesystem::path(user) / ".local/share");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        if (end > start)
+            folders.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::optional<std::filesystem::path> applicationFolder(std::int64_t processID, const std::filesystem::path& procRoot)
+{
+    if (processID <= 0)
+        return std::nullopt;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink(procRoot / std::to_string(processID) / "exe", error);
+    if (error || program.empty() || !program.has_parent_path())
+        return std::nullopt;
+    return program.parent_path();
+}
+
+PinAppDetails pinAppDetails(const std::optional<std::string>& id, std::int64_t processID,
+                            const std::vector<std::filesystem::path>& dataFolders,
+                            const std::filesystem::path& procRoot)
+{
+    PinAppDetails details;
+    if (id)
+        details.version = appVersion(desktopEntryPath(*id, dataFolders));
+    details.technology = detectAppTechnology(applicationFolder(processID, procRoot));
+    return details;
 }
 
 } // namespace quorva

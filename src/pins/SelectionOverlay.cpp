@@ -25,8 +25,13 @@ QSize textBox(const QFont& font, const QString& text, int padX, int padY)
 
 const QColor& SelectionOverlay::accent()
 {
-    static const QColor color(0x2f, 0x6f, 0xeb);
+    static const QColor color(0xFF, 0x95, 0x00);
     return color;
+}
+
+int SelectionOverlay::tagTop(const QRect& element, int tagHeight, int screenTop)
+{
+    return std::max(element.top() - kOutline - tagHeight - 2, screenTop);
 }
 
 SelectionOverlayPiece::SelectionOverlayPiece(QColor fill, QString text)
@@ -43,15 +48,86 @@ void SelectionOverlayPiece::setText(const QString& text)
     QWidget::update();
 }
 
+void SelectionOverlayPiece::setHint(const QString& hint)
+{
+    hint_ = hint;
+    QWidget::update();
+}
+
+void SelectionOverlayPiece::setSpinning(bool on)
+{
+    if (on == spinning_)
+        return;
+    spinning_ = on;
+    if (on && !spinTimer_)
+        spinTimer_ = startTimer(50);
+    else if (!on && spinTimer_) {
+        killTimer(spinTimer_);
+        spinTimer_ = 0;
+    }
+    QWidget::update();
+}
+
+void SelectionOverlayPiece::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != spinTimer_)
+        return QWidget::timerEvent(event);
+    angle_ = (angle_ + 30) % 360;
+    QWidget::update();
+}
+
+namespace {
+constexpr int kSpinner = 16, kGap = 10;
+
+QFont hintFont(QFont font)
+{
+    font.setBold(false);
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    return font;
+}
+} // namespace
+
+QSize SelectionOverlayPiece::idealSize(int padX, int padY) const
+{
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(text_);
+    int height = metrics.height();
+    if (!hint_.isEmpty())
+        width += kGap + QFontMetrics(hintFont(font())).horizontalAdvance(hint_);
+    if (spinning_) {
+        width += kSpinner + kGap;
+        height = std::max(height, kSpinner);
+    }
+    return {width + 2 * padX, height + 2 * padY};
+}
+
 void SelectionOverlayPiece::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), fill_);
     if (text_.isEmpty())
         return;
-    painter.setPen(Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSize ideal = idealSize(0, 0);
+    int x = (width() - ideal.width()) / 2;
+    if (spinning_) {
+        const QRectF spinner(x + 1.5, (height() - kSpinner) / 2.0 + 1.5, kSpinner - 3, kSpinner - 3);
+        painter.setPen(QPen(QColor(255, 255, 255, 70), 2.5));
+        painter.drawEllipse(spinner);
+        painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(spinner, -angle_ * 16, 100 * 16);
+        x += kSpinner + kGap;
+    }
     // Another application's text: drawn as plain text, never interpreted.
-    painter.drawText(rect(), Qt::AlignCenter, text_);
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text_);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    if (!hint_.isEmpty()) {
+        x += textWidth + kGap;
+        painter.setFont(hintFont(font()));
+        painter.setPen(QColor(0xA0, 0xA0, 0xA8));
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, hint_);
+    }
 }
 
 SelectionOverlay::~SelectionOverlay() { hide(); }
@@ -82,8 +158,11 @@ void SelectionOverlay::place(const PinOverlayModel& model)
         if (!banner)
             continue;
         const QRect screen = banner->property("screenGeometry").toRect();
-        const QSize size = textBox(banner->font(), message, 20, 10);
         banner->setText(message);
+        // The keyboard is grabbed while picking: say how to get out.
+        banner->setHint(kHint);
+        banner->setSpinning(model.isReading);
+        const QSize size = banner->idealSize(16, 10);
         banner->setGeometry(screen.center().x() - size.width() / 2, screen.top() + 24, size.width(), size.height());
         banner->show();
         banner->raise();
@@ -115,9 +194,9 @@ void SelectionOverlay::place(const PinOverlayModel& model)
         if (model.label) {
             const QString text = QString::fromStdString(*model.label);
             const QSize size = textBox(label_->font(), text, 8, 4);
-            int y = h.top() - k - size.height() - 2;
-            if (y < 0)
-                y = h.bottom() + k + 2;
+            const QScreen* screen = QGuiApplication::screenAt(h.center());
+            const int screenTop = screen ? screen->geometry().top() : 0;
+            const int y = tagTop(h, size.height(), screenTop);
             label_->setText(text);
             label_->setGeometry(h.left() - k, y, size.width(), size.height());
             label_->show();

@@ -94,6 +94,25 @@ void X11SelectionGrab::stop()
     wakeRead_ = wakeWrite_ = -1;
 }
 
+X11SelectionGrab::Outcome X11SelectionGrab::decide(std::optional<Point>& pressed, const Event& event)
+{
+    Outcome outcome;
+    switch (event.kind) {
+    case Event::Kind::leftDown: pressed = event.at; break;
+    case Event::Kind::leftUp:
+        // Click and drag picks where the press was; a release whose press
+        // came before the grab picks where it is.
+        outcome.select = pressed.value_or(event.at);
+        pressed.reset();
+        break;
+    case Event::Kind::rightUp:
+    case Event::Kind::escape: outcome.cancel = true; break;
+    case Event::Kind::rightDown: // swallowed; its release cancels
+    case Event::Kind::otherKey: break;
+    }
+    return outcome;
+}
+
 void X11SelectionGrab::run()
 {
     std::optional<Point> pressed;
@@ -123,20 +142,24 @@ void X11SelectionGrab::run()
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == ButtonPress) {
+        std::optional<Event> seen;
+        if (event.type == ButtonPress || event.type == ButtonRelease) {
+            const Point at{event.xbutton.x_root, event.xbutton.y_root};
+            const bool down = event.type == ButtonPress;
             if (event.xbutton.button == Button1)
-                pressed = Point{event.xbutton.x_root, event.xbutton.y_root};
-            else if (event.xbutton.button == Button3 && onCancel)
-                onCancel();
-        } else if (event.type == ButtonRelease && event.xbutton.button == Button1 && pressed) {
-            const Point point = *pressed;
-            pressed.reset();
-            if (onSelect)
-                onSelect(point);
+                seen = Event{down ? Event::Kind::leftDown : Event::Kind::leftUp, at};
+            else if (event.xbutton.button == Button3)
+                seen = Event{down ? Event::Kind::rightDown : Event::Kind::rightUp, at};
         } else if (event.type == KeyPress) {
-            if (XLookupKeysym(&event.xkey, 0) == XK_Escape && onCancel)
-                onCancel();
+            seen = Event{XLookupKeysym(&event.xkey, 0) == XK_Escape ? Event::Kind::escape : Event::Kind::otherKey, {}};
         }
+        if (!seen)
+            continue;
+        const Outcome outcome = decide(pressed, *seen);
+        if (outcome.select && onSelect)
+            onSelect(*outcome.select);
+        if (outcome.cancel && onCancel)
+            onCancel();
     }
 }
 

@@ -2,8 +2,9 @@
 
 // The pick of an element on screen: an active grab of the pointer and the
 // keyboard on a connection of its own, read on a thread of its own. The
-// left button gives the point where it went down (on release); Esc and the
-// right button cancel. The grab is released on every path: stop(), the
+// left button gives the point where it went down (on release; where it came
+// up when its press came before the grab); Esc and the right button's
+// release cancel. The grab is released on every path: stop(), the
 // destructor, a refused start, and a watchdog that lets go when the
 // interface thread stops answering (heartbeat()) for `watchdogSeconds`.
 // Closing the connection releases any grab the server still holds.
@@ -24,6 +25,19 @@ public:
         int x = 0;
         int y = 0;
     };
+
+    // What the grab saw, and what it means (`pressed` is where the left
+    // button went down since the grab began, if it did).
+    struct Event {
+        enum class Kind { leftDown, leftUp, rightDown, rightUp, escape, otherKey };
+        Kind kind;
+        Point at;
+    };
+    struct Outcome {
+        std::optional<Point> select;
+        bool cancel = false;
+    };
+    static Outcome decide(std::optional<Point>& pressed, const Event& event);
 
     // Called on the grab thread: hand them on to the interface thread.
     std::function<void(Point)> onSelect;

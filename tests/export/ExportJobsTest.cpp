@@ -260,7 +260,7 @@ TEST_F(ExportJobsTest, RunnerExportsTheOpenGuidesEditsFromACopy)
     EXPECT_FALSE(document->isDirty()) << "saved first";
 }
 
-TEST_F(ExportJobsTest, VideoWithNarrationWhoseFileIsGoneFailsAndLeavesNothing)
+TEST_F(ExportJobsTest, VideoWithNarrationWhoseFileIsGoneIsWrittenSilentAndSaysSo)
 {
     a.manifest.audioFile = "audio.caf";
     test::completeRecording(a);
@@ -268,20 +268,18 @@ TEST_F(ExportJobsTest, VideoWithNarrationWhoseFileIsGoneFailsAndLeavesNothing)
     MotionSettings settings;
     const VideoJobInput input = prepareVideo(*document, settings, true);
     EXPECT_TRUE(input.options.includeNarration);
-    try {
-        writeVideo(input, "Walk", out.path(), nullptr, nullptr);
-        FAIL();
-    } catch (const VideoExportError& e) {
-        EXPECT_NE(std::string(e.what()).find("narration"), std::string::npos);
-    }
-    EXPECT_TRUE(folderNames(out.path()).empty());
-    // Without narration asked for, the same recording exports silently.
-    const VideoJobInput silent = prepareVideo(*document, settings, false);
-    const fs::path file = writeVideo(silent, "Walk", out.path(), nullptr, nullptr);
+    bool leftOut = false;
+    const fs::path file = writeVideo(input, "Walk", out.path(), nullptr, nullptr, &leftOut);
     EXPECT_EQ(file, out / "Walk.mp4");
+    EXPECT_TRUE(leftOut) << "narration was asked for and is not in the file";
     const auto info = test::probe(file);
     ASSERT_TRUE(info.contains("streams"));
     EXPECT_EQ(info["streams"].size(), 1u);
+    // Without narration asked for, nothing was left out.
+    const VideoJobInput silent = prepareVideo(*document, settings, false);
+    leftOut = true;
+    EXPECT_EQ(writeVideo(silent, "Walk 2", out.path(), nullptr, nullptr, &leftOut), out / "Walk 2.mp4");
+    EXPECT_FALSE(leftOut);
 }
 
 TEST_F(ExportJobsTest, MotionExportsOfARecordingWhosePicturesAreAllGoneFail)

@@ -141,6 +141,55 @@ TEST_F(ExportRunTest, ExportRevealsTheFileAndCloses)
     EXPECT_TRUE(alerts.empty());
 }
 
+// A video with narration asked for: a narration file that is gone or
+// unreadable is no failure; the video is written silent and the finished
+// message says it has no narration. Narration turned off says nothing.
+struct NarrationCase {
+    const char* name;
+    bool asked;
+    const char* file; // written into the recording folder as "audio.wav"; null: none
+    bool saysSilent;
+};
+
+void PrintTo(const NarrationCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class VideoNarrationRunTest : public ExportRunTest, public ::testing::WithParamInterface<NarrationCase> {};
+
+TEST_P(VideoNarrationRunTest, VideoIsWrittenAndTheMessageSaysWhetherItHasNarration)
+{
+    const NarrationCase& c = GetParam();
+    folder.manifest.audioFile = "audio.wav";
+    test::completeRecording(folder);
+    if (c.file && std::string(c.file) == "tone")
+        test::writeToneWav(folder.dir / "audio.wav", 1.5);
+    else if (c.file)
+        test::writeText(folder.dir / "audio.wav", c.file);
+    model.guides = {entry(folder)};
+    model.guides[0].summary.hasAudio = true;
+    defaults.setBool("videoExportNarration", c.asked);
+    ASSERT_EQ(runOnce(ExportFormat::video), true);
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed[0], out / "Run guide.mp4");
+    EXPECT_TRUE(fs::exists(out / "Run guide.mp4"));
+    if (c.saysSilent) {
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].first, kVideoWithoutNarrationTitle);
+        EXPECT_EQ(alerts[0].second, kVideoWithoutNarrationMessage);
+    } else {
+        EXPECT_TRUE(alerts.empty()) << alerts.front().first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, VideoNarrationRunTest,
+                         ::testing::Values(NarrationCase{"FileGone", true, nullptr, true},
+                                           NarrationCase{"FileUnreadable", true, "RIFF but no sound", true},
+                                           NarrationCase{"FileFine", true, "tone", false},
+                                           NarrationCase{"NotAskedFileGone", false, nullptr, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ExportRunTest, AFolderThatIsGoneGivesExportFailedAndKeepsTheSheet)
 {
     model.settings.folderPath = (out / "gone").string();

@@ -274,6 +274,7 @@ TEST_F(VideoWriterTest, WritesHighProfileH264WithAacNarrationAndFastStart)
     }
     EXPECT_TRUE(video);
     EXPECT_TRUE(audio);
+    EXPECT_TRUE(job.hasNarration());
     EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 3.0, 0.1);
     // The index (moov) comes before the media data (mdat).
     const std::string bytes = readFile(dir / "out.mp4");
@@ -327,6 +328,58 @@ INSTANTIATE_TEST_SUITE_P(Offsets, NarrationOffsetTest,
                                            OffsetCase{"SilentLeadIn", 2.0, 3.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A narration that can't be used is no failure the user could mend: the
+// video is written whole, without a sound track, and says it has none.
+struct UnusableNarration {
+    const char* name;
+    std::function<void(const fs::path& file, const VideoPlan& plan)> write; // leaves nothing for a missing file
+};
+
+void PrintTo(const UnusableNarration& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnusableNarrationTest : public VideoWriterTest, public ::testing::WithParamInterface<UnusableNarration> {};
+
+TEST_P(UnusableNarrationTest, VideoIsWrittenWithoutSound)
+{
+    test::TempDir dir;
+    test::RecordingFolder folder(2, QSize(64, 48));
+    folder.manifest.duration = 2;
+    test::completeRecording(folder);
+    const RecordingData recording = loadRecordingData(folder.dir.path());
+    const VideoPlan plan = VideoExporter::makePlan(folder.guide, recording, VideoExportOptions{});
+    const fs::path narration = dir / "narration.wav";
+    GetParam().write(narration, plan);
+    VideoWriterJob job(plan, dir / "out.mp4", VideoExportOptions::Size::standard, narration, 0, nullptr);
+    ASSERT_NO_THROW(job.run());
+    EXPECT_FALSE(job.hasNarration());
+    EXPECT_EQ(job.framesWritten(), plan.frameCount);
+    const auto info = test::probe(dir / "out.mp4");
+    ASSERT_TRUE(info.contains("streams"));
+    ASSERT_EQ(info["streams"].size(), 1u) << "no sound track at all";
+    EXPECT_EQ(info["streams"][0]["codec_type"], "video");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Narration, UnusableNarrationTest,
+    ::testing::Values(
+        UnusableNarration{"Missing", [](const fs::path&, const VideoPlan&) {}},
+        UnusableNarration{"NotASoundFile",
+                          [](const fs::path& file, const VideoPlan&) {
+                              test::writeText(file, "RIFF not really a sound file");
+                          }},
+        UnusableNarration{"Empty", [](const fs::path& file, const VideoPlan&) { test::writeText(file, ""); }},
+        UnusableNarration{"VideoWithoutSoundTrack",
+                          [](const fs::path& file, const VideoPlan& plan) {
+                              // A silent MP4 named as the narration: it opens, but holds no sound.
+                              VideoWriterJob silent(plan, file, VideoExportOptions::Size::standard, std::nullopt, 0,
+                                                    nullptr);
+                              silent.run();
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VideoWriterTest, FailuresAreReportedNotShortened)
 {
     test::TempDir dir;
@@ -335,17 +388,6 @@ TEST_F(VideoWriterTest, FailuresAreReportedNotShortened)
     test::completeRecording(folder);
     const RecordingData recording = loadRecordingData(folder.dir.path());
     const VideoPlan plan = VideoExporter::makePlan(folder.guide, recording, VideoExportOptions{});
-    // Narration that does not decode.
-    test::writeText(dir / "bad.wav", "RIFF not really a sound file");
-    VideoWriterJob bad(plan, dir / "a.mp4", VideoExportOptions::Size::standard, dir / "bad.wav", 0, nullptr);
-    try {
-        bad.run();
-        FAIL();
-    } catch (const VideoExportError& e) {
-        EXPECT_EQ(e.kind(), VideoExportError::Kind::failed);
-        EXPECT_NE(std::string(e.what()).find("The video couldn't be written: the narration"), std::string::npos)
-            << e.what();
-    }
     // An output folder that does not exist.
     VideoWriterJob nowhere(plan, dir / "gone" / "b.mp4", VideoExportOptions::Size::standard, std::nullopt, 0,
                            nullptr);

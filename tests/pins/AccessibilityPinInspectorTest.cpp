@@ -191,12 +191,101 @@ TEST_F(PageInspection, OwnAndDesktopAppsGetNoInspector)
     EXPECT_FALSE(AccessibilityPinInspector::make(RunningApp{1, std::nullopt, "x"}, [this] { return service; }));
 }
 
+// Under the point lie a large panel and, on it, a small control (listed
+// after the panel and before it): the smallest holding the point wins, of
+// equal areas the earlier.
+TEST_F(PageInspection, DrillDownTakesTheSmallestElementUnderThePoint)
+{
+    auto area = page->add({{"AXRole", "AXGroup"}}, ScreenRect{300, 400, 300, 200});
+    auto small = area->add({{"AXRole", "AXButton"}, {"AXTitle", "Small"}}, ScreenRect{350, 450, 40, 20});
+    area->add({{"AXRole", "AXGroup"}, {"AXTitle", "Panel"}}, ScreenRect{300, 400, 300, 200}); // on top, larger
+    service->at[{360, 455}] = page;
+    auto hover = chromium()->hoverTarget(QPoint(360, 455));
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->summary, "button “Small”");
+    auto twinA = area->add({{"AXRole", "AXLink"}, {"AXTitle", "First"}}, ScreenRect{500, 500, 30, 30});
+    area->add({{"AXRole", "AXLink"}, {"AXTitle", "Second"}}, ScreenRect{500, 500, 30, 30});
+    service->at[{510, 510}] = page;
+    hover = chromium()->hoverTarget(QPoint(510, 510));
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->summary, "link “First”");
+}
+
+// The step up from the element under the pointer stops at the Part's
+// interactive roles, headings, images, list items and cells included.
+struct StepUpCase {
+    const char* name;
+    const char* role;
+    bool stops;
+};
+
+void PrintTo(const StepUpCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InteractiveStepUp : public PageInspection, public ::testing::WithParamInterface<StepUpCase> {};
+
+TEST_P(InteractiveStepUp, StaticTextInsideAnElement)
+{
+    auto main = page->kids.front();
+    auto holder = main->add({{"AXRole", GetParam().role}, {"AXTitle", "Holder"}}, ScreenRect{100, 500, 200, 40});
+    auto text = holder->add({{"AXRole", "AXStaticText"}, {"AXValue", "inner"}}, ScreenRect{110, 505, 50, 20});
+    service->at[{115, 510}] = text;
+    const auto hover = chromium()->hoverTarget(QPoint(115, 510));
+    ASSERT_TRUE(hover);
+    if (GetParam().stops)
+        EXPECT_EQ(hover->frame, QRect(100, 500, 200, 40)) << GetParam().role;
+    else
+        EXPECT_EQ(hover->frame, QRect(110, 505, 50, 20)) << GetParam().role;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, InteractiveStepUp,
+                         ::testing::Values(StepUpCase{"Heading", "AXHeading", true}, StepUpCase{"Image", "AXImage", true},
+                                           StepUpCase{"ListItem", "AXListItem", true},
+                                           StepUpCase{"Cell", "AXCell", true}, StepUpCase{"Link", "AXLink", true},
+                                           StepUpCase{"ColorWell", "AXColorWell", true},
+                                           StepUpCase{"DateField", "AXDateField", true},
+                                           StepUpCase{"Stepper", "AXStepper", true},
+                                           StepUpCase{"Paragraph", "AXParagraph", false},
+                                           StepUpCase{"List", "AXList", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BrowserCatalogTest, ExactIds)
 {
     EXPECT_EQ(BrowserCatalog::browser("chromium")->name, "Chromium");
     EXPECT_EQ(BrowserCatalog::browser("firefox-esr")->engine, BrowserCatalog::Engine::gecko);
     EXPECT_FALSE(BrowserCatalog::browser("firefox-esr")->isSupported);
     EXPECT_FALSE(BrowserCatalog::browser("CHROMIUM"));
+}
+
+// Browsers installed from Flathub are known by their application ids.
+TEST(BrowserCatalogTest, FlatpakApplicationIds)
+{
+    const struct {
+        const char* id;
+        const char* name;
+        BrowserCatalog::Engine engine;
+        bool supported;
+    } rows[] = {
+        {"org.chromium.Chromium", "Chromium", BrowserCatalog::Engine::chromium, true},
+        {"com.google.Chrome", "Google Chrome", BrowserCatalog::Engine::chromium, true},
+        {"com.google.ChromeDev", "Google Chrome Dev", BrowserCatalog::Engine::chromium, true},
+        {"com.brave.Browser", "Brave", BrowserCatalog::Engine::chromium, true},
+        {"com.microsoft.Edge", "Microsoft Edge", BrowserCatalog::Engine::chromium, true},
+        {"com.vivaldi.Vivaldi", "Vivaldi", BrowserCatalog::Engine::chromium, true},
+        {"com.opera.Opera", "Opera", BrowserCatalog::Engine::chromium, true},
+        {"org.mozilla.firefox", "Firefox", BrowserCatalog::Engine::gecko, false},
+    };
+    for (const auto& row : rows) {
+        const auto browser = BrowserCatalog::browser(row.id);
+        ASSERT_TRUE(browser) << row.id;
+        EXPECT_EQ(browser->name, row.name) << row.id;
+        EXPECT_EQ(browser->engine, row.engine) << row.id;
+        EXPECT_EQ(browser->isSupported, row.supported) << row.id;
+    }
+    EXPECT_FALSE(BrowserCatalog::browser("org.chromium.chromium")) << "exact, case-sensitive";
+    EXPECT_FALSE(BrowserCatalog::browser("com.google.Chrome.Canary"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace quorva {
 namespace {
 
@@ -41,6 +43,50 @@ TEST(PinnableApps, TechnologyFromInstalledFiles)
     EXPECT_EQ(detectAppTechnology(dir / "plain"), AppTechnology::native);
     EXPECT_EQ(detectAppTechnology(dir / "nothing-here"), AppTechnology::native);
     EXPECT_EQ(detectAppTechnology(std::nullopt), AppTechnology::native);
+}
+
+// An application pin's version comes from the application's desktop entry
+// (the user's before the system's) and its technology from the folder of
+// the running program: an Electron application is "chromium".
+TEST(PinnableApps, DetailsOfARunningApplication)
+{
+    test::TempDir dir;
+    test::writeText(dir / "system" / "applications" / "org.example.Chat.desktop",
+                    "[Desktop Entry]\nName=Chat\nX-AppVersion=3.1\n");
+    test::writeText(dir / "system" / "applications" / "org.example.Editor.desktop",
+                    "[Desktop Entry]\nName=Editor\nX-AppVersion=1.0\n");
+    test::writeText(dir / "user" / "applications" / "org.example.Editor.desktop",
+                    "[Desktop Entry]\nName=Editor\nX-AppVersion=1.2-local\n");
+    test::writeText(dir / "opt" / "chat" / "resources" / "app.asar", "");
+    test::writeText(dir / "opt" / "chat" / "chat", "");
+    test::writeText(dir / "usr" / "bin" / "editor", "");
+    std::filesystem::create_directories(dir / "proc" / "100");
+    std::filesystem::create_directories(dir / "proc" / "200");
+    std::filesystem::create_symlink(dir / "opt" / "chat" / "chat", dir / "proc" / "100" / "exe");
+    std::filesystem::create_symlink(dir / "usr" / "bin" / "editor", dir / "proc" / "200" / "exe");
+    const std::vector<std::filesystem::path> folders = {dir / "user", dir / "system"};
+    const struct {
+        const char* name;
+        std::optional<std::string> id;
+        std::int64_t pid;
+        std::optional<std::string> version;
+        AppTechnology technology;
+    } cases[] = {
+        {"electronApp", "org.example.Chat", 100, "3.1", AppTechnology::chromium},
+        {"userEntryFirst", "org.example.Editor", 200, "1.2-local", AppTechnology::native},
+        {"noEntry", "org.example.Unknown", 200, std::nullopt, AppTechnology::native},
+        {"noProcess", "org.example.Chat", 999, "3.1", AppTechnology::native},
+        {"noId", std::nullopt, 100, std::nullopt, AppTechnology::chromium},
+        {"idLeavingTheFolder", "../system/applications/org.example.Chat", 200, std::nullopt, AppTechnology::native},
+    };
+    for (const auto& c : cases) {
+        const PinAppDetails details = pinAppDetails(c.id, c.pid, folders, dir / "proc");
+        EXPECT_EQ(details.version, c.version) << c.name;
+        EXPECT_EQ(details.technology, c.technology) << c.name;
+    }
+    // This very process: its program's folder.
+    EXPECT_EQ(applicationFolder(::getpid()), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(applicationFolder(0), std::nullopt);
 }
 
 struct SummaryCase {
