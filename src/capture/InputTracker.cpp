@@ -217,11 +217,17 @@ void InputTracker::lookUpRest()
     rest_ = rest;
     restPoint_ = rawMovePoint_;
     inspectorQueue_->async([rest, x = rawMovePoint_.x, y = rawMovePoint_.y, inspector = inspector_, resolved = resolved_,
-                            windowIDAt = deps_.windowIDAt] {
+                            windowIDAt = deps_.windowIDAt, focus = focus_, clock = &clock_,
+                            start = options_.startUptime, lastStart = lastJobStart_] {
+        // Focus changes that arrive meanwhile are heard only after this job:
+        // keys typed while it runs are in doubt until then.
+        const double began = clock->now() - start;
+        lastStart->store(began);
         ResolvedElements::Rest found;
         found.window = windowIDAt ? windowIDAt(x, y) : 0;
         found.element = inspector->elementAt(x, y);
         resolved->storeRest(rest, std::move(found));
+        focus->noteBusy(began, clock->now() - start);
     });
 }
 

@@ -102,7 +102,7 @@ TEST_F(FileReveal, AFileManagerShowsTheFile)
     EXPECT_EQ(manager.shown, QStringList{"file:///tmp/quorva exports/Guide %231.pdf"});
     QCoreApplication::processEvents();
     EXPECT_EQ(notRevealed, 0);
-    session.unregisterVirtualObject("/org/freedesktop/FileManager1");
+    session.unregisterObject("/org/freedesktop/FileManager1");
     session.unregisterService("org.freedesktop.FileManager1");
 }
 

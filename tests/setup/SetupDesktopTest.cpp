@@ -311,7 +311,10 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     EXPECT_EQ(child<QLabel>(settings, "settingsTitle")->text(), "Cloud Storage");
     EXPECT_TRUE(settings->rowText(SettingsPage::cloudSync).endsWith("Off"));
     EXPECT_TRUE(settings->rowText(SettingsPage::privacy).endsWith("On"));
-    EXPECT_EQ(settings->findChildren<QFrame*>("cloudCard").size(), 4);
+    // Google Drive, OneDrive and Box: iCloud Drive can't exist on Linux and isn't offered.
+    EXPECT_EQ(settings->findChildren<QFrame*>("cloudCard").size(), 3);
+    for (auto* card : settings->findChildren<QFrame*>("cloudCard"))
+        EXPECT_NE(card->accessibleName(), "iCloud Drive");
     // No sign-in in this harness: the Google card says the build can't sign in.
     for (auto* card : settings->findChildren<QFrame*>("cloudCard"))
         if (card->accessibleName() == "Google Drive") {
