@@ -302,6 +302,7 @@ TEST_F(LibraryDesktop, EmptyLibraryShowsTheMovingDrawing)
 {
     AppHarness h(dir.path());
     h.models.speechIsReady = false; // the models still download: the sidebar shows the card
+    h.models.downloading = true;
     auto app = h.make();
     app->finishSetup();
     AppLibraryHost host(*app, h.defaults);
