@@ -51,7 +51,7 @@ void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optio
 }
 
 std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location,
-                                                       double heardLate, bool frameless) const
+                                                       double heardLate) const
 {
     constexpr double kHighlightAge = 3.0; // a highlighted item is chosen within seconds
     std::lock_guard lock(mutex_);
@@ -59,9 +59,9 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
         const std::string role = change.element ? change.element->role.value_or("") : "";
         return role == "AXMenuItem" || role == "AXMenuBarItem";
     };
-    auto holds = [&location, frameless](const UIElementInfo& item) {
+    auto holds = [&location](const UIElementInfo& item) {
         if (!item.frame)
-            return frameless;
+            return false;
         const NormalizedRect& f = *item.frame;
         return location.x >= f.x && location.y >= f.y && location.x <= f.x + f.width && location.y <= f.y + f.height;
     };

@@ -180,7 +180,6 @@ inline std::unique_ptr<InputTracker> makeTracker(std::shared_ptr<AccessibilitySe
     deps.windowList = windows;
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
-    deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     return std::make_unique<InputTracker>(
         InputTrackingOptions{hostUptimeSeconds(), DisplayBounds{0, 0, double(size.width), double(size.height)}, std::nullopt},
@@ -342,10 +341,9 @@ protected:
 
 // The screen frame of the `nth` showing element (breadth first) of `appName`
 // with `role` (AT-SPI role name) and `name` ("*": any), read on the
-// accessibility thread; `text` gets its text. With `visibleCounts`, a visible
-// element counts as showing (GTK 4.8 marks its widgets visible, never showing).
+// accessibility thread; `text` gets its text.
 inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name, int nth = 0,
-                                  std::string* text = nullptr, bool visibleCounts = false)
+                                  std::string* text = nullptr)
 {
     auto contents = std::make_shared<std::string>();
     auto result = std::make_shared<std::promise<std::optional<ScreenRect>>>();
@@ -373,8 +371,7 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                         gchar* r = atspi_accessible_get_role_name(node, nullptr);
                         gchar* n = atspi_accessible_get_name(node, nullptr);
                         AtspiStateSet* states = atspi_accessible_get_state_set(node);
-                        const bool showing = states && (atspi_state_set_contains(states, ATSPI_STATE_SHOWING)
-                                                        || (visibleCounts && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE)));
+                        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
                         if (states)
                             g_object_unref(states);
                         if (showing && r && n && role == r && (name == "*" || name == n) && skip-- == 0) {
@@ -418,10 +415,10 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
 
 // Waits until the element shows, as a person waits for a window or menu.
 inline std::optional<ScreenRect> waitForElement(const std::string& appName, const std::string& role, const std::string& name,
-                                         int nth = 0, bool visibleCounts = false)
+                                         int nth = 0)
 {
     std::optional<ScreenRect> frame;
-    waitFor([&] { return (frame = frameOf(appName, role, name, nth, nullptr, visibleCounts)) && frame->width > 0; }, 60000);
+    waitFor([&] { return (frame = frameOf(appName, role, name, nth)) && frame->width > 0; }, 60000);
     return frame;
 }
 
