@@ -4,44 +4,14 @@
 
 namespace quorva {
 
-void FocusTimeline::noteChange(double time, std::optional<UIElementInfo> element, std::optional<std::int64_t> processID)
+void FocusTimeline::noteChange(double time, std::optional<UIElementInfo> element)
 {
     std::lock_guard lock(mutex_);
     // Notes come from one thread in the order heard; a note stamped earlier
     // than the last one still goes in its place.
     auto at = std::upper_bound(changes_.begin(), changes_.end(), time,
                                [](double t, const Change& change) { return t < change.time; });
-    changes_.insert(at, Change{time, std::move(element), processID});
-}
-
-void FocusTimeline::noteBusy(double start, double end)
-{
-    std::lock_guard lock(mutex_);
-    busy_.emplace_back(start, end);
-}
-
-void FocusTimeline::noteHeardUntil(double time)
-{
-    std::lock_guard lock(mutex_);
-    heardUntil_ = std::max(heardUntil_.value_or(time), time);
-}
-
-double FocusTimeline::earliest(double heard) const
-{
-    // A change heard right after a job ended arrived while the job ran (or
-    // one before it, when jobs ran back to back).
-    constexpr double kAdjoining = 0.05;
-    double from = heard;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (const auto& [start, end] : busy_) {
-            if (start < from && end >= from - kAdjoining) {
-                from = start;
-                moved = true;
-            }
-        }
-    }
-    return from;
+    changes_.insert(at, Change{time, std::move(element)});
 }
 
 void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element)
@@ -95,9 +65,9 @@ double FocusTimeline::lastNote() const
     return last;
 }
 
-FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Cause> cause, double causeTime, double wait,
-                                              const Change** from) const
+FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const
 {
+    std::lock_guard lock(mutex_);
     // The latest change heard in (after, until].
     auto latestIn = [&](double after, double until) -> const Change* {
         const Change* found = nullptr;
@@ -112,10 +82,7 @@ FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Caus
                 return &change;
         return nullptr;
     };
-    auto known = [from](const Change* change) {
-        *from = change;
-        return Answer{change->element, true, change->processID};
-    };
+    auto known = [](const Change* change) { return Answer{change->element, true}; };
 
     if (!cause || causeTime > keyTime) {
         if (const Change* before = latestIn(-1e300, keyTime))
@@ -145,41 +112,9 @@ FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Caus
             continue;
         if (latestIn(causeTime, read.readTime))
             return {};
-        return Answer{read.element, read.element.has_value(), std::nullopt};
+        return Answer{read.element, read.element.has_value()};
     }
     return {};
-}
-
-FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cause, double causeTime, double wait,
-                                        double lag, const std::vector<double>& laterCauses) const
-{
-    std::lock_guard lock(mutex_);
-    // Not everything that may have happened by the key's time was heard yet.
-    if (heardUntil_ && keyTime + lag > *heardUntil_)
-        return {};
-    const Change* from = nullptr;
-    Answer answer = answerAt(keyTime, cause, causeTime, wait, &from);
-    if (!answer.known)
-        return answer;
-    for (const auto& change : changes_) {
-        if (change.time <= keyTime || &change == from)
-            continue;
-        if (earliest(change.time) - lag > keyTime)
-            continue; // it happened after the key
-        // An input after the key (or the key itself) shortly before the
-        // change explains it: toolkits handle input in order, so the key
-        // went before that change.
-        const bool explained = std::any_of(laterCauses.begin(), laterCauses.end(), [&](double t) {
-            return t >= keyTime && t <= change.time && change.time - t <= wait;
-        });
-        if (explained)
-            continue;
-        // The same field focused again changes nothing.
-        if (change.element == answer.element && change.processID == answer.processID)
-            continue;
-        return {};
-    }
-    return answer;
 }
 
 } // namespace quorva

@@ -3,7 +3,6 @@
 #include "model/NormalizedPoint.h"
 #include "model/UIElementInfo.h"
 
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -26,18 +25,10 @@ public:
     struct Answer {
         std::optional<UIElementInfo> element; // none: the element had no description
         bool known = false;                   // false: the focus at the key's time is not known
-        std::optional<std::int64_t> processID; // the element's process, when known
     };
 
-    // A focus change heard at `time` (seconds on the recording clock), to an
-    // element of process `processID` (none when unknown).
-    void noteChange(double time, std::optional<UIElementInfo> element,
-                    std::optional<std::int64_t> processID = std::nullopt);
-    // The look-up thread ran a job from `start` to `end`: a focus change it
-    // heard right after may have arrived at any time in between.
-    void noteBusy(double start, double end);
-    // Every focus change that arrived by `time` has been heard.
-    void noteHeardUntil(double time);
+    // A focus change heard at `time` (seconds on the recording clock).
+    void noteChange(double time, std::optional<UIElementInfo> element);
     // The focus as read at `readTime`, right after the click at `clickTime`.
     void noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element);
 
@@ -45,16 +36,7 @@ public:
     // before the key that may have moved the focus, at `causeTime`. A change
     // up to `wait` seconds after the cause counts even when heard after the
     // key: the toolkit reports a change a moment after it happens.
-    //
-    // A change is heard only a while after it happened: `lag` seconds at
-    // most, plus the time the look-up thread was busy just before it heard
-    // it. When a change heard after the key may have happened before it,
-    // and no input between the two explains it, the key may have gone to
-    // either field: the answer is unknown. `laterCauses` are the times of the
-    // inputs that may move the focus, in order. A key typed less than `lag`
-    // before everything was last heard (see noteHeardUntil) is unknown too.
-    Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait, double lag = 0,
-              const std::vector<double>& laterCauses = {}) const;
+    Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const;
 
     // The menu item or menu bar item that had the focus at `time` (or up to a
     // moment before) and whose frame holds `location`: the item a click there
@@ -71,11 +53,7 @@ private:
     struct Change {
         double time = 0;
         std::optional<UIElementInfo> element;
-        std::optional<std::int64_t> processID;
     };
-    Answer answerAt(double keyTime, std::optional<Cause> cause, double causeTime, double wait,
-                    const Change** from) const;
-    double earliest(double heard) const;
     struct ClickRead {
         double clickTime = 0;
         double readTime = 0;
@@ -84,8 +62,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<Change> changes_;  // in the order heard, so in time order
     std::vector<ClickRead> reads_;
-    std::vector<std::pair<double, double>> busy_; // look-up jobs, start and end, in the order they ran
-    std::optional<double> heardUntil_;
 };
 
 } // namespace quorva

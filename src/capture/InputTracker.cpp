@@ -15,7 +15,6 @@
 #include <chrono>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -29,12 +28,19 @@ constexpr double kScrollBurstGap = 0.7;
 constexpr double kHoverTick = 0.1;
 constexpr std::int64_t kTabKeyCode = 48;
 constexpr double kFocusSettle = 0.15; // seconds a toolkit takes to move the focus after a press
-constexpr double kEchoSettle = 0.15;  // seconds a terminal takes to show what was typed
-constexpr const char* kTerminalSubrole = "AXTerminal";
 
 bool insideUnit(const NormalizedPoint& p)
 {
     return p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1;
+}
+
+std::string bullets(const std::string& typed)
+{
+    const std::size_t count = std::max<std::size_t>(1, text::graphemeCount(typed));
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += "•";
+    return out;
 }
 
 bool isPasswordField(const UIElementInfo& element)
@@ -49,32 +55,6 @@ bool isPasswordField(const UIElementInfo& element)
 
 } // namespace
 
-std::string bulletsFor(const std::string& typed)
-{
-    const std::size_t count = std::max<std::size_t>(1, text::graphemeCount(typed));
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i)
-        out += "•";
-    return out;
-}
-
-bool terminalShows(const std::string& screen, const std::string& typed)
-{
-    if (typed.empty())
-        return true;
-    constexpr std::size_t kShort = 4; // shorter texts turn up on a screen by chance
-    if (text::graphemeCount(typed) >= kShort)
-        return screen.find(typed) != std::string::npos;
-    for (std::size_t at = screen.find(typed); at != std::string::npos; at = screen.find(typed, at + 1)) {
-        std::size_t end = at + typed.size();
-        while (end < screen.size() && (screen[end] == ' ' || screen[end] == '\t'))
-            ++end;
-        if (end == screen.size() || screen[end] == '\n' || screen[end] == '\r')
-            return true;
-    }
-    return false;
-}
-
 InputTracker::InputTracker(const InputTrackingOptions& options, Dependencies dependencies, QObject* parent)
     : QObject(parent), options_(options), deps_(std::move(dependencies)),
       clock_(deps_.clock ? *deps_.clock : UptimeClock::system()),
@@ -82,7 +62,6 @@ InputTracker::InputTracker(const InputTrackingOptions& options, Dependencies dep
                                                     deps_.ownProcessID)),
       resolved_(std::make_shared<ResolvedElements>()), inspectorQueue_(std::make_unique<LookupQueue>()),
       focus_(std::make_shared<FocusTimeline>()), focusKnowable_(std::make_shared<std::atomic<int>>(0)),
-      lastJobStart_(std::make_shared<std::atomic<double>>(0)), terminals_(std::make_shared<TerminalScreens>()),
       clicks_(deps_.doubleClickInterval)
 {
     if (deps_.ownProcessID < 0)
@@ -117,34 +96,20 @@ void InputTracker::followFocus()
     // On the look-up thread: every focus change from now on, time-stamped on
     // the recording clock, and the focus the recording starts with.
     inspectorQueue_->async([inspector = inspector_, service = deps_.accessibility, focus = focus_,
-                            knowable = focusKnowable_, start = options_.startUptime, clock = &clock_,
-                            lastStart = lastJobStart_, terminals = terminals_] {
-        const double began = clock->now() - start;
-        lastStart->store(began);
+                            knowable = focusKnowable_, start = options_.startUptime] {
         if (!inspector->isTrusted()) {
             knowable->store(2);
             return;
         }
         knowable->store(1);
-        service->followFocus([inspector, focus, start, terminals](const AccessibleElementRef& element, double uptime) {
+        service->followFocus([inspector, focus, start](const AccessibleElementRef& element, double uptime) {
             if (!element)
                 return;
             inspector->enableManualAccessibility(*element);
-            UIElementInfo described = inspector->describe(*element);
-            terminals->focused = element;
-            terminals->focusedIsTerminal = described.subrole == kTerminalSubrole;
-            focus->noteChange(uptime - start, std::move(described), element->processID());
+            focus->noteChange(uptime - start, inspector->describe(*element));
         });
-        if (const AccessibleElementRef initial = service->focusedElement()) {
-            inspector->enableManualAccessibility(*initial);
-            UIElementInfo described = inspector->describe(*initial);
-            if (!terminals->focused) {
-                terminals->focused = initial;
-                terminals->focusedIsTerminal = described.subrole == kTerminalSubrole;
-            }
-            focus->noteChange(0, std::move(described), initial->processID());
-        }
-        focus->noteBusy(began, clock->now() - start);
+        if (auto initial = inspector->focusedElement())
+            focus->noteChange(0, std::move(initial));
     }, true);
 }
 
@@ -200,11 +165,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
     inspectorQueue_->async([x, y, focused, index, press, time, inspector = inspector_, resolved = resolved_,
                             focus = focus_, knowable = focusKnowable_, clock = &clock_,
                             start = options_.startUptime, windows = deps_.windowList,
-                            bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
-                            lastStart = lastJobStart_] {
-        // Focus changes that arrive meanwhile are heard only after this job.
-        const double began = clock->now() - start;
-        lastStart->store(began);
+                            bounds = options_.displayBounds, ownPID = deps_.ownProcessID] {
         std::optional<UIElementInfo> fallback;
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
@@ -216,7 +177,6 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
             focus->noteAfterClick(time, clock->now() - start, inspector->focusedElement());
         }
-        focus->noteBusy(began, clock->now() - start);
     }, focused);
 }
 
@@ -229,6 +189,13 @@ void InputTracker::handle(const RawInputEvent& event)
         return;
     followFocus();
     const NormalizedPoint location = normalized(event.x, event.y);
+    // A left press with Control held is a right click.
+    auto buttonRule = [&] {
+        if (event.button == MouseButton::left && (event.modifiers & carbon::control))
+            return MouseButton::right;
+        return event.button;
+    };
+
     switch (event.type) {
     case RawInputEvent::Type::mouseDown: {
         ++buttonsDown_;
@@ -244,13 +211,10 @@ void InputTracker::handle(const RawInputEvent& event)
         down.kind = TimelineEvent::Kind::down;
         down.time = now;
         down.location = location;
-        // Only the right button makes a right click: Ctrl+click is a click
-        // with Ctrl held (it adds to a selection, opens a link in a new tab).
-        down.button = event.button;
+        down.button = buttonRule();
         down.clickCount = clicks_.press(event.button, now, location);
         lastCause_ = FocusTimeline::Cause::click;
         lastCauseTime_ = now;
-        causeTimes_.push_back(now);
         // Asked now, while a menu held under the button still shows: the
         // look-up may run only after it closed.
         if (down.button == MouseButton::left && deps_.popupAt && deps_.popupAt(event.x, event.y))
@@ -264,7 +228,7 @@ void InputTracker::handle(const RawInputEvent& event)
         up.kind = TimelineEvent::Kind::up;
         up.time = now;
         up.location = location;
-        up.button = event.button;
+        up.button = buttonRule();
         append(std::move(up));
         if (event.button == MouseButton::left)
             finishDrag(now);
@@ -298,17 +262,10 @@ void InputTracker::handle(const RawInputEvent& event)
         // The key's element is the focus at its time, taken from the focus
         // timeline when the tracker stops; the last input that may have moved
         // the focus decides how long a change may lag behind.
-        keyContexts_.push_back(
-            KeyContext{events_.size(), lastCause_, lastCauseTime_, event.focusProcessID, event.focusProcessUnknown,
-                       event.keyboardGrabbed});
-        lastKeyTime_ = now;
+        keyContexts_.push_back(KeyContext{events_.size(), lastCause_, lastCauseTime_});
         if (key.key->kind != KeyInfo::Kind::text) {
             lastCause_ = key.key->keyCode == kTabKeyCode ? FocusTimeline::Cause::tab : FocusTimeline::Cause::maybe;
             lastCauseTime_ = now;
-            causeTimes_.push_back(now);
-            append(std::move(key));
-            readTerminal(now);
-            break;
         }
         append(std::move(key));
         break;
@@ -331,27 +288,6 @@ void InputTracker::handle(const RawInputEvent& event)
         break;
     }
     }
-}
-
-void InputTracker::readTerminal(double after)
-{
-    if (!followingFocus_)
-        return;
-    inspectorQueue_->async([terminals = terminals_, after, clock = &clock_, focus = focus_,
-                            start = options_.startUptime, lastStart = lastJobStart_] {
-        // Only a terminal's text is read: nothing else is asked of the application.
-        const AccessibleElementRef element = terminals->focused;
-        if (!element || !terminals->focusedIsTerminal)
-            return;
-        const double began = clock->now() - start;
-        lastStart->store(began);
-        if (clock == &UptimeClock::system())
-            std::this_thread::sleep_for(std::chrono::duration<double>(kEchoSettle));
-        std::string screen = element->text("AXValue").value_or("");
-        focus->noteBusy(began, clock->now() - start);
-        std::lock_guard lock(terminals->mutex);
-        terminals->screens.emplace_back(after, std::move(screen));
-    });
 }
 
 void InputTracker::moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location)
@@ -430,37 +366,21 @@ std::vector<TimelineEvent> InputTracker::stop()
         }
         stopped_ = true;
         // Everything below waits on the accessibility thread at most
-        // `lookupWaitLimit` in all: stopping never hangs on an application
-        // or on the bus.
+        // `lookupWaitLimit` in all: stopping never hangs on an application.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deps_.lookupWaitLimit);
         if (followingFocus_) {
             // The focus change made by the last click or key may still be on
-            // its way, as may a change that puts a key typed just now in
-            // doubt; they are waited for a moment at most.
-            if ((lastCause_ || lastKeyTime_ >= 0) && &clock_ == &UptimeClock::system()) {
-                double due = lastCause_ ? lastCauseTime_ + deps_.focusWait : 0;
-                if (lastKeyTime_ >= 0)
-                    due = std::max(due, lastKeyTime_ + deps_.focusLag);
-                const double left = std::min(options_.startUptime + due - clock_.now(), deps_.lookupWaitLimit / 2);
+            // its way; it is waited for a moment at most.
+            if (lastCause_ && &clock_ == &UptimeClock::system()) {
+                const double due = options_.startUptime + lastCauseTime_ + deps_.focusWait;
+                const double left = std::min({due - clock_.now(), deps_.focusWait, deps_.lookupWaitLimit / 2});
                 if (left > 0)
                     std::this_thread::sleep_for(std::chrono::duration<double>(left));
             }
-            // What a terminal shows now tells what it echoed of the last keys.
-            readTerminal(std::numeric_limits<double>::infinity());
-            // After every look-up queued so far, in order: the changes heard
-            // meanwhile still count, and every change that arrived by now has been heard.
-            inspectorQueue_->async([service = deps_.accessibility, focus = focus_, clock = &clock_,
-                                    start = options_.startUptime] {
-                focus->noteHeardUntil(clock->now() - start);
-                service->followFocus(nullptr);
-            });
+            // After every look-up queued so far, in order: the changes heard meanwhile still count.
+            inspectorQueue_->async([service = deps_.accessibility] { service->followFocus(nullptr); });
         }
-        const bool drained = inspectorQueue_->drain(
-            std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
-        if (followingFocus_ && !drained) {
-            // The look-up thread hangs: only what it heard before its last job counts.
-            focus_->noteHeardUntil(lastJobStart_->load());
-        }
+        inspectorQueue_->drain(std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
         for (auto& [index, info] : resolved_->snapshot()) {
             if (index < events_.size())
                 events_[index].element = std::move(info);
@@ -471,7 +391,6 @@ std::vector<TimelineEvent> InputTracker::stop()
         }
         resolveMenuClicks();
         resolveKeys();
-        hideUnechoedTerminalTyping();
         maskPrivateTyping(events_);
     }
     const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
@@ -521,83 +440,24 @@ void InputTracker::resolveKeys()
         if (context.index >= events_.size())
             continue;
         TimelineEvent& event = events_[context.index];
-        const bool text = event.key && event.key->kind == KeyInfo::Kind::text;
-        FocusTimeline::Answer answer;
-        // Under another client's keyboard grab the key went to that client;
-        // a focused window of no known process may be anyone's.
-        if (!blind && !(text && (context.grabbed || context.focusProcessUnknown))) {
-            answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait, deps_.focusLag,
-                                causeTimes_);
-            // The field's process must own the X window that had the keyboard:
-            // otherwise the key went to a window the accessibility bus knows
-            // nothing of (a terminal without accessibility, a password prompt).
-            // Keys that type nothing keep the field as the best guess.
-            if (text && answer.known && answer.processID && context.focusProcessID
-                && *answer.processID != *context.focusProcessID)
-                answer = {};
+        if (blind) {
+            event.elementSource = "none"; // no accessibility: nothing is known of any element
+            continue;
         }
+        auto answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait);
         if (answer.known) {
             event.element = std::move(answer.element);
             event.elementSource = event.element ? "focus" : "none";
             continue;
         }
-        // Nobody knows where this key went (no accessibility, another
-        // client's keyboard grab, a focus in doubt): it might have been a password.
+        // Nobody knows where this key went: it might have been a password.
         event.element.reset();
         event.elementSource = "none";
-        if (text) {
-            event.key->text = bulletsFor(event.key->text);
+        if (event.key && event.key->kind == KeyInfo::Kind::text) {
+            event.key->text = bullets(event.key->text);
             ++keysWithUnknownFocus_;
         }
     }
-}
-
-void InputTracker::hideUnechoedTerminalTyping()
-{
-    // A terminal shows what it echoes and nothing of what a program read
-    // without echo (sudo, ssh, `read -s`): each run of typing into one is
-    // kept only when the screen read after it shows it. Without that screen
-    // the run is hidden.
-    std::vector<std::pair<double, std::string>> screens;
-    {
-        std::lock_guard lock(terminals_->mutex);
-        screens = terminals_->screens;
-    }
-    auto inTerminal = [](const TimelineEvent& event) {
-        return event.kind == TimelineEvent::Kind::key && event.key && event.key->kind == KeyInfo::Kind::text
-               && event.element && event.element->subrole == kTerminalSubrole;
-    };
-    std::vector<std::size_t> run;
-    auto finish = [&] {
-        if (run.empty())
-            return;
-        std::string typed;
-        bool clear = true;
-        for (std::size_t index : run) {
-            const std::string& text = events_[index].key->text;
-            clear = clear && text != bulletsFor(text);
-            typed += text;
-        }
-        const double end = events_[run.back()].time;
-        const auto screen = std::find_if(screens.begin(), screens.end(),
-                                         [end](const auto& entry) { return entry.first >= end; });
-        if (!clear || screen == screens.end() || !terminalShows(screen->second, typed)) {
-            for (std::size_t index : run)
-                events_[index].key->text = bulletsFor(events_[index].key->text);
-        }
-        run.clear();
-    };
-    for (std::size_t index = 0; index < events_.size(); ++index) {
-        const TimelineEvent& event = events_[index];
-        if (inTerminal(event)) {
-            if (!run.empty() && events_[run.back()].element != event.element)
-                finish();
-            run.push_back(index);
-        } else if (event.kind == TimelineEvent::Kind::key || event.kind == TimelineEvent::Kind::down) {
-            finish();
-        }
-    }
-    finish();
 }
 
 void maskPrivateTyping(std::vector<TimelineEvent>& events)
@@ -623,7 +483,7 @@ void maskPrivateTyping(std::vector<TimelineEvent>& events)
             hide = hide || signInFieldInSight;
         }
         if (hide)
-            event.key->text = bulletsFor(event.key->text);
+            event.key->text = bullets(event.key->text);
     }
 }
 
@@ -680,8 +540,7 @@ std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& o
     deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
-    // (qGuiApp is a plain cast: a core application would pass for one.)
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (qGuiApp)
         deps.doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
     return std::make_unique<InputTracker>(options, std::move(deps));
 }

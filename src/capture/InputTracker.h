@@ -51,10 +51,6 @@ public:
         std::int64_t ownProcessID = -1; // -1: this process
         double lookupWaitLimit = 0.8;   // seconds stop() waits at most for focus changes and pending look-ups
         double focusWait = 0.4;         // seconds a focus change may be heard after the click or key that made it
-        // Seconds a focus change may be heard after it happened, on top of
-        // the time the look-up thread was busy: a key typed that long before
-        // a change nothing explains may have gone to either field.
-        double focusLag = 0.5;
         double doubleClickInterval = 0; // the desktop's, in seconds; 0: the standard interval
     };
 
@@ -72,8 +68,7 @@ public:
 
     // Everything recorded so far (after stop: joined and masked, unfiltered).
     const std::vector<TimelineEvent>& events() const { return events_; }
-    // Keys stored as bullets because the field at their time was not known
-    // for sure (no accessibility, another client's grab, focus in doubt).
+    // Keys stored as bullets because the focus at their time was not known.
     int keysWithUnknownFocus() const { return keysWithUnknownFocus_; }
     double restDelay() const { return restDelay_; }
 
@@ -87,8 +82,6 @@ private:
     void followFocus();
     void resolveKeys();
     void resolveMenuClicks();
-    void readTerminal(double after);
-    void hideUnechoedTerminalTyping();
 
     InputTrackingOptions options_;
     Dependencies deps_;
@@ -105,25 +98,8 @@ private:
         std::size_t index = 0;
         std::optional<FocusTimeline::Cause> cause;
         double causeTime = 0;
-        std::optional<std::int64_t> focusProcessID; // the process of the X window with the focus
-        bool focusProcessUnknown = false;           // a window whose process nobody knows had it
-        bool grabbed = false;                       // another client held the keyboard
     };
     std::vector<KeyContext> keyContexts_;
-    std::vector<double> causeTimes_; // every input that may have moved the focus, in order
-    double lastKeyTime_ = -1;
-    // When the latest look-up job started, on the recording clock.
-    std::shared_ptr<std::atomic<double>> lastJobStart_;
-    // What a focused terminal showed after the keys that end a run of typing
-    // (Enter, Tab, a shortcut) and when the tracker stopped. In memory only:
-    // it may hold what was typed, and is never written or logged.
-    struct TerminalScreens {
-        AccessibleElementRef focused; // the latest focus, on the look-up thread only
-        bool focusedIsTerminal = false; // as its description told, on the look-up thread only
-        std::mutex mutex;
-        std::vector<std::pair<double, std::string>> screens; // read after a key at this time, the text
-    };
-    std::shared_ptr<TerminalScreens> terminals_;
     std::vector<std::size_t> pressesOnPopups_; // indices of left presses that landed on a pop-up
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;
@@ -151,13 +127,6 @@ private:
     std::deque<RawInputEvent> pending_;
     bool deliveryPosted_ = false;
 };
-
-// One bullet per character of `typed` (at least one).
-std::string bulletsFor(const std::string& typed);
-
-// Whether a terminal visibly echoed `typed`: a short text must end one of
-// the screen's lines (a prompt's input does), a longer one be anywhere on it.
-bool terminalShows(const std::string& screen, const std::string& typed);
 
 // Replaces typed text that must not be kept in clear by bullets, one per
 // character: keys typed into a password field (secure text field, or a field

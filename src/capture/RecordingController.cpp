@@ -178,9 +178,7 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
     }
     if (!inputTracker_ || !inputTracker_->capturesKeyboard())
         warnings_.push_back(keyboardWarning);
-    // The answer stands for the whole recording: stopping never asks the bus again.
-    trusted_ = accessibilityTrusted();
-    if (!trusted_)
+    if (!accessibilityTrusted())
         warnings_.push_back(accessibilityWarning);
 
     if (narration) {
@@ -247,7 +245,7 @@ Uuid RecordingController::stop()
         manifest.audioFile = RecordingFiles::audio;
         manifest.audioStartOffset = *firstBuffer - startUptime_;
     }
-    manifest.capabilities = {keyboard, trusted_, manifest.audioFile.has_value()};
+    manifest.capabilities = {keyboard, accessibilityTrusted(), manifest.audioFile.has_value()};
     manifest.formatVersion = RecordingManifest::currentFormatVersion;
 
     const auto& bytes = output->fingerprints;

@@ -33,7 +33,6 @@ struct RecordingServices {
     // Makes the microphone of one take; none means there is no microphone.
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
     // Whether element descriptions can be looked up; none counts as false.
-    // Asked once, when the recording starts; it must bound its own wait.
     AccessibilityTrustCheck accessibilityTrusted;
     const UptimeClock* clock = &UptimeClock::system();
     // This process: its own windows never appear in display recordings.
@@ -59,7 +58,7 @@ std::pair<std::int64_t, std::int64_t> captureSizeFor(double pointWidth, double p
 class RecordingController {
 public:
     static inline const std::string keyboardWarning =
-        "Keyboard wasn't recorded: input access (the X display's RECORD and XInput extensions) is missing; check it in Quorva's setup, then relaunch.";
+        "Keyboard wasn't recorded: allow Input Monitoring in Quorva's setup, then relaunch.";
     static inline const std::string accessibilityWarning =
         "Button and field names weren't recorded: allow Accessibility in Quorva's setup.";
     static inline const std::string microphoneWarningPrefix = "Microphone could not be started: ";
@@ -99,7 +98,6 @@ private:
     };
     Resolved resolveTarget(const std::optional<RecordTarget>& target);
     bool accessibilityTrusted() const;
-    bool trusted_ = false; // the answer when the recording started
     void removeEmptyFolder();
 
     Uuid sessionID_;

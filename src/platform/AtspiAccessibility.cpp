@@ -7,12 +7,7 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <pthread.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1110,13 +1105,9 @@ ApplicationInfo AtspiAccessibility::application(std::int64_t processID)
     return info;
 }
 
-namespace {
-
-// Asks the session bus for the accessibility bus and says hello on it. Every
-// step may block far longer than asked when a daemon stops answering: only
-// ever run on a thread of its own.
-bool probeAccessibilityBus(int timeoutMs)
+bool accessibilityBusReachable(double timeoutSeconds)
 {
+    const int timeoutMs = static_cast<int>(timeoutSeconds * 1000);
     std::string address;
     if (const char* a11y = std::getenv("AT_SPI_BUS_ADDRESS"); a11y && *a11y) {
         address = a11y;
@@ -1160,54 +1151,6 @@ bool probeAccessibilityBus(int timeoutMs)
     }
     dbus_error_free(&error);
     return reachable;
-}
-
-struct BusCheck {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool reachable = false;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-};
-
-} // namespace
-
-bool accessibilityBusReachable(double timeoutSeconds)
-{
-    // A check still under way is waited for rather than joined by another
-    // thread: a bus that stopped answering holds one thread, not one per call.
-    // After a while a new check is made, in case the bus answers again.
-    constexpr auto kStaleCheck = std::chrono::seconds(30);
-    static std::mutex guard;
-    static std::shared_ptr<BusCheck> latest;
-    std::shared_ptr<BusCheck> check;
-    {
-        std::lock_guard lock(guard);
-        bool reuse = false;
-        if (latest) {
-            std::lock_guard state(latest->mutex);
-            reuse = !latest->done && std::chrono::steady_clock::now() - latest->started < kStaleCheck;
-        }
-        if (reuse) {
-            check = latest;
-        } else {
-            check = std::make_shared<BusCheck>();
-            latest = check;
-            const int timeoutMs = std::max(1, static_cast<int>(timeoutSeconds * 1000));
-            std::thread([check, timeoutMs] {
-                pthread_setname_np(pthread_self(), "quorva.a11ybus");
-                const bool reachable = probeAccessibilityBus(timeoutMs);
-                std::lock_guard state(check->mutex);
-                check->reachable = reachable;
-                check->done = true;
-                check->finished.notify_all();
-            }).detach();
-        }
-    }
-    std::unique_lock state(check->mutex);
-    const bool done = check->finished.wait_for(state, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
-                                               [&] { return check->done; });
-    return done && check->reachable;
 }
 
 } // namespace quorva

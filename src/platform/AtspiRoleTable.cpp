@@ -43,8 +43,7 @@ constexpr Row kRows[] = {
     {ATSPI_ROLE_TEXT, When::multiLine, {}, "AXTextArea", {}},
     {ATSPI_ROLE_TEXT, When::editable, {}, "AXTextField", {}},
     {ATSPI_ROLE_TEXT, When::always, {}, "AXStaticText", {}},
-    // A terminal is a text area; its subrole lets the recorder check what it echoed.
-    {ATSPI_ROLE_TERMINAL, When::always, {}, "AXTextArea", "AXTerminal"},
+    {ATSPI_ROLE_TERMINAL, When::always, {}, "AXTextArea", {}},
     {ATSPI_ROLE_AUTOCOMPLETE, When::always, {}, "AXComboBox", {}},
     {ATSPI_ROLE_COMBO_BOX, When::editable, {}, "AXComboBox", {}},
     {ATSPI_ROLE_COMBO_BOX, When::always, {}, "AXPopUpButton", {}},

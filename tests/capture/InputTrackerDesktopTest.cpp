@@ -10,9 +10,6 @@
 #include "ThirdPartyDesktop.h"
 
 #include "capture/InputTracker.h"
-#include "capture/RecordingController.h"
-#include "model/SessionStore.h"
-#include "model/SharedJsonCoders.h"
 #include "generation/ActionCleanup.h"
 #include "generation/PipelineDebugLog.h"
 #include "generation/StepWording.h"
@@ -36,43 +33,17 @@
 #include <xcb/xcb.h>
 
 #include <future>
-#include <mutex>
 
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <numbers>
-#include <thread>
 
 namespace quorva {
 namespace {
 
 using namespace desktoptest;
-
-// Everything the tracker's events leave behind: the events as stored and
-// what generation notes of them.
-std::vector<std::string> storedTexts(std::vector<TimelineEvent> events)
-{
-    std::vector<std::string> texts{writeJsonText(JsonCoder<std::vector<TimelineEvent>>::encode(events))};
-    PipelineDebugLog log;
-    log.logInputs(events);
-    if (!events.empty())
-        cleanUpActions(events, ActionCleanupSettings::standard(), &log, events.back().time + 1);
-    texts.push_back(log.encode(1, now()));
-    return texts;
-}
-
-// The text typed in clear (not as bullets), in order.
-std::string clearTyping(const std::vector<TimelineEvent>& events)
-{
-    std::string clear;
-    for (const auto& key : only(events, Kind::key))
-        if (key.key->kind == KeyInfo::Kind::text && key.key->text.find("•") == std::string::npos)
-            clear += key.key->text;
-    return clear;
-}
-
 
 TEST_F(InputTrackerDesktop, SyntheticInputBecomesTimelineEvents)
 {
@@ -123,10 +94,9 @@ TEST_F(InputTrackerDesktop, SyntheticInputBecomesTimelineEvents)
 
     const auto keys = only(events, Kind::key);
     ASSERT_EQ(keys.size(), 5u) << "the recording shortcut is left out";
-    // Without accessibility nobody knows which field took the typing: hidden.
-    EXPECT_EQ(keys[0].key->text, "•");
+    EXPECT_EQ(keys[0].key->text, "a");
     EXPECT_EQ(keys[0].key->keyCode, 0);
-    EXPECT_EQ(keys[1].key->text, "•");
+    EXPECT_EQ(keys[1].key->text, "b");
     EXPECT_EQ(keys[1].key->keyCode, 11);
     EXPECT_EQ(keys[2].key->kind, KeyInfo::Kind::special);
     EXPECT_EQ(keys[2].key->text, "Enter");
@@ -151,57 +121,20 @@ TEST_F(InputTrackerDesktop, SyntheticInputBecomesTimelineEvents)
         EXPECT_LE(events[i - 1].time, events[i].time);
 }
 
-// Another client's keyboard grab (a password prompt, a screen locker, a hung
-// menu) takes the keys wherever the focus is: capture goes on, and the keys
-// typed under it are told as grabbed, so that they are never kept as typed.
-TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCaptureAndItsKeysAreHidden)
+TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCapture)
 {
     auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
     auto tracker = makeTracker(nullptr, windows);
     tracker->start();
     ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
-    // A second source beside the tracker's, to read what it tells of each key.
-    std::mutex mutex;
-    std::vector<RawInputEvent> raw;
-    X11InputSource source(Desktop::shared().display());
-    ASSERT_TRUE(source.start([&](const RawInputEvent& e) {
-        std::lock_guard lock(mutex);
-        if (e.type == RawInputEvent::Type::keyDown)
-            raw.push_back(e);
-    }));
-    auto keysSeen = [&] {
-        std::lock_guard lock(mutex);
-        return raw.size();
-    };
-    // An application window has the focus (and hears of its focus, as
-    // toolkits' windows do).
-    xcb_connection_t* app = connectDisplay();
-    ASSERT_FALSE(xcb_connection_has_error(app));
-    {
-        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(app)).data;
-        const xcb_window_t focused = xcb_generate_id(app);
-        const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_KEY_PRESS;
-        xcb_create_window(app, XCB_COPY_FROM_PARENT, focused, root->root, 100, 100, 200, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, root->root_visual, XCB_CW_EVENT_MASK, &mask);
-        xcb_map_window(app, focused);
-        xcb_flush(app);
-        pump(200);
-        xcb_set_input_focus(app, XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
-        xcb_flush(app);
-        pump(200);
-    }
-    ASSERT_TRUE(xdotool({"type", "y"}));
-    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 1; }, 60000));
 
     // Another client grabs pointer and keyboard, as a hung menu would.
     xcb_connection_t* c = connectDisplay();
     ASSERT_FALSE(xcb_connection_has_error(c));
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
-    // Left alone by the window manager: the grab, not a focus change, takes the keys.
-    const std::uint32_t unmanaged = 1;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+                      screen->root_visual, 0, nullptr);
     xcb_map_window(c, window);
     xcb_flush(c);
     pump(100);
@@ -217,28 +150,14 @@ TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCaptureAndItsKeysAreHid
 
     ASSERT_TRUE(xdotool({"mousemove", "200", "200", "click", "1"}));
     ASSERT_TRUE(xdotool({"type", "x"}));
-    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 2; }, 60000));
-    xcb_disconnect(c); // the grab ends with its client
-    pump(200);
-    ASSERT_TRUE(xdotool({"type", "z"}));
-    ASSERT_TRUE(waitFor([&] { return keysSeen() >= 3; }, 60000));
     pump(200);
     const auto events = tracker->stop();
-    source.stop();
-    xcb_disconnect(app);
+    xcb_disconnect(c);
 
     EXPECT_EQ(only(events, Kind::down).size(), 1u);
     const auto keys = only(events, Kind::key);
-    ASSERT_EQ(keys.size(), 3u);
-    for (const auto& key : keys)
-        EXPECT_EQ(key.key->text, "•") << "no accessibility here: every key is hidden";
-    ASSERT_EQ(raw.size(), 3u);
-    EXPECT_EQ(raw[0].key.characters, "y");
-    EXPECT_FALSE(raw[0].keyboardGrabbed);
-    EXPECT_EQ(raw[1].key.characters, "x");
-    EXPECT_TRUE(raw[1].keyboardGrabbed) << "typed under another client's grab";
-    EXPECT_EQ(raw[2].key.characters, "z");
-    EXPECT_FALSE(raw[2].keyboardGrabbed) << "the grab ended";
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key->text, "x");
 }
 
 TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
@@ -319,62 +238,6 @@ TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
     ASSERT_TRUE(hovers.back().element);
     EXPECT_EQ(hovers.back().element->role, "AXButton");
     EXPECT_EQ(hovers.back().element->title, "Cancel");
-}
-
-// The desktop's assistive technologies are switched off (no accessibility
-// bus): nothing tells which field took the typing, so none of it is kept in
-// clear, the password least of all, and the recording says so at its start.
-TEST_F(AccessibleDesktop, WithTheAccessibilityBusSwitchedOffNoTypingIsKept)
-{
-    if (!insideSession("AccessibleDesktop.WithTheAccessibilityBusSwitchedOffNoTypingIsKept"))
-        return;
-    // Every client of this run, the test window included, looks for the bus
-    // where there is none.
-    ::setenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/quorva-accessibility-off", 1);
-    window = new QProcess;
-    QProcessEnvironment env = childEnvironment();
-    env.insert("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/quorva-accessibility-off");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    window->setProcessEnvironment(env);
-    window->start(QUORVA_INPUT_TEST_WINDOW, {});
-    ASSERT_TRUE(window->waitForStarted(5000));
-    ASSERT_TRUE(waitFor([this] { return window->canReadLine() || window->state() != QProcess::Running; }, 60000));
-    ASSERT_EQ(window->readLine().trimmed(), "ready");
-    QString shell;
-    ASSERT_TRUE(xdotool({"search", "--sync", "--name", "Input test window"}, &windowId));
-    windowId = windowId.trimmed().split('\n').first();
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
-    ASSERT_TRUE(xdotool({"getwindowgeometry", "--shell", windowId}, &shell));
-    for (const QString& line : shell.split('\n')) {
-        if (line.startsWith("X="))
-            originX = line.mid(2).toInt();
-        if (line.startsWith("Y="))
-            originY = line.mid(2).toInt();
-    }
-    pump(300);
-    EXPECT_FALSE(atspiTrustCheck()()) << "the bus is off";
-
-    const std::string secret = "Zq7#wX9v";
-    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
-    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
-    auto tracker = makeTracker(accessibility, windows);
-    tracker->start();
-    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
-    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"})); // Full name
-    pump(300);
-    ASSERT_TRUE(xdotool({"type", "--delay", "40", "Ada"}));
-    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 145) + QStringList{"click", "1"})); // Secret
-    pump(300);
-    ASSERT_TRUE(xdotool({"type", "--delay", "40", QString::fromStdString(secret)}));
-    pump(300);
-    const auto events = tracker->stop();
-
-    const auto keys = only(events, Kind::key);
-    ASSERT_EQ(keys.size(), 3u + secret.size());
-    EXPECT_EQ(clearTyping(events), "");
-    for (const auto& key : keys)
-        EXPECT_EQ(key.elementSource, "none");
-    expectNowhere(secret, storedTexts(events));
 }
 
 // Another application floods the accessibility bus while recordings start
@@ -794,290 +657,6 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     for (std::size_t n = 0; n + 3 <= secret.size(); ++n) // no piece of it in the typed text either
         expectNowhere(secret.substr(n, 3), {clear});
     expectNowhere(secret, texts);
-}
-
-// The accessibility bus daemon stops answering in the middle of a recording
-// (here it is stopped with SIGSTOP): the recording still stops within
-// seconds, with its frames and events, and is listed.
-TEST_F(AccessibleDesktop, RecordingStopsAndIsListedWhenTheAccessibilityBusStopsAnswering)
-{
-    if (!insideSession("AccessibleDesktop.RecordingStopsAndIsListedWhenTheAccessibilityBusStopsAnswering"))
-        return;
-    startSession();
-    if (HasFatalFailure())
-        return;
-    std::vector<pid_t> busDaemons;
-    {
-        const QString pid = QString::number(launcher->processId());
-        QFile children("/proc/" + pid + "/task/" + pid + "/children");
-        ASSERT_TRUE(children.open(QIODevice::ReadOnly));
-        for (const QByteArray& child : children.readAll().split(' '))
-            if (child.trimmed().toLongLong() > 0)
-                busDaemons.push_back(static_cast<pid_t>(child.trimmed().toLongLong()));
-    }
-    ASSERT_FALSE(busDaemons.empty()) << "the launcher started no bus daemon";
-
-    QTemporaryDir data;
-    SessionStore store{std::filesystem::path(data.path().toStdString()) / "Sessions"};
-    RecordingServices services = RecordingServices::desktop();
-    services.makeAudioSource = nullptr;
-    services.makeInputTracker = x11InputTrackerFactory();
-    services.accessibilityTrusted = atspiTrustCheck();
-    RecordingController controller(store, services);
-    controller.start(false, std::nullopt);
-    EXPECT_TRUE(std::find(controller.warnings().begin(), controller.warnings().end(),
-                          RecordingController::accessibilityWarning) == controller.warnings().end())
-        << "the bus answered when the recording started";
-    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(60, 60) + QStringList{"click", "1"}));
-    ASSERT_TRUE(xdotool({"type", "--delay", "40", "abc"}));
-    pump(500);
-
-    // The bus stops answering; input goes on, and its look-ups wait on the bus.
-    for (pid_t pid : busDaemons)
-        ::kill(pid, SIGSTOP);
-    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(60, 120) + QStringList{"click", "1"}));
-    ASSERT_TRUE(xdotool({"type", "--delay", "40", "xyz"}));
-    pump(500);
-
-    // A watchdog lets the bus go on after a generous while, so that a stop
-    // that waits on the bus ends the test instead of hanging it.
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> released{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !stopped.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!stopped.load())
-            released.store(true);
-        for (pid_t pid : busDaemons)
-            ::kill(pid, SIGCONT);
-    });
-    Uuid id;
-    try {
-        id = controller.stop();
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "stop failed: " << error.what();
-    }
-    stopped.store(true);
-    watchdog.join();
-    EXPECT_FALSE(released.load()) << "stop waited on the stopped bus for 30 s";
-
-    const auto sessions = store.listSessions();
-    ASSERT_EQ(sessions.size(), 1u) << "the recording is not listed";
-    EXPECT_EQ(sessions[0].id, id);
-    EXPECT_GT(sessions[0].frameCount, 0);
-    const auto folder = store.folderFor(id);
-    EXPECT_TRUE(std::filesystem::exists(folder / "events.json"));
-    EXPECT_TRUE(std::filesystem::exists(folder / "manifest.json"));
-    const auto events = sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / "events.json");
-    EXPECT_EQ(only(events, Kind::down).size(), 2u) << "the events were kept";
-    EXPECT_EQ(only(events, Kind::key).size(), 6u);
-}
-
-// A terminal shows what it echoes and nothing of what a program reads
-// without echo: the password typed at `read -rs` is hidden, the commands
-// before and after it (which the terminal showed) are kept.
-TEST_P(ThirdPartyApps, VteTerminalHidesWhatItDidNotEcho)
-{
-    if (QStandardPaths::findExecutable("lxterminal").isEmpty())
-        GTEST_SKIP() << "lxterminal is not installed";
-    const std::string filter = std::string("Speeds/ThirdPartyApps.VteTerminalHidesWhatItDidNotEcho/") + GetParam().name;
-    if (!insideSession(filter.c_str()))
-        return;
-    startSession("");
-    if (HasFatalFailure())
-        return;
-    QTemporaryDir home;
-    QFile rc(home.path() + "/rc");
-    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write("PS1='$ '\nunset PROMPT_COMMAND\nHISTFILE=/dev/null\n");
-    rc.close();
-    start("lxterminal", {"--no-remote", "--title=Quorva terminal", "--geometry=80x20",
-                         "--command=bash --noprofile --rcfile " + home.path() + "/rc -i"},
-          home.path());
-    const QString windowId = waitForWindow({"--name", "^Quorva terminal$"});
-    ASSERT_FALSE(windowId.isEmpty()) << "lxterminal showed no window";
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
-    auto screen = [] {
-        std::string text;
-        frameOf("lxterminal", "terminal", "*", 0, &text);
-        return text;
-    };
-    auto shows = [&](const std::string& wanted, int times = 1) {
-        return waitFor([&] {
-            const std::string text = screen();
-            int found = 0;
-            for (std::size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1))
-                ++found;
-            return found >= times;
-        }, 15000);
-    };
-    ASSERT_TRUE(shows("$ ")) << "no prompt; the terminal shows: " << screen();
-
-    const QString delay = QString::number(GetParam().delayMs);
-    const std::string secret = "Zq7#wX9v";
-    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
-    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
-    auto tracker = makeTracker(accessibility, windows);
-    tracker->start();
-    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
-    pump(500);
-    auto line = [&](const QString& text) {
-        ASSERT_TRUE(xdotool({"type", "--delay", delay, text}));
-        ASSERT_TRUE(xdotool({"key", "Return"}));
-    };
-    line("echo first-command");
-    ASSERT_TRUE(shows("first-command", 2));
-    line("read -rs -p 'Password: ' pw");
-    ASSERT_TRUE(shows("Password: "));
-    line(QString::fromStdString(secret));
-    line("echo \"read ${#pw}\"");
-    ASSERT_TRUE(shows("read 8")) << "the prompt did not get the password; the terminal shows: " << screen();
-    line("echo last-command");
-    ASSERT_TRUE(shows("last-command", 2));
-    pump(300);
-    const auto events = tracker->stop();
-
-    const std::string clear = clearTyping(events);
-    for (const std::string command : {"echo first-command", "read -rs -p 'Password: ' pw", "echo \"read ${#pw}\"",
-                                      "echo last-command"})
-        EXPECT_NE(clear.find(command), std::string::npos) << "the command the terminal showed was not kept: " << command
-                                                          << "\nkept: " << clear;
-    for (std::size_t n = 0; n + 3 <= secret.size(); ++n)
-        expectNowhere(secret.substr(n, 3), {clear});
-    expectNowhere(secret, storedTexts(events));
-}
-
-// xterm offers nothing over the accessibility bus: nobody can tell what it
-// echoed, so everything typed into it is hidden (its screen is not read yet).
-TEST_P(ThirdPartyApps, TerminalWithoutAccessibilityHidesAllTyping)
-{
-    if (QStandardPaths::findExecutable("xterm").isEmpty())
-        GTEST_SKIP() << "xterm is not installed";
-    const std::string filter = std::string("Speeds/ThirdPartyApps.TerminalWithoutAccessibilityHidesAllTyping/") + GetParam().name;
-    if (!insideSession(filter.c_str()))
-        return;
-    startSession("");
-    if (HasFatalFailure())
-        return;
-    QTemporaryDir home;
-    QFile rc(home.path() + "/rc");
-    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write("PS1='$ '\nunset PROMPT_COMMAND\nHISTFILE=/dev/null\n");
-    rc.close();
-    QFile done(home.path() + "/done");
-    start("xterm", {"-T", "Quorva xterm", "-geometry", "80x20+0+0", "-e", "bash", "--noprofile", "--rcfile",
-                    home.path() + "/rc", "-i"},
-          home.path());
-    const QString windowId = waitForWindow({"--name", "^Quorva xterm$"});
-    ASSERT_FALSE(windowId.isEmpty()) << "xterm showed no window";
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId}));
-    pump(1000);
-
-    const QString delay = QString::number(GetParam().delayMs);
-    const std::string secret = "Zq7#wX9v";
-    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
-    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
-    auto tracker = makeTracker(accessibility, windows);
-    tracker->start();
-    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
-    pump(500);
-    auto line = [&](const QString& text) {
-        ASSERT_TRUE(xdotool({"type", "--delay", delay, text}));
-        ASSERT_TRUE(xdotool({"key", "Return"}));
-    };
-    line("echo first-command");
-    line("read -rs -p 'Password: ' pw");
-    pump(500);
-    line(QString::fromStdString(secret));
-    // The shell says it got the password by leaving a file behind.
-    line("echo ${#pw} > done");
-    ASSERT_TRUE(waitFor([&] { return done.exists() && done.size() > 0; }, 60000)) << "the shell did not run the commands";
-    pump(300);
-    const auto events = tracker->stop();
-    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
-    EXPECT_EQ(done.readAll().trimmed(), "8") << "the prompt did not get the password";
-
-    const auto keys = only(events, Kind::key);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(clearTyping(events), "") << "nothing typed into a terminal the recorder cannot read is kept";
-    expectNowhere(secret, storedTexts(events));
-}
-
-// A two-page sign-in: Enter on the e-mail page, and the next page focuses
-// its password field only after it shows. Typed as soon as the page shows,
-// the first characters may reach the recorder before the focus change does.
-TEST_P(ThirdPartyApps, ChromiumTwoPageSignInNeverStoresThePassword)
-{
-    if (QStandardPaths::findExecutable("chromium").isEmpty())
-        GTEST_SKIP() << "chromium is not installed";
-    const std::string filter = std::string("Speeds/ThirdPartyApps.ChromiumTwoPageSignInNeverStoresThePassword/") + GetParam().name;
-    if (!insideSession(filter.c_str()))
-        return;
-    startSession("");
-    if (HasFatalFailure())
-        return;
-    QTemporaryDir home;
-    QFile page(home.path() + "/signin.html");
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(R"(<!doctype html><html><head><title>Sign in</title></head><body style="font-size:20px">
-<form id="first"><p><label>Email <input id="email" style="width:300px"></label></p>
-<p><button type="submit">Next</button></p></form>
-<script>
-document.getElementById('first').onsubmit = function () {
-  setTimeout(function () {
-    document.body.innerHTML = '<form id="second"><p><label>Password <input id="password" type="password"' +
-      ' style="width:300px"></label></p></form>';
-    document.title = 'Password';
-    document.getElementById('second').onsubmit = function () { document.title = 'Signed in'; return false; };
-    document.getElementById('password').focus();
-  }, 300);
-  return false;
-};
-</script></body></html>)");
-    page.close();
-    start("chromium", {"--no-sandbox", "--test-type", "--disable-gpu", "--disable-quic", "--no-first-run",
-                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                       "--force-renderer-accessibility", "--password-store=basic", "--user-data-dir=" + home.path() + "/profile",
-                       "--window-position=0,0", "--window-size=900,700", "file://" + home.path() + "/signin.html"},
-          home.path());
-    const QString windowId = waitForWindow({"--name", "^Sign in - Chromium$"});
-    ASSERT_FALSE(windowId.isEmpty()) << "Chromium showed no window";
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
-    const auto email = waitForElement("Chromium", "entry", "Email");
-    ASSERT_TRUE(email) << "Chromium did not show the form";
-    pump(500);
-
-    const QString delay = QString::number(GetParam().delayMs);
-    const std::string secret = "Zq7#wX9v";
-    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
-    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
-    auto tracker = makeTracker(accessibility, windows);
-    tracker->start();
-    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
-    pump(500);
-    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*email) + QStringList{"click", "1"}));
-    ASSERT_TRUE(xdotool({"type", "--delay", delay, "ada@example.org"}));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_FALSE(waitForWindow({"--name", "^Password - Chromium$"}, 10000).isEmpty()) << "the next page did not show";
-    ASSERT_TRUE(xdotool({"type", "--delay", delay, QString::fromStdString(secret)}));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_FALSE(waitForWindow({"--name", "^Signed in - Chromium$"}, 10000).isEmpty())
-        << "the password page did not get Enter";
-    pump(300);
-    const auto events = tracker->stop();
-
-    // Typed at a person's pace the address is kept, but for its last
-    // characters: typed shortly before a focus change nothing right after
-    // them explains (the next page's field, focused a while after Enter),
-    // they might have gone to that field. Typed at once, all of it is that close.
-    const std::string clear = clearTyping(events);
-    if (GetParam().delayMs >= 100) {
-        EXPECT_EQ(clear.rfind("ada@example.", 0), 0u) << "kept: " << clear;
-    }
-    for (std::size_t n = 0; n + 3 <= secret.size(); ++n)
-        expectNowhere(secret.substr(n, 3), {clear});
-    expectNowhere(secret, storedTexts(events));
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ThirdPartyApps, ::testing::ValuesIn(kSpeeds),

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <future>
 
 namespace quorva {
 namespace {
@@ -98,24 +96,6 @@ protected:
         return e;
     }
 
-    // Stops as a person does, a while after the last input: by then every
-    // look-up has run and every focus change has been heard.
-    std::vector<TimelineEvent> stopLater(InputTracker& tracker, double at = 60)
-    {
-        settle();
-        clock.value = std::max(clock.value.load(), kStart + at);
-        return tracker.stop();
-    }
-
-    // Waits until the look-up thread ran everything queued so far.
-    static void settle()
-    {
-        auto done = std::make_shared<std::promise<void>>();
-        auto ran = done->get_future();
-        AccessibilityThread::shared().post([done] { done->set_value(); });
-        ASSERT_EQ(ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    }
-
     static std::vector<Kind> kinds(const std::vector<TimelineEvent>& events)
     {
         std::vector<Kind> out;
@@ -137,7 +117,7 @@ TEST_F(InputTrackerTest, EventBeforeTheStartIsNotRecorded)
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, -0.01, 10, 10));
     tracker->handle(mouse(Type::mouseMoved, 0.5, 10, 10));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, Kind::move);
     EXPECT_DOUBLE_EQ(events[0].time, 0.5);
@@ -155,7 +135,7 @@ TEST_F(InputTrackerTest, ClickGivesDownAndUpWithElementAndCount)
     tracker->handle(mouse(Type::mouseUp, 1.35, 121, 110));
     tracker->handle(mouse(Type::mouseDown, 2.5, 121, 110)); // too late for a double click
     tracker->handle(mouse(Type::mouseUp, 2.55, 121, 110));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::down, Kind::up, Kind::down, Kind::up, Kind::down, Kind::up}));
     EXPECT_EQ(events[0].button, MouseButton::left);
     EXPECT_EQ(events[0].clickCount, 1);
@@ -186,31 +166,25 @@ TEST_F(InputTrackerTest, ClickCountNeedsTheSameButtonAndPlace)
     EXPECT_EQ(desktop.press(MouseButton::left, 0.8, {0.5, 0.5}), 2);
 }
 
-// Ctrl+click adds to a selection or opens a link in a new tab: a click with
-// Ctrl held. Only the right button makes a right click.
-TEST_F(InputTrackerTest, ControlClickIsALeftClickAndOnlyTheRightButtonIsARightClick)
+TEST_F(InputTrackerTest, ControlClickIsARightClick)
 {
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 1, 10, 10, MouseButton::left, carbon::control));
     tracker->handle(mouse(Type::mouseUp, 1.1, 10, 10, MouseButton::left, carbon::control));
-    tracker->handle(mouse(Type::mouseDown, 2, 10, 10, MouseButton::right));
-    tracker->handle(mouse(Type::mouseUp, 2.1, 10, 10, MouseButton::right));
-    tracker->handle(mouse(Type::mouseDown, 3, 10, 10, MouseButton::other, carbon::control));
-    tracker->handle(mouse(Type::mouseUp, 3.1, 10, 10, MouseButton::other, carbon::control));
-    const auto events = stopLater(*tracker);
-    ASSERT_EQ(events.size(), 6u);
-    EXPECT_EQ(events[0].button, MouseButton::left);
-    EXPECT_EQ(events[1].button, MouseButton::left);
-    EXPECT_EQ(events[2].button, MouseButton::right);
-    EXPECT_EQ(events[3].button, MouseButton::right);
-    EXPECT_EQ(events[4].button, MouseButton::other);
+    tracker->handle(mouse(Type::mouseDown, 2, 10, 10, MouseButton::other));
+    tracker->handle(mouse(Type::mouseUp, 2.1, 10, 10, MouseButton::other));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].button, MouseButton::right);
+    EXPECT_EQ(events[1].button, MouseButton::right);
+    EXPECT_EQ(events[2].button, MouseButton::other);
 }
 
 TEST_F(InputTrackerTest, ClickOutsideTheDisplayKeepsItsCoordinates)
 {
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 1, 1500, -50));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_DOUBLE_EQ(events[0].location.x, 1.5);
     EXPECT_DOUBLE_EQ(events[0].location.y, -0.1);
@@ -227,7 +201,7 @@ TEST_F(InputTrackerTest, MovesAreThinned)
         auto tracker = makeTracker();
         tracker->handle(mouse(Type::mouseMoved, 1.0, 0, 0));
         tracker->handle(mouse(Type::mouseMoved, 1.0 + c.secondTime, c.secondX, 0));
-        EXPECT_EQ(stopLater(*tracker).size(), c.expected) << c.secondTime << " s, " << c.secondX << " pt";
+        EXPECT_EQ(tracker->stop().size(), c.expected) << c.secondTime << " s, " << c.secondX << " pt";
     }
 }
 
@@ -241,7 +215,7 @@ TEST_F(InputTrackerTest, ScrollBurstsAreLookedUpOnlyAtTheirStart)
     tracker->handle(scroll(1.5, -10, -10));
     tracker->handle(scroll(2.15, 0, 10)); // within 0.7 s: same burst
     tracker->handle(scroll(3.0, 0, 10));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::scroll, Kind::scroll, Kind::scroll, Kind::scroll}));
     EXPECT_TRUE(events[1].element);
     EXPECT_EQ(events[1].scrollDY, -10);
@@ -259,7 +233,7 @@ TEST_F(InputTrackerTest, ZeroScrollLeavesTheRestPending)
     tracker->handle(scroll(1.1, 0, 0));
     clock.value = kStart + 1.5;
     tracker->checkHover();
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::hover}));
 }
 
@@ -276,7 +250,7 @@ TEST_F(InputTrackerTest, RestHoverOnceAfterTheDelay)
     tracker->checkHover();
     clock.value = kStart + 2.5;
     tracker->checkHover(); // no second hover until the pointer moves again
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::hover}));
     EXPECT_NEAR(events[1].time, 1.4, 1e-9);
     EXPECT_EQ(events[1].gesture, HoverGesture::rest);
@@ -297,7 +271,7 @@ TEST_F(InputTrackerTest, NoRestHoverWhileAButtonIsHeldOrOutsideTheDisplay)
     tracker->handle(mouse(Type::mouseMoved, 2.2, 1200, 100)); // off the display
     clock.value = kStart + 3;
     tracker->checkHover();
-    for (const auto& e : stopLater(*tracker))
+    for (const auto& e : tracker->stop())
         EXPECT_NE(e.kind, Kind::hover);
 }
 
@@ -311,7 +285,7 @@ TEST_F(InputTrackerTest, CircleDragMarksPressAndReleaseAndAddsAHover)
         tracker->handle(mouse(Type::mouseDragged, 1.0 + 0.05 * i, 200 + 50 * std::cos(a), 200 + 45 * std::sin(a)));
     }
     tracker->handle(mouse(Type::mouseUp, 3.1, 250, 200));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front().kind, Kind::down);
     EXPECT_EQ(events.front().gesture, HoverGesture::circle);
@@ -339,7 +313,7 @@ TEST_F(InputTrackerTest, DragThatDoesNotCircleStaysPlain)
     for (int i = 1; i <= 20; ++i)
         tracker->handle(mouse(Type::mouseDragged, 1.0 + 0.05 * i, 100 + 20 * i, 100));
     tracker->handle(mouse(Type::mouseUp, 2.2, 500, 100));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     for (const auto& e : events) {
         EXPECT_FALSE(e.gesture);
         EXPECT_NE(e.kind, Kind::hover);
@@ -362,7 +336,7 @@ TEST_F(InputTrackerTest, KeysGetTheFocusedElementAndSkipTheShortcut)
     tracker->handle(commandA);
     toggle.uptime += 0.2;
     tracker->handle(toggle);
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 2u) << "the saved shortcut changed mid-recording";
     EXPECT_EQ(events[0].key->text, "a");
     EXPECT_EQ(events[0].element->role, "AXTextField");
@@ -387,7 +361,7 @@ TEST_F(InputTrackerTest, PasswordTypingBecomesBullets)
         tracker->handle(typed(1.0, "pä"));
         RawInputEvent enter = typed(1.1, "", 36);
         tracker->handle(enter);
-        const auto events = stopLater(*tracker);
+        const auto events = tracker->stop();
         ASSERT_EQ(events.size(), 2u) << c.name;
         EXPECT_EQ(events[0].key->text, c.masked ? "••" : "pä") << c.name;
         EXPECT_EQ(events[0].key->kind, KeyInfo::Kind::text) << c.name;
@@ -408,7 +382,7 @@ TEST_F(InputTrackerTest, TypingAfterAClickIntoAPasswordFieldIsHiddenUntilAKeyMov
     tracker->handle(typed(2.1, "", 48)); // Tab
     accessibility->moveFocus(city, kStart + 2.15);
     tracker->handle(typed(2.2, "x"));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[2].key->text, "•");
     EXPECT_EQ(events[3].key->text, "Tab");
@@ -442,7 +416,7 @@ TEST_F(InputTrackerTest, KeysFollowTheFocusTimelineNotTheLookUpOrder)
     tracker->handle(typed(2.6, "ada@example.org"));
     tracker->handle(typed(3.5, "", 48)); // Tab, and no change ever heard
     tracker->handle(typed(3.6, "z"));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
 
     std::vector<TimelineEvent> keys;
     for (const auto& e : events)
@@ -485,7 +459,7 @@ TEST_F(InputTrackerTest, MenuClickSeenAsTheDialogItOpenedTakesTheItemHeardLate)
     tracker->handle(mouse(Type::mouseDown, 4.0, 300, 300, MouseButton::right));
     tracker->handle(mouse(Type::mouseUp, 4.01, 300, 300, MouseButton::right));
     accessibility->moveFocus(copy, kStart + 4.2);
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
 
     std::vector<TimelineEvent> downs;
     for (const auto& e : events)
@@ -532,7 +506,7 @@ TEST_P(HeldMenuClick, PressOnAPopUpTakesTheItemHeardLate)
     tracker->handle(mouse(Type::mouseUp, 2.1, 180, 362, c.button));
     accessibility->moveFocus(saveAs, kStart + 2.0 + c.highlightLag);
     accessibility->moveFocus(editor, kStart + 2.0 + c.highlightLag + 0.01); // the menu closed
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
 
     ASSERT_EQ(events.size(), 2u);
     ASSERT_TRUE(events[0].element);
@@ -570,173 +544,17 @@ TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
     tracker->handle(mouse(Type::mouseDown, 1.0, 20, 105));
     tracker->handle(mouse(Type::mouseUp, 1.1, 20, 105));
     tracker->handle(typed(2.0, "x"));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 3u);
     ASSERT_TRUE(events[0].element && events[0].element->privateFields);
     EXPECT_EQ(events[2].key->text, "•");
 
-    // Without accessibility nothing is known of any field: the text is hidden too.
+    // Without accessibility nothing is known of any screen: the text stays.
     accessibility->hits.clear();
     accessibility->trusted = false;
     auto blind = makeTracker();
     blind->handle(typed(2.0, "x"));
-    EXPECT_EQ(stopLater(*blind)[0].key->text, "•");
-}
-
-// A key is kept as typed only when the field it went to is known for sure at
-// its time. Each case types "ab" into a plain field and a second word where
-// the doubt is; the first word shows that the field itself was fine.
-struct DoubtCase {
-    const char* name;
-    std::function<void(FakeAccessibility&, std::shared_ptr<FakeElement> plain)> setUp;
-    std::function<void(RawInputEvent&)> atDoubt; // alters the doubtful key
-    double doubtTime = 3.0;
-    std::vector<std::pair<double, std::string>> moves; // focus changes: heard at, "plain" or "other"
-    double stopAt = 60;
-    std::string firstWord = "ab";  // as stored
-    std::string secondWord = "••"; // as stored
-};
-
-// A failing case names itself rather than dumping its bytes.
-void PrintTo(const DoubtCase& c, std::ostream* out) { *out << c.name; }
-
-class KeysInDoubt : public InputTrackerTest, public ::testing::WithParamInterface<DoubtCase> {};
-
-const DoubtCase kDoubtCases[] = {
-    {"NoAccessibilityBus", [](FakeAccessibility& a, auto) { a.trusted = false; }, nullptr, 3.0, {}, 60, "••", "••"},
-    {"AnotherClientHoldsTheKeyboard", nullptr, [](RawInputEvent& e) { e.keyboardGrabbed = true; }, 3.0, {}, 60, "ab",
-     "••"},
-    {"FocusedWindowOfAnotherProcess", nullptr, [](RawInputEvent& e) { e.focusProcessID = 99; }, 3.0, {}, 60, "ab",
-     "••"},
-    {"FocusedWindowOfAnUnknownProcess", nullptr, [](RawInputEvent& e) { e.focusProcessUnknown = true; }, 3.0, {}, 60,
-     "ab", "••"},
-    {"FocusedWindowOfTheFieldsProcess", nullptr, [](RawInputEvent& e) { e.focusProcessID = 42; }, 3.0, {}, 60, "ab",
-     "cd"},
-    // A two-page sign-in: Enter at 2.0 loads the next page, whose field takes
-    // the focus at about 3.0; the change is heard only at 3.3, after a key.
-    {"FocusChangeHeardWithinTheLagAfterTheKey", nullptr, nullptr, 3.0, {{3.3, "other"}}, 60, "ab", "••"},
-    {"FocusChangeHeardWellAfterTheKey", nullptr, nullptr, 3.0, {{4.0, "other"}}, 60, "ab", "cd"},
-    {"KeyTypedJustBeforeTheStop", nullptr, nullptr, 3.0, {}, 3.2, "ab", "••"},
-    {"PasswordFieldByName", [](FakeAccessibility&, std::shared_ptr<FakeElement> f) { f->texts["AXTitle"] = "Password"; },
-     nullptr, 3.0, {}, 60, "••", "••"},
-    {"PasswordFieldByDescription",
-     [](FakeAccessibility&, std::shared_ptr<FakeElement> f) { f->texts["AXDescription"] = "Your passcode"; }, nullptr,
-     3.0, {}, 60, "••", "••"},
-    {"PasswordFieldByLabel",
-     [](FakeAccessibility&, std::shared_ptr<FakeElement> f) {
-         f->texts.erase("AXTitle");
-         f->titleElement = makeElement("AXStaticText", std::nullopt, {{"AXValue", "Passwort"}});
-     },
-     nullptr, 3.0, {}, 60, "••", "••"},
-    {"PasswordFieldByRole",
-     [](FakeAccessibility&, std::shared_ptr<FakeElement> f) { f->texts["AXSubrole"] = "AXSecureTextField"; }, nullptr,
-     3.0, {}, 60, "••", "••"},
-};
-
-TEST_P(KeysInDoubt, AreStoredAsBullets)
-{
-    const DoubtCase& c = GetParam();
-    auto plain = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Account"}});
-    auto other = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "Code"}});
-    if (c.setUp)
-        c.setUp(*accessibility, plain);
-    accessibility->focused = plain;
-    auto tracker = makeTracker();
-    accessibility->moveFocus(plain, kStart + 0.5); // heard with its process, 42
-    tracker->handle(typed(1.0, "ab"));
-    tracker->handle(typed(2.0, "", 36)); // Enter
-    RawInputEvent doubt = typed(c.doubtTime, "cd");
-    if (c.atDoubt)
-        c.atDoubt(doubt);
-    tracker->handle(doubt);
-    for (const auto& [heard, which] : c.moves)
-        accessibility->moveFocus(which == "plain" ? plain : other, kStart + heard);
-    const auto events = stopLater(*tracker, c.stopAt);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].key->text, c.firstWord);
-    EXPECT_EQ(events[1].key->text, "Enter");
-    EXPECT_EQ(events[2].key->text, c.secondWord);
-    if (c.firstWord == "ab" && c.secondWord != "cd") {
-        EXPECT_FALSE(events[2].element && events[2].element->title == "Account")
-            << "a key in doubt is not given to the field";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, KeysInDoubt, ::testing::ValuesIn(kDoubtCases),
-                         [](const ::testing::TestParamInfo<DoubtCase>& info) { return std::string(info.param.name); });
-
-// A look-up thread busy with a slow application hears a focus change only
-// when the job ends: a key typed while it ran may have gone to either field.
-TEST_F(InputTrackerTest, FocusChangeHeardAfterABusyLookUpMakesTheKeysMeanwhileBullets)
-{
-    auto account = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Account"}});
-    auto code = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "Code"}});
-    auto slow = element("AXButton", {300, 300, 50, 20}, 42, "org.example.a", {{"AXTitle", "Slow"}});
-    accessibility->focused = account;
-    auto tracker = makeTracker();
-    accessibility->moveFocus(account, kStart + 0.5);
-    settle();
-    // The rest over the button is looked up from 2.0 to 4.0 on the look-up clock.
-    slow->onRead = [this] { clock.value = std::max(clock.value.load(), kStart + 4.0); };
-    tracker->handle(typed(1.0, "ab"));
-    tracker->handle(mouse(Type::mouseMoved, 1.5, 310, 305));
-    clock.value = kStart + 2.0;
-    tracker->checkHover();
-    tracker->handle(typed(2.5, "cd")); // typed while the thread was busy
-    accessibility->moveFocus(code, kStart + 4.05); // heard right after the job
-    const auto events = stopLater(*tracker);
-    std::vector<std::string> texts;
-    for (const auto& e : events)
-        if (e.kind == Kind::key)
-            texts.push_back(e.key->text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"ab", "••"}));
-}
-
-// A terminal shows what it echoes and nothing of what a program reads
-// without echo: typing is kept where the screen read after it shows it.
-TEST_F(InputTrackerTest, TerminalTypingIsKeptOnlyWhereTheTerminalEchoedIt)
-{
-    auto terminal = makeElement("AXTextArea", ScreenRect{0, 0, 1000, 500}, {{"AXSubrole", "AXTerminal"}});
-    std::string screen = "$ ";
-    terminal->texts["AXValue"] = screen;
-    accessibility->focused = terminal;
-    auto tracker = makeTracker();
-    settle();
-    // Each line is typed, shown as the terminal shows it, then ended with Enter.
-    auto line = [&](double t, const std::string& typedText, const std::string& shown) {
-        tracker->handle(typed(t, typedText));
-        screen += shown;
-        terminal->texts["AXValue"] = screen;
-        tracker->handle(typed(t + 0.5, "", 36)); // Enter: the screen is read now
-        settle();
-    };
-    line(1.0, "ls -la", "ls -la\nnotes.txt\n$ ");
-    line(2.0, "read -rs -p 'Password: ' pw", "read -rs -p 'Password: ' pw\nPassword: ");
-    line(3.0, "hunter2", "\n$ "); // not echoed
-    line(4.0, "echo done", "echo done\ndone\n$ ");
-    line(5.0, "sudo -k true", "sudo -k true\n[sudo] password for ada: ");
-    line(6.0, "s3cr", "\n$ ");
-    tracker->handle(typed(7.0, "pw")); // at the prompt when the recording stops: on screen
-    screen += "pw";
-    terminal->texts["AXValue"] = screen;
-    const auto events = stopLater(*tracker);
-    std::vector<std::string> texts;
-    for (const auto& e : events)
-        if (e.kind == Kind::key && e.key->kind == KeyInfo::Kind::text)
-            texts.push_back(e.key->text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"ls -la", "read -rs -p 'Password: ' pw", "•••••••", "echo done",
-                                               "sudo -k true", "••••", "pw"}));
-}
-
-TEST(TerminalEcho, ShortTextsMustEndALineLongerOnesMayBeAnywhere)
-{
-    const std::string screen = "$ read -rs pw\nPassword: \n$ echo ok\nok\n$ ";
-    EXPECT_TRUE(terminalShows(screen, "echo ok"));
-    EXPECT_TRUE(terminalShows(screen, "pw")) << "ends the first line";
-    EXPECT_FALSE(terminalShows(screen, "ec")) << "short, and in the middle of a line";
-    EXPECT_FALSE(terminalShows(screen, "hunter2"));
-    EXPECT_FALSE(terminalShows("", "x"));
-    EXPECT_TRUE(terminalShows(screen, ""));
+    EXPECT_EQ(blind->stop()[0].key->text, "x");
 }
 
 TEST_F(InputTrackerTest, WindowRecordingDropsOtherApplicationsAndOwnWindows)
@@ -754,7 +572,7 @@ TEST_F(InputTrackerTest, WindowRecordingDropsOtherApplicationsAndOwnWindows)
     tracker->handle(mouse(Type::mouseUp, 3.1, 450, 50));
     tracker->handle(mouse(Type::mouseDown, 4.0, 700, 50)); // nothing there: kept
     tracker->handle(mouse(Type::mouseUp, 4.1, 700, 50));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::down, Kind::up, Kind::move, Kind::down, Kind::up}));
     EXPECT_EQ(events[0].element->title, "A");
     EXPECT_FALSE(events[3].element);
@@ -771,7 +589,7 @@ TEST_F(InputTrackerTest, LookupsLandOnTheirOwnEvents)
         tracker->handle(mouse(Type::mouseMoved, 1.2 + i, i * 100.0 + 50, 300));
         tracker->handle(mouse(Type::mouseUp, 1.4 + i, i * 100.0 + 50, 300));
     }
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 30u);
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(events[3 * i].element) << i;
@@ -791,7 +609,7 @@ TEST_F(InputTrackerTest, WithoutAccessibilityTheWindowListDescribesClicks)
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 1, 100, 100));
     tracker->handle(typed(2, "a"));
-    const auto events = stopLater(*tracker);
+    const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 2u);
     ASSERT_TRUE(events[0].element);
     EXPECT_EQ(events[0].element->windowTitle, "Report.txt");

@@ -34,7 +34,6 @@ struct Session {
     std::shared_ptr<FakeMicrophone> mic = std::make_shared<FakeMicrophone>();
     FakeClock clock{1000};
     bool trusted = true;
-    int trustChecks = 0;
     bool hasTracker = true;
     bool hasMicrophone = true;
 
@@ -56,10 +55,7 @@ struct Session {
             };
         if (hasMicrophone)
             services.makeAudioSource = [this] { return std::make_unique<FakeAudioSource>(mic); };
-        services.accessibilityTrusted = [this] {
-            ++trustChecks;
-            return trusted;
-        };
+        services.accessibilityTrusted = [this] { return trusted; };
         services.clock = &clock;
         services.ownProcessID = kOwnPid;
         return std::make_unique<RecordingController>(store, services);
@@ -271,23 +267,6 @@ TEST(RecordingController, CollectsWarningsInOrder)
     EXPECT_EQ(m.audioStartOffset, 0);
     EXPECT_EQ(m.capabilities, (CaptureCapabilities{false, false, false}));
     EXPECT_FALSE(fs::exists(s.folderOf(id) / "audio.caf")); // no input: no file was made
-}
-
-// The accessibility bus is asked once, when the recording starts: a bus that
-// stops answering during the recording cannot hold up its stop, and the
-// manifest says what was known at the start.
-TEST(RecordingController, StoppingNeverAsksTheAccessibilityBusAgain)
-{
-    Session s;
-    auto controller = s.make();
-    controller->start(false, std::nullopt);
-    EXPECT_EQ(s.trustChecks, 1);
-    s.trusted = false; // the bus went away meanwhile
-    s.screen->stream->deliver(solidImage(320, 180, 30), 1000.1);
-    const Uuid id = controller->stop();
-    EXPECT_EQ(s.trustChecks, 1);
-    EXPECT_TRUE(test::readManifestOf(s.folderOf(id)).capabilities.accessibility);
-    EXPECT_EQ(s.store.listSessions().size(), 1u);
 }
 
 TEST(RecordingController, AMicrophoneThatFailsToStartIsAWarningNotAFailure)

@@ -340,8 +340,7 @@ protected:
 // ---- Third-party applications from Debian -----------------------------
 
 // The screen frame of the `nth` showing element (breadth first) of `appName`
-// with `role` (AT-SPI role name) and `name` ("*": any), read on the
-// accessibility thread; `text` gets its text.
+// with `role` (AT-SPI role name) and `name`, read on the accessibility thread.
 inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name, int nth = 0,
                                   std::string* text = nullptr)
 {
@@ -374,7 +373,7 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                         const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
                         if (states)
                             g_object_unref(states);
-                        if (showing && r && n && role == r && (name == "*" || name == n) && skip-- == 0) {
+                        if (showing && r && n && role == r && name == n && skip-- == 0) {
                             if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                                 if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
                                     found = ScreenRect{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};

@@ -83,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{ATSPI_ROLE_PASSWORD_TEXT, {}, "AXTextField", "AXSecureTextField"},
         RoleCase{ATSPI_ROLE_ENTRY, {}, "AXTextField", nullptr},
         RoleCase{ATSPI_ROLE_ENTRY, multiLine(), "AXTextArea", nullptr},
-        RoleCase{ATSPI_ROLE_TERMINAL, {}, "AXTextArea", "AXTerminal"},
         RoleCase{ATSPI_ROLE_ENTRY, xml("searchbox"), "AXTextField", "AXSearchField"},
         RoleCase{ATSPI_ROLE_TEXT, editable(), "AXTextField", nullptr},
         RoleCase{ATSPI_ROLE_TEXT, multiLine(), "AXTextArea", nullptr},
