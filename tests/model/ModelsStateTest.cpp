@@ -27,6 +27,12 @@ struct StateCase {
     std::string failure;
 };
 
+// Cases print their names, not their bytes.
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 struct ModelsStateFromStores : ::testing::TestWithParam<StateCase> {};
 
 TEST_P(ModelsStateFromStores, KindPercentAndReason)
@@ -119,6 +125,11 @@ struct SurfaceCase {
     // The question before a recording: its message and its rejecting button.
     std::string questionMessage, questionWait;
 };
+
+void PrintTo(const SurfaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 ModelsState state(Kind kind, double speech, double language, std::string failure = {})
 {
