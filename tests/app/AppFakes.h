@@ -17,7 +17,7 @@
 #include "model/UserDefaults.h"
 #include "model/AtomicFile.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <deque>
 #include <filesystem>
@@ -32,8 +32,9 @@
 
 namespace quorva::test {
 
-// A GUI application (the guide pipeline draws and reads pictures), on the
-// offscreen platform unless the environment names one.
+// A widgets application (the guide pipeline draws and reads pictures, the
+// shell shows windows), on the offscreen platform unless the environment
+// names one.
 inline void ensureQtApplication()
 {
     if (!QCoreApplication::instance()) {
@@ -42,7 +43,7 @@ inline void ensureQtApplication()
         static int argc = 1;
         static char name[] = "quorva_app_tests";
         static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
+        new QApplication(argc, argv);
     }
 }
 
@@ -128,7 +129,9 @@ public:
                     next = timer;
             if (!next)
                 break;
-            wall += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(next->due - clock));
+            // Rounded, not truncated: the doubles of the clock must not let
+            // the wall time drift below whole seconds.
+            wall += std::chrono::round<Date::duration>(std::chrono::duration<double>(next->due - clock));
             clock = next->due;
             if (next->repeating)
                 next->due += next->interval;
@@ -138,7 +141,7 @@ public:
             drain();
             std::erase_if(timers, [](const auto& t) { return t->cancelled; });
         }
-        wall += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(end - clock));
+        wall += std::chrono::round<Date::duration>(std::chrono::duration<double>(end - clock));
         clock = end;
     }
 
