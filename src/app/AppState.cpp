@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 
+#include "capture/RecordingRecovery.h"
+
 #include "app/MemoryPressureMonitor.h"
 #include "capture/Permissions.h"
 #include "document/GuideDocument.h"
@@ -96,6 +98,7 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     // 6-9. Setup flag, permissions, recordings.
     hasFinishedSetup_ = defaults_.boolValue("hasFinishedSetup").value_or(false);
     refreshPermissions();
+    recoverCutOffRecordings();
     sessions_ = store_.listSessions();
     auto granted = [&](PermissionKind kind) {
         const auto it = permissions_.find(kind);
@@ -275,6 +278,28 @@ void AppState::setDocument(std::unique_ptr<GuideDocument> document)
             set(sessions_, std::move(sessions), Field::sessions);
         });
     emit changed(Field::document);
+}
+
+void AppState::recoverCutOffRecordings()
+{
+    // Recordings the application did not live to stop (crash, kill, power
+    // loss) are finished from what they saved while recording. No recording
+    // runs yet: this instance is the only one and has not started any.
+    const RecordingRecovery recovery = RecordingRecovery::run(store_);
+    for (const auto& folder : recovery.unusable) {
+        try {
+            if (!deps_.trash)
+                throw std::runtime_error("no trash");
+            deps_.trash->trashItem(folder);
+        } catch (const std::exception&) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    }
+    if (!recovery.empty()) {
+        const auto [title, text] = recovery.notice();
+        presentRemoteNotice(title, text);
+    }
 }
 
 void AppState::reloadSessions()

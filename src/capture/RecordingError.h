@@ -9,7 +9,7 @@ namespace quorva {
 // Why a recording could not be made; the description is the user's sentence.
 class RecordingError : public std::runtime_error {
 public:
-    enum class Kind { noFrames, noDisplay };
+    enum class Kind { noFrames, noDisplay, diskFull };
 
     static RecordingError noFrames(std::optional<std::string> underlying = std::nullopt)
     {
@@ -24,6 +24,9 @@ public:
     {
         return RecordingError(Kind::noDisplay, std::nullopt, "Quorva couldn't find a display to record.");
     }
+
+    // The disk holding the recordings is (almost) full; `text` says where and what to do.
+    static RecordingError diskFull(std::string text) { return RecordingError(Kind::diskFull, std::nullopt, std::move(text)); }
 
     Kind kind() const { return kind_; }
     const std::optional<std::string>& underlying() const { return underlying_; }

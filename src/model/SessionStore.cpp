@@ -72,6 +72,10 @@ std::optional<SessionSummary> SessionStore::loadSessionSummary(const fs::path& f
     s.duration = manifest.duration;
     s.frameCount = static_cast<std::int64_t>(manifest.frames.size());
     s.hasAudio = manifest.audioFile.has_value();
+    {
+        std::error_code ec;
+        s.recovered = fs::exists(folder / RecordingFiles::recoveredMarker, ec);
+    }
 
     if (guide) {
         s.guideTitle = guide->title;

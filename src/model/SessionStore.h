@@ -24,6 +24,12 @@ inline constexpr const char* guide = "guide.json";
 inline constexpr const char* uploads = "uploads";
 inline constexpr const char* pipelineDebug = "pipeline-debug.json";
 inline constexpr const char* polishDebug = "polish-debug.json";
+// The manifest of a recording still running, saved at intervals so that a
+// recording cut off (crash, kill, power loss) can be recovered at the next
+// start; replaced by "manifest.json" when the recording stops.
+inline constexpr const char* progressManifest = "manifest.partial.json";
+// Present in a recording recovered that way (its row says so until it has a guide).
+inline constexpr const char* recoveredMarker = "recovered";
 } // namespace RecordingFiles
 
 // One library row per recording, rebuilt from its files on every listing.
@@ -38,6 +44,7 @@ struct SessionSummary {
     std::optional<std::int64_t> stepCount;
     std::optional<std::string> appName;
     std::optional<std::string> thumbnailFile; // relative to `directory`
+    bool recovered = false;                   // recovered after the application ended during the recording
 
     friend bool operator==(const SessionSummary&, const SessionSummary&) = default;
 };

@@ -212,6 +212,8 @@ public:
         std::int64_t width = 1920;
         std::vector<std::pair<bool, RecordTarget>> starts;
         std::vector<Uuid> stopped;
+        // What the running recording asks for (the disk is almost full).
+        std::optional<std::string> stopRequest;
         // Writes the stopped recording's folder instead of the plain one.
         std::function<void(const std::filesystem::path& folder, const Uuid& id)> writeFolder;
     };
@@ -234,6 +236,7 @@ public:
         return id_;
     }
     std::vector<std::string> warnings() const override { return script_.warnings; }
+    std::optional<std::string> stopRequest() const override { return script_.stopRequest; }
 
 private:
     SessionStore store_;
