@@ -99,6 +99,7 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     hasFinishedSetup_ = defaults_.boolValue("hasFinishedSetup").value_or(false);
     refreshPermissions();
     recoverCutOffRecordings();
+    reportDamagedStores();
     sessions_ = store_.listSessions();
     auto granted = [&](PermissionKind kind) {
         const auto it = permissions_.find(kind);
@@ -300,6 +301,27 @@ void AppState::recoverCutOffRecordings()
         const auto [title, text] = recovery.notice();
         presentRemoteNotice(title, text);
     }
+}
+
+std::string AppState::settingsFileName() const
+{
+    return defaults_.file() ? defaults_.file()->string() : std::string("the settings");
+}
+
+void AppState::reportDamagedStores()
+{
+    if (const auto& problem = defaults_.problem()) {
+        std::string message = "Quorva couldn't use its settings file " + problem->file.string() + ": "
+                              + problem->reason + ".";
+        if (problem->copy)
+            message += " The damaged file was kept as " + problem->copy->string() + ".";
+        presentRemoteNotice(problem->copy ? "Settings file set aside" : "Settings file not changed", message);
+    }
+    if (publisher_ && publisher_->setAsideKey())
+        presentRemoteNotice("Published guides set aside",
+                            "Quorva couldn't read its list of published guides in " + settingsFileName()
+                                + ", so it starts a new list. The list as it was is kept there under \u201c"
+                                + *publisher_->setAsideKey() + "\u201d.");
 }
 
 void AppState::reloadSessions()

@@ -249,6 +249,8 @@ private:
     void setPhase(RecordingPhase phase) { set(phase_, phase, Field::phase); }
     void reloadSessions();
     void recoverCutOffRecordings();
+    void reportDamagedStores();
+    std::string settingsFileName() const;
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
     void windowWait(const std::string& identifier, bool frameHandling, int attempt);
     void clearForRecording();
