@@ -317,6 +317,20 @@ void AppState::reportDamagedStores()
             message += " The damaged file was kept as " + problem->copy->string() + ".";
         presentRemoteNotice(problem->copy ? "Settings file set aside" : "Settings file not changed", message);
     }
+    if (folders_ && folders_->setAsideKey())
+        presentRemoteNotice("Library folders set aside",
+                            "Quorva couldn't read its list of library folders in " + settingsFileName()
+                                + ", so it starts a new list. The list as it was is kept there under \u201c"
+                                + *folders_->setAsideKey() + "\u201d.");
+    if (folders_ && folders_->unreadableFolderCount() > 0)
+        presentRemoteNotice("Library folders hidden",
+                            std::to_string(folders_->unreadableFolderCount())
+                                + (folders_->unreadableFolderCount() == 1 ? " library folder" : " library folders")
+                                + " in " + settingsFileName()
+                                + " couldn't be read (made by a later version of Quorva?), so "
+                                + (folders_->unreadableFolderCount() == 1 ? "it is" : "they are")
+                                + " hidden. Nothing is removed: the folders and the guides filed in them are kept "
+                                  "as they are.");
     if (publisher_ && publisher_->setAsideKey())
         presentRemoteNotice("Published guides set aside",
                             "Quorva couldn't read its list of published guides in " + settingsFileName()
