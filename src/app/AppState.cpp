@@ -303,6 +303,46 @@ void AppState::recoverCutOffRecordings()
     }
 }
 
+void AppState::reportLibraryProblems()
+{
+    // Each problem is told once: those told are remembered while they last.
+    static constexpr const char* kReportedKey = "library.reportedProblems";
+    const SessionStore::Problems problems = store_.problems();
+    std::set<std::string> told;
+    if (const auto stored = defaults_.object(kReportedKey); stored && stored->is_array())
+        for (const auto& item : *stored)
+            if (item.is_string())
+                told.insert(item.get<std::string>());
+    nlohmann::json current = nlohmann::json::array();
+    std::string message;
+    auto add = [&](const std::string& kind, const std::filesystem::path& path, const std::string& sentence) {
+        const std::string key = kind + ":" + path.string();
+        current.push_back(key);
+        if (told.contains(key))
+            return;
+        message += (message.empty() ? "" : "\n\n") + sentence;
+    };
+    for (const auto& file : problems.unreadableManifests)
+        add("manifest", file,
+            "The recording in " + file.parent_path().string()
+                + " can't be read (its manifest.json is damaged), so it isn't listed. Its files are kept as they are.");
+    for (const auto& file : problems.unreadableGuides)
+        add("guide", file,
+            "The guide in " + file.string()
+                + " can't be read, so its recording is listed without it. Generate keeps a copy of the damaged file "
+                  "before it writes a new guide.");
+    for (const auto& folder : problems.duplicateFolders)
+        add("duplicate", folder,
+            folder.string()
+                + " holds a copy of a recording that is already listed (the same identifier), so it isn't listed. "
+                  "Its files are kept as they are.");
+    if (defaults_.object(kReportedKey).value_or(nlohmann::json()) != current
+        && !(current.empty() && !defaults_.contains(kReportedKey)))
+        defaults_.setObject(kReportedKey, current);
+    if (!message.empty())
+        presentRemoteNotice("Some recordings can't be shown in full", message);
+}
+
 std::string AppState::settingsFileName() const
 {
     return defaults_.file() ? defaults_.file()->string() : std::string("the settings");
@@ -331,6 +371,7 @@ void AppState::reportDamagedStores()
                                 + (folders_->unreadableFolderCount() == 1 ? "it is" : "they are")
                                 + " hidden. Nothing is removed: the folders and the guides filed in them are kept "
                                   "as they are.");
+    reportLibraryProblems();
     if (publisher_ && publisher_->setAsideKey())
         presentRemoteNotice("Published guides set aside",
                             "Quorva couldn't read its list of published guides in " + settingsFileName()

@@ -250,6 +250,7 @@ private:
     void reloadSessions();
     void recoverCutOffRecordings();
     void reportDamagedStores();
+    void reportLibraryProblems();
     std::string settingsFileName() const;
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
     void windowWait(const std::string& identifier, bool frameHandling, int attempt);

@@ -64,8 +64,26 @@ public:
     std::filesystem::path folderFor(const Uuid& id) const { return root_ / id.toString(); }
 
     // All recordings with a readable manifest, newest first (stable for equal
-    // times). Never fails: an unlistable folder gives an empty list.
+    // times), one row per identifier (see problems()). Never fails: an
+    // unlistable folder gives an empty list.
     std::vector<SessionSummary> listSessions() const;
+
+    // What the listing leaves out or shows incompletely, for the user's
+    // notice: recordings whose "manifest.json" exists but can't be read (not
+    // listed), whose "guide.json" exists but can't be read (listed without
+    // their guide), and folders holding a recording whose identifier another
+    // folder already holds (the folder named by the identifier is listed,
+    // else the first by name). Nothing is changed on disk. Never fails.
+    struct Problems {
+        std::vector<std::filesystem::path> unreadableManifests;
+        std::vector<std::filesystem::path> unreadableGuides;
+        std::vector<std::filesystem::path> duplicateFolders;
+        bool empty() const
+        {
+            return unreadableManifests.empty() && unreadableGuides.empty() && duplicateFolders.empty();
+        }
+    };
+    Problems problems() const;
 
     // Nothing when the folder has no readable manifest. Never fails. Removes
     // the temporary files left in the folder by interrupted saves.

@@ -180,6 +180,34 @@ TEST_F(AppStateRecording, RecordingsCutOffAreRecoveredAtStartAndTheUserIsTold)
     EXPECT_FALSE(again->alert());
 }
 
+TEST_F(AppStateRecording, DamagedRecordingFilesAreToldOnceAndKept)
+{
+    const Uuid damaged = Uuid::random();
+    writeRecording(h.store, damaged);
+    const auto manifest = h.store.folderFor(damaged) / "manifest.json";
+    test::writeText(manifest, "{damaged");
+    writeRecording(h.store, Uuid::random());
+
+    {
+        auto app = h.make();
+        EXPECT_EQ(app->sessions().size(), 1u);
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Some recordings can't be shown in full");
+        EXPECT_NE(app->alert()->message.find(manifest.parent_path().string()), std::string::npos);
+    }
+    EXPECT_EQ(readFile(manifest), "{damaged");
+    {
+        auto again = h.make();
+        EXPECT_FALSE(again->alert()); // told once
+    }
+    // Mended, then damaged again: told again.
+    writeRecording(h.store, damaged);
+    h.make();
+    test::writeText(manifest, "{damaged again");
+    auto third = h.make();
+    ASSERT_TRUE(third->alert());
+}
+
 // The controller's start and stop make and write files: they run off the
 // main thread, which meanwhile shows `starting` and `stopping` (the tray
 // menu's stopping state) and stays free for other work.
