@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace quorva {
 namespace {
 
@@ -327,7 +330,19 @@ TEST(RecordingController, AFailedWriteEndsStopAndTheRecordingIsNotListed)
     auto controller = s.make();
     controller->start(false, std::nullopt);
     s.screen->stream->deliver(solidImage(320, 180, 30), 1000.1);
-    controller->saveProgress(); // the save of the first frame; none follows in this test
+    // The save of the first frame (none follows in this test), once the frame is written.
+    for (int tries = 0; tries < 3000; ++tries) {
+        controller->saveProgress();
+        try {
+            if (sharedJSONDecoder()
+                    .read<RecordingManifest>(*controller->directory() / RecordingFiles::progressManifest)
+                    .frames.size()
+                == 1)
+                break;
+        } catch (const std::exception&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     // "events.json" cannot be replaced: a folder with something in it is in
     // the way (in place of the file the save in progress wrote).
     fs::remove(*controller->directory() / "events.json");

@@ -117,6 +117,16 @@ std::optional<RecordingManifest> savedSoFar(const fs::path& folder)
     }
 }
 
+// Saves until the saved manifest lists `frames` frames (the frames are written on the recorder's thread).
+bool saveUntil(RecordingController& controller, std::size_t frames)
+{
+    return waitFor([&] {
+        controller.saveProgress();
+        const auto saved = savedSoFar(*controller.directory());
+        return saved && saved->frames.size() == frames;
+    });
+}
+
 TEST(RecordingProgress, TheManifestSoFarIsOnDiskFromTheStartAndTheFirstFrameIsSavedAtOnce)
 {
     Recording r;
@@ -168,7 +178,7 @@ TEST(RecordingProgress, SavedEventsHoldTypedCharactersOnlyAsBulletsAndStopWrites
     auto controller = r.make();
     controller->start(false, std::nullopt);
     r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
-    controller->saveProgress();
+    ASSERT_TRUE(saveUntil(*controller, 1));
     const fs::path folder = *controller->directory();
     const auto saved = sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events);
     ASSERT_EQ(saved.size(), 2u);
@@ -200,7 +210,8 @@ TEST(RecordingRecovery, ARecordingKilledWhileRecordingIsRecoveredAtTheNextStart)
         r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
         r.screen->stream->deliver(solidImage(320, 180, 200), 1000.75);
         r.clock.set(1001.5);
-        controller->saveProgress();
+        if (!saveUntil(*controller, 2))
+            ::_exit(1);
         const std::string id = controller->sessionID().toString();
         (void)!::write(ready[1], id.data(), id.size());
         for (;;)
@@ -264,7 +275,7 @@ TEST_P(RecoveryOfCutOffFolders, KeepsWhatIsUsableAndReportsTheRest)
         controller->start(false, std::nullopt);
         r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
         r.screen->stream->deliver(solidImage(320, 180, 200), 1000.75);
-        controller->saveProgress();
+        ASSERT_TRUE(saveUntil(*controller, 2));
         id = controller->sessionID();
         folder = *controller->directory();
         // Dropped without stop(): the folder is as a killed process leaves it.
@@ -363,7 +374,7 @@ TEST(RecordingDiskSpace, FramesThatCanNoLongerBeWrittenAskForAStop)
     r.framesFail->store(true);
     // Each frame differs, so each is handed to the writer, which fails it.
     for (int i = 1; i <= 8; ++i) {
-        r.screen->stream->deliver(solidImage(320, 180, 30 + 25 * i), 1000.25 + i);
+        r.screen->stream->deliver(solidImage(320, 180, i % 2 ? 250 : 0), 1000.25 + i);
         ASSERT_TRUE(waitFor([&] { return r.failedFrames->load() == i; })) << "frame " << i;
     }
     ASSERT_TRUE(waitFor([&] { return controller->stopRequest().has_value(); }));
