@@ -163,9 +163,13 @@ void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optio
         // A recording that can no longer be written (the disk is almost
         // full) is stopped while it can still save what it holds.
         if (controller_ && phase_.is(RecordingPhase::Kind::recording)) {
-            if (auto reason = controller_->stopRequest()) {
+            if (auto reason = controller_->stopRequest(); reason && !stopReason_) {
                 stopReason_ = std::move(reason);
-                stopRecording();
+                // Not from inside this clock, which the stop ends.
+                runtime_.post([this, alive] {
+                    if (alive.lock())
+                        stopRecording();
+                });
             }
         }
     });

@@ -459,7 +459,7 @@ Uuid RecordingController::stop()
             const auto free = services_.freeSpace ? services_.freeSpace(store_.root()) : freeDiskSpace(store_.root());
             if (free && *free < services_.freeSpaceMargin)
                 throw RecordingError::diskFull(diskFullMessage(store_.root()));
-            throw RecordingError::noFrames("frames could not be written to " + store_.root().string());
+            throw RecordingError::framesNotWritten(store_.root().string());
         }
         throw RecordingError::noFrames(output ? output->error : std::nullopt);
     }

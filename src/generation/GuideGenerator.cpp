@@ -190,7 +190,7 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
     // the user's title and edits: it is kept under a name of its own first,
     // never over an earlier copy.
     const auto existing = folder / generation::kGuideFile;
-    if (std::error_code ec; std::filesystem::exists(existing, ec)) {
+    if (std::error_code ec; std::filesystem::is_regular_file(std::filesystem::symlink_status(existing, ec))) {
         bool readable = false;
         try {
             sharedJSONDecoder().read<Guide>(existing);

@@ -371,6 +371,7 @@ TEST(RecordingDiskSpace, FramesThatCanNoLongerBeWrittenAskForAStop)
     auto controller = r.make();
     controller->start(false, std::nullopt);
     r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    ASSERT_TRUE(saveUntil(*controller, 1)); // written
     r.framesFail->store(true);
     // Each frame differs, so each is handed to the writer, which fails it.
     for (int i = 1; i <= 8; ++i) {
@@ -396,6 +397,22 @@ TEST(RecordingDiskSpace, ARecordingWhoseFramesAllFailedOnAFullDiskNamesTheDisk)
         FAIL() << "stopped without frames";
     } catch (const RecordingError& error) {
         EXPECT_EQ(error.kind(), RecordingError::Kind::diskFull) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("X11"), std::string::npos) << error.what();
+    }
+}
+
+TEST(RecordingDiskSpace, FramesThatCouldNotBeWrittenAreNotBlamedOnTheDisplay)
+{
+    Recording r;
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    r.framesFail->store(true);
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    try {
+        controller->stop();
+        FAIL() << "stopped without frames";
+    } catch (const RecordingError& error) {
+        EXPECT_NE(std::string(error.what()).find("could be written"), std::string::npos) << error.what();
         EXPECT_EQ(std::string(error.what()).find("X11"), std::string::npos) << error.what();
     }
 }
