@@ -88,6 +88,9 @@ TEST_F(KilledRecordingRoad, ARecordingKilledMidwayIsInTheLibraryAfterTheNextStar
     EXPECT_EQ(state["sessionTitles"], nlohmann::json::array({"Recovered recording"})) << state.dump();
     ASSERT_TRUE(state["alert"].is_object()) << state.dump();
     EXPECT_EQ(state["alert"]["title"], "Recovered recording");
+    // The notice is on screen, in front of the library, as a person sees it.
+    EXPECT_TRUE(waitForShowing(quorva("label", "Quorva ended while recording"), 60000)) << "no notice on screen";
+    screenshot("3-notice");
     EXPECT_TRUE(fs::exists(folder / RecordingFiles::manifest));
     EXPECT_TRUE(fs::exists(folder / RecordingFiles::recoveredMarker));
     const auto manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::manifest);
