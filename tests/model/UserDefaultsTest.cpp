@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace quorva;
 
 TEST(UserDefaults, KeepsValueTypesAcrossAReopen)
@@ -166,4 +169,24 @@ TEST(UserDefaults, TheFileSizeFollowsItsContentWhateverTheNesting)
     d.setBool("a", true);
     EXPECT_LT(std::filesystem::file_size(file), deep.size() + 100);
     EXPECT_EQ(UserDefaults(file).object("x"), d.object("x"));
+}
+
+// A settings save killed midway used to leave its temporary file for good.
+TEST(UserDefaults, TemporaryFilesOfKilledSavesAreRemovedAtStart)
+{
+    test::TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(ended, &status, 0);
+    const auto leftover = dir / (".settings.json.tmp-" + std::to_string(ended) + "-0123456789ab");
+    const auto live = dir / (".settings.json.tmp-" + std::to_string(::getppid()) + "-0123456789ab");
+    test::writeText(leftover, "{\"half\": ");
+    test::writeText(live, "{\"half\": ");
+    test::writeText(dir / "settings.json", "{\"hasFinishedSetup\": true}");
+    UserDefaults d(dir / "settings.json");
+    EXPECT_EQ(d.boolValue("hasFinishedSetup"), true);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }
