@@ -575,7 +575,7 @@ struct AppHarness {
     std::unique_ptr<AppState> make()
     {
         AppDependencies deps;
-        deps.defaults = &defaults;
+        deps.defaults = defaultsOverride ? defaultsOverride : &defaults;
         deps.store = store;
         deps.runtime = runtimeOverride ? runtimeOverride : &runtime;
         deps.recording = recordingBackend ? recordingBackend : &recording;
@@ -617,6 +617,8 @@ struct AppHarness {
     RecordingBackend* recordingBackend = nullptr;
     // Replaces the fake trash when set (the real one).
     Trash* trashOverride = nullptr;
+    // Replaces the settings in memory when set (a settings file).
+    UserDefaults* defaultsOverride = nullptr;
     FakePicker picker;
     FakeMerging merging;
     FakePermissions permissions;

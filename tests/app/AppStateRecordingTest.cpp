@@ -180,6 +180,20 @@ TEST_F(AppStateRecording, RecordingsCutOffAreRecoveredAtStartAndTheUserIsTold)
     EXPECT_FALSE(again->alert());
 }
 
+TEST_F(AppStateRecording, ADamagedSettingsFileIsToldWithWhereItsCopyWent)
+{
+    const auto file = dir / "config" / "settings.json";
+    test::writeText(file, "{\"hasFinishedSetup\": tru");
+    UserDefaults settings(file);
+    h.defaultsOverride = &settings;
+    auto app = h.make();
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Settings file set aside");
+    EXPECT_NE(app->alert()->message.find((dir / "config" / "settings.json.corrupt").string()), std::string::npos)
+        << app->alert()->message;
+    EXPECT_EQ(readFile(dir / "config" / "settings.json.corrupt"), "{\"hasFinishedSetup\": tru");
+}
+
 TEST_F(AppStateRecording, DamagedRecordingFilesAreToldOnceAndKept)
 {
     const Uuid damaged = Uuid::random();
