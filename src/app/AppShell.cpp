@@ -280,6 +280,10 @@ void AppShell::launch(AppState& app)
     tray_->show();
 
     openWindow(app.hasFinishedSetup() ? "library" : "setup");
+    // What start-up found to tell (a recovered recording, a damaged file set
+    // aside) was raised before this shell listened.
+    if (app.alert())
+        presentAlert();
 }
 
 QSystemTrayIcon* AppShell::trayIcon() const

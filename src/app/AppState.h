@@ -248,6 +248,10 @@ private:
     void setDocument(std::unique_ptr<GuideDocument> document);
     void setPhase(RecordingPhase phase) { set(phase_, phase, Field::phase); }
     void reloadSessions();
+    void recoverCutOffRecordings();
+    void reportDamagedStores();
+    void reportLibraryProblems();
+    std::string settingsFileName() const;
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
     void windowWait(const std::string& identifier, bool frameHandling, int attempt);
     void clearForRecording();
@@ -294,6 +298,8 @@ private:
     std::optional<ModelsState::Kind> recordedWithoutModels_;
     std::optional<std::string> captureStatus_;
     std::optional<Uuid> mergingTargetID_;
+    // Why the running recording was stopped by itself (shown once it is saved).
+    std::optional<std::string> stopReason_;
     std::optional<Uuid> generatingSessionID_;
     double generationProgress_ = 0;
     std::string generationMessage_;

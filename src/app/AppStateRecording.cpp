@@ -155,9 +155,23 @@ void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optio
     setPhase(RecordingPhase::recording(start));
     set(now_, start, Field::now);
     std::weak_ptr<bool> alive = alive_;
+    stopReason_.reset();
     ticker_ = runtime_.schedule(1.0, true, [this, alive] {
-        if (alive.lock())
-            set(now_, runtime_.now(), Field::now);
+        if (!alive.lock())
+            return;
+        set(now_, runtime_.now(), Field::now);
+        // A recording that can no longer be written (the disk is almost
+        // full) is stopped while it can still save what it holds.
+        if (controller_ && phase_.is(RecordingPhase::Kind::recording)) {
+            if (auto reason = controller_->stopRequest(); reason && !stopReason_) {
+                stopReason_ = std::move(reason);
+                // Not from inside this clock, which the stop ends.
+                runtime_.post([this, alive] {
+                    if (alive.lock())
+                        stopRecording();
+                });
+            }
+        }
     });
     clearForRecording();
 }
@@ -221,6 +235,10 @@ void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string
         return;
     }
     const Uuid id = *stoppedID;
+    if (stopReason_) {
+        warnings.insert(warnings.begin(), *stopReason_);
+        stopReason_.reset();
+    }
     if (!captureTarget_) {
         reloadSessions();
         setSelection(LibrarySelection{id});

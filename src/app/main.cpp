@@ -9,6 +9,7 @@
 #include "app/ModelServices.h"
 #include "app/SharedLook.h"
 #include "app/SingleInstance.h"
+#include "library/HomeModel.h"
 #include "app/Trash.h"
 #include "app/wiring/LinuxServices.h"
 #include "document/GuideDocument.h"
@@ -98,6 +99,12 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
     }
     status["savedLibraryFrame"] = quorva::UserDefaults::standard().string("libraryWindowFrame").value_or("");
     status["sessions"] = app.sessions().size();
+    nlohmann::json titles = nlohmann::json::array();
+    for (const auto& session : app.sessions())
+        titles.push_back(quorva::displayTitle(session));
+    status["sessionTitles"] = titles;
+    status["alert"] = app.alert() ? nlohmann::json{{"title", app.alert()->title}, {"message", app.alert()->message}}
+                                  : nlohmann::json();
     status["phase"] = app.phase().is(quorva::RecordingPhase::Kind::recording) ? "recording" : "other";
     if (auto* indicator = shell.recordingIndicator())
         status["indicator"] = {{"visible", indicator->isVisible()}, {"text", indicator->text().toStdString()}};

@@ -215,6 +215,8 @@ public:
         std::int64_t width = 1920;
         std::vector<std::pair<bool, RecordTarget>> starts;
         std::vector<Uuid> stopped;
+        // What the running recording asks for (the disk is almost full).
+        std::optional<std::string> stopRequest;
         // Writes the stopped recording's folder instead of the plain one.
         std::function<void(const std::filesystem::path& folder, const Uuid& id)> writeFolder;
     };
@@ -237,6 +239,7 @@ public:
         return id_;
     }
     std::vector<std::string> warnings() const override { return script_.warnings; }
+    std::optional<std::string> stopRequest() const override { return script_.stopRequest; }
 
 private:
     SessionStore store_;
@@ -575,7 +578,7 @@ struct AppHarness {
     std::unique_ptr<AppState> make()
     {
         AppDependencies deps;
-        deps.defaults = &defaults;
+        deps.defaults = defaultsOverride ? defaultsOverride : &defaults;
         deps.store = store;
         deps.runtime = runtimeOverride ? runtimeOverride : &runtime;
         deps.recording = recordingBackend ? recordingBackend : &recording;
@@ -617,6 +620,8 @@ struct AppHarness {
     RecordingBackend* recordingBackend = nullptr;
     // Replaces the fake trash when set (the real one).
     Trash* trashOverride = nullptr;
+    // Replaces the settings in memory when set (a settings file).
+    UserDefaults* defaultsOverride = nullptr;
     FakePicker picker;
     FakeMerging merging;
     FakePermissions permissions;
