@@ -21,6 +21,10 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace quorva {
 
 namespace {
@@ -78,6 +82,7 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     paste.escapeKey = deps_.escapeKey;
     paste.panel = deps_.pastePanel;
     paste.ownProcessID = QCoreApplication::applicationPid();
+    paste.background = deps_.backgroundWork;
     pasteQueue_ = std::make_unique<PasteQueue>(paste);
     pasteShortcut_ = kStandardPasteShortcut;
     shortcut_ = kStandardRecordingShortcut;
@@ -208,6 +213,14 @@ AppState::~AppState()
     pasteQueue_->shutDown();
     *alive_ = false;
     alive_.reset();
+    // A permission check still running reads the permission service, which
+    // goes with the application: it ends within its checks' deadlines.
+    if (permissionCheck_) {
+        std::unique_lock lock(permissionCheck_->mutex);
+        permissionCheck_->abandoned = true;
+        permissionCheck_->ended.wait_for(lock, std::chrono::seconds(15),
+                                         [this] { return !permissionCheck_->running; });
+    }
 }
 
 std::filesystem::path AppState::folderFor(const Uuid& id) const

@@ -10,6 +10,8 @@
 #include "model/SharedJsonCoders.h"
 #include "model/StoreError.h"
 
+#include <utility>
+
 namespace quorva {
 
 namespace {
@@ -26,6 +28,42 @@ void AppState::refreshPermissions()
     for (auto kind : kAllPermissionKinds)
         fresh[kind] = deps_.permissions->status(kind);
     set(permissions_, std::move(fresh), Field::permissions);
+}
+
+void AppState::refreshPermissionsInBackground()
+{
+    if (permissionCheck_) {
+        permissionCheckAgain_ = true; // never two checks at once
+        return;
+    }
+    auto check = std::make_shared<PermissionCheck>();
+    permissionCheck_ = check;
+    PermissionService* service = deps_.permissions;
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.background([this, service, runtime, alive, check] {
+        {
+            const std::lock_guard lock(check->mutex);
+            if (check->abandoned) // the application went before the check began
+                return;
+            check->running = true;
+        }
+        PermissionMap fresh;
+        for (auto kind : kAllPermissionKinds)
+            fresh[kind] = service->status(kind);
+        runtime->post([this, alive, check, fresh = std::move(fresh)]() mutable {
+            if (!alive.lock())
+                return;
+            if (permissionCheck_ == check)
+                permissionCheck_.reset();
+            set(permissions_, std::move(fresh), Field::permissions);
+            if (std::exchange(permissionCheckAgain_, false))
+                refreshPermissionsInBackground();
+        });
+        const std::lock_guard lock(check->mutex);
+        check->running = false;
+        check->ended.notify_all();
+    });
 }
 
 bool AppState::isBusy() const

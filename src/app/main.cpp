@@ -29,6 +29,7 @@
 #include "platform/AccessibilityThread.h"
 #include "platform/TerminationSignals.h"
 #include "publish/GuidePublisher.h"
+#include "publish/SharePDFWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -37,6 +38,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -190,9 +192,11 @@ int main(int argc, char* argv[])
     deps.showToast = [](const std::string& text, const std::string& symbol) { showToast(text, symbol); };
     deps.pinFlowDesktop = [](PinFlowEnvironment& env) { fillDesktopPinFlow(env); };
     deps.memoryPressure = std::make_unique<MemoryPressureMonitor>(runtime, &MemoryPressureMonitor::readProcPressure);
+    deps.backgroundWork = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
     std::shared_ptr<DesktopHandoff> desktopHandoff = makeQtDesktopHandoff();
-    deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document) {
-        shareGuideAsPDF(document, defaults, *desktopHandoff);
+    deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document,
+                                                       std::function<void(const std::string&)> failed) {
+        SharePDFWindow::start(document, defaults, desktopHandoff, std::move(failed));
     };
     deps.integrationAuthorizer = makeGoogleAuthorizer([&runtime, toast = deps.showToast](const std::string& message) {
         runtime.post([toast, message] {

@@ -584,7 +584,7 @@ struct AppHarness {
         deps.recording = recordingBackend ? recordingBackend : &recording;
         deps.picker = &picker;
         deps.merging = &merging;
-        deps.permissions = &permissions;
+        deps.permissions = permissionsOverride ? permissionsOverride : &permissions;
         deps.hotKeys = hotKeyService ? hotKeyService : &hotKeys;
         deps.generation = generationDriver ? generationDriver : &generation;
         deps.polish = &polish;
@@ -622,6 +622,8 @@ struct AppHarness {
     Trash* trashOverride = nullptr;
     // Replaces the settings in memory when set (a settings file).
     UserDefaults* defaultsOverride = nullptr;
+    // Replaces the fake permissions when set.
+    PermissionService* permissionsOverride = nullptr;
     FakePicker picker;
     FakeMerging merging;
     FakePermissions permissions;
@@ -639,7 +641,7 @@ struct AppHarness {
     std::shared_ptr<FakeFetcher> fetcher = std::make_shared<FakeFetcher>();
     std::shared_ptr<FakeUpdater> updater = std::make_shared<FakeUpdater>();
     double idleSeconds = 0;
-    std::function<void(GuideDocument&)> shareAction;
+    std::function<void(GuideDocument&, std::function<void(const std::string&)>)> shareAction;
     // The storage sign-in (none: this build can't sign in).
     std::shared_ptr<IntegrationAuthorizer> integrationAuthorizer;
     int relaunches = 0;
