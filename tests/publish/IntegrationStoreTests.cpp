@@ -36,6 +36,11 @@ public:
         std::lock_guard lock(mutex);
         disconnects.push_back(revoke);
     }
+    void abandon(IntegrationProvider, const CancelFlagPtr& signIn) override
+    {
+        std::lock_guard lock(mutex);
+        abandoned.push_back(signIn);
+    }
     bool credentialIsGone(IntegrationProvider) override { return gone; }
 
     std::promise<std::optional<std::string>> connectAnswer;
@@ -50,6 +55,7 @@ public:
     int prepares = 0;
     std::mutex mutex;
     std::vector<bool> disconnects;
+    std::vector<CancelFlagPtr> abandoned;
     bool gone = false;
 };
 
@@ -157,7 +163,11 @@ TEST_F(StoreFixture, CancelLeavesSavedSettingsAndTheLateResultIsDropped)
     runner.joinAll();
     runner.runUntil([&] { return false; }, 0.2);
     std::lock_guard lock(authorizer->mutex);
-    EXPECT_EQ(authorizer->disconnects, std::vector<bool>{false});
+    // The late result is abandoned as this sign-in's own; a plain disconnect
+    // would sign out whatever sign-in is current by then, a newer one too.
+    EXPECT_TRUE(authorizer->disconnects.empty());
+    ASSERT_EQ(authorizer->abandoned.size(), 1u);
+    EXPECT_TRUE(authorizer->abandoned[0] && authorizer->abandoned[0]->isCancelled());
 }
 
 // A storage check that answers after a newer sign-in or a disconnect changes nothing.
