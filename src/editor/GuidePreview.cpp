@@ -96,6 +96,7 @@ GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults
             stops = backdropGradient("lavender", defaults);
     }
     auto* title = new QLabel(QString::fromStdString(guide.title), content);
+    title->setTextFormat(Qt::PlainText);
     QFont large = title->font();
     large.setPointSizeF(large.pointSizeF() * 2);
     large.setBold(true);
@@ -112,6 +113,7 @@ GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults
         heading->setSpacing(10);
         heading->addWidget(new NumberBadge(int(i) + 1, 24, block));
         auto* stepTitle = new QLabel(QString::fromStdString(step.title), block);
+        stepTitle->setTextFormat(Qt::PlainText);
         QFont semibold = stepTitle->font();
         semibold.setBold(true);
         semibold.setPointSizeF(semibold.pointSizeF() * 1.25);
@@ -121,6 +123,7 @@ GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults
         blockColumn->addLayout(heading);
         if (!step.detail.empty()) {
             auto* detail = new QLabel(QString::fromStdString(step.detail), block);
+            detail->setTextFormat(Qt::PlainText);
             detail->setWordWrap(true);
             detail->setStyleSheet("color:#5E5E66;");
             blockColumn->addWidget(detail);
