@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -68,6 +69,25 @@ std::unique_ptr<TimerToken> QtAppRuntime::schedule(double seconds, bool repeatin
 void QtAppRuntime::background(std::function<void()> work)
 {
     QThreadPool::globalInstance()->start(std::move(work));
+}
+
+QThreadPool& QtAppRuntime::networkPool()
+{
+    // Waiting threads cost no processor: enough of them for every sign-in,
+    // upload and check that can run at once. Like the shared pool, it waits
+    // for its work when the program ends.
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(8, QThread::idealThreadCount()));
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+void QtAppRuntime::network(std::function<void()> work)
+{
+    networkPool().start(std::move(work));
 }
 
 void QtAppRuntime::post(std::function<void()> action)

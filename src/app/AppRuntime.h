@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QThreadPool;
+
 namespace quorva {
 
 // Cancels its timer when destroyed or cancelled.
@@ -30,6 +32,11 @@ public:
     virtual std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) = 0;
     // Runs `work` off the main thread.
     virtual void background(std::function<void()> work) = 0;
+    // Runs work that mostly waits on the network (a sign-in waits up to five
+    // minutes, an upload as long as the line needs) on threads of its own,
+    // so that it never holds back the work above (recording stop,
+    // generation). By default the same as `background`.
+    virtual void network(std::function<void()> work) { background(std::move(work)); }
     // Runs `action` on the main thread later (never inline); safe from any thread.
     virtual void post(std::function<void()> action) = 0;
 
@@ -49,6 +56,9 @@ public:
     double continuousSeconds() override;
     std::unique_ptr<TimerToken> schedule(double seconds, bool repeating, std::function<void()> action) override;
     void background(std::function<void()> work) override;
+    void network(std::function<void()> work) override;
+    // The threads of `network`, apart from the shared pool.
+    static QThreadPool& networkPool();
     void post(std::function<void()> action) override;
     void waitUntil(const std::function<bool()>& done) override;
 };

@@ -39,6 +39,9 @@ public:
     // recording's id; throws with the user's sentence as what().
     virtual Uuid stop() = 0;
     virtual std::vector<std::string> warnings() const = 0;
+    // Why the recording should be stopped now (the disk is almost full);
+    // the sentence for the user. Any thread; none while all is well.
+    virtual std::optional<std::string> stopRequest() const { return std::nullopt; }
 };
 
 class RecordingBackend {

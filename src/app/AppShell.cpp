@@ -257,7 +257,7 @@ void AppShell::launch(AppState& app)
     // A permission granted in the system settings since shows on the next opening.
     connect(tray_->menu(), &QMenu::aboutToShow, this, [this] {
         if (app_)
-            app_->refreshPermissions();
+            app_->refreshPermissionsInBackground();
     });
     // Most Linux trays open the menu on the other button only: a plain click
     // opens the library.
@@ -280,6 +280,10 @@ void AppShell::launch(AppState& app)
     tray_->show();
 
     openWindow(app.hasFinishedSetup() ? "library" : "setup");
+    // What start-up found to tell (a recovered recording, a damaged file set
+    // aside) was raised before this shell listened.
+    if (app.alert())
+        presentAlert();
 }
 
 QSystemTrayIcon* AppShell::trayIcon() const

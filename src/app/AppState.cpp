@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 
+#include "capture/RecordingRecovery.h"
+
 #include "app/MemoryPressureMonitor.h"
 #include "capture/Permissions.h"
 #include "document/GuideDocument.h"
@@ -18,6 +20,10 @@
 #include <QCoreApplication>
 
 #include <fmt/format.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace quorva {
 
@@ -76,6 +82,7 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     paste.escapeKey = deps_.escapeKey;
     paste.panel = deps_.pastePanel;
     paste.ownProcessID = QCoreApplication::applicationPid();
+    paste.background = deps_.backgroundWork;
     pasteQueue_ = std::make_unique<PasteQueue>(paste);
     pasteShortcut_ = kStandardPasteShortcut;
     shortcut_ = kStandardRecordingShortcut;
@@ -96,6 +103,8 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     // 6-9. Setup flag, permissions, recordings.
     hasFinishedSetup_ = defaults_.boolValue("hasFinishedSetup").value_or(false);
     refreshPermissions();
+    recoverCutOffRecordings();
+    reportDamagedStores();
     sessions_ = store_.listSessions();
     auto granted = [&](PermissionKind kind) {
         const auto it = permissions_.find(kind);
@@ -204,6 +213,14 @@ AppState::~AppState()
     pasteQueue_->shutDown();
     *alive_ = false;
     alive_.reset();
+    // A permission check still running reads the permission service, which
+    // goes with the application: it ends within its checks' deadlines.
+    if (permissionCheck_) {
+        std::unique_lock lock(permissionCheck_->mutex);
+        permissionCheck_->abandoned = true;
+        permissionCheck_->ended.wait_for(lock, std::chrono::seconds(15),
+                                         [this] { return !permissionCheck_->running; });
+    }
 }
 
 std::filesystem::path AppState::folderFor(const Uuid& id) const
@@ -275,6 +292,104 @@ void AppState::setDocument(std::unique_ptr<GuideDocument> document)
             set(sessions_, std::move(sessions), Field::sessions);
         });
     emit changed(Field::document);
+}
+
+void AppState::recoverCutOffRecordings()
+{
+    // Recordings the application did not live to stop (crash, kill, power
+    // loss) are finished from what they saved while recording. No recording
+    // runs yet: this instance is the only one and has not started any.
+    const RecordingRecovery recovery = RecordingRecovery::run(store_);
+    for (const auto& folder : recovery.unusable) {
+        try {
+            if (!deps_.trash)
+                throw std::runtime_error("no trash");
+            deps_.trash->trashItem(folder);
+        } catch (const std::exception&) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    }
+    if (!recovery.empty()) {
+        const auto [title, text] = recovery.notice();
+        presentRemoteNotice(title, text);
+    }
+}
+
+void AppState::reportLibraryProblems()
+{
+    // Each problem is told once: those told are remembered while they last.
+    static constexpr const char* kReportedKey = "library.reportedProblems";
+    const SessionStore::Problems problems = store_.problems();
+    std::set<std::string> told;
+    if (const auto stored = defaults_.object(kReportedKey); stored && stored->is_array())
+        for (const auto& item : *stored)
+            if (item.is_string())
+                told.insert(item.get<std::string>());
+    nlohmann::json current = nlohmann::json::array();
+    std::string message;
+    auto add = [&](const std::string& kind, const std::filesystem::path& path, const std::string& sentence) {
+        const std::string key = kind + ":" + path.string();
+        current.push_back(key);
+        if (told.contains(key))
+            return;
+        message += (message.empty() ? "" : "\n\n") + sentence;
+    };
+    for (const auto& file : problems.unreadableManifests)
+        add("manifest", file,
+            "The recording in " + file.parent_path().string()
+                + " can't be read (its manifest.json is damaged), so it isn't listed. Its files are kept as they are.");
+    for (const auto& file : problems.unreadableGuides)
+        add("guide", file,
+            "The guide in " + file.string()
+                + " can't be read, so its recording is listed without it. Generate keeps a copy of the damaged file "
+                  "before it writes a new guide.");
+    for (const auto& folder : problems.duplicateFolders)
+        add("duplicate", folder,
+            folder.string()
+                + " holds a copy of a recording that is already listed (the same identifier), so it isn't listed. "
+                  "Its files are kept as they are.");
+    if (defaults_.object(kReportedKey).value_or(nlohmann::json()) != current
+        && !(current.empty() && !defaults_.contains(kReportedKey)))
+        defaults_.setObject(kReportedKey, current);
+    if (!message.empty())
+        presentRemoteNotice("Some recordings can't be shown in full", message);
+}
+
+std::string AppState::settingsFileName() const
+{
+    return defaults_.file() ? defaults_.file()->string() : std::string("the settings");
+}
+
+void AppState::reportDamagedStores()
+{
+    if (const auto& problem = defaults_.problem()) {
+        std::string message = "Quorva couldn't use its settings file " + problem->file.string() + ": "
+                              + problem->reason + ".";
+        if (problem->copy)
+            message += " The damaged file was kept as " + problem->copy->string() + ".";
+        presentRemoteNotice(problem->copy ? "Settings file set aside" : "Settings file not changed", message);
+    }
+    if (folders_ && folders_->setAsideKey())
+        presentRemoteNotice("Library folders set aside",
+                            "Quorva couldn't read its list of library folders in " + settingsFileName()
+                                + ", so it starts a new list. The list as it was is kept there under \u201c"
+                                + *folders_->setAsideKey() + "\u201d.");
+    if (folders_ && folders_->unreadableFolderCount() > 0)
+        presentRemoteNotice("Library folders hidden",
+                            std::to_string(folders_->unreadableFolderCount())
+                                + (folders_->unreadableFolderCount() == 1 ? " library folder" : " library folders")
+                                + " in " + settingsFileName()
+                                + " couldn't be read (made by a later version of Quorva?), so "
+                                + (folders_->unreadableFolderCount() == 1 ? "it is" : "they are")
+                                + " hidden. Nothing is removed: the folders and the guides filed in them are kept "
+                                  "as they are.");
+    reportLibraryProblems();
+    if (publisher_ && publisher_->setAsideKey())
+        presentRemoteNotice("Published guides set aside",
+                            "Quorva couldn't read its list of published guides in " + settingsFileName()
+                                + ", so it starts a new list. The list as it was is kept there under \u201c"
+                                + *publisher_->setAsideKey() + "\u201d.");
 }
 
 void AppState::reloadSessions()

@@ -16,10 +16,12 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,7 +82,12 @@ struct AppDependencies {
     // The cloud storage sign-in (none: nothing can be connected).
     std::shared_ptr<IntegrationAuthorizer> integrationAuthorizer;
     // Opens the guide as a PDF for sharing; throws with the user's sentence.
-    std::function<void(GuideDocument&)> shareGuideAsPDF;
+    // Runs drawing work (the copy for Markdown) off the interface thread;
+    // when empty it runs in place.
+    std::function<void(std::function<void()>)> backgroundWork;
+    // Starts sharing the guide as PDF without waiting for it; a failure
+    // found later is handed to the second argument.
+    std::function<void(GuideDocument&, std::function<void(const std::string&)>)> shareGuideAsPDF;
     // Starts this program again once the process has ended (empty: the real one).
     std::function<void()> relaunch;
     // What the paste queue pastes through: the window in front and the paste
@@ -205,6 +212,11 @@ public:
     // Outcomes of that work still queued are ignored afterwards.
     void finishRecordingForQuit();
     void refreshPermissions();
+    // The same off the interface thread (the setup window's watch, the tray
+    // menu): the checks open display, bus and sound-server connections,
+    // each with its own deadline. One check runs at a time; a request made
+    // meanwhile runs once more after it. The answer lands on this thread.
+    void refreshPermissionsInBackground();
     bool isBusy() const;
     bool isWorking() const;
     std::optional<std::string> elapsedText() const;
@@ -250,6 +262,10 @@ private:
     void setDocument(std::unique_ptr<GuideDocument> document);
     void setPhase(RecordingPhase phase) { set(phase_, phase, Field::phase); }
     void reloadSessions();
+    void recoverCutOffRecordings();
+    void reportDamagedStores();
+    void reportLibraryProblems();
+    std::string settingsFileName() const;
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
     void windowWait(const std::string& identifier, bool frameHandling, int attempt);
     void clearForRecording();
@@ -277,6 +293,15 @@ private:
     AppRuntime& runtime_;
     SessionStore store_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The background permission check under way, if any.
+    struct PermissionCheck {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool running = false;   // the worker reads the permission service now
+        bool abandoned = false; // the application went: a check not begun never begins
+    };
+    std::shared_ptr<PermissionCheck> permissionCheck_;
+    bool permissionCheckAgain_ = false;
 
     AppRoute route_;
     bool hasFinishedSetup_ = false;
@@ -299,6 +324,8 @@ private:
     bool modelsQuestionOpen_ = false;
     std::optional<std::string> captureStatus_;
     std::optional<Uuid> mergingTargetID_;
+    // Why the running recording was stopped by itself (shown once it is saved).
+    std::optional<std::string> stopReason_;
     std::optional<Uuid> generatingSessionID_;
     double generationProgress_ = 0;
     std::string generationMessage_;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 
 #include "document/GuideDocument.h"
+#include "document/RenderFonts.h"
 #include "export/GuideClipSet.h"
 #include "export/PasteQueue.h"
 #include "model/FolderStore.h"
@@ -68,11 +69,16 @@ void AppState::shareGuide(const Uuid& id)
     try {
         if (!deps_.shareGuideAsPDF)
             throw std::runtime_error("Sharing isn't available in this version of Quorva yet.");
+        std::weak_ptr<bool> alive = alive_;
+        auto failed = [this, alive](const std::string& error) {
+            if (alive.lock())
+                raise("Couldn't share the guide", error);
+        };
         if (document_ && document_->sessionID() == id) {
-            deps_.shareGuideAsPDF(*document_);
+            deps_.shareGuideAsPDF(*document_, failed);
         } else {
             GuideDocument other(id, folderFor(id));
-            deps_.shareGuideAsPDF(other);
+            deps_.shareGuideAsPDF(other, failed);
         }
     } catch (const std::exception& error) {
         raise("Couldn't share the guide", error.what());
@@ -144,13 +150,19 @@ void AppState::copyForMarkdown(GuideDocument& document)
         return;
     }
     document.save();
-    // The queue builds the set after its panel is up; by then the guide may be closed.
+    // The queue builds the set after its panel is up; by then the guide may be
+    // closed. The pictures are drawn from a copy of the guide, off the
+    // interface thread when the application gives a worker.
     GuideDocument* target = &document;
     std::weak_ptr<bool> alive = alive_;
-    pasteQueue_->prepare([this, alive, target]() -> std::optional<ClipSet> {
+    pasteQueue_->prepareFrom([this, alive, target]() -> PasteQueue::ClipSetSource {
         if (!alive.lock() || target != document_.get())
-            return std::nullopt;
-        return guideClipSet(*target, true, defaults_);
+            return {};
+        auto copy = std::make_shared<GuideDocument>(target->sessionID(), target->directory());
+        copy->setGuide(target->guide());
+        renderfonts::ensureLoaded(); // on this thread, before any drawing
+        const UserDefaults* defaults = &defaults_;
+        return [copy, defaults]() -> std::optional<ClipSet> { return guideClipSet(*copy, true, *defaults); };
     });
 }
 

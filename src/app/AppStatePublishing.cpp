@@ -19,7 +19,8 @@ namespace {
 class RuntimeTaskRunner final : public TaskRunner {
 public:
     explicit RuntimeTaskRunner(AppRuntime& runtime) : runtime_(runtime) {}
-    void background(std::function<void()> work) override { runtime_.background(std::move(work)); }
+    // Sign-ins and uploads wait on the network: on the network threads.
+    void background(std::function<void()> work) override { runtime_.network(std::move(work)); }
     void post(std::function<void()> action) override { runtime_.post(std::move(action)); }
 
 private:

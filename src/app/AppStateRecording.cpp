@@ -10,6 +10,8 @@
 #include "model/SharedJsonCoders.h"
 #include "model/StoreError.h"
 
+#include <utility>
+
 namespace quorva {
 
 namespace {
@@ -26,6 +28,42 @@ void AppState::refreshPermissions()
     for (auto kind : kAllPermissionKinds)
         fresh[kind] = deps_.permissions->status(kind);
     set(permissions_, std::move(fresh), Field::permissions);
+}
+
+void AppState::refreshPermissionsInBackground()
+{
+    if (permissionCheck_) {
+        permissionCheckAgain_ = true; // never two checks at once
+        return;
+    }
+    auto check = std::make_shared<PermissionCheck>();
+    permissionCheck_ = check;
+    PermissionService* service = deps_.permissions;
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.background([this, service, runtime, alive, check] {
+        {
+            const std::lock_guard lock(check->mutex);
+            if (check->abandoned) // the application went before the check began
+                return;
+            check->running = true;
+        }
+        PermissionMap fresh;
+        for (auto kind : kAllPermissionKinds)
+            fresh[kind] = service->status(kind);
+        runtime->post([this, alive, check, fresh = std::move(fresh)]() mutable {
+            if (!alive.lock())
+                return;
+            if (permissionCheck_ == check)
+                permissionCheck_.reset();
+            set(permissions_, std::move(fresh), Field::permissions);
+            if (std::exchange(permissionCheckAgain_, false))
+                refreshPermissionsInBackground();
+        });
+        const std::lock_guard lock(check->mutex);
+        check->running = false;
+        check->ended.notify_all();
+    });
 }
 
 bool AppState::isBusy() const
@@ -177,9 +215,23 @@ void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optio
     setPhase(RecordingPhase::recording(start));
     set(now_, start, Field::now);
     std::weak_ptr<bool> alive = alive_;
+    stopReason_.reset();
     ticker_ = runtime_.schedule(1.0, true, [this, alive] {
-        if (alive.lock())
-            set(now_, runtime_.now(), Field::now);
+        if (!alive.lock())
+            return;
+        set(now_, runtime_.now(), Field::now);
+        // A recording that can no longer be written (the disk is almost
+        // full) is stopped while it can still save what it holds.
+        if (controller_ && phase_.is(RecordingPhase::Kind::recording)) {
+            if (auto reason = controller_->stopRequest(); reason && !stopReason_) {
+                stopReason_ = std::move(reason);
+                // Not from inside this clock, which the stop ends.
+                runtime_.post([this, alive] {
+                    if (alive.lock())
+                        stopRecording();
+                });
+            }
+        }
     });
     clearForRecording();
 }
@@ -243,6 +295,10 @@ void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string
         return;
     }
     const Uuid id = *stoppedID;
+    if (stopReason_) {
+        warnings.insert(warnings.begin(), *stopReason_);
+        stopReason_.reset();
+    }
     if (!captureTarget_) {
         reloadSessions();
         setSelection(LibrarySelection{id});

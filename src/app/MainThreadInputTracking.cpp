@@ -110,6 +110,11 @@ bool MainThreadInputTracking::capturesKeyboard() const
     return onMainThread([this] { return inner_->capturesKeyboard(); });
 }
 
+std::vector<TimelineEvent> MainThreadInputTracking::eventsSoFar()
+{
+    return onMainThread([this] { return inner_->eventsSoFar(); });
+}
+
 InputTrackerFactory MainThreadInputTracking::wrap(InputTrackerFactory factory)
 {
     return [factory = std::move(factory)](const InputTrackingOptions& options) -> std::unique_ptr<InputTracking> {

@@ -19,6 +19,7 @@ public:
     void start() override;
     std::vector<TimelineEvent> stop() override;
     bool capturesKeyboard() const override;
+    std::vector<TimelineEvent> eventsSoFar() override;
 
     // A factory whose trackers are made by `factory` on the main thread and
     // wrapped.

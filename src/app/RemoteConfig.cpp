@@ -186,7 +186,7 @@ void CurlHttpFetcher::get(const std::string& url, const std::vector<std::string>
     }
     const bool allowHttp = allowLoopbackHttp_ && url.rfind("http://", 0) == 0;
     AppRuntime* runtime = &runtime_;
-    runtime_.background([runtime, url, headers, timeoutSeconds, allowHttp, done] {
+    runtime_.network([runtime, url, headers, timeoutSeconds, allowHttp, done] {
         std::optional<HttpResponse> response;
         std::string error;
         CURL* curl = curl_easy_init();

@@ -75,7 +75,7 @@ QWidget* makeSetupWindow(AppState& app, UserDefaults& defaults, std::function<vo
     host.now = &wallSeconds;
     host.recordingShortcut = [state] { return state->shortcut(); };
     SetupWindow::Services services;
-    services.refreshPermissions = [state] { state->refreshPermissions(); };
+    services.refreshPermissions = [state] { state->refreshPermissionsInBackground(); };
     services.speechBusy = [state] { return state->models().speechBusy(); };
     services.ensureModels = [state] { state->models().ensureModels(); };
     return new SetupWindow(std::move(host), std::move(services));

@@ -9,6 +9,7 @@
 #include "app/ModelServices.h"
 #include "app/SharedLook.h"
 #include "app/SingleInstance.h"
+#include "library/HomeModel.h"
 #include "app/Trash.h"
 #include "app/wiring/LinuxServices.h"
 #include "document/GuideDocument.h"
@@ -28,6 +29,7 @@
 #include "platform/AccessibilityThread.h"
 #include "platform/TerminationSignals.h"
 #include "publish/GuidePublisher.h"
+#include "publish/SharePDFWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,6 +38,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -98,6 +101,12 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
     }
     status["savedLibraryFrame"] = quorva::UserDefaults::standard().string("libraryWindowFrame").value_or("");
     status["sessions"] = app.sessions().size();
+    nlohmann::json titles = nlohmann::json::array();
+    for (const auto& session : app.sessions())
+        titles.push_back(quorva::displayTitle(session));
+    status["sessionTitles"] = titles;
+    status["alert"] = app.alert() ? nlohmann::json{{"title", app.alert()->title}, {"message", app.alert()->message}}
+                                  : nlohmann::json();
     status["phase"] = app.phase().is(quorva::RecordingPhase::Kind::recording) ? "recording" : "other";
     if (auto* indicator = shell.recordingIndicator())
         status["indicator"] = {{"visible", indicator->isVisible()}, {"text", indicator->text().toStdString()}};
@@ -183,9 +192,11 @@ int main(int argc, char* argv[])
     deps.showToast = [](const std::string& text, const std::string& symbol) { showToast(text, symbol); };
     deps.pinFlowDesktop = [](PinFlowEnvironment& env) { fillDesktopPinFlow(env); };
     deps.memoryPressure = std::make_unique<MemoryPressureMonitor>(runtime, &MemoryPressureMonitor::readProcPressure);
+    deps.backgroundWork = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
     std::shared_ptr<DesktopHandoff> desktopHandoff = makeQtDesktopHandoff();
-    deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document) {
-        shareGuideAsPDF(document, defaults, *desktopHandoff);
+    deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document,
+                                                       std::function<void(const std::string&)> failed) {
+        SharePDFWindow::start(document, defaults, desktopHandoff, std::move(failed));
     };
     deps.integrationAuthorizer = makeGoogleAuthorizer([&runtime, toast = deps.showToast](const std::string& message) {
         runtime.post([toast, message] {

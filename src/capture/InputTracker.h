@@ -60,6 +60,8 @@ public:
     void start() override;
     std::vector<TimelineEvent> stop() override;
     bool capturesKeyboard() const override { return capturesKeyboard_; }
+    // A copy of events(); on the main thread like every other call.
+    std::vector<TimelineEvent> eventsSoFar() override { return events_; }
 
     // One event, on the main thread. Also used directly by tests.
     void handle(const RawInputEvent& event);

@@ -55,6 +55,12 @@ public:
 
     // Whether key presses are being recorded; meaningful after start().
     virtual bool capturesKeyboard() const = 0;
+
+    // The events recorded so far, before stop() has joined and masked them:
+    // typed text in them is as typed. For the saves of a recording in
+    // progress, which store no typed character (see maskAllTyping). Called
+    // from a worker thread between start() and stop(); none by default.
+    virtual std::vector<TimelineEvent> eventsSoFar() { return {}; }
 };
 
 // Makes the tracker of one recording.

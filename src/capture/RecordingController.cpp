@@ -3,11 +3,16 @@
 #include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
 #include "model/TimelineEvent.h"
+#include "model/UnicodeText.h"
 #include "platform/PulseAudioSource.h"
 #include "platform/X11ScreenSource.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,7 +28,73 @@ const Logger& log()
 }
 
 constexpr double kLongestCaptureSide = 3840;
+// Frame files that fail in a row before the recording asks to be stopped.
+constexpr int kFailedFrameWritesBeforeStop = 8;
+constexpr auto kProgressCheck = std::chrono::milliseconds(250);
+
+// Writes `bytes` at `offset` of `file`, cutting off whatever an earlier
+// failed write left beyond it. Throws std::system_error.
+void writeAt(const fs::path& file, std::uint64_t offset, const std::uint8_t* bytes, std::size_t size)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot write " + file.string());
+    auto fail = [&] {
+        const int error = errno;
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), "cannot write " + file.string());
+    };
+    if (::ftruncate(fd, static_cast<off_t>(offset)) != 0)
+        fail();
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail();
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fdatasync(fd) != 0)
+        fail();
+    ::close(fd);
+}
+
+bool isDiskFull(const std::exception& error)
+{
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return system->code() == std::errc::no_space_on_device || system->code().value() == EDQUOT;
+    return false;
+}
 } // namespace
+
+std::vector<TimelineEvent> maskAllTyping(std::vector<TimelineEvent> events)
+{
+    for (auto& event : events) {
+        if (!event.key || event.key->kind != KeyInfo::Kind::text)
+            continue;
+        const std::size_t count = std::max<std::size_t>(1, text::graphemeCount(event.key->text));
+        std::string bullets;
+        for (std::size_t i = 0; i < count; ++i)
+            bullets += "•";
+        event.key->text = bullets;
+    }
+    return events;
+}
+
+std::string diskFullMessage(const fs::path& where)
+{
+    return "The disk is full: there is no space left to write to " + where.string()
+           + ". Free some space on the disk, then record again.";
+}
+
+std::optional<std::uint64_t> freeDiskSpace(const fs::path& folder)
+{
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
 
 RecordingServices RecordingServices::desktop()
 {
@@ -58,6 +129,7 @@ RecordingController::RecordingController(SessionStore store, RecordingServices s
 
 RecordingController::~RecordingController()
 {
+    endProgressSaves();
     // A recording dropped without stop() still releases every device.
     if (inputTracker_)
         inputTracker_->stop();
@@ -129,6 +201,12 @@ void RecordingController::removeEmptyFolder()
     // Only a folder that holds nothing but an empty "frames" folder goes:
     // anything captured stays.
     std::error_code ec;
+    if (fs::is_empty(*directory_ / RecordingFiles::frames, ec) && !ec) {
+        // The saves of the recording in progress, of a recording without frames.
+        for (const char* name : {RecordingFiles::progressManifest, RecordingFiles::events, RecordingFiles::fingerprints})
+            fs::remove(*directory_ / name, ec);
+        removeAtomicWriteLeftovers(*directory_);
+    }
     fs::remove(*directory_ / RecordingFiles::frames, ec); // fails unless empty
     if (!ec && fs::remove(*directory_, ec) && !ec)
         directory_.reset();
@@ -136,7 +214,18 @@ void RecordingController::removeEmptyFolder()
 
 void RecordingController::start(bool narration, std::optional<RecordTarget> target)
 {
-    directory_ = store_.makeFramesFolder(sessionID_);
+    {
+        const auto free = services_.freeSpace ? services_.freeSpace(store_.root()) : freeDiskSpace(store_.root());
+        if (free && *free < services_.freeSpaceMargin)
+            throw RecordingError::diskFull(diskFullMessage(store_.root()));
+    }
+    try {
+        directory_ = store_.makeFramesFolder(sessionID_);
+    } catch (const std::exception& error) {
+        if (isDiskFull(error))
+            throw RecordingError::diskFull(diskFullMessage(store_.root()));
+        throw;
+    }
     try {
         Resolved resolved = resolveTarget(target);
         const ShareableDisplay& shown = resolved.filter.display;
@@ -176,7 +265,8 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
             inputTracker_.reset();
         }
     }
-    if (!inputTracker_ || !inputTracker_->capturesKeyboard())
+    keyboard_ = inputTracker_ && inputTracker_->capturesKeyboard();
+    if (!keyboard_)
         warnings_.push_back(keyboardWarning);
     if (!accessibilityTrusted())
         warnings_.push_back(accessibilityWarning);
@@ -197,13 +287,146 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
             warnings_.push_back(microphoneWarningPrefix + error.what());
         }
     }
+
+    // The recording can be recovered from here on: its manifest so far is on
+    // disk before the first frame, and saved again as it grows.
+    saveProgress();
+    progressThread_ = std::thread([this] { progressLoop(); });
+}
+
+RecordingManifest RecordingController::manifestNow(double duration, const std::vector<FrameRecord>& frames,
+                                                   int fingerprintHeight, bool keyboard,
+                                                   std::optional<double> firstBuffer) const
+{
+    RecordingManifest manifest;
+    manifest.id = sessionID_;
+    manifest.createdAt = startDate_;
+    manifest.duration = duration;
+    manifest.display = *display_;
+    manifest.fingerprintWidth = RecordingManifest::standardFingerprintWidth;
+    manifest.fingerprintHeight = fingerprintHeight;
+    manifest.frames = frames;
+    if (firstBuffer) {
+        manifest.audioFile = RecordingFiles::audio;
+        manifest.audioStartOffset = *firstBuffer - startUptime_;
+    }
+    manifest.capabilities = {keyboard, accessibilityTrusted(), manifest.audioFile.has_value()};
+    manifest.formatVersion = RecordingManifest::currentFormatVersion;
+    return manifest;
+}
+
+void RecordingController::saveProgress()
+{
+    std::lock_guard saving(saveMutex_);
+    if (stopped_ || !directory_ || !display_ || !screenRecorder_)
+        return;
+    const double duration = services_.clock->now() - startUptime_;
+    ScreenRecorder::Progress progress = screenRecorder_->progressSince(savedFrames_.size());
+    checkDiskSpace(progress.failedWritesInARow);
+    try {
+        const fs::path folder = *directory_;
+        if (!progress.fingerprints.empty() || savedFingerprintBytes_ == 0) {
+            writeAt(folder / RecordingFiles::fingerprints, savedFingerprintBytes_, progress.fingerprints.data(),
+                    progress.fingerprints.size());
+        }
+        std::vector<FrameRecord> frames = savedFrames_;
+        frames.insert(frames.end(), progress.frames.begin(), progress.frames.end());
+        // Typed characters go to disk only as bullets until stop() has
+        // decided which of them may be kept as typed.
+        std::vector<TimelineEvent> events;
+        if (inputTracker_)
+            events = maskAllTyping(inputTracker_->eventsSoFar());
+        sharedJSONEncoder().write(events, folder / RecordingFiles::events);
+        const std::optional<double> firstBuffer =
+            audioRecorder_ ? audioRecorder_->firstBufferHostSeconds() : std::nullopt;
+        const int fingerprintHeight = screenRecorder_->fingerprintHeight();
+        sharedJSONEncoder().write(manifestNow(duration, frames, fingerprintHeight > 0 ? fingerprintHeight : 1,
+                                              keyboard_, firstBuffer),
+                                  folder / RecordingFiles::progressManifest);
+        savedFingerprintBytes_ += progress.fingerprints.size();
+        savedFrames_ = std::move(frames);
+    } catch (const std::exception& error) {
+        log().error("The recording so far could not be saved: {}", error.what());
+        if (isDiskFull(error)) {
+            std::lock_guard lock(progressMutex_);
+            if (!stopRequest_)
+                stopRequest_ = diskFullMessage(*directory_);
+        }
+    }
+}
+
+void RecordingController::checkDiskSpace(int failedWritesInARow)
+{
+    const auto free = services_.freeSpace ? services_.freeSpace(*directory_) : freeDiskSpace(*directory_);
+    const bool low = free && *free < services_.freeSpaceMargin;
+    std::lock_guard lock(progressMutex_);
+    if (stopRequest_)
+        return;
+    if (low)
+        stopRequest_ = "The disk is almost full, so the recording was stopped to keep what it holds (less than "
+                       + std::to_string(services_.freeSpaceMargin >> 20) + " MB free for " + directory_->string()
+                       + "). Free some space on the disk, then record again.";
+    else if (failedWritesInARow >= kFailedFrameWritesBeforeStop)
+        stopRequest_ = "The screen could no longer be saved to " + directory_->string()
+                       + ", so the recording was stopped to keep what it holds.";
+    if (stopRequest_)
+        log().error("Stopping the recording: {}", *stopRequest_);
+}
+
+std::optional<std::string> RecordingController::stopRequest() const
+{
+    std::lock_guard lock(progressMutex_);
+    return stopRequest_;
+}
+
+void RecordingController::progressLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    auto lastSave = Clock::now();
+    std::unique_lock lock(progressMutex_);
+    while (!progressQuit_) {
+        progressWake_.wait_for(lock, kProgressCheck, [this] { return progressQuit_; });
+        if (progressQuit_)
+            break;
+        lock.unlock();
+        bool due = Clock::now() - lastSave >= std::chrono::duration<double>(services_.progressInterval);
+        if (!due) {
+            std::lock_guard saving(saveMutex_);
+            // The first frame is saved at once: the recording is recoverable from its first second.
+            due = savedFrames_.empty() && screenRecorder_ && !screenRecorder_->progressSince(0).frames.empty();
+        }
+        if (due) {
+            saveProgress();
+            lastSave = Clock::now();
+        } else if (directory_) {
+            std::lock_guard saving(saveMutex_);
+            if (screenRecorder_)
+                checkDiskSpace(screenRecorder_->progressSince(savedFrames_.size()).failedWritesInARow);
+        }
+        lock.lock();
+    }
+}
+
+void RecordingController::endProgressSaves()
+{
+    {
+        std::lock_guard lock(progressMutex_);
+        progressQuit_ = true;
+    }
+    progressWake_.notify_all();
+    if (progressThread_.joinable())
+        progressThread_.join();
 }
 
 Uuid RecordingController::stop()
 {
-    if (stopped_)
-        throw RecordingError::noDisplay();
-    stopped_ = true;
+    endProgressSaves();
+    {
+        std::lock_guard saving(saveMutex_);
+        if (stopped_)
+            throw RecordingError::noDisplay();
+        stopped_ = true;
+    }
     const double stopTime = services_.clock->now();
 
     std::vector<TimelineEvent> events;
@@ -220,9 +443,11 @@ Uuid RecordingController::stop()
     }
     std::optional<ScreenRecorder::Output> output;
     int fingerprintHeight = 0;
+    int failedFrameWrites = 0;
     if (screenRecorder_) {
         output = screenRecorder_->stop();
         fingerprintHeight = screenRecorder_->fingerprintHeight();
+        failedFrameWrites = screenRecorder_->progressSince(SIZE_MAX).failedWritesInARow;
         screenRecorder_.reset();
     }
 
@@ -230,29 +455,34 @@ Uuid RecordingController::stop()
         throw RecordingError::noDisplay();
     if (!output || output->frames.empty()) {
         removeEmptyFolder();
+        if (failedFrameWrites > 0) {
+            const auto free = services_.freeSpace ? services_.freeSpace(store_.root()) : freeDiskSpace(store_.root());
+            if (free && *free < services_.freeSpaceMargin)
+                throw RecordingError::diskFull(diskFullMessage(store_.root()));
+            throw RecordingError::framesNotWritten(store_.root().string());
+        }
         throw RecordingError::noFrames(output ? output->error : std::nullopt);
     }
 
-    RecordingManifest manifest;
-    manifest.id = sessionID_;
-    manifest.createdAt = startDate_;
-    manifest.duration = stopTime - startUptime_;
-    manifest.display = *display_;
-    manifest.fingerprintWidth = RecordingManifest::standardFingerprintWidth;
-    manifest.fingerprintHeight = fingerprintHeight;
-    manifest.frames = output->frames;
-    if (firstBuffer) {
-        manifest.audioFile = RecordingFiles::audio;
-        manifest.audioStartOffset = *firstBuffer - startUptime_;
-    }
-    manifest.capabilities = {keyboard, accessibilityTrusted(), manifest.audioFile.has_value()};
-    manifest.formatVersion = RecordingManifest::currentFormatVersion;
+    const RecordingManifest manifest =
+        manifestNow(stopTime - startUptime_, output->frames, fingerprintHeight, keyboard, firstBuffer);
 
-    const auto& bytes = output->fingerprints;
-    writeFileAtomically(*directory_ / RecordingFiles::fingerprints,
-                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kRecordFileWrite);
-    sharedJSONEncoder().write(events, *directory_ / RecordingFiles::events);
-    sharedJSONEncoder().write(manifest, *directory_ / RecordingFiles::manifest);
+    try {
+        const auto& bytes = output->fingerprints;
+        writeFileAtomically(*directory_ / RecordingFiles::fingerprints,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            kRecordFileWrite);
+        sharedJSONEncoder().write(events, *directory_ / RecordingFiles::events);
+        sharedJSONEncoder().write(manifest, *directory_ / RecordingFiles::manifest);
+    } catch (const std::exception& error) {
+        // What was saved while recording stays, so the next start recovers it.
+        if (isDiskFull(error))
+            throw RecordingError::diskFull(diskFullMessage(*directory_)
+                                           + " What was recorded so far is kept and will be recovered at the next start.");
+        throw;
+    }
+    std::error_code ec;
+    fs::remove(*directory_ / RecordingFiles::progressManifest, ec);
     return sessionID_;
 }
 

@@ -13,8 +13,11 @@
 #include "platform/ScreenContent.h"
 #include "platform/UptimeClock.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,12 +42,34 @@ struct RecordingServices {
     std::int64_t ownProcessID = 0;
     // Writes one frame file; none uses libjpeg-turbo.
     ScreenRecorder::JpegWriterFunction writeJpeg;
+    // Free bytes for an unprivileged writer on the disk holding a folder;
+    // none asks the file system (statvfs). Nothing when it cannot be told.
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
+    // Below this many free bytes a recording does not start, and a running
+    // one asks to be stopped while it can still write its files.
+    std::uint64_t freeSpaceMargin = std::uint64_t{200} << 20;
+    // Seconds between the saves of the recording in progress (the first one
+    // with frames is saved at once); 0 saves at every check (4 a second).
+    double progressInterval = 2.0;
 
     // The X display ($DISPLAY) and the PulseAudio default source, this
     // process as the own application. The input tracker and the
     // accessibility check are left for the caller to add.
     static RecordingServices desktop();
 };
+
+// Typed text replaced by one bullet per character in every key event whose
+// key is typed text (special keys and shortcuts stay). The saves of a
+// recording in progress store events this way: whether a key went to a
+// private field is decided only when the recording stops, so until then no
+// typed character reaches the disk as typed.
+std::vector<TimelineEvent> maskAllTyping(std::vector<TimelineEvent> events);
+
+// The sentence naming a full disk; `where` is the folder written to.
+std::string diskFullMessage(const std::filesystem::path& where);
+
+// Free bytes for an unprivileged writer on the disk holding `folder` (statvfs).
+std::optional<std::uint64_t> freeDiskSpace(const std::filesystem::path& folder);
 
 // The capture size in pixels of a display: its point size times its scale,
 // scaled down so the longer side is at most 3840, each side rounded (halves
@@ -81,6 +106,18 @@ public:
     // of the failed write; a recording without a manifest is never listed.
     Uuid stop();
 
+    // Saves what the recording holds so far: appends the new fingerprints to
+    // "fingerprints.bin", writes "events.json" with every typed character as
+    // a bullet, then "manifest.partial.json" (the manifest so far), each
+    // atomically. Runs by itself at the interval of the services while
+    // recording; callable from any thread between start() and stop(). A
+    // failed write is logged and tried again at the next save.
+    void saveProgress();
+
+    // Why the recording should be stopped now (the disk is almost full, frames
+    // can no longer be written); the sentence for the user. Any thread.
+    std::optional<std::string> stopRequest() const;
+
     // Sentences for the user collected while starting.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -99,6 +136,11 @@ private:
     Resolved resolveTarget(const std::optional<RecordTarget>& target);
     bool accessibilityTrusted() const;
     void removeEmptyFolder();
+    void progressLoop();
+    void endProgressSaves();
+    void checkDiskSpace(int failedWritesInARow);
+    RecordingManifest manifestNow(double duration, const std::vector<FrameRecord>& frames, int fingerprintHeight,
+                                  bool keyboard, std::optional<double> firstBuffer) const;
 
     Uuid sessionID_;
     Date startDate_;
@@ -114,6 +156,17 @@ private:
     std::unique_ptr<AudioRecorder> audioRecorder_;
     std::optional<std::string> onlyBundleID_;
     bool stopped_ = false;
+    bool keyboard_ = false;
+
+    // Saves of the recording in progress.
+    std::mutex saveMutex_; // one save at a time; guards the fields below
+    std::vector<FrameRecord> savedFrames_;
+    std::uint64_t savedFingerprintBytes_ = 0;
+    std::thread progressThread_;
+    mutable std::mutex progressMutex_; // guards progressQuit_ and stopRequest_
+    std::condition_variable progressWake_;
+    bool progressQuit_ = false;
+    std::optional<std::string> stopRequest_;
 };
 
 } // namespace quorva

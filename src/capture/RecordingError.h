@@ -9,7 +9,7 @@ namespace quorva {
 // Why a recording could not be made; the description is the user's sentence.
 class RecordingError : public std::runtime_error {
 public:
-    enum class Kind { noFrames, noDisplay };
+    enum class Kind { noFrames, noDisplay, diskFull };
 
     static RecordingError noFrames(std::optional<std::string> underlying = std::nullopt)
     {
@@ -24,6 +24,16 @@ public:
     {
         return RecordingError(Kind::noDisplay, std::nullopt, "Quorva couldn't find a display to record.");
     }
+
+    // Frames arrived but none could be written to `where` (the disk, not the display).
+    static RecordingError framesNotWritten(const std::string& where)
+    {
+        return RecordingError(Kind::noFrames, std::nullopt,
+                              "No screen frames could be written to " + where
+                                  + ". Check that the disk is writable and has free space, then record again.");
+    }
+    // The disk holding the recordings is (almost) full; `text` says where and what to do.
+    static RecordingError diskFull(std::string text) { return RecordingError(Kind::diskFull, std::nullopt, std::move(text)); }
 
     Kind kind() const { return kind_; }
     const std::optional<std::string>& underlying() const { return underlying_; }

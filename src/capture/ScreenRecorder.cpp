@@ -112,15 +112,37 @@ void ScreenRecorder::writerLoop()
 
 void ScreenRecorder::write(const PendingFrame& frame)
 {
-    const auto index = static_cast<std::int64_t>(frames_.size());
+    std::int64_t index = 0;
+    {
+        std::lock_guard lock(outputMutex_);
+        index = static_cast<std::int64_t>(frames_.size());
+    }
     const std::string name = fmt::format("{:06d}.jpg", index);
     if (!writeJpeg_(frame.image, framesDirectory_ / name, kJpegQuality)) {
         // The next frame takes this index, so the numbering stays gap-free.
         log().error("Frame {} could not be written", name);
+        std::lock_guard lock(outputMutex_);
+        ++failedWritesInARow_;
         return;
     }
+    std::lock_guard lock(outputMutex_);
+    failedWritesInARow_ = 0;
     frames_.push_back(FrameRecord{index, frame.time, "frames/" + name});
     fingerprintData_.insert(fingerprintData_.end(), frame.fingerprint.begin(), frame.fingerprint.end());
+}
+
+ScreenRecorder::Progress ScreenRecorder::progressSince(std::size_t knownFrames) const
+{
+    Progress progress;
+    std::lock_guard lock(outputMutex_);
+    progress.failedWritesInARow = failedWritesInARow_;
+    if (knownFrames >= frames_.size())
+        return progress;
+    progress.frames.assign(frames_.begin() + static_cast<std::ptrdiff_t>(knownFrames), frames_.end());
+    const std::size_t perFrame = frames_.empty() ? 0 : fingerprintData_.size() / frames_.size();
+    progress.fingerprints.assign(fingerprintData_.begin() + static_cast<std::ptrdiff_t>(knownFrames * perFrame),
+                                 fingerprintData_.end());
+    return progress;
 }
 
 ScreenRecorder::Output ScreenRecorder::stop()
@@ -143,6 +165,7 @@ ScreenRecorder::Output ScreenRecorder::stop()
         std::lock_guard lock(mutex_);
         output.error = streamError_;
     }
+    std::lock_guard lock(outputMutex_);
     output.frames = std::move(frames_);
     output.fingerprints = std::move(fingerprintData_);
     frames_.clear();

@@ -39,6 +39,14 @@ public:
         std::optional<std::string> error;       // why the stream stopped on its own, if it did
     };
 
+    // What was written after the first `knownFrames` frames, for the saves
+    // of a recording in progress. Any thread.
+    struct Progress {
+        std::vector<FrameRecord> frames;
+        std::vector<std::uint8_t> fingerprints; // of `frames`
+        int failedWritesInARow = 0;             // frame files that could not be written since the last success
+    };
+
     // Writes one frame file; true when the file was written.
     using JpegWriterFunction = std::function<bool(const BgraImage&, const std::filesystem::path&, double quality)>;
 
@@ -60,6 +68,8 @@ public:
     // Stops the stream, waits until every frame already handed to the writer
     // is on disk and returns what was written. Never throws.
     Output stop();
+
+    Progress progressSince(std::size_t knownFrames) const;
 
     // One delivered frame (called on the source's thread; public for tests).
     void handleFrame(CapturedFrame&& frame);
@@ -91,9 +101,11 @@ private:
 
     std::thread writer_;
 
-    // Writer thread only (read after it has been joined).
+    // Written by the writer thread, read by progressSince(); guarded by outputMutex_.
+    mutable std::mutex outputMutex_;
     std::vector<FrameRecord> frames_;
     std::vector<std::uint8_t> fingerprintData_;
+    int failedWritesInARow_ = 0;
 };
 
 } // namespace quorva

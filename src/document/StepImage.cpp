@@ -42,18 +42,36 @@ QString StepImage::accessibilityLabel() const
     return QStringLiteral("Step %1 screenshot").arg(number_);
 }
 
+StepImage::~StepImage()
+{
+    if (wanted_)
+        wanted_->store(false);
+}
+
 void StepImage::update(Step step, int number)
 {
     const bool identityChanged = step.renderHash() != step_.renderHash() || number != number_;
     step_ = std::move(step);
     number_ = number;
-    if (identityChanged)
+    if (identityChanged && wanted_)
         load();
+}
+
+void StepImage::release()
+{
+    ++generation_;
+    if (wanted_)
+        wanted_->store(false);
+    wanted_.reset();
+    setImage(std::nullopt);
 }
 
 void StepImage::load()
 {
     ++generation_;
+    if (wanted_)
+        wanted_->store(false);
+    wanted_ = std::make_shared<std::atomic<bool>>(true);
     if (!document_)
         return;
     const std::optional<std::filesystem::path> file = document_->imageURL(step_);
@@ -67,7 +85,11 @@ void StepImage::load()
     QPointer<StepImage> self(this);
     const std::uint64_t generation = generation_;
     StepRenderCache* cache = &cache_;
-    executor_([self, generation, cache, key, step = step_, number = number_, width = maxPixelWidth_, path = *file] {
+    auto wanted = wanted_;
+    executor_([self, generation, cache, key, wanted, step = step_, number = number_, width = maxPixelWidth_,
+               path = *file] {
+        if (!wanted->load())
+            return; // let go, or shown anew, before its turn came
         std::optional<QImage> result = renderStepPicture(step, number, width, path, *cache);
         // A finished render is kept even when nobody waits for it any more.
         if (result)

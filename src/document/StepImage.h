@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorva {
@@ -34,11 +36,18 @@ public:
     // "Step 3 screenshot"
     QString accessibilityLabel() const;
 
+    ~StepImage() override;
+
     // Shows another step value; loads again when its picture identity
-    // (render hash and number) changed.
+    // (render hash and number) changed and the picture is wanted.
     void update(Step step, int number);
     // Starts loading; a cache hit sets the picture at once.
     void load();
+    // Lets the picture go (it is no longer shown): a render not yet begun
+    // never begins, a late one is dropped, and `update` loads nothing until
+    // `load` is called again.
+    void release();
+    bool isWanted() const { return wanted_ != nullptr; }
 
 signals:
     void imageChanged();
@@ -54,6 +63,8 @@ private:
     Executor executor_;
     std::optional<QImage> image_;
     std::uint64_t generation_ = 0;
+    // Whether the latest load is still wanted; read by its render job.
+    std::shared_ptr<std::atomic<bool>> wanted_;
 };
 
 } // namespace quorva

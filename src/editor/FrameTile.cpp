@@ -1,16 +1,16 @@
 #include "editor/FrameTile.h"
 
 #include "document/GuideDocument.h"
-#include "platform/ImageLoader.h"
+#include "editor/TilePictureLoader.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QThreadPool>
+#include <QScrollArea>
 
 #include <algorithm>
+#include <map>
 
 namespace quorva {
 
@@ -45,28 +45,26 @@ void FrameTile::paintPicture(QPainter& painter, const QRectF& box) const
 
 void loadTilePictures(const GuideDocument& document, const std::vector<FrameTile*>& tiles)
 {
+    if (tiles.empty())
+        return;
     const auto& frames = document.manifest().frames;
+    std::map<FrameTile*, std::filesystem::path> files;
     for (FrameTile* tile : tiles) {
         const auto record = std::find_if(frames.begin(), frames.end(),
                                          [&](const FrameRecord& frame) { return frame.index == tile->frameIndex(); });
         // Only files inside the recording's folder are read.
-        const auto file = record != frames.end() ? record->resolvedIn(document.directory()) : std::nullopt;
-        if (!file)
-            continue;
-        QPointer<FrameTile> target(tile);
-        QThreadPool::globalInstance()->start([file = *file, target] {
-            auto image = loadThumbnail(file, GuideDocument::kThumbnailSide);
-            if (!image)
-                return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [target, image = std::move(*image)] {
-                    if (target)
-                        target->setPicture(image);
-                },
-                Qt::QueuedConnection);
-        });
+        if (const auto file = record != frames.end() ? record->resolvedIn(document.directory()) : std::nullopt)
+            files[tile] = *file;
     }
+    QScrollArea* view = nullptr;
+    for (QWidget* up = tiles.front()->parentWidget(); up && !view; up = up->parentWidget())
+        view = qobject_cast<QScrollArea*>(up);
+    if (!view)
+        return;
+    // One loader a grid: a grid laid out anew replaces the old one's.
+    for (auto* old : view->findChildren<TilePictureLoader*>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    new TilePictureLoader(view, tiles, std::move(files), GuideDocument::kThumbnailSide);
 }
 
 void layOutFourAcross(QGridLayout& grid, const std::vector<FrameTile*>& tiles)

@@ -40,9 +40,10 @@ private:
     QImage picture_;
 };
 
-// Decodes the tiles' frames as thumbnails on the shared thread pool; each
-// picture reaches its tile by a queued call, unless the tile is gone by then.
-// A frame that can't be read leaves its tile's placeholder.
+// Decodes the tiles' frames as thumbnails off the interface thread, lazily:
+// only the tiles in or near the visible part of their scroll area, a bounded
+// number held, nothing more once the grid is hidden or closed (see
+// TilePictureLoader). A frame that can't be read leaves its placeholder.
 void loadTilePictures(const GuideDocument& document, const std::vector<FrameTile*>& tiles);
 
 // Lays the tiles out four to a row, centred in their cells, with four

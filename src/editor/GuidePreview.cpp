@@ -9,10 +9,13 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorva {
@@ -75,18 +78,49 @@ void addShadow(QWidget* widget, bool onBackdrop)
 } // namespace
 
 GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults, QWidget* parent)
-    : QScrollArea(parent), document_(document)
+    : QScrollArea(parent), document_(document), defaults_(defaults)
 {
     setObjectName("guidePreview");
     setWidgetResizable(true);
+    viewport()->installEventFilter(this);
+    rebuild();
+    if (document) {
+        // The guide changed while the preview is open: it is laid out anew,
+        // at the same place.
+        connect(document, &GuideDocument::guideChanged, this, [this] {
+            if (rebuildScheduled_)
+                return;
+            rebuildScheduled_ = true;
+            QTimer::singleShot(0, this, [this] {
+                rebuildScheduled_ = false;
+                const int at = verticalScrollBar()->value();
+                rebuild();
+                // Back to the same place once the new content is laid out.
+                QTimer::singleShot(0, this, [this, at] {
+                    verticalScrollBar()->setValue(at);
+                    scheduleShowing();
+                });
+            });
+        });
+    }
+}
+
+void GuidePreview::rebuild()
+{
+    for (const auto& picture : pictures_)
+        if (picture)
+            picture->releasePicture();
+    pictures_.clear();
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(36, 32, 36, 32);
     column->setSpacing(0);
+    GuideDocument* document = document_.data();
     if (!document) {
         setWidget(content);
         return;
     }
+    const UserDefaults& defaults = defaults_;
     const Guide& guide = document->guide();
     const auto backdrop = currentBackdropSettings(defaults);
     std::vector<Rgb24> stops;
@@ -128,7 +162,8 @@ GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults
             detail->setStyleSheet("color:#5E5E66;");
             blockColumn->addWidget(detail);
         }
-        auto* picture = new StepPictureView(document, step, int(i) + 1, 2000, 10, block);
+        auto* picture = new StepPictureView(document, step, int(i) + 1, 2000, 10, block, false);
+        pictures_.emplace_back(picture);
         picture->setObjectName(QString("previewPicture-%1").arg(i + 1));
         picture->setFitWidth(true);
         picture->setMinimumHeight(240);
@@ -150,6 +185,72 @@ GuidePreview::GuidePreview(GuideDocument* document, const UserDefaults& defaults
     }
     column->addStretch();
     setWidget(content);
+}
+
+bool GuidePreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport()) {
+        if (event->type() == QEvent::Hide) {
+            // Closed or hidden: every picture goes, renders not begun never begin.
+            for (const auto& picture : pictures_)
+                if (picture)
+                    picture->releasePicture();
+        } else if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+            scheduleShowing();
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void GuidePreview::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    scheduleShowing();
+}
+
+void GuidePreview::scheduleShowing()
+{
+    if (showingScheduled_)
+        return;
+    showingScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        showingScheduled_ = false;
+        showVisiblePictures();
+    });
+}
+
+int GuidePreview::distanceFromView(const QWidget* widget) const
+{
+    const QRect box(widget->mapTo(viewport(), QPoint()), widget->size());
+    const QRect view = viewport()->rect();
+    if (box.bottom() < view.top())
+        return view.top() - box.bottom();
+    if (box.top() > view.bottom())
+        return box.top() - view.bottom();
+    return 0;
+}
+
+void GuidePreview::showVisiblePictures()
+{
+    if (!viewport()->isVisible())
+        return;
+    // Nearest first: in view, then within half a screenful.
+    const int reach = viewport()->height() / 2;
+    std::vector<std::pair<int, StepPictureView*>> byDistance;
+    for (const auto& picture : pictures_)
+        if (picture)
+            byDistance.emplace_back(distanceFromView(picture), picture.data());
+    std::stable_sort(byDistance.begin(), byDistance.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    int kept = 0;
+    for (const auto& [distance, picture] : byDistance) {
+        if (distance <= reach && kept < kMaxPictures) {
+            picture->loadPicture();
+            ++kept;
+        } else {
+            picture->releasePicture();
+        }
+    }
 }
 
 } // namespace quorva

@@ -62,10 +62,13 @@ QPointF lensFrameCenter(const Step& step)
 std::optional<QPointF> lensViewCenter(const Step& step)
 {
     const QPointF v = frameToView(step, lensFrameCenter(step));
-    const auto inside = [](double c) { return std::isfinite(c) && c >= 0 && c <= 1; };
+    // A centre put on an edge of a zoomed view comes back from frame space a
+    // rounding step outside it (1.0000000000000002): still on the edge.
+    constexpr double kRounding = 1e-9;
+    const auto inside = [](double c) { return std::isfinite(c) && c >= -kRounding && c <= 1 + kRounding; };
     if (!inside(v.x()) || !inside(v.y()))
         return std::nullopt;
-    return v;
+    return QPointF(std::clamp(v.x(), 0.0, 1.0), std::clamp(v.y(), 0.0, 1.0));
 }
 
 double lensSize(const Lens& lens, QSizeF picture, double resize)

@@ -9,7 +9,7 @@
 namespace quorva {
 
 StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int number, int maxPixelWidth,
-                                 double cornerRadius, QWidget* parent)
+                                 double cornerRadius, QWidget* parent, bool loadNow)
     : QWidget(parent), document_(document), logic_(std::make_unique<StepImage>(document, step, number, maxPixelWidth)),
       cornerRadius_(cornerRadius)
 {
@@ -28,9 +28,25 @@ StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int 
         update();
     });
     checkSource(step);
+    if (loadNow)
+        loadPicture();
+}
+
+void StepPictureView::loadPicture()
+{
+    if (logic_->isWanted())
+        return;
     if (!missing_)
         spinner_.start();
     logic_->load();
+}
+
+void StepPictureView::releasePicture()
+{
+    if (!logic_->isWanted())
+        return;
+    spinner_.stop();
+    logic_->release();
 }
 
 void StepPictureView::checkSource(const Step& step)
@@ -50,7 +66,7 @@ void StepPictureView::setStep(const Step& step, int number)
     logic_->update(step, number);
     checkSource(step);
     setAccessibleName(logic_->accessibilityLabel());
-    if (!hasPicture() && !missing_ && !spinner_.isActive())
+    if (logic_->isWanted() && !hasPicture() && !missing_ && !spinner_.isActive())
         spinner_.start();
     if (pictureRect() != before)
         emit pictureRectChanged();

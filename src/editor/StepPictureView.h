@@ -18,8 +18,14 @@ class StepPictureView : public QWidget {
     Q_OBJECT
 
 public:
+    // With `loadNow` false, nothing is rendered until `loadPicture`.
     StepPictureView(GuideDocument* document, const Step& step, int number, int maxPixelWidth, double cornerRadius,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, bool loadNow = true);
+
+    // Renders the picture (once shown); `releasePicture` lets it go again.
+    void loadPicture();
+    void releasePicture();
+    bool isPictureWanted() const { return logic_->isWanted(); }
 
     void setStep(const Step& step, int number);
     // Where the picture (or its placeholder) is drawn, in this widget.

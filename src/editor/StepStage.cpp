@@ -190,7 +190,12 @@ void StepStage::refreshLens()
     const bool on = defaults_.boolValue("editor.magnifier").value_or(false);
     const auto center = on ? panegeometry::lensViewCenter(*step_) : std::nullopt;
     if (!center) {
-        delete lens_;
+        // This may run inside the lens's own mouse handler (a drag that
+        // ends off the view): it goes once that handler is done.
+        if (lens_) {
+            lens_->hide();
+            lens_->deleteLater();
+        }
         lens_ = nullptr;
         return;
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -52,10 +53,47 @@ fs::path freeName(const fs::path& folder, const std::string& name, const std::st
     }
 }
 
+std::size_t removeExportLeftovers(const fs::path& folder)
+{
+    static constexpr std::string_view kPrefix = ".quorva-export-";
+    std::size_t removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return 0;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kPrefix, 0) != 0)
+            continue;
+        // ".quorva-export-<writer's process id>-XXXXXX"; older builds wrote no id.
+        const std::string rest = name.substr(kPrefix.size());
+        const auto dash = rest.find('-');
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const double written =
+            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+        bool ended = false;
+        if (dash != std::string::npos && dash > 0 && rest.find_first_not_of("0123456789") == dash) {
+            const long pid = std::stol(rest.substr(0, dash));
+            ended = pid != static_cast<long>(::getpid()) && writerHasEnded(pid, written);
+        } else {
+            // No writer named: a leftover once no export could still be writing it (a day).
+            ended = written < static_cast<double>(::time(nullptr)) - 86400;
+        }
+        if (ended && ::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 ExportOutput::ExportOutput(fs::path folder, std::string name, std::string extension)
     : folder_(std::move(folder)), name_(std::move(name)), extension_(std::move(extension))
 {
-    std::string pattern = (folder_ / ".quorva-export-XXXXXX").string();
+    removeExportLeftovers(folder_);
+    std::string pattern = (folder_ / (".quorva-export-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = ::mkstemp(buffer.data());

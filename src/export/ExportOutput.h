@@ -17,6 +17,11 @@ namespace quorva {
 std::filesystem::path freeName(const std::filesystem::path& folder, const std::string& name,
                                const std::string& extension);
 
+// Removes the hidden work files (".quorva-export-…") that exports ended by
+// a crash or a kill left in `folder`: those whose writer has ended, and
+// those of older builds (no writer named) a day old. Returns how many went.
+std::size_t removeExportLeftovers(const std::filesystem::path& folder);
+
 // One output file of an export. It starts as a hidden temporary file inside
 // the destination folder (so a failure is detected before anything gets the
 // final name); commit() links it to the first free name and drops the

@@ -173,6 +173,8 @@ PastePanelContent pastePanelContent(const PasteQueue::Phase& phase, std::size_t 
     case Kind::preparing:
         content.icon = C::Icon::download;
         content.title = "Preparing screenshots…";
+        if (phase.total > 0)
+            content.progress = std::make_pair(phase.count, phase.total);
         content.buttons = {C::Button::cancel};
         break;
     case Kind::ready:

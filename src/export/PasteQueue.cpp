@@ -2,6 +2,9 @@
 
 #include "platform/HotKeyRegistrar.h"
 
+#include "document/PageWriters.h"
+
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace quorva {
@@ -77,6 +80,11 @@ bool PasteQueue::isArmed() const
 
 void PasteQueue::prepare(ClipSetSource source)
 {
+    prepareFrom([source = std::move(source)] { return source; });
+}
+
+void PasteQueue::prepareFrom(ClipSetStart start)
+{
     if (phase_.is(Phase::Kind::pasting))
         return;
     linger_.reset();
@@ -84,28 +92,77 @@ void PasteQueue::prepare(ClipSetSource source)
     if (services_.panel)
         services_.panel->show(*this);
     const std::uint64_t number = ++preparationNumber_;
-    preparation_ = services_.clock->after(kPreparePause, [this, number, source = std::move(source)] {
+    if (preparationCancel_)
+        preparationCancel_->store(true);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    preparationCancel_ = cancel;
+    preparation_ = services_.clock->after(kPreparePause, [this, number, cancel, start = std::move(start)]() mutable {
         // A Cancel (or another preparation) since then: nothing gets armed.
         if (number != preparationNumber_ || !phase_.is(Phase::Kind::preparing))
             return;
-        std::optional<ClipSet> set;
-        std::string failure;
-        try {
-            set = source();
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        if (!set) {
+        ClipSetSource source = start ? start() : ClipSetSource{};
+        if (!source) {
             disarm();
-            if (!failure.empty())
-                onFailure(failure);
             return;
         }
-        clips_ = std::move(set);
-        emit clipsChanged();
-        setPhase(Phase::of(Phase::Kind::ready));
-        onArmChange(true);
-        armExpiry();
+        QPointer<PasteQueue> self(this);
+        // Called on the interface thread with what the building gave.
+        auto finish = [self, number](std::optional<ClipSet> set, std::string failure) {
+            if (!self || number != self->preparationNumber_ || !self->phase_.is(Phase::Kind::preparing))
+                return;
+            if (!set) {
+                self->disarm();
+                if (!failure.empty())
+                    self->onFailure(failure);
+                return;
+            }
+            self->clips_ = std::move(set);
+            emit self->clipsChanged();
+            self->setPhase(Phase::of(Phase::Kind::ready));
+            self->onArmChange(true);
+            self->armExpiry();
+        };
+        auto build = [self, number, cancel](const ClipSetSource& source, bool inPlace, std::string& failure) {
+            std::optional<ClipSet> set;
+            try {
+                RenderWatch watch(
+                    [self, number, inPlace](std::size_t drawn, std::size_t total) {
+                        auto report = [self, number, drawn, total] {
+                            if (self && number == self->preparationNumber_ &&
+                                self->phase_.is(Phase::Kind::preparing))
+                                self->setPhase(Phase::preparing(drawn, total));
+                        };
+                        if (inPlace)
+                            report();
+                        else
+                            QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
+                    },
+                    cancel.get());
+                set = source();
+            } catch (const RenderCancelled&) {
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            return set;
+        };
+        if (!services_.background) {
+            std::string failure;
+            auto set = build(source, true, failure);
+            finish(std::move(set), std::move(failure));
+            return;
+        }
+        services_.background([build, finish, source = std::move(source)]() mutable {
+            std::string failure;
+            auto set = build(source, false, failure);
+            // The source (and what it holds) is let go on the interface thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [finish, set = std::move(set), failure = std::move(failure), source = std::move(source)]() mutable {
+                    source = nullptr;
+                    finish(std::move(set), std::move(failure));
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
@@ -171,6 +228,8 @@ void PasteQueue::disarm()
     preparation_.reset();
     linger_.reset();
     ++preparationNumber_;
+    if (preparationCancel_)
+        preparationCancel_->store(true);
     stopRequested_ = true;
     setEscMonitor(false);
     if (clips_) {

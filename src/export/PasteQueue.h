@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ struct PasteQueueServices {
     PastePanelHost* panel = nullptr;
     std::int64_t ownProcessID = 0;
     PasteTiming timing;
+    // Runs the building of a clip set off the interface thread; when empty
+    // it is built in place (tests with a manual clock).
+    std::function<void(std::function<void()>)> background;
 };
 
 class PasteQueue : public QObject {
@@ -52,14 +56,18 @@ public:
     struct Phase {
         enum class Kind { pasting, stopped, idle, preparing, ready, finished };
         Kind kind = Kind::idle;
-        // pasting: pieces done so far; stopped: the first piece not pasted.
+        // pasting: pieces done so far; stopped: the first piece not pasted;
+        // preparing: steps drawn so far.
         std::size_t count = 0;
         // stopped: the reason shown to the user.
         std::string why;
+        // preparing: steps to draw in all (0 until the first is drawn).
+        std::size_t total = 0;
 
         static Phase of(Kind k) { return {k, 0, {}}; }
         static Phase pasting(std::size_t done) { return {Kind::pasting, done, {}}; }
         static Phase stopped(std::size_t at, std::string why) { return {Kind::stopped, at, std::move(why)}; }
+        static Phase preparing(std::size_t drawn, std::size_t total) { return {Kind::preparing, drawn, {}, total}; }
         bool is(Kind k) const { return kind == k; }
         friend bool operator==(const Phase&, const Phase&) = default;
     };
@@ -67,7 +75,10 @@ public:
     using Services = PasteQueueServices;
 
     // Builds the clip set when the preparation gets to it; none when the
-    // guide is gone by then. May throw; the message reaches onFailure.
+    // guide is gone by then. May throw; the message reaches onFailure. With
+    // a background runner it runs there: it must then read only what it
+    // owns. Steps drawn are reported to the phase; a Cancel stops the
+    // drawing within a step.
     using ClipSetSource = std::function<std::optional<ClipSet>()>;
 
     static constexpr double kPreparePause = 0.03;
@@ -99,6 +110,11 @@ public:
     // Shows the panel, then builds and arms the set after a short pause (so
     // the panel draws before the pictures are rendered). Ignored while pasting.
     void prepare(ClipSetSource source);
+    // The same, where `start` runs on the interface thread when the
+    // preparation gets to it and answers the building to run (none: the
+    // guide is gone and nothing gets armed).
+    using ClipSetStart = std::function<ClipSetSource()>;
+    void prepareFrom(ClipSetStart start);
     // Starts or resumes a run when armed; otherwise does nothing.
     void startPasting();
     // Forgets the set, stops everything, releases the shortcut and hides the panel.
@@ -134,6 +150,7 @@ private:
     std::unique_ptr<PasteTimer> preparation_;
     std::unique_ptr<PasteTimer> linger_;
     std::uint64_t preparationNumber_ = 0;
+    std::shared_ptr<std::atomic<bool>> preparationCancel_;
 };
 
 } // namespace quorva

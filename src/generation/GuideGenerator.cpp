@@ -11,6 +11,7 @@
 #include "generation/StepBuilding.h"
 #include "generation/StepDetection.h"
 #include "generation/VisibleChange.h"
+#include "model/AtomicFile.h"
 #include "model/Logger.h"
 #include "model/PrivateField.h"
 #include "model/SharedJsonCoders.h"
@@ -185,6 +186,24 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
     guide.templateTitle = title;
     guide.goalHint = hint;
 
+    // A guide that can't be read (damaged, or from a later version) holds
+    // the user's title and edits: it is kept under a name of its own first,
+    // never over an earlier copy.
+    const auto existing = folder / generation::kGuideFile;
+    if (std::error_code ec; std::filesystem::is_regular_file(std::filesystem::symlink_status(existing, ec))) {
+        bool readable = false;
+        try {
+            sharedJSONDecoder().read<Guide>(existing);
+            readable = true;
+        } catch (const std::exception&) {
+        }
+        if (!readable) {
+            const auto copy = setAsideWithoutOverwriting(existing, ".corrupt");
+            if (!copy)
+                throw StoreError::corrupt(generation::kGuideFile);
+            Logger("Generation").error("The unreadable guide of {} was kept as {}", folder.string(), copy->string());
+        }
+    }
     sharedJSONEncoder().write(guide, folder / generation::kGuideFile);
     progress(generation::kDoneMessage, 1.0);
     return guide;

@@ -9,7 +9,9 @@ namespace quorva {
 
 std::string displayTitle(const SessionSummary& session)
 {
-    return session.guideTitle.value_or("Untitled recording");
+    if (session.guideTitle)
+        return *session.guideTitle;
+    return session.recovered ? "Recovered recording" : "Untitled recording";
 }
 
 bool containsIgnoringCase(const std::string& text, const std::string& query)

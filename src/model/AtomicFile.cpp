@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,6 +349,20 @@ std::optional<fs::path> resolveInside(const fs::path& folder, std::string_view r
     if (!isSafeRelativePath(relative))
         return std::nullopt;
     return folder / fs::path(std::string(relative));
+}
+
+std::optional<fs::path> setAsideWithoutOverwriting(const fs::path& file, std::string_view suffix)
+{
+    for (int n = 1; n < 10000; ++n) {
+        fs::path copy = file;
+        copy += std::string(suffix) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        // RENAME_NOREPLACE: an earlier copy is never replaced, even by a racing process.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0)
+            return copy;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace quorva

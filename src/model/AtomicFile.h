@@ -62,6 +62,13 @@ bool isAtomicWriteLeftover(const std::filesystem::path& file);
 // below it). Returns how many were removed; never throws.
 std::size_t removeAtomicWriteLeftovers(const std::filesystem::path& folder);
 
+// Moves a damaged store out of the way under a name of its own, never over
+// an earlier copy: `file` + `suffix`, else `file` + `suffix` + "-2", "-3"...
+// Returns the copy's path, or nothing when the file could not be moved (it
+// then stays where it was). Never throws.
+std::optional<std::filesystem::path> setAsideWithoutOverwriting(const std::filesystem::path& file,
+                                                                std::string_view suffix);
+
 // Reads a whole file. Throws std::system_error when it cannot be opened or read.
 std::string readFile(const std::filesystem::path& path);
 

@@ -36,14 +36,20 @@ void FolderStore::load()
             throw std::runtime_error("no folder list");
     } catch (const std::exception& error) {
         // Keep the unreadable value where the next save cannot overwrite it.
-        defaults_.setData(unreadableKey, *bytes);
-        log().error("The saved library folders could not be read ({}); kept under {}", error.what(),
-                    unreadableKey);
+        std::string key = unreadableKey;
+        for (int n = 2; defaults_.contains(key); ++n)
+            key = std::string(unreadableKey) + "-" + std::to_string(n);
+        defaults_.setData(key, *bytes);
+        defaults_.remove(settingsKey);
+        setAsideKey_ = key;
+        log().error("The saved library folders could not be read ({}); kept under {}", error.what(), key);
         return;
     }
 
-    // One bad entry costs that entry only: the others are kept.
+    // One bad entry hides that entry only: it is kept as stored, with the
+    // guides filed in it, and written back on every save.
     std::set<Uuid> known;
+    std::set<std::string> hidden;
     const Json& list = saved["folders"];
     for (std::size_t i = 0; i < list.size(); ++i) {
         try {
@@ -51,7 +57,10 @@ void FolderStore::load()
             if (known.insert(folder.id).second)
                 folders_.push_back(std::move(folder));
         } catch (const DecodingError& error) {
-            log().error("Skipped an unreadable library folder: {}", error.what());
+            log().error("Kept an unreadable library folder as stored: {}", error.what());
+            unreadableFolders_.push_back(list[i]);
+            if (list[i].is_object() && list[i].contains("id") && list[i]["id"].is_string())
+                hidden.insert(list[i]["id"].get<std::string>());
         }
     }
 
@@ -61,6 +70,8 @@ void FolderStore::load()
             auto folderID = folder.is_string() ? Uuid::fromString(folder.get<std::string>()) : std::nullopt;
             if (guideID && folderID && known.contains(*folderID))
                 assignments_.emplace(*guideID, *folderID);
+            else if (guideID && folder.is_string() && hidden.contains(folder.get<std::string>()))
+                unreadableAssignments_.emplace(*guideID, folder.get<std::string>());
         }
     }
 }
@@ -69,7 +80,12 @@ void FolderStore::save()
 {
     Json saved = Json::object();
     saved["folders"] = JsonCoder<std::vector<GuideFolder>>::encode(folders_);
+    for (const auto& raw : unreadableFolders_)
+        saved["folders"].push_back(raw);
     Json map = Json::object();
+    for (const auto& [guide, folder] : unreadableAssignments_)
+        if (!assignments_.contains(guide))
+            map[guide.toString()] = folder;
     for (const auto& [guide, folder] : assignments_)
         map[guide.toString()] = folder.toString();
     saved["assignments"] = std::move(map);
@@ -145,8 +161,10 @@ void FolderStore::pruneFolderAssignments(const std::set<Uuid>& guideIDs)
 {
     auto assignments = assignments_;
     std::size_t removed = 0;
-    for (const auto& id : guideIDs)
+    for (const auto& id : guideIDs) {
         removed += assignments.erase(id);
+        removed += unreadableAssignments_.erase(id);
+    }
     if (removed == 0)
         return;
     setAssignments(std::move(assignments));

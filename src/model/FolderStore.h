@@ -21,7 +21,8 @@ class FolderStore : public QObject {
 public:
     static constexpr const char* settingsKey = "guides.folders"; // settings::guidesFolders
     // Where a stored value that could not be read at all is kept, so that the
-    // next save does not destroy it.
+    // next save does not destroy it ("-2", "-3"... after it for later ones:
+    // an earlier copy is never overwritten).
     static constexpr const char* unreadableKey = "guides.folders.unreadable";
 
     explicit FolderStore(UserDefaults& defaults, QObject* parent = nullptr);
@@ -45,6 +46,13 @@ public:
 
     void save();
 
+    // What could not be read at start, for the user's notice: the settings
+    // key a wholly unreadable value was set aside under, and how many
+    // folders are hidden because they could not be read (they and the
+    // guides filed in them are kept as stored and written back on every save).
+    const std::optional<std::string>& setAsideKey() const { return setAsideKey_; }
+    std::size_t unreadableFolderCount() const { return unreadableFolders_.size(); }
+
 signals:
     void foldersChanged();
     void assignmentsChanged();
@@ -55,6 +63,11 @@ private:
     UserDefaults& defaults_;
     std::vector<GuideFolder> folders_;
     std::map<Uuid, Uuid> assignments_;
+    // Folders that could not be read (an icon of a later version, say), as
+    // stored, and the guides filed in them.
+    std::vector<Json> unreadableFolders_;
+    std::map<Uuid, std::string> unreadableAssignments_;
+    std::optional<std::string> setAsideKey_;
 };
 
 } // namespace quorva

@@ -27,22 +27,87 @@ fs::path SessionStore::defaultRoot()
     return base / "Quorva" / "Sessions";
 }
 
-std::vector<SessionSummary> SessionStore::listSessions() const
+namespace {
+
+std::vector<fs::path> entriesByName(const fs::path& root)
 {
-    std::vector<SessionSummary> out;
+    std::vector<fs::path> entries;
     std::error_code ec;
-    fs::directory_iterator it(root_, ec);
+    fs::directory_iterator it(root, ec);
     if (ec)
-        return out;
+        return entries;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        if (auto summary = loadSessionSummary(it->path()))
-            out.push_back(std::move(*summary));
+        entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Of several folders holding one identifier, the one listed: the folder
+// named by it, else the first by name.
+bool preferredOver(const SessionSummary& candidate, const SessionSummary& kept)
+{
+    const std::string name = candidate.id.toString();
+    return candidate.directory.filename() == name && kept.directory.filename() != name;
+}
+
+} // namespace
+
+std::vector<SessionSummary> SessionStore::listSessions() const
+{
+    std::vector<SessionSummary> out;
+    std::map<Uuid, std::size_t> byID;
+    for (const auto& entry : entriesByName(root_)) {
+        auto summary = loadSessionSummary(entry);
+        if (!summary)
+            continue;
+        if (const auto it = byID.find(summary->id); it != byID.end()) {
+            if (preferredOver(*summary, out[it->second]))
+                out[it->second] = std::move(*summary);
+            continue;
+        }
+        byID.emplace(summary->id, out.size());
+        out.push_back(std::move(*summary));
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const SessionSummary& a, const SessionSummary& b) { return a.createdAt > b.createdAt; });
     return out;
+}
+
+SessionStore::Problems SessionStore::problems() const
+{
+    Problems problems;
+    std::map<Uuid, SessionSummary> kept;
+    std::vector<SessionSummary> all;
+    for (const auto& entry : entriesByName(root_)) {
+        std::error_code ec;
+        if (!fs::is_directory(entry, ec))
+            continue;
+        const fs::path manifest = entry / RecordingFiles::manifest;
+        if (!fs::exists(manifest, ec))
+            continue;
+        auto summary = loadSessionSummary(entry);
+        if (!summary) {
+            problems.unreadableManifests.push_back(manifest);
+            continue;
+        }
+        const fs::path guide = entry / RecordingFiles::guide;
+        if (!summary->guideTitle && fs::exists(guide, ec))
+            problems.unreadableGuides.push_back(guide);
+        const auto it = kept.find(summary->id);
+        if (it == kept.end())
+            kept.emplace(summary->id, *summary);
+        else if (preferredOver(*summary, it->second)) {
+            problems.duplicateFolders.push_back(it->second.directory);
+            it->second = *summary;
+        } else {
+            problems.duplicateFolders.push_back(summary->directory);
+        }
+    }
+    std::sort(problems.duplicateFolders.begin(), problems.duplicateFolders.end());
+    return problems;
 }
 
 std::optional<SessionSummary> SessionStore::loadSessionSummary(const fs::path& folder)
@@ -72,6 +137,10 @@ std::optional<SessionSummary> SessionStore::loadSessionSummary(const fs::path& f
     s.duration = manifest.duration;
     s.frameCount = static_cast<std::int64_t>(manifest.frames.size());
     s.hasAudio = manifest.audioFile.has_value();
+    {
+        std::error_code ec;
+        s.recovered = fs::exists(folder / RecordingFiles::recoveredMarker, ec);
+    }
 
     if (guide) {
         s.guideTitle = guide->title;

@@ -24,6 +24,12 @@ inline constexpr const char* guide = "guide.json";
 inline constexpr const char* uploads = "uploads";
 inline constexpr const char* pipelineDebug = "pipeline-debug.json";
 inline constexpr const char* polishDebug = "polish-debug.json";
+// The manifest of a recording still running, saved at intervals so that a
+// recording cut off (crash, kill, power loss) can be recovered at the next
+// start; replaced by "manifest.json" when the recording stops.
+inline constexpr const char* progressManifest = "manifest.partial.json";
+// Present in a recording recovered that way (its row says so until it has a guide).
+inline constexpr const char* recoveredMarker = "recovered";
 } // namespace RecordingFiles
 
 // One library row per recording, rebuilt from its files on every listing.
@@ -38,6 +44,7 @@ struct SessionSummary {
     std::optional<std::int64_t> stepCount;
     std::optional<std::string> appName;
     std::optional<std::string> thumbnailFile; // relative to `directory`
+    bool recovered = false;                   // recovered after the application ended during the recording
 
     friend bool operator==(const SessionSummary&, const SessionSummary&) = default;
 };
@@ -57,8 +64,26 @@ public:
     std::filesystem::path folderFor(const Uuid& id) const { return root_ / id.toString(); }
 
     // All recordings with a readable manifest, newest first (stable for equal
-    // times). Never fails: an unlistable folder gives an empty list.
+    // times), one row per identifier (see problems()). Never fails: an
+    // unlistable folder gives an empty list.
     std::vector<SessionSummary> listSessions() const;
+
+    // What the listing leaves out or shows incompletely, for the user's
+    // notice: recordings whose "manifest.json" exists but can't be read (not
+    // listed), whose "guide.json" exists but can't be read (listed without
+    // their guide), and folders holding a recording whose identifier another
+    // folder already holds (the folder named by the identifier is listed,
+    // else the first by name). Nothing is changed on disk. Never fails.
+    struct Problems {
+        std::vector<std::filesystem::path> unreadableManifests;
+        std::vector<std::filesystem::path> unreadableGuides;
+        std::vector<std::filesystem::path> duplicateFolders;
+        bool empty() const
+        {
+            return unreadableManifests.empty() && unreadableGuides.empty() && duplicateFolders.empty();
+        }
+    };
+    Problems problems() const;
 
     // Nothing when the folder has no readable manifest. Never fails. Removes
     // the temporary files left in the folder by interrupted saves.

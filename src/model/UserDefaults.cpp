@@ -30,22 +30,48 @@ bool isData(const UserDefaults::Value& value)
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file))
 {
-    auto bytes = tryReadFile(*file_);
-    if (!bytes)
+    removeAtomicWriteLeftovers(file_->parent_path());
+    std::error_code ec;
+    const auto status = fs::symlink_status(*file_, ec);
+    if (ec || !fs::exists(status))
         return;
+    if (fs::is_symlink(status)) {
+        // As with every other store: a link is never replaced by a file of our own.
+        writable_ = false;
+        problem_ = Problem{*file_, std::nullopt,
+                           "it is a symbolic link, which Quorva reads but does not change: changed settings last "
+                           "until Quorva ends"};
+        log().error("Settings file {} is a symbolic link: read, never written", file_->string());
+    }
+    std::string bytes;
     try {
-        Value json = parseJsonText(*bytes);
+        bytes = readFile(*file_);
+    } catch (const std::exception& error) {
+        writable_ = false;
+        problem_ = Problem{*file_, std::nullopt,
+                           std::string("it cannot be read (") + error.what()
+                               + "): it is left as it is, and changed settings last until Quorva ends"};
+        log().error("Settings file {} cannot be read ({}); it is never written", file_->string(), error.what());
+        return;
+    }
+    try {
+        Value json = parseJsonText(bytes);
         if (!json.is_object())
             throw std::runtime_error("not a JSON object");
         for (auto& [key, value] : json.items())
             values_.emplace(key, value);
     } catch (const std::exception& error) {
-        fs::path aside = *file_;
-        aside += ".corrupt";
-        std::error_code ec;
-        fs::rename(*file_, aside, ec);
-        log().error("Settings file {} could not be read ({}); set aside as {}", file_->string(), error.what(),
-                    aside.string());
+        values_.clear();
+        if (!writable_) {
+            log().error("Settings file {} could not be read ({})", file_->string(), error.what());
+            return;
+        }
+        const auto aside = setAsideWithoutOverwriting(*file_, ".corrupt");
+        if (!aside)
+            writable_ = false; // it stays, so it is never overwritten
+        problem_ = Problem{*file_, aside, "it is damaged, so Quorva started with standard settings"};
+        log().error("Settings file {} could not be read ({}); {}", file_->string(), error.what(),
+                    aside ? "set aside as " + aside->string() : std::string("left in place, never written"));
     }
 }
 
@@ -156,7 +182,7 @@ void UserDefaults::store(std::string_view key, std::optional<Value> value)
             values_.erase(it);
         else
             return;
-        if (file_) {
+        if (file_ && writable_) {
             Value json = Value::object();
             for (const auto& [k, v] : values_)
                 json[k] = v;
@@ -164,7 +190,9 @@ void UserDefaults::store(std::string_view key, std::optional<Value> value)
                 std::error_code ec;
                 fs::create_directories(file_->parent_path(), ec);
                 // The settings can hold the service's signing key: readable by the owner only.
-                writeFileAtomically(*file_, json.dump(2) + "\n", kPrivateFileWrite);
+                // Compact: the file's size follows its content, whatever the nesting.
+                writeFileAtomically(*file_, json.dump() + "\n",
+                                    AtomicWriteOptions{FileAccess::ownerOnly, true, false});
             } catch (const std::exception& error) {
                 log().error("Settings could not be saved to {}: {}", file_->string(), error.what());
             }

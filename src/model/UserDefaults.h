@@ -26,7 +26,10 @@ public:
     using ObserverId = std::uint64_t;
 
     // Reads `file` when it exists. A file that is not a JSON object is set
-    // aside as "<name>.corrupt" (never overwritten) and the store starts empty.
+    // aside as "<name>.corrupt" (or "<name>.corrupt-2" and on: an earlier copy
+    // is never overwritten) and the store starts empty. A file that exists
+    // but cannot be read, and a symbolic link in place of the file, are left
+    // as they are and never written (changes then last until the end).
     explicit UserDefaults(std::filesystem::path file);
 
     // In memory only: nothing is read or written (tests).
@@ -60,11 +63,24 @@ public:
 
     const std::optional<std::filesystem::path>& file() const { return file_; }
 
+    // What was wrong with the settings file when it was read, for the user:
+    // the file, and where the damaged copy went (none when it stayed: a file
+    // that cannot be read, or a symbolic link, which is read but never
+    // replaced). A file in that state is never written.
+    struct Problem {
+        std::filesystem::path file;
+        std::optional<std::filesystem::path> copy;
+        std::string reason;
+    };
+    const std::optional<Problem>& problem() const { return problem_; }
+
 private:
     UserDefaults() = default;
     void store(std::string_view key, std::optional<Value> value);
 
     std::optional<std::filesystem::path> file_;
+    std::optional<Problem> problem_;
+    bool writable_ = true;
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
     std::map<ObserverId, Observer> observers_;

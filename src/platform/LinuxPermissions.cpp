@@ -159,9 +159,26 @@ bool enableAccessibility()
     return reply.m != nullptr;
 }
 
-// Counts the sound server's recording sources; none when no server answers.
-std::optional<int> soundSources()
+// One turn of the sound server's loop that waits no later than `deadline`;
+// false when the loop failed or the deadline passed.
+bool iterateUntil(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline)
 {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return false;
+    if (pa_mainloop_prepare(loop, int(std::min<std::int64_t>(left.count(), 100'000))) < 0)
+        return false;
+    if (pa_mainloop_poll(loop) < 0)
+        return false;
+    return pa_mainloop_dispatch(loop) >= 0;
+}
+
+} // namespace
+
+std::optional<int> soundSourceCount(std::chrono::milliseconds deadline)
+{
+    // A server that accepts and never answers is given up on at the deadline.
+    const auto giveUp = std::chrono::steady_clock::now() + deadline;
     std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
     if (!loop)
         return std::nullopt;
@@ -173,10 +190,10 @@ std::optional<int> soundSources()
         const pa_context_state_t state = pa_context_get_state(context.get());
         if (state == PA_CONTEXT_READY)
             break;
-        if (!PA_CONTEXT_IS_GOOD(state))
+        if (!PA_CONTEXT_IS_GOOD(state) || !iterateUntil(loop.get(), giveUp)) {
+            pa_context_disconnect(context.get());
             return std::nullopt;
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
-            return std::nullopt;
+        }
     }
     struct Count {
         int sources = 0;
@@ -196,14 +213,22 @@ std::optional<int> soundSources()
         pa_context_disconnect(context.get());
         return std::nullopt;
     }
+    bool answered = true;
     while (!count.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
+        if (!iterateUntil(loop.get(), giveUp)) {
+            answered = false;
             break;
+        }
     }
+    pa_operation_cancel(operation);
     pa_operation_unref(operation);
     pa_context_disconnect(context.get());
+    if (!answered && !count.done)
+        return std::nullopt;
     return count.sources;
 }
+
+namespace {
 
 bool defaultLaunch(const std::vector<std::string>& argv)
 {
@@ -258,7 +283,7 @@ PermissionStatus LinuxPermissions::status(PermissionKind kind)
     case PermissionKind::accessibility:
         return accessibilityEnabled().value_or(false) ? PermissionStatus::granted : PermissionStatus::notGranted;
     case PermissionKind::microphone: {
-        const auto sources = soundSources();
+        const auto sources = soundSourceCount();
         return sources && *sources > 0 ? PermissionStatus::granted : PermissionStatus::notGranted;
     }
     }

@@ -2,7 +2,9 @@
 
 #include "platform/PermissionPlatform.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ public:
 private:
     Launcher launcher_;
 };
+
+// Counts the sound server's recording sources; none when no server answers
+// within `deadline` (connecting and listing together).
+std::optional<int> soundSourceCount(std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
 
 // Whether a program of that name is on PATH (an absolute path is checked as is).
 bool programOnPath(const std::string& name);

@@ -32,7 +32,11 @@ GoogleCredential GoogleCredential::decode(const std::string& bytes)
         throw bad();
     credential.refreshToken = json["refreshToken"].get<std::string>();
     credential.accessToken = json["accessToken"].get<std::string>();
-    credential.accessTokenExpiry = dateFromReferenceSeconds(json["accessTokenExpiry"].get<double>());
+    try {
+        credential.accessTokenExpiry = dateFromReferenceSeconds(json["accessTokenExpiry"].get<double>());
+    } catch (const std::out_of_range&) {
+        throw bad();
+    }
     for (const auto& scope : json["scopes"]) {
         if (!scope.is_string())
             throw bad();

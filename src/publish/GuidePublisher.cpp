@@ -1,6 +1,7 @@
 #include "publish/GuidePublisher.h"
 
 #include "model/JsonCoding.h"
+#include "model/Logger.h"
 #include "model/UserDefaults.h"
 #include "publish/GoogleAuthorizer.h"
 #include "publish/GoogleDrive.h"
@@ -12,6 +13,12 @@ namespace quorva {
 
 namespace {
 const char* const kPublishedKey = "published.guides";
+
+const Logger& log()
+{
+    static const Logger logger("Publishing");
+    return logger;
+}
 
 std::string lower(std::string text)
 {
@@ -107,8 +114,12 @@ GuidePublisher::~GuidePublisher()
 
 void GuidePublisher::load()
 {
-    std::optional<nlohmann::json> list = defaults_.object(kPublishedKey);
-    if (list && list->is_object() && list->contains("@data")) { // stored as raw bytes
+    const std::optional<nlohmann::json> stored = defaults_.object(kPublishedKey);
+    if (!stored)
+        return;
+    std::optional<nlohmann::json> list = stored;
+    if (list->is_object() && list->contains("@data")) { // stored as raw bytes
+        list.reset();
         if (const auto bytes = defaults_.data(kPublishedKey)) {
             try {
                 list = parseJsonText(*bytes);
@@ -117,8 +128,19 @@ void GuidePublisher::load()
             }
         }
     }
-    if (!list || !list->is_array())
+    if (!list || !list->is_array()) {
+        // Not a list of records: the value is set aside under a key of its own
+        // (never over an earlier one) before anything writes the key again,
+        // so no record of a public link is lost, and the user is told.
+        std::string key = std::string(kPublishedKey) + ".corrupt";
+        for (int n = 2; defaults_.contains(key); ++n)
+            key = std::string(kPublishedKey) + ".corrupt-" + std::to_string(n);
+        defaults_.setObject(key, *stored);
+        defaults_.remove(kPublishedKey);
+        setAsideKey_ = key;
+        log().error("The published guides in the settings are not a list; set aside as \"{}\"", key);
         return;
+    }
     std::vector<PublishedGuide> records;
     for (const auto& item : *list) {
         try {

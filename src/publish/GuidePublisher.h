@@ -111,6 +111,13 @@ private:
     std::optional<Reach> reachOrAnswer(bool upload, const Done& done) const;
     void load();
     void changed();
+
+public:
+    // The settings key under which a damaged list of published guides was
+    // set aside at start (its value as it was stored), for the user's notice.
+    const std::optional<std::string>& setAsideKey() const { return setAsideKey_; }
+
+private:
     void runInBackground(std::function<Outcome()> work, std::function<void(Outcome&)> onMain, Done done);
 
     IntegrationStore* integrations_ = nullptr;
@@ -118,6 +125,7 @@ private:
     std::shared_ptr<TaskRunner> runner_;
     std::map<Uuid, PublishedGuide> published_;
     std::vector<nlohmann::json> unreadable_; // kept as stored, written back on save
+    std::optional<std::string> setAsideKey_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -36,13 +36,17 @@ IntegrationStore::IntegrationStore(std::shared_ptr<IntegrationAuthorizer> author
         }
     }
     bool dropped = false;
+    bool probe = false;
     for (const auto& [key, account] : saved) {
         if (key != providerIdentifier(IntegrationProvider::googleDrive))
             continue;
-        if (authorizer_ && authorizer_->credentialIsGone(IntegrationProvider::googleDrive)) {
+        // The keyring is asked off the interface thread when there is a
+        // worker (its service may be slow to answer, or not answer).
+        if (authorizer_ && !runner_ && authorizer_->credentialIsGone(IntegrationProvider::googleDrive)) {
             dropped = true;
             continue;
         }
+        probe = authorizer_ && runner_;
         connections_[IntegrationProvider::googleDrive] =
             IntegrationConnection::connected(account.empty() ? std::nullopt : std::optional(account));
         if (const auto it = folders.find(key); it != folders.end())
@@ -50,6 +54,37 @@ IntegrationStore::IntegrationStore(std::shared_ptr<IntegrationAuthorizer> author
     }
     if (dropped)
         persist();
+    if (probe)
+        probeKeyring();
+}
+
+void IntegrationStore::probeKeyring()
+{
+    static constexpr auto drive = IntegrationProvider::googleDrive;
+    const unsigned generation = bump(drive);
+    auto authorizer = authorizer_;
+    auto runner = runner_;
+    std::weak_ptr<bool> alive = alive_;
+    runner_->background([this, authorizer, runner, alive, generation] {
+        bool gone = false;
+        try {
+            gone = authorizer->credentialIsGone(drive);
+        } catch (...) {
+        }
+        if (!gone)
+            return;
+        runner->post([this, alive, generation] {
+            // A connect, cancel or disconnect since then has the last word.
+            const auto living = alive.lock();
+            if (!living || !*living || generation_[drive] != generation ||
+                connection(drive).kind != IntegrationConnection::Kind::connected)
+                return;
+            connections_.erase(drive);
+            storageFolders_.erase(drive);
+            persist();
+            notify();
+        });
+    });
 }
 
 IntegrationStore::~IntegrationStore()

@@ -63,6 +63,8 @@ private:
     };
     void notify();
     unsigned bump(IntegrationProvider provider) { return ++generation_[provider]; }
+    // Drops the saved connection when the keyring no longer holds its credential.
+    void probeKeyring();
     // Cancels the provider's sign-in under way, so that its late answer is
     // ignored, and leaves the provider not connected (nothing saved yet).
     void stopConnecting(IntegrationProvider provider);

@@ -1,5 +1,8 @@
 #include "publish/IntegrationTypes.h"
 
+#include <cmath>
+#include <stdexcept>
+
 namespace quorva {
 
 std::string providerIdentifier(IntegrationProvider provider)
@@ -123,6 +126,10 @@ double secondsSinceReferenceDate(std::chrono::system_clock::time_point date)
 
 std::chrono::system_clock::time_point dateFromReferenceSeconds(double seconds)
 {
+    // The clock counts nanoseconds in 64 bits: about 292 years either side of 1970.
+    constexpr double kLimit = 9.0e9;
+    if (!std::isfinite(seconds) || std::fabs(seconds + kReferenceOffset) > kLimit)
+        throw std::out_of_range("stored date out of range");
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::duration<double>(seconds + kReferenceOffset)));
 }

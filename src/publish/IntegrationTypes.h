@@ -121,6 +121,8 @@ public:
 // Seconds since 1 January 2001 UTC, the stored form of dates in the
 // settings and the credential.
 double secondsSinceReferenceDate(std::chrono::system_clock::time_point date);
+// Throws std::out_of_range for a value the clock cannot hold (not finite, or
+// beyond about 292 years from 1970).
 std::chrono::system_clock::time_point dateFromReferenceSeconds(double seconds);
 
 } // namespace quorva

@@ -49,7 +49,13 @@ std::filesystem::path writeGuidePDFForSharing(GuideDocument& document, const Use
         throw std::system_error(errno, std::generic_category(), "The folder for the PDF couldn't be made");
     const std::filesystem::path folder = pattern;
     const auto file = folder / (safeFileName(document.guide().title) + ".pdf");
-    return writeGuidePDF(document, file, defaults).path;
+    try {
+        return writeGuidePDF(document, file, defaults).path;
+    } catch (...) {
+        std::error_code ignored; // a failed or cancelled share leaves no folder behind
+        std::filesystem::remove_all(folder, ignored);
+        throw;
+    }
 }
 
 void removeOldSharedPDFs(std::chrono::seconds age)
@@ -76,7 +82,8 @@ std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefault
 
 void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults,
                                  std::shared_ptr<DesktopHandoff> desktop, ShareDone done,
-                                 std::function<void(std::function<void()>)> executor)
+                                 std::function<void(std::function<void()>)> executor,
+                                 std::function<void(double)> progress, std::shared_ptr<const std::atomic<bool>> cancel)
 {
     // The worker reads a copy: the open document stays the interface thread's.
     auto copy = std::make_shared<GuideDocument>(document.sessionID(), document.directory());
@@ -84,20 +91,41 @@ void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& de
     renderfonts::ensureLoaded(); // on this thread, before any drawing
     if (!executor)
         executor = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    if (!cancel)
+        cancel = std::make_shared<std::atomic<bool>>(false);
     const UserDefaults* settings = &defaults;
-    executor([copy = std::move(copy), settings, desktop = std::move(desktop), done = std::move(done)]() mutable {
+    executor([copy = std::move(copy), settings, desktop = std::move(desktop), done = std::move(done),
+              progress = std::move(progress), cancel = std::move(cancel)]() mutable {
         std::optional<std::filesystem::path> file;
         std::string error;
         try {
             removeOldSharedPDFs();
+            RenderWatch watch(
+                [progress](std::size_t drawn, std::size_t total) {
+                    if (!progress || total == 0)
+                        return;
+                    const double fraction = double(drawn) / double(total);
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(), [progress, fraction] { progress(fraction); },
+                        Qt::QueuedConnection);
+                },
+                cancel.get());
             file = writeGuidePDFForSharing(*copy, *settings);
+        } catch (const RenderCancelled&) {
         } catch (const std::exception& failure) {
             error = failure.what();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [copy = std::move(copy), desktop = std::move(desktop), done = std::move(done), file, error]() mutable {
+            [copy = std::move(copy), desktop = std::move(desktop), done = std::move(done), cancel, file,
+             error]() mutable {
                 copy.reset(); // made on the interface thread, and let go there
+                if (file && cancel->load()) {
+                    // Cancelled after the last step: the finished file goes too.
+                    std::error_code ignored;
+                    std::filesystem::remove_all(file->parent_path(), ignored);
+                    file.reset();
+                }
                 if (file && desktop) {
                     desktop->openFile(*file);
                     desktop->revealFile(*file);

@@ -4,6 +4,7 @@
 // written into a private temporary folder (0700) and handed to the desktop:
 // opened with the default application and shown in the file manager.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -50,11 +51,17 @@ std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefault
 // The same without making the interface thread wait: the guide as it is now
 // is copied, the PDF is written by `executor` (the shared thread pool when
 // empty), and on the interface thread the file is opened and revealed and
-// `done` gets the file, or nothing and the message the user reads. Throws
-// only when the guide can't be copied.
+// `done` gets the file, or nothing and the message the user reads. Steps
+// drawn are reported to `progress` (0...1) on the interface thread. Once
+// `cancel` holds, the drawing stops within a step, the share's folder is
+// removed and `done` gets nothing and an empty message. The PDF appears
+// under its name only when it is complete. Throws only when the guide can't
+// be copied.
 using ShareDone = std::function<void(std::optional<std::filesystem::path> file, const std::string& error)>;
 void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults,
                                  std::shared_ptr<DesktopHandoff> desktop, ShareDone done,
-                                 std::function<void(std::function<void()>)> executor = {});
+                                 std::function<void(std::function<void()>)> executor = {},
+                                 std::function<void(double)> progress = {},
+                                 std::shared_ptr<const std::atomic<bool>> cancel = {});
 
 } // namespace quorva

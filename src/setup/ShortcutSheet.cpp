@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorva {
 
 namespace {
@@ -241,6 +243,21 @@ void ShortcutSheet::refresh()
     for (const auto& refresher : refreshers_)
         refresher();
     adjustSize();
+    // A message that wraps may get fewer lines' height than its text takes
+    // at the sheet's fixed width (its size hint is measured wider): the
+    // sheet grows until every message shows whole.
+    for (int round = 0; round < 3; ++round) {
+        layout()->activate();
+        int missing = 0;
+        for (auto* message : findChildren<QLabel*>()) {
+            if (!message->objectName().endsWith("Message") || !message->isVisible())
+                continue;
+            missing = std::max(missing, message->heightForWidth(message->width()) - message->height());
+        }
+        if (missing <= 0)
+            break;
+        resize(width(), height() + missing);
+    }
 }
 
 bool ShortcutSheet::eventFilter(QObject* watched, QEvent* event)

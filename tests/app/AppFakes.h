@@ -17,7 +17,7 @@
 #include "model/UserDefaults.h"
 #include "model/AtomicFile.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <deque>
 #include <filesystem>
@@ -32,8 +32,9 @@
 
 namespace quorva::test {
 
-// A GUI application (the guide pipeline draws and reads pictures), on the
-// offscreen platform unless the environment names one.
+// A widgets application (the guide pipeline draws and reads pictures, the
+// shell shows windows), on the offscreen platform unless the environment
+// names one.
 inline void ensureQtApplication()
 {
     if (!QCoreApplication::instance()) {
@@ -42,7 +43,7 @@ inline void ensureQtApplication()
         static int argc = 1;
         static char name[] = "quorva_app_tests";
         static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
+        new QApplication(argc, argv);
     }
 }
 
@@ -128,7 +129,9 @@ public:
                     next = timer;
             if (!next)
                 break;
-            wall += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(next->due - clock));
+            // Rounded, not truncated: the doubles of the clock must not let
+            // the wall time drift below whole seconds.
+            wall += std::chrono::round<Date::duration>(std::chrono::duration<double>(next->due - clock));
             clock = next->due;
             if (next->repeating)
                 next->due += next->interval;
@@ -138,7 +141,7 @@ public:
             drain();
             std::erase_if(timers, [](const auto& t) { return t->cancelled; });
         }
-        wall += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(end - clock));
+        wall += std::chrono::round<Date::duration>(std::chrono::duration<double>(end - clock));
         clock = end;
     }
 
@@ -212,6 +215,8 @@ public:
         std::int64_t width = 1920;
         std::vector<std::pair<bool, RecordTarget>> starts;
         std::vector<Uuid> stopped;
+        // What the running recording asks for (the disk is almost full).
+        std::optional<std::string> stopRequest;
         // Writes the stopped recording's folder instead of the plain one.
         std::function<void(const std::filesystem::path& folder, const Uuid& id)> writeFolder;
     };
@@ -234,6 +239,7 @@ public:
         return id_;
     }
     std::vector<std::string> warnings() const override { return script_.warnings; }
+    std::optional<std::string> stopRequest() const override { return script_.stopRequest; }
 
 private:
     SessionStore store_;
@@ -582,13 +588,13 @@ struct AppHarness {
     std::unique_ptr<AppState> make()
     {
         AppDependencies deps;
-        deps.defaults = &defaults;
+        deps.defaults = defaultsOverride ? defaultsOverride : &defaults;
         deps.store = store;
         deps.runtime = runtimeOverride ? runtimeOverride : &runtime;
         deps.recording = recordingBackend ? recordingBackend : &recording;
         deps.picker = &picker;
         deps.merging = &merging;
-        deps.permissions = &permissions;
+        deps.permissions = permissionsOverride ? permissionsOverride : &permissions;
         deps.hotKeys = hotKeyService ? hotKeyService : &hotKeys;
         deps.generation = generationDriver ? generationDriver : &generation;
         deps.polish = &polish;
@@ -624,6 +630,10 @@ struct AppHarness {
     RecordingBackend* recordingBackend = nullptr;
     // Replaces the fake trash when set (the real one).
     Trash* trashOverride = nullptr;
+    // Replaces the settings in memory when set (a settings file).
+    UserDefaults* defaultsOverride = nullptr;
+    // Replaces the fake permissions when set.
+    PermissionService* permissionsOverride = nullptr;
     FakePicker picker;
     FakeMerging merging;
     FakePermissions permissions;
@@ -641,7 +651,7 @@ struct AppHarness {
     std::shared_ptr<FakeFetcher> fetcher = std::make_shared<FakeFetcher>();
     std::shared_ptr<FakeUpdater> updater = std::make_shared<FakeUpdater>();
     double idleSeconds = 0;
-    std::function<void(GuideDocument&)> shareAction;
+    std::function<void(GuideDocument&, std::function<void(const std::string&)>)> shareAction;
     // The storage sign-in (none: this build can't sign in).
     std::shared_ptr<IntegrationAuthorizer> integrationAuthorizer;
     int relaunches = 0;

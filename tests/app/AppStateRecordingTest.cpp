@@ -131,6 +131,97 @@ TEST_F(AppStateRecording, RecordsListsSelectsAndGenerates)
     EXPECT_EQ(app->guideStatus(id), GuideStatus::completed);
 }
 
+TEST_F(AppStateRecording, ARecordingThatAsksToBeStoppedIsStoppedSavedAndTheReasonShown)
+{
+    auto app = h.make();
+    app->finishSetup();
+    app->toggleRecording(false);
+    h.runtime.drain();
+    h.picker.pick(RecordTarget::display(7));
+    h.runtime.drain();
+    ASSERT_EQ(app->phase().kind, RecordingPhase::Kind::recording);
+    h.runtime.advance(3);
+    EXPECT_EQ(app->phase().kind, RecordingPhase::Kind::recording);
+
+    const std::string reason = "The disk is almost full, so the recording was stopped to keep what it holds.";
+    h.recording.script.stopRequest = reason;
+    h.runtime.advance(1);
+    h.runtime.drain();
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+    ASSERT_EQ(h.recording.script.stopped.size(), 1u);
+    EXPECT_EQ(app->sessions().size(), 1u);
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->message, reason);
+}
+
+TEST_F(AppStateRecording, RecordingsCutOffAreRecoveredAtStartAndTheUserIsTold)
+{
+    // One recording cut off after it saved a frame, one before it saved anything.
+    const Uuid usable = Uuid::random();
+    const auto usableFolder = h.store.makeFramesFolder(usable);
+    writeRecording(h.store, usable, false, 2, 1.0, 1920);
+    std::filesystem::rename(usableFolder / "manifest.json", usableFolder / RecordingFiles::progressManifest);
+    const Uuid empty = Uuid::random();
+    const auto emptyFolder = h.store.makeFramesFolder(empty);
+
+    auto app = h.make();
+    ASSERT_EQ(app->sessions().size(), 1u);
+    EXPECT_EQ(app->sessions()[0].id, usable);
+    EXPECT_TRUE(app->sessions()[0].recovered);
+    EXPECT_EQ(h.trash.trashed, std::vector<std::filesystem::path>{emptyFolder});
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Recovered recording");
+    EXPECT_NE(app->alert()->message.find("Recovered recording"), std::string::npos);
+    EXPECT_NE(app->alert()->message.find(emptyFolder.string()), std::string::npos);
+
+    // Said once: the next start has nothing to tell.
+    app.reset();
+    auto again = h.make();
+    EXPECT_FALSE(again->alert());
+}
+
+TEST_F(AppStateRecording, ADamagedSettingsFileIsToldWithWhereItsCopyWent)
+{
+    const auto file = dir / "config" / "settings.json";
+    test::writeText(file, "{\"hasFinishedSetup\": tru");
+    UserDefaults settings(file);
+    h.defaultsOverride = &settings;
+    auto app = h.make();
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Settings file set aside");
+    EXPECT_NE(app->alert()->message.find((dir / "config" / "settings.json.corrupt").string()), std::string::npos)
+        << app->alert()->message;
+    EXPECT_EQ(readFile(dir / "config" / "settings.json.corrupt"), "{\"hasFinishedSetup\": tru");
+}
+
+TEST_F(AppStateRecording, DamagedRecordingFilesAreToldOnceAndKept)
+{
+    const Uuid damaged = Uuid::random();
+    writeRecording(h.store, damaged);
+    const auto manifest = h.store.folderFor(damaged) / "manifest.json";
+    test::writeText(manifest, "{damaged");
+    writeRecording(h.store, Uuid::random());
+
+    {
+        auto app = h.make();
+        EXPECT_EQ(app->sessions().size(), 1u);
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Some recordings can't be shown in full");
+        EXPECT_NE(app->alert()->message.find(manifest.parent_path().string()), std::string::npos);
+    }
+    EXPECT_EQ(readFile(manifest), "{damaged");
+    {
+        auto again = h.make();
+        EXPECT_FALSE(again->alert()); // told once
+    }
+    // Mended, then damaged again: told again.
+    writeRecording(h.store, damaged);
+    h.make();
+    test::writeText(manifest, "{damaged again");
+    auto third = h.make();
+    ASSERT_TRUE(third->alert());
+}
+
 // The controller's start and stop make and write files: they run off the
 // main thread, which meanwhile shows `starting` and `stopping` (the tray
 // menu's stopping state) and stays free for other work.

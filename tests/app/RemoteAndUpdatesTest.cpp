@@ -98,7 +98,10 @@ TEST_F(Remote, UndecodableCacheOffersEverything)
     defaults.setData("remoteConfig.cache", "{broken");
     auto config = make();
     EXPECT_EQ(config->settings(), RemoteSettings{});
-    EXPECT_EQ(offeredProviders(defaults).size(), 4u);
+    // Every provider that exists on Linux (iCloud Drive never does).
+    EXPECT_EQ(offeredProviders(defaults),
+              (std::vector<IntegrationProvider>{IntegrationProvider::googleDrive, IntegrationProvider::oneDrive,
+                                                IntegrationProvider::box}));
 }
 
 TEST_F(Remote, NoticeShownOncePerIdWithTheDefaultTitle)

@@ -38,6 +38,7 @@ set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop 
 # with xdotool on the test display; the guide is checked step by step.
 add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ThirdPartyRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ChromiumRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/KilledRecordingRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
 target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_test_support Qt6::Gui GTest::gtest)
 target_compile_options(quorva_road_desktop_tests PRIVATE -O0)

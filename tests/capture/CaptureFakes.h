@@ -176,6 +176,8 @@ public:
         return script_->events;
     }
     bool capturesKeyboard() const override { return script_->capturesKeyboard; }
+    // The scripted events as recorded so far (typed text as typed).
+    std::vector<TimelineEvent> eventsSoFar() override { return script_->events; }
 
 private:
     std::shared_ptr<FakeTrackerScript> script_;

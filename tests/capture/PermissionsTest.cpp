@@ -6,10 +6,16 @@
 #include "platform/ProcessRelaunch.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +24,70 @@ namespace quorva {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A sound server that accepts connections and never answers: the microphone
+// check used to wait on it without end (30 s and more on the interface
+// thread). It gives up at its deadline and counts as no sources.
+TEST(SoundServerCheck, AServerThatNeverAnswersIsGivenUpOnAtTheDeadline)
+{
+    test::TempDir dir;
+    const std::string path = (dir.path() / "silent-pulse").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    std::atomic<bool> stop{false};
+    std::vector<int> accepted;
+    std::thread acceptor([&] {
+        while (!stop.load()) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                const int client = ::accept(listener, nullptr, nullptr);
+                if (client >= 0)
+                    accepted.push_back(client); // held open, never answered
+            }
+        }
+    });
+    const char* previous = std::getenv("PULSE_SERVER");
+    const std::string kept = previous ? previous : "";
+    ::setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+
+    std::atomic<bool> answered{false};
+    std::optional<int> sources = 42;
+    std::thread check([&] {
+        sources = soundSourceCount(std::chrono::milliseconds(1500));
+        answered.store(true);
+    });
+    // The calling thread keeps turning meanwhile; the check ends on its own.
+    int turns = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!answered.load() && std::chrono::steady_clock::now() < giveUp) {
+        ++turns;
+        std::this_thread::sleep_for(10ms);
+    }
+    const bool ended = answered.load();
+    // Hanging up lets a check that never gave up end too.
+    stop.store(true);
+    acceptor.join();
+    for (int client : accepted)
+        ::shutdown(client, SHUT_RDWR);
+    check.join();
+    for (int client : accepted)
+        ::close(client);
+    ::close(listener);
+    if (previous)
+        ::setenv("PULSE_SERVER", kept.c_str(), 1);
+    else
+        ::unsetenv("PULSE_SERVER");
+    ASSERT_TRUE(ended) << "the check never gave up on the silent server";
+    EXPECT_FALSE(sources) << "no answer is no sources";
+    EXPECT_GT(turns, 0);
+    EXPECT_FALSE(accepted.empty()) << "the check did reach the silent server";
+}
 
 TEST(PermissionKind, RawValuesAndPanes)
 {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace quorva {
 namespace {
 
@@ -36,6 +39,9 @@ struct Session {
     bool trusted = true;
     bool hasTracker = true;
     bool hasMicrophone = true;
+    // Saves of the recording in progress: the first frame at once, then
+    // (in these tests) only when a test asks.
+    double progressInterval = 3600;
 
     Session()
     {
@@ -58,6 +64,8 @@ struct Session {
         services.accessibilityTrusted = [this] { return trusted; };
         services.clock = &clock;
         services.ownProcessID = kOwnPid;
+        services.progressInterval = progressInterval;
+        services.freeSpace = [](const fs::path&) { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
         return std::make_unique<RecordingController>(store, services);
     }
     fs::path folderOf(const Uuid& id) const { return store.folderFor(id); }
@@ -322,7 +330,22 @@ TEST(RecordingController, AFailedWriteEndsStopAndTheRecordingIsNotListed)
     auto controller = s.make();
     controller->start(false, std::nullopt);
     s.screen->stream->deliver(solidImage(320, 180, 30), 1000.1);
-    // "events.json" cannot be replaced: a folder with something in it is in the way.
+    // The save of the first frame (none follows in this test), once the frame is written.
+    for (int tries = 0; tries < 3000; ++tries) {
+        controller->saveProgress();
+        try {
+            if (sharedJSONDecoder()
+                    .read<RecordingManifest>(*controller->directory() / RecordingFiles::progressManifest)
+                    .frames.size()
+                == 1)
+                break;
+        } catch (const std::exception&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // "events.json" cannot be replaced: a folder with something in it is in
+    // the way (in place of the file the save in progress wrote).
+    fs::remove(*controller->directory() / "events.json");
     test::writeText(*controller->directory() / "events.json" / "x", "x");
     EXPECT_ANY_THROW(controller->stop());
     const fs::path folder = *controller->directory();

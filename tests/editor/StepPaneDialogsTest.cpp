@@ -79,6 +79,9 @@ TEST_F(PaneWidgets, FrameGridsShowEachTilesOwnFrame)
     std::filesystem::remove(folder->dir / folder->manifest.frames[1].file);
     FramePickerSheet sheet(document.get(), &undo);
     FrameDialog dialog(document.get(), &undo, document->guide().steps[1].id);
+    // Tiles get their pictures once they are shown.
+    sheet.show();
+    dialog.show();
     QList<FrameTile*> tiles = sheet.findChildren<FrameTile*>();
     ASSERT_EQ(tiles.size(), 5u);
     const auto offered = dialog.findChildren<FrameTile*>();

@@ -399,6 +399,67 @@ TEST(Lens, DefaultCentreViewMappingAndDisappearingOffTheZoom)
     EXPECT_FALSE(pg::lensViewCenter(step));
 }
 
+// A lens dragged onto an edge of a zoomed step is stored in frame space and
+// mapped back; the rounding of that trip (1.0 back as 1.0000000000000002)
+// used to put it off the view, and the lens vanished.
+struct LensEdgeCase {
+    const char* name;
+    double zoom;
+};
+
+void PrintTo(const LensEdgeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LensOnTheEdge : public ::testing::TestWithParam<LensEdgeCase> {};
+
+TEST_P(LensOnTheEdge, StaysOnTheViewForEveryZoomCentre)
+{
+    const double zoom = GetParam().zoom;
+    const std::vector<QPointF> edges = {{1, 1}, {1, 0.5}, {0.5, 1}, {0, 0}, {1, 0}, {0, 1}, {0.999, 1}};
+    int lost = 0;
+    int pairs = 0;
+    for (int cx = 0; cx <= 40; ++cx) {
+        for (int cy = 0; cy <= 40; cy += 4) {
+            ++pairs;
+            Step step;
+            step.zoom = zoom;
+            step.zoomCenter = NormalizedPoint{cx / 40.0, cy / 40.0};
+            for (const QPointF& edge : edges) {
+                const QPointF frame = pg::viewToFrame(step, edge);
+                step.lensCenter = NormalizedPoint{frame.x(), frame.y()};
+                const auto view = pg::lensViewCenter(step);
+                if (!view || view->x() < 0 || view->x() > 1 || view->y() < 0 || view->y() > 1 ||
+                    std::abs(view->x() - edge.x()) > 1e-9 || std::abs(view->y() - edge.y()) > 1e-9) {
+                    ++lost;
+                    ADD_FAILURE() << "centre (" << cx / 40.0 << ", " << cy / 40.0 << ") edge (" << edge.x() << ", "
+                                  << edge.y() << ")";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << pairs << " centres";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lens, LensOnTheEdge,
+                         ::testing::Values(LensEdgeCase{"Zoom1_25", 1.25}, LensEdgeCase{"Zoom1_5", 1.5},
+                                           LensEdgeCase{"Zoom1_75", 1.75}, LensEdgeCase{"Zoom2", 2.0},
+                                           LensEdgeCase{"Zoom2_5", 2.5}, LensEdgeCase{"Zoom3", 3.0},
+                                           LensEdgeCase{"Zoom3_3", 3.3}, LensEdgeCase{"Zoom4", 4.0},
+                                           LensEdgeCase{"Zoom5", 5.0}, LensEdgeCase{"Zoom7", 7.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A lens well off the zoomed view still goes.
+TEST(Lens, ALensOffTheViewBeyondRoundingStillGoes)
+{
+    Step step;
+    step.zoom = 2.0;
+    step.zoomCenter = NormalizedPoint{0.25, 0.25};
+    step.lensCenter = NormalizedPoint{0.5 + 1e-6, 0.25};
+    EXPECT_FALSE(pg::lensViewCenter(step));
+}
+
 struct LensSizeCase {
     const char* name;
     pg::Lens lens;

@@ -7,8 +7,12 @@
 
 #include "document/GuideDocument.h"
 #include "editor/FrameDialog.h"
+#include "editor/FramePickerSheet.h"
+#include "editor/FrameTile.h"
+#include "editor/TilePictureLoader.h"
 #include "editor/GuideEditorBody.h"
 #include "editor/GuideEditorView.h"
+#include "editor/GuidePreview.h"
 #include "editor/StepInspector.h"
 #include "editor/MagnifierLens.h"
 #include "editor/StepPictureView.h"
@@ -28,11 +32,16 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
+#include <QWindow>
 #include <QSlider>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 
 namespace quorva {
@@ -218,6 +227,29 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     ASSERT_TRUE(waitFor([&] { return inspector->findChild<QWidget*>("zoomNavigator")->isVisible(); }));
     inspector->verticalScrollBar()->setValue(inspector->verticalScrollBar()->maximum());
 
+    // The lens dragged past the bottom right corner of the zoomed picture
+    // stops on its edge and stays (it used to vanish there).
+    QTest::qWait(300);
+    for (const QPoint beyond : {QPoint(40, 40), QPoint(40, 0), QPoint(0, 40)}) {
+        MagnifierLens* lens = stage->lens();
+        ASSERT_TRUE(lens);
+        QWidget* picture = stage->picture();
+        const QPoint corner = lens->mapFromGlobal(picture->mapToGlobal(QPoint(picture->width(), picture->height())));
+        const QPoint to = beyond.x() && beyond.y() ? corner + beyond
+                          : beyond.x()              ? QPoint(corner.x() + beyond.x(), lens->height() / 2)
+                                                    : QPoint(lens->width() / 2, corner.y() + beyond.y());
+        drag(lens, lens->rect().center(), to);
+        QTest::qWait(300);
+        ASSERT_TRUE(stage->lens() && stage->lens()->isVisible())
+            << "the lens went after a drag to " << beyond.x() << "," << beyond.y();
+        ASSERT_TRUE(savedNow());
+        const Guide onDisk = stored();
+        const auto shown = std::find_if(onDisk.steps.begin(), onDisk.steps.end(),
+                                        [&](const Step& s) { return s.id == document->selectedStepID(); });
+        ASSERT_NE(shown, onDisk.steps.end());
+        EXPECT_TRUE(shown->lensCenter.has_value()) << "the lens's place is stored";
+    }
+
     // The editor with its three panes.
     QTest::qWait(600);
     const QImage shot = window.grab().toImage();
@@ -249,6 +281,139 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     EXPECT_EQ(stored().steps.size(), 2u);
     EXPECT_EQ(undo->undoText(), "Delete Step");
     EXPECT_EQ(document->selectedStepID(), document->guide().steps[1].id) << "the new last step";
+}
+
+// The frame picker of a long recording decodes only the frames in and near
+// view, holds a bounded number of pictures while it is scrolled through, and
+// decodes nothing more once it is closed.
+TEST_F(StepPanesDesktop, FramePickerLoadsOnlyWhatIsShownAndStopsWhenClosed)
+{
+    test::RecordingFolder folder(300, QSize(64, 40));
+    folder.guide.steps = {test::frameStep(0, 0.0, "First")};
+    auto document = folder.open();
+    QUndoStack undo;
+    const int decodesBefore = TilePictureLoader::decodesStarted();
+    auto* sheet = new FramePickerSheet(document.get(), &undo);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<FramePickerSheet> alive(sheet);
+    sheet->resize(900, 700);
+    sheet->show();
+    ASSERT_TRUE(waitFor([&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed(); }));
+    auto* loader = sheet->findChild<TilePictureLoader*>();
+    ASSERT_TRUE(loader);
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    const auto tiles = sheet->findChildren<FrameTile*>();
+    ASSERT_EQ(tiles.size(), 300);
+    const auto inView = [&](FrameTile* tile) {
+        const QRect box(tile->mapTo(scroll->viewport(), QPoint()), tile->size());
+        return scroll->viewport()->rect().intersects(box);
+    };
+    const auto shownLoaded = [&] {
+        return loader->inFlight() == 0 && std::all_of(tiles.begin(), tiles.end(), [&](FrameTile* tile) {
+                   return !inView(tile) || !tile->picture().isNull();
+               });
+    };
+    const auto withPictures = [&] {
+        return int(std::count_if(tiles.begin(), tiles.end(), [](FrameTile* t) { return !t->picture().isNull(); }));
+    };
+    ASSERT_TRUE(waitFor(shownLoaded));
+    QTest::qWait(200);
+    sheet->grab().save(shotDir().filePath("frame-picker-lazy.png"));
+    EXPECT_GT(withPictures(), 0);
+    EXPECT_LT(withPictures(), 100) << "frames far out of view are not decoded";
+    EXPECT_LT(TilePictureLoader::decodesStarted() - decodesBefore, 100);
+
+    // Scrolled through page by page with clicks in the scroll bar's track:
+    // what shows gets its picture and no more than the bound is held.
+    int maxHeld = 0;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const QPoint track = bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() - 24));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", test::num(track.x()), test::num(track.y())}));
+    for (int page = 0; page < 60 && bar->value() < bar->maximum(); ++page) {
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        QTest::qWait(100);
+        ASSERT_TRUE(waitFor(shownLoaded)) << "page " << page;
+        maxHeld = std::max(maxHeld, withPictures());
+        EXPECT_LE(loader->picturesHeld(), TilePictureLoader::kMaxPictures);
+        EXPECT_LE(withPictures(), TilePictureLoader::kMaxPictures);
+    }
+    EXPECT_GT(bar->value(), bar->maximum() - scroll->viewport()->height()) << "scrolled to the end";
+    EXPECT_TRUE(tiles.back()->picture().isNull() == false) << "the last frame shows";
+    EXPECT_TRUE(tiles.front()->picture().isNull()) << "the first frame, far above, was let go";
+
+    // Closed with its Cancel button: nothing more is decoded.
+    QPushButton* cancel = nullptr;
+    for (auto* button : sheet->findChildren<QPushButton*>())
+        if (button->text() == "Cancel")
+            cancel = button;
+    ASSERT_TRUE(cancel);
+    const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", test::num(at.x()), test::num(at.y()), "click", "1"}));
+    ASSERT_TRUE(waitFor([&] { return alive.isNull() || !alive->isVisible(); }));
+    const int atClose = TilePictureLoader::decodesStarted();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(200);
+    EXPECT_LE(TilePictureLoader::decodesStarted() - atClose, TilePictureLoader::kMaxInFlight);
+    delete alive.data();
+}
+
+// The preview of a long guide renders only the steps in or near view, a
+// bounded number at once, follows changes made while it is open, and lets
+// every picture go when it is closed.
+TEST_F(StepPanesDesktop, PreviewRendersOnlyWhatIsShownAndFollowsChanges)
+{
+    test::RecordingFolder folder(30, QSize(400, 250));
+    for (int i = 0; i < 30; ++i)
+        folder.guide.steps.push_back(test::frameStep(i, double(i), "Step number " + std::to_string(i + 1)));
+    auto document = folder.open();
+    auto defaults = UserDefaults::inMemory();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* preview = new GuidePreview(document.get(), defaults, &window);
+    layout->addWidget(preview);
+    window.resize(900, 800);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    const auto wanted = [&] {
+        return int(std::count_if(preview->pictures().begin(), preview->pictures().end(),
+                                 [](const auto& p) { return p && p->isPictureWanted(); }));
+    };
+    const auto picture = [&](int number) { return preview->findChild<StepPictureView*>(
+                                                QString("previewPicture-%1").arg(number)); };
+    ASSERT_TRUE(waitFor([&] { return picture(1) && picture(1)->hasPicture(); }));
+    EXPECT_GT(wanted(), 0);
+    EXPECT_LE(wanted(), GuidePreview::kMaxPictures);
+    EXPECT_FALSE(picture(30)->isPictureWanted()) << "the last step is far out of view";
+
+    // Scrolled to the end with the wheel: the last step renders, the first goes.
+    const QPoint middle = preview->viewport()->mapToGlobal(preview->viewport()->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", test::num(middle.x()), test::num(middle.y())}));
+    for (int round = 0; round < 40 && preview->verticalScrollBar()->value() < preview->verticalScrollBar()->maximum();
+         ++round) {
+        ASSERT_TRUE(xdotool({"click", "--repeat", "30", "--delay", "5", "5"}));
+        QTest::qWait(50);
+        EXPECT_LE(wanted(), GuidePreview::kMaxPictures);
+    }
+    ASSERT_TRUE(waitFor([&] { return picture(30)->hasPicture(); }));
+    EXPECT_FALSE(picture(1)->isPictureWanted());
+    EXPECT_FALSE(picture(1)->hasPicture()) << "let go when far out of view";
+    window.grab().save(shotDir().filePath("guide-preview-lazy.png"));
+
+    // A change made while the preview is open shows in it.
+    Guide changed = document->guide();
+    changed.steps.back().title = "Renamed while previewing";
+    document->setGuide(changed);
+    ASSERT_TRUE(waitFor([&] {
+        const auto labels = preview->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [](QLabel* l) { return l->text() == "Renamed while previewing"; });
+    }));
+    ASSERT_TRUE(waitFor([&] { return picture(30) && picture(30)->hasPicture(); })) << "still at the end";
+
+    // Closed: nothing is held.
+    window.hide();
+    QTest::qWait(100);
+    EXPECT_EQ(wanted(), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,6 +180,36 @@ TEST(ExportOutputTest, WorkFoldersOfEndedProcessesAreRemoved)
     EXPECT_TRUE(fs::exists(ours.path()));
     EXPECT_TRUE(fs::exists(ofLiveProcess));
     EXPECT_TRUE(fs::exists(notAWorkFolder));
+}
+
+// Hidden work files of exports killed midway used to stay in the user's
+// export folder for good: the next export there removes those of ended processes.
+TEST(ExportOutputTest, WorkFilesLeftInTheExportFolderByEndedExportsAreRemoved)
+{
+    TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(ended, &status, 0);
+    const fs::path ofEnded = dir / (".quorva-export-" + std::to_string(ended) + "-aB3xYz");
+    const fs::path ofLive = dir / (".quorva-export-" + std::to_string(::getppid()) + "-aB3xYz");
+    const fs::path oldUnnamed = dir / ".quorva-export-Qw3rTy";
+    const fs::path newUnnamed = dir / ".quorva-export-Zx9cVb";
+    const fs::path usersOwn = dir / "quorva-export-notes.txt";
+    for (const auto& file : {ofEnded, ofLive, oldUnnamed, newUnnamed, usersOwn})
+        writeText(file, "x");
+    fs::last_write_time(oldUnnamed, fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+    {
+        ExportOutput output(dir.path(), "Guide", "pdf");
+        EXPECT_NE(output.temporaryPath().filename().string().find(std::to_string(::getpid())), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(ofEnded));
+    EXPECT_FALSE(fs::exists(oldUnnamed));
+    EXPECT_TRUE(fs::exists(ofLive));
+    EXPECT_TRUE(fs::exists(newUnnamed));
+    EXPECT_TRUE(fs::exists(usersOwn));
 }
 
 TEST(ExportOutputTest, ZipHoldsThePackFolderAndItsContent)

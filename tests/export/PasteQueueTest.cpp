@@ -1,11 +1,18 @@
 // The paste queue's states on a hand-driven clock: preparing, arming, runs,
 // stops and resumes, the expiry, the Esc key and the clipboard given back.
 
+#include "ExportTestApp.h"
 #include "PasteFakes.h"
 
+#include "document/PageWriters.h"
 #include "export/PasteQueue.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace quorva {
 namespace {
@@ -303,6 +310,95 @@ TEST_F(PasteQueueTest, DestroyingTheQueueMidRunGivesTheClipboardBack)
     queue.reset();
     EXPECT_TRUE(usersClipboardBack());
     clock.advance(60);
+}
+
+// Copy for Markdown used to draw every step on the interface thread: with a
+// background runner the set is built there, its steps drawn show in the
+// phase, and a Cancel stops the drawing and arms nothing.
+class PasteQueueInBackground : public PasteQueueTest {
+protected:
+    void SetUp() override
+    {
+        test::ensureApplication();
+        PasteQueue::Services services;
+        services.clock = &clock;
+        services.desktop = &desktop;
+        services.clipboard = &clipboard;
+        services.panel = &panel;
+        services.background = [this](std::function<void()> work) { job = std::move(work); };
+        queue = std::make_unique<PasteQueue>(services);
+        queue->onArmChange = [this](bool armed) { armChanges.push_back(armed); };
+        queue->onFailure = [this](const std::string& message) { failures.push_back(message); };
+    }
+    void prepareDrawing(std::size_t steps)
+    {
+        queue->prepare([this, steps] {
+            builder = std::this_thread::get_id();
+            for (std::size_t i = 0; i < steps; ++i) {
+                RenderWatch::check();
+                RenderWatch::stepTaken(i + 1, steps);
+                if (i == 0 && cancelAfterFirst)
+                    cancelRequested.store(true);
+                while (cancelAfterFirst && !proceed.load())
+                    std::this_thread::yield();
+            }
+            return std::optional<ClipSet>(test::sampleClips(int(steps), false));
+        });
+    }
+    static bool settle(const std::function<bool()>& condition)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!condition() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+    std::function<void()> job;
+    std::thread::id builder;
+    bool cancelAfterFirst = false;
+    std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> proceed{false};
+};
+
+TEST_F(PasteQueueInBackground, TheSetIsBuiltOnTheWorkerWithItsProgressShown)
+{
+    prepareDrawing(3);
+    clock.advance(0.05);
+    ASSERT_TRUE(job) << "the building is left to the background runner";
+    EXPECT_EQ(queue->phase().kind, Kind::preparing);
+    std::thread worker(job);
+    worker.join();
+    EXPECT_NE(builder, std::this_thread::get_id());
+    EXPECT_EQ(queue->phase().kind, Kind::preparing) << "armed on the interface thread only";
+    std::vector<Phase> seen;
+    QObject::connect(queue.get(), &PasteQueue::phaseChanged, [&] { seen.push_back(queue->phase()); });
+    ASSERT_TRUE(settle([&] { return queue->phase().is(Kind::ready); }));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), Phase::preparing(1, 3));
+    EXPECT_EQ(seen[seen.size() - 2], Phase::preparing(3, 3));
+    EXPECT_EQ(armChanges, std::vector<bool>{true});
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(PasteQueueInBackground, CancelWhileDrawingStopsTheWorkerAndArmsNothing)
+{
+    cancelAfterFirst = true;
+    prepareDrawing(5);
+    clock.advance(0.05);
+    ASSERT_TRUE(job);
+    std::thread worker(job);
+    ASSERT_TRUE(settle([&] { return cancelRequested.load(); }));
+    queue->disarm(); // the panel's Cancel
+    proceed.store(true);
+    worker.join();
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(queue->phase(), Phase::of(Kind::idle));
+    EXPECT_FALSE(queue->clips());
+    EXPECT_TRUE(failures.empty()) << "a cancel is not a failure";
+    EXPECT_EQ(std::count(armChanges.begin(), armChanges.end(), true), 0);
 }
 
 } // namespace

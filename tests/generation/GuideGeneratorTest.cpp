@@ -272,6 +272,26 @@ TEST_F(GuideGeneratorTest, GeneratingAgainGivesTheSameGuide)
     EXPECT_EQ(storedGuide(), second);
 }
 
+// Generating over a damaged guide.json used to replace it without a copy,
+// losing its title and edits.
+TEST_F(GuideGeneratorTest, AnUnreadableGuideIsKeptBeforeANewOneIsWritten)
+{
+    makeRecording();
+    test::writeText(folder / "guide.json", "{\"title\": \"My edited title\", damaged");
+    buildGuideFromRecording(folder, nullptr, nullptr, options());
+    EXPECT_EQ(readFile(folder / "guide.json.corrupt"), "{\"title\": \"My edited title\", damaged");
+    EXPECT_NO_THROW(storedGuide());
+
+    test::writeText(folder / "guide.json", "damaged again");
+    buildGuideFromRecording(folder, nullptr, nullptr, options());
+    EXPECT_EQ(readFile(folder / "guide.json.corrupt"), "{\"title\": \"My edited title\", damaged");
+    EXPECT_EQ(readFile(folder / "guide.json.corrupt-2"), "damaged again");
+
+    // A readable guide is simply replaced.
+    buildGuideFromRecording(folder, nullptr, nullptr, options());
+    EXPECT_FALSE(std::filesystem::exists(folder / "guide.json.corrupt-3"));
+}
+
 TEST_F(GuideGeneratorTest, NarrationNotes)
 {
     struct Case {

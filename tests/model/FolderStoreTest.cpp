@@ -3,6 +3,9 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace quorva;
 
@@ -87,6 +90,52 @@ TEST(FolderStore, AWhollyUnreadableValueIsKeptAside)
     EXPECT_TRUE(store.folders().empty());
     store.createFolder("New", FolderIcon::folder);
     EXPECT_EQ(defaults.data(FolderStore::unreadableKey), "{not json");
+}
+
+// A second unreadable value used to replace the copy of the first.
+TEST(FolderStore, EachWhollyUnreadableValueGetsAKeyOfItsOwnAndIsReported)
+{
+    auto defaults = UserDefaults::inMemory();
+    defaults.setData(FolderStore::settingsKey, "{first");
+    {
+        FolderStore store(defaults);
+        EXPECT_EQ(store.setAsideKey(), FolderStore::unreadableKey);
+        store.createFolder("New", FolderIcon::folder);
+    }
+    defaults.setData(FolderStore::settingsKey, "{second");
+    FolderStore store(defaults);
+    EXPECT_EQ(store.setAsideKey(), std::string(FolderStore::unreadableKey) + "-2");
+    store.createFolder("Newer", FolderIcon::folder);
+    EXPECT_EQ(defaults.data(FolderStore::unreadableKey), "{first");
+    EXPECT_EQ(defaults.data(std::string(FolderStore::unreadableKey) + "-2"), "{second");
+    EXPECT_FALSE(FolderStore(defaults).setAsideKey());
+}
+
+// A folder with an icon of a later version was hidden, and creating any
+// folder deleted it and the guides filed in it.
+TEST(FolderStore, AFolderThatCannotBeReadIsKeptWithItsGuidesThroughEverySave)
+{
+    auto defaults = UserDefaults::inMemory();
+    const std::string later = std::string(R"({"id":")") + kFolderB + R"(","name":"Later","icon":"hologram"})";
+    defaults.setData(FolderStore::settingsKey,
+                     saved(std::string(R"([{"id":")") + kFolderA + R"(","name":"Clients","icon":"briefcase"},)" + later
+                               + "]",
+                           std::string(R"({")") + kGuide1 + R"(":")" + kFolderA + R"(",")" + kGuide2 + R"(":")"
+                               + kFolderB + R"("})"));
+    {
+        FolderStore store(defaults);
+        ASSERT_EQ(store.folders().size(), 1u);
+        EXPECT_EQ(store.unreadableFolderCount(), 1u);
+        EXPECT_FALSE(store.folderID(id(kGuide2)));
+        store.createFolder("New", FolderIcon::folder);
+        store.assign({id(kGuide3)}, store.folders().back().id);
+    }
+    const auto json = nlohmann::json::parse(*defaults.data(FolderStore::settingsKey));
+    ASSERT_EQ(json["folders"].size(), 3u);
+    EXPECT_NE(std::find(json["folders"].begin(), json["folders"].end(), nlohmann::json::parse(later)),
+              json["folders"].end());
+    EXPECT_EQ(json["assignments"][kGuide2], kFolderB);
+    EXPECT_EQ(json["assignments"][kGuide1], kFolderA);
 }
 
 TEST(FolderStore, CreateEditDeleteAndSaveRoundTrip)

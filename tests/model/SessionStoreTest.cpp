@@ -222,3 +222,38 @@ TEST_F(SessionStoreTest, FolderSizeAddsEveryFileBelow)
     EXPECT_EQ(SessionStore::folderSize(dir / "sized"), 30);
     EXPECT_EQ(SessionStore::folderSize(dir / "missing"), 0);
 }
+
+// Damaged files used to make recordings drop out, or lose their guide, without a word.
+TEST_F(SessionStoreTest, ProblemsNameEveryUnreadableFileAndChangeNothing)
+{
+    const fs::path good = addRecording("2025-01-01T10:00:00Z", 1, test::sampleGuide());
+    const fs::path badManifest = addRecording("2025-01-02T10:00:00Z", 1);
+    test::writeText(badManifest / "manifest.json", "{damaged");
+    const fs::path badGuide = addRecording("2025-01-03T10:00:00Z", 1);
+    test::writeText(badGuide / "guide.json", "{damaged");
+    const auto before = snapshot();
+
+    const auto problems = store.problems();
+    EXPECT_EQ(problems.unreadableManifests, std::vector<fs::path>{badManifest / "manifest.json"});
+    EXPECT_EQ(problems.unreadableGuides, std::vector<fs::path>{badGuide / "guide.json"});
+    EXPECT_TRUE(problems.duplicateFolders.empty());
+    EXPECT_EQ(store.listSessions().size(), 2u);
+    EXPECT_EQ(snapshot(), before);
+    (void)good;
+}
+
+// A copied recording folder (the same identifier) used to give two rows with one identifier.
+TEST_F(SessionStoreTest, ACopiedRecordingIsListedOnceAndTheCopyIsReported)
+{
+    const Uuid id = Uuid::random();
+    const fs::path original = addRecording("2025-01-01T10:00:00Z", 2, std::nullopt, id);
+    for (const char* name : {"A copy", "ZZ copy"}) {
+        fs::create_directories(store.root() / name);
+        fs::copy(original, store.root() / name, fs::copy_options::recursive);
+    }
+    const auto sessions = store.listSessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].directory, original); // the folder named by the identifier
+    EXPECT_EQ(store.problems().duplicateFolders,
+              (std::vector<fs::path>{store.root() / "A copy", store.root() / "ZZ copy"}));
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace quorva;
 
 TEST(UserDefaults, KeepsValueTypesAcrossAReopen)
@@ -111,4 +114,79 @@ TEST(UserDefaults, SettingsFileIsReadableByItsOwnerOnly)
     EXPECT_EQ(mode(older), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(UserDefaults(older).string("service.signingKey"), "secret");
     EXPECT_EQ(UserDefaults(older).boolValue("hasFinishedSetup"), true);
+}
+
+// A second damaged settings file used to replace the copy of the first.
+TEST(UserDefaults, EachDamagedFileGetsACopyOfItsOwnAndIsReported)
+{
+    test::TempDir dir;
+    const auto file = dir / "settings.json";
+    test::writeText(file, "first damaged");
+    {
+        UserDefaults d(file);
+        ASSERT_TRUE(d.problem());
+        EXPECT_EQ(d.problem()->file, file);
+        EXPECT_EQ(d.problem()->copy, dir / "settings.json.corrupt");
+        d.setBool("a", true);
+    }
+    test::writeText(file, "second damaged");
+    UserDefaults d(file);
+    ASSERT_TRUE(d.problem());
+    EXPECT_EQ(d.problem()->copy, dir / "settings.json.corrupt-2");
+    EXPECT_EQ(readFile(dir / "settings.json.corrupt"), "first damaged");
+    EXPECT_EQ(readFile(dir / "settings.json.corrupt-2"), "second damaged");
+    d.setBool("b", true);
+    EXPECT_FALSE(UserDefaults(file).problem()); // reported once: the next start finds a good file
+}
+
+// A link in place of the settings file used to be replaced by a regular file.
+TEST(UserDefaults, ASymbolicLinkIsReadButNeverReplaced)
+{
+    test::TempDir dir;
+    const auto target = dir / "dotfiles" / "quorva.json";
+    test::writeText(target, "{\"hasFinishedSetup\": true}");
+    const auto file = dir / "settings.json";
+    std::filesystem::create_symlink(target, file);
+    UserDefaults d(file);
+    EXPECT_EQ(d.boolValue("hasFinishedSetup"), true);
+    ASSERT_TRUE(d.problem());
+    EXPECT_FALSE(d.problem()->copy);
+    d.setBool("recordNarration", false);
+    EXPECT_EQ(d.boolValue("recordNarration"), false); // for this run
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(readFile(target), "{\"hasFinishedSetup\": true}");
+}
+
+// Nested deep, the pretty printer's indentation grew the file with the square of the depth.
+TEST(UserDefaults, TheFileSizeFollowsItsContentWhateverTheNesting)
+{
+    test::TempDir dir;
+    const auto file = dir / "settings.json";
+    const std::string deep = std::string(400, '[') + std::string(400, ']');
+    test::writeText(file, "{\"x\": " + deep + "}");
+    UserDefaults d(file);
+    ASSERT_TRUE(d.contains("x"));
+    d.setBool("a", true);
+    EXPECT_LT(std::filesystem::file_size(file), deep.size() + 100);
+    EXPECT_EQ(UserDefaults(file).object("x"), d.object("x"));
+}
+
+// A settings save killed midway used to leave its temporary file for good.
+TEST(UserDefaults, TemporaryFilesOfKilledSavesAreRemovedAtStart)
+{
+    test::TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(ended, &status, 0);
+    const auto leftover = dir / (".settings.json.tmp-" + std::to_string(ended) + "-0123456789ab");
+    const auto live = dir / (".settings.json.tmp-" + std::to_string(::getppid()) + "-0123456789ab");
+    test::writeText(leftover, "{\"half\": ");
+    test::writeText(live, "{\"half\": ");
+    test::writeText(dir / "settings.json", "{\"hasFinishedSetup\": true}");
+    UserDefaults d(dir / "settings.json");
+    EXPECT_EQ(d.boolValue("hasFinishedSetup"), true);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }

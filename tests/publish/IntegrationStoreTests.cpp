@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace quorva::test {
 namespace {
@@ -41,7 +42,14 @@ public:
         std::lock_guard lock(mutex);
         abandoned.push_back(signIn);
     }
-    bool credentialIsGone(IntegrationProvider) override { return gone; }
+    bool credentialIsGone(IntegrationProvider) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            keyringAskedOn.push_back(std::this_thread::get_id());
+        }
+        return gone;
+    }
 
     std::promise<std::optional<std::string>> connectAnswer;
     std::shared_future<std::optional<std::string>> connectFuture = connectAnswer.get_future().share();
@@ -56,7 +64,8 @@ public:
     std::mutex mutex;
     std::vector<bool> disconnects;
     std::vector<CancelFlagPtr> abandoned;
-    bool gone = false;
+    std::atomic<bool> gone = false;
+    std::vector<std::thread::id> keyringAskedOn;
 };
 
 StorageFolder folderNamed(const std::string& id)
@@ -140,12 +149,32 @@ TEST_F(StoreFixture, RestoreRulesForSavedSettings)
             fresh.setData("integrations.storageFolders", *c.folders);
         authorizer->gone = c.gone;
         IntegrationStore store(authorizer, fresh, borrowed(runner));
+        // The keyring is asked on a worker; a gone credential is dropped
+        // once its answer is back on this thread.
+        if (c.gone)
+            EXPECT_TRUE(runner.runUntil([&] { return store.connection(drive) == c.expected; }, 60));
         EXPECT_EQ(store.connection(drive), c.expected);
         EXPECT_EQ(store.storageFolder(drive).has_value(), c.folderExpected);
         if (c.gone) { // the dropped connection is written away
             EXPECT_EQ(fresh.object("integrations.connected"), nlohmann::json::object());
         }
     }
+}
+
+// The keyring probe at start-up used to run on the interface thread: it is
+// asked on a worker, and the saved connection shows until the answer says
+// the credential is gone.
+TEST_F(StoreFixture, TheKeyringIsAskedOffTheInterfaceThread)
+{
+    auto fresh = UserDefaults::inMemory();
+    fresh.setObject("integrations.connected", nlohmann::json{{"googleDrive", "a"}});
+    authorizer->gone = true;
+    IntegrationStore store(authorizer, fresh, borrowed(runner));
+    EXPECT_EQ(store.connection(drive).kind, K::connected) << "shown as saved until the keyring answers";
+    ASSERT_TRUE(runner.runUntil([&] { return store.connection(drive).kind != K::connected; }, 60));
+    std::lock_guard lock(authorizer->mutex);
+    ASSERT_EQ(authorizer->keyringAskedOn.size(), 1u);
+    EXPECT_NE(authorizer->keyringAskedOn[0], std::this_thread::get_id());
 }
 
 TEST_F(StoreFixture, CancelLeavesSavedSettingsAndTheLateResultIsDropped)

@@ -440,6 +440,45 @@ TEST_F(PublisherFixture, UnreadableRecordCostsOnlyItself)
     EXPECT_NE(std::find(saved.begin(), saved.end(), bad), saved.end());
 }
 
+// Stored as an object, the list used to be ignored without a word and the
+// next unrelated save wrote [] over it, losing the records of public links.
+TEST_F(PublisherFixture, AListThatIsNoListIsSetAsideNeverOverwrittenAndReported)
+{
+    const nlohmann::json first = {{"sessionID", "x"}, {"fileID", "public-1"}};
+    defaults.setObject("published.guides", first);
+    {
+        GuidePublisher loaded(store.get(), defaults, borrowed(runner));
+        EXPECT_EQ(loaded.setAsideKey(), "published.guides.corrupt");
+        loaded.forget({Uuid::random()}); // an unrelated save
+    }
+    EXPECT_EQ(defaults.object("published.guides.corrupt"), first);
+
+    const nlohmann::json second = "damaged again";
+    defaults.setObject("published.guides", second);
+    GuidePublisher again(store.get(), defaults, borrowed(runner));
+    EXPECT_EQ(again.setAsideKey(), "published.guides.corrupt-2");
+    again.forget({});
+    EXPECT_EQ(defaults.object("published.guides.corrupt"), first);
+    EXPECT_EQ(defaults.object("published.guides.corrupt-2"), second);
+    EXPECT_EQ(defaults.object("published.guides"), nlohmann::json::array());
+    EXPECT_FALSE(GuidePublisher(store.get(), defaults, borrowed(runner)).setAsideKey()); // told once
+}
+
+// A date the clock can't hold (1e300 seconds) used to overflow in the conversion.
+TEST_F(PublisherFixture, ADateOutOfRangeMakesItsRecordUnreadableAndKeepsIt)
+{
+    const Uuid a = Uuid::random();
+    for (const double at : {1e300, -1e300, 9.5e9}) {
+        const nlohmann::json stored = {{"sessionID", a.toString()}, {"format", "pdf"}, {"name", "n.pdf"},
+                                       {"fileID", "f"}, {"audience", "anyone"}, {"publishedAt", at}};
+        defaults.setObject("published.guides", nlohmann::json::array({stored}));
+        GuidePublisher loaded(store.get(), defaults, borrowed(runner));
+        EXPECT_FALSE(loaded.isPublished(a)) << at;
+        loaded.forget({});
+        EXPECT_EQ(defaults.object("published.guides"), nlohmann::json::array({stored})) << at;
+    }
+}
+
 TEST(PublishNames, DriveNameAndMimeType)
 {
     EXPECT_EQ(GuidePublisher::driveName("/t/x.PDF", "Guide"), "Guide.PDF");

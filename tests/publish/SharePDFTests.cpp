@@ -5,13 +5,21 @@
 
 #include "model/UserDefaults.h"
 #include "publish/ShareGuidePDF.h"
+#include "publish/SharePDFWindow.h"
+#include "document/GuideDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QWindow>
 
 #include <sys/stat.h>
 
+#include <set>
 #include <thread>
 
 namespace quorva::test {
@@ -115,6 +123,143 @@ TEST(ShareGuidePDF, InTheBackgroundTheWorkerWritesAndTheInterfaceThreadHandsOver
     EXPECT_EQ(desktop->opened, std::vector<std::filesystem::path>{file});
     EXPECT_EQ(desktop->revealed, desktop->opened);
     std::filesystem::remove_all(file.parent_path());
+}
+
+// The share folders under the shared root, for checking that nothing was left.
+std::set<std::filesystem::path> shareFolders()
+{
+    std::set<std::filesystem::path> folders;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(sharedPDFRoot(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        folders.insert(it->path());
+    return folders;
+}
+
+bool waitForCondition(const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// A share cancelled before its drawing ends, or after it but before the
+// handover, leaves no folder and no file, and the desktop gets nothing.
+TEST(ShareGuidePDF, CancelledShareLeavesNothingAndOpensNothing)
+{
+    ensureApplication();
+    RecordingFolder folder(3, QSize(40, 30));
+    folder.guide.title = "Cancelled share";
+    folder.guide.steps = {frameStep(0, 0, "One"), frameStep(1, 1, "Two"), frameStep(2, 2, "Three")};
+    const auto document = folder.open();
+    const auto defaults = UserDefaults::inMemory();
+    for (const bool afterDrawing : {false, true}) {
+        SCOPED_TRACE(afterDrawing ? "cancelled after the drawing" : "cancelled during the drawing");
+        auto desktop = std::make_shared<RecordingDesktop>();
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        const auto before = shareFolders();
+        std::function<void()> job;
+        std::optional<std::optional<std::filesystem::path>> answer;
+        std::string failure = "unset";
+        std::vector<double> fractions;
+        shareGuideAsPDFInBackground(
+            *document, defaults, desktop,
+            [&](std::optional<std::filesystem::path> file, const std::string& error) {
+                answer = file;
+                failure = error;
+            },
+            [&](std::function<void()> work) { job = std::move(work); },
+            [&](double fraction) { fractions.push_back(fraction); }, cancel);
+        ASSERT_TRUE(job);
+        if (!afterDrawing)
+            cancel->store(true);
+        std::thread worker(job);
+        worker.join();
+        if (afterDrawing)
+            cancel->store(true);
+        ASSERT_TRUE(waitForCondition([&] { return answer.has_value(); }));
+        EXPECT_FALSE(*answer);
+        EXPECT_EQ(failure, "") << "a cancel is not a failure";
+        EXPECT_TRUE(desktop->opened.empty());
+        EXPECT_TRUE(desktop->revealed.empty());
+        EXPECT_EQ(shareFolders(), before);
+        if (afterDrawing) {
+            ASSERT_FALSE(fractions.empty()) << "the steps drawn are reported";
+            EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+        }
+    }
+}
+
+// Sharing from the library: the window shows how far the PDF got and its
+// Cancel stops the share, as a person uses it on the display.
+class SharePDFWindowDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay() || QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs an X display and xdotool";
+        ensureApplication();
+        folder.guide.title = "Shared from the window";
+        folder.guide.steps = {frameStep(0, 0, "One"), frameStep(1, 1, "Two")};
+        document = folder.open();
+    }
+    SharePDFWindow* start()
+    {
+        return SharePDFWindow::start(
+            *document, defaults, desktop, [this](const std::string& error) { failures.push_back(error); },
+            [this](std::function<void()> work) { job = std::move(work); });
+    }
+    RecordingFolder folder{2, QSize(400, 300)};
+    std::unique_ptr<GuideDocument> document;
+    UserDefaults defaults = UserDefaults::inMemory();
+    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+    std::function<void()> job;
+    std::vector<std::string> failures;
+};
+
+TEST_F(SharePDFWindowDesktop, CancelClickedWhileDrawingLeavesNoPDF)
+{
+    const auto before = shareFolders();
+    QPointer<SharePDFWindow> window = start();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(job) << "the PDF is drawn by the executor, not here";
+    ASSERT_TRUE(waitForCondition([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    auto* cancel = window->findChild<QPushButton*>("cancel");
+    ASSERT_TRUE(cancel);
+    QCoreApplication::processEvents();
+    window->grab().save(screenshotPath("share-pdf-window.png"));
+    const QPoint centre = cancel->mapToGlobal(cancel->rect().center());
+    QProcess xdotool;
+    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()),
+                              "click", "1"});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_TRUE(waitForCondition([&] { return window.isNull(); })) << "Cancel closes the window";
+    std::thread worker(job);
+    worker.join();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(desktop->opened.empty());
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(shareFolders(), before);
+}
+
+TEST_F(SharePDFWindowDesktop, FinishedShareClosesTheWindowAndHandsThePDFOver)
+{
+    QPointer<SharePDFWindow> window = start();
+    ASSERT_TRUE(window && job);
+    ASSERT_TRUE(waitForCondition([&] { return window->isVisible(); }));
+    std::thread worker(job);
+    worker.join();
+    ASSERT_TRUE(waitForCondition([&] { return window.isNull(); }));
+    ASSERT_EQ(desktop->opened.size(), 1u);
+    EXPECT_EQ(desktop->opened[0].filename(), "Shared from the window.pdf");
+    EXPECT_GT(std::filesystem::file_size(desktop->opened[0]), 100u);
+    EXPECT_TRUE(failures.empty());
+    std::filesystem::remove_all(desktop->opened[0].parent_path());
 }
 
 TEST(ShareGuidePDF, EmptyTitleGetsTheStandardName)

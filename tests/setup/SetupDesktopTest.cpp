@@ -203,7 +203,13 @@ TEST(SetupDesktop, WalksAllSixScreensByClicking)
             EXPECT_FALSE(child<QPushButton>(window, "setupRelaunch")->isVisible());
             // Granted on the desktop: the window notices within about a second.
             h.permissions.states[PermissionKind::accessibility] = PermissionStatus::granted;
-            ASSERT_TRUE(waitFor([&] { return primary->text() == "Continue"; }, 60000));
+            // The check runs in the background; the harness runs its work.
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    h.runtime.drain();
+                    return primary->text() == "Continue";
+                },
+                60000));
             EXPECT_TRUE(child<QLabel>(window, "setupGranted")->isVisible());
         }
         pump(300);
@@ -424,6 +430,15 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
         ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); })) << keys;
         EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(), message);
         EXPECT_EQ(app->pasteShortcut(), Shortcut::standardPaste());
+        // The wrapped refusal is shown whole: the sheet grows to fit its lines,
+        // and the buttons below stay below it.
+        pump(200);
+        auto* shown = child<QLabel>(sheet, "pasteMessage");
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << keys;
+        const QRect onSheet(shown->mapTo(sheet, QPoint(0, 0)), shown->size());
+        EXPECT_TRUE(sheet->rect().contains(onSheet)) << keys;
+        auto* toggle = child<QPushButton>(sheet, "pasteToggle");
+        EXPECT_GE(toggle->mapTo(sheet, QPoint(0, 0)).y(), onSheet.bottom()) << keys;
     }
     pump(200);
     screenshot(sheet, "shortcuts-4-reserved");

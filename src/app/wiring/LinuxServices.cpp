@@ -42,6 +42,7 @@ public:
     void start(bool narration, const RecordTarget& target) override { controller_.start(narration, target); }
     Uuid stop() override { return controller_.stop(); }
     std::vector<std::string> warnings() const override { return controller_.warnings(); }
+    std::optional<std::string> stopRequest() const override { return controller_.stopRequest(); }
 
 private:
     RecordingController controller_;

@@ -222,9 +222,10 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     EXPECT_EQ(app->pinCoordinator().overlayModel().highlight, QRect(20, 20, 160, 40));
     pump(300);
     const QImage shot = QImage(screenshot("pin-overlay-qt"));
-    // The outline is drawn just outside the button.
-    EXPECT_EQ(shot.pixelColor(100, 18), QColor(0x2f, 0x6f, 0xeb));
-    EXPECT_EQ(shot.pixelColor(18, 40), QColor(0x2f, 0x6f, 0xeb));
+    // The orange outline is drawn just outside the button.
+    const QColor orange(0xff, 0x95, 0x00);
+    EXPECT_EQ(shot.pixelColor(100, 18), orange);
+    EXPECT_EQ(shot.pixelColor(18, 40), orange);
 
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 60000))
@@ -341,8 +342,8 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     EXPECT_EQ(button.size(), QSize(200, 60)) << "the outline follows the button's own box";
     pump(300);
     const QImage shot = QImage(screenshot("pin-overlay-chromium"));
-    // The outline just outside the button, and the name tag above it.
-    const QColor accent(0x2f, 0x6f, 0xeb);
+    // The orange outline just outside the button, and the name tag above it.
+    const QColor accent(0xff, 0x95, 0x00);
     EXPECT_EQ(shot.pixelColor(button.center().x(), button.top() - 2), accent);
     EXPECT_EQ(shot.pixelColor(button.left() - 2, button.center().y()), accent);
     EXPECT_EQ(shot.pixelColor(button.right() + 2, button.center().y()), accent);

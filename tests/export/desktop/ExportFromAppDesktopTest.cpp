@@ -1,8 +1,8 @@
 // The export command of the application on the test display: the guide is
 // opened as the editor opens it, its Export goes through the application
 // state, the shell presents the export sheet, and a person chooses a format
-// and exports by clicking. The reveal falls back to opening the folder when
-// no file manager answers on the session bus: a stand-in xdg-open records it.
+// and exports by clicking. No file manager answers on the test's session bus,
+// so the finished export is announced with the file's path instead.
 
 #include "DesktopDriving.h"
 
@@ -17,8 +17,6 @@
 #include <QPushButton>
 
 #include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -40,17 +38,6 @@ TEST(ExportFromAppDesktopTest, TheEditorsExportOpensTheSheetAndExportsTheOpenGui
     desktopApplication();
     TempDir dir;
     TempDir out;
-    // A stand-in for the desktop's opener, first on the search path.
-    const fs::path bin = dir / "bin";
-    fs::create_directories(bin);
-    {
-        std::ofstream script(bin / "xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir / "opened.txt").string() << "'\n";
-    }
-    ::chmod((bin / "xdg-open").c_str(), 0755);
-    const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-    ::setenv("PATH", path.c_str(), 1);
-
     AppHarness h(dir / "data");
     h.defaults.setBool(settings::hasFinishedSetup, true);
     h.defaults.setString("exportFolder", out.path().string());
@@ -89,11 +76,11 @@ TEST(ExportFromAppDesktopTest, TheEditorsExportOpensTheSheetAndExportsTheOpenGui
     ASSERT_TRUE(waitFor([&] { return fs::exists(file); }, 60000)) << "no HTML page written";
     EXPECT_NE(readFile(file).find("<h1>Edited in the editor</h1>"), std::string::npos);
     EXPECT_TRUE(waitFor([&] { return !app->exportRequest(); }, 60000)) << "the sheet closes and clears the request";
-    EXPECT_FALSE(app->alert());
-    EXPECT_TRUE(waitFor([&] { return fs::exists(dir / "opened.txt"); }, 60000)) << "nothing was revealed";
-    if (fs::exists(dir / "opened.txt")) {
-        EXPECT_NE(readFile(dir / "opened.txt").find(out.path().filename().string()), std::string::npos);
-    }
+    // Nothing answers for the file manager here: the path is told instead,
+    // and no folder is opened in some other program.
+    ASSERT_TRUE(waitFor([&] { return app->alert().has_value(); }, 60000)) << "the finished export was not announced";
+    EXPECT_EQ(app->alert()->title, "Export finished");
+    EXPECT_NE(app->alert()->message.find(file.string()), std::string::npos) << app->alert()->message;
     shell.shutDown();
 }
 

@@ -1,0 +1,421 @@
+#include "CaptureFakes.h"
+#include "RecordingFixtures.h"
+
+#include "capture/RecordingController.h"
+#include "capture/RecordingRecovery.h"
+#include "model/SessionStore.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quorva {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeClock;
+using test::FakeInputTracker;
+using test::FakeScreenPlatform;
+using test::FakeTrackerScript;
+using test::solidImage;
+
+constexpr const char* kTypedSecret = "hunter2secret";
+
+struct Recording {
+    test::TempDir dir;
+    SessionStore store{dir / "Sessions"};
+    std::shared_ptr<FakeScreenPlatform> screen = std::make_shared<FakeScreenPlatform>();
+    std::shared_ptr<FakeTrackerScript> tracker = std::make_shared<FakeTrackerScript>();
+    FakeClock clock{1000};
+    double progressInterval = 3600;
+    std::shared_ptr<std::atomic<std::uint64_t>> freeBytes = std::make_shared<std::atomic<std::uint64_t>>(1ULL << 40);
+    std::shared_ptr<std::atomic<bool>> framesFail = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> failedFrames = std::make_shared<std::atomic<int>>(0);
+
+    Recording()
+    {
+        screen->content.displays = {{1, {0, 0, 320, 180}, 1}};
+        screen->underPointer = 1;
+    }
+
+    std::unique_ptr<RecordingController> make()
+    {
+        RecordingServices services;
+        services.screen = screen;
+        services.makeInputTracker = [this](const InputTrackingOptions&) {
+            return std::make_unique<FakeInputTracker>(tracker);
+        };
+        services.accessibilityTrusted = [] { return true; };
+        services.clock = &clock;
+        services.ownProcessID = 4242;
+        services.progressInterval = progressInterval;
+        services.freeSpace = [free = freeBytes](const fs::path&) { return std::optional<std::uint64_t>(free->load()); };
+        services.writeJpeg = [fail = framesFail, failed = failedFrames](const BgraImage&, const fs::path& file,
+                                                                          double) {
+            if (fail->load()) {
+                ++*failed;
+                return false;
+            }
+            test::writeText(file, "jpeg");
+            return true;
+        };
+        return std::make_unique<RecordingController>(store, services);
+    }
+};
+
+TimelineEvent typed(const std::string& text, double time)
+{
+    TimelineEvent event;
+    event.kind = TimelineEvent::Kind::key;
+    event.time = time;
+    event.key = KeyInfo{KeyInfo::Kind::text, text, 0, false};
+    return event;
+}
+
+TimelineEvent returnKey(double time)
+{
+    TimelineEvent event;
+    event.kind = TimelineEvent::Kind::key;
+    event.time = time;
+    event.key = KeyInfo{KeyInfo::Kind::special, "Return", 36, false};
+    return event;
+}
+
+// Every byte of every file below `folder` (temporary files included).
+std::string everythingStoredIn(const fs::path& folder)
+{
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            all += readFile(entry.path());
+    return all;
+}
+
+template <class Condition>
+bool waitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::optional<RecordingManifest> savedSoFar(const fs::path& folder)
+{
+    try {
+        return sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::progressManifest);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Saves until the saved manifest lists `frames` frames (the frames are written on the recorder's thread).
+bool saveUntil(RecordingController& controller, std::size_t frames)
+{
+    return waitFor([&] {
+        controller.saveProgress();
+        const auto saved = savedSoFar(*controller.directory());
+        return saved && saved->frames.size() == frames;
+    });
+}
+
+TEST(RecordingProgress, TheManifestSoFarIsOnDiskFromTheStartAndTheFirstFrameIsSavedAtOnce)
+{
+    Recording r;
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    const fs::path folder = *controller->directory();
+    auto saved = savedSoFar(folder);
+    ASSERT_TRUE(saved) << "no manifest saved at the start";
+    EXPECT_TRUE(saved->frames.empty());
+    EXPECT_EQ(saved->id, controller->sessionID());
+    EXPECT_FALSE(fs::exists(folder / RecordingFiles::manifest)); // not listed while recording
+    EXPECT_TRUE(r.store.listSessions().empty());
+
+    // No test call: the recording's own saves pick the first frame up.
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    ASSERT_TRUE(waitFor([&] {
+        auto now = savedSoFar(folder);
+        return now && now->frames.size() == 1;
+    }));
+    EXPECT_EQ(readFile(folder / RecordingFiles::fingerprints).size(), 160u * 90);
+
+    controller->stop();
+    EXPECT_FALSE(fs::exists(folder / RecordingFiles::progressManifest));
+    EXPECT_TRUE(test::isLoadable(folder));
+}
+
+TEST(RecordingProgress, LaterSavesFollowAtTheInterval)
+{
+    Recording r;
+    r.progressInterval = 0; // every check
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    const fs::path folder = *controller->directory();
+    for (int i = 0; i < 3; ++i) {
+        r.screen->stream->deliver(solidImage(320, 180, 30 + 40 * i), 1000.25 + i);
+        ASSERT_TRUE(waitFor([&] {
+            auto now = savedSoFar(folder);
+            return now && now->frames.size() == static_cast<std::size_t>(i + 1);
+        })) << "frame " << i;
+    }
+    EXPECT_EQ(readFile(folder / RecordingFiles::fingerprints).size(), 3u * 160 * 90);
+    controller->stop();
+}
+
+TEST(RecordingProgress, SavedEventsHoldTypedCharactersOnlyAsBulletsAndStopWritesTheFinalEvents)
+{
+    Recording r;
+    r.tracker->events = {typed(kTypedSecret, 0.5), returnKey(0.6)};
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    ASSERT_TRUE(saveUntil(*controller, 1));
+    const fs::path folder = *controller->directory();
+    const auto saved = sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events);
+    ASSERT_EQ(saved.size(), 2u);
+    std::string thirteenBullets;
+    for (int i = 0; i < 13; ++i)
+        thirteenBullets += "•";
+    EXPECT_EQ(saved[0].key->text, thirteenBullets);
+    EXPECT_EQ(saved[1].key->text, "Return"); // a special key is no typed character
+    EXPECT_EQ(everythingStoredIn(folder).find(kTypedSecret), std::string::npos);
+
+    // The masking decision at stop is the tracker's: its events are written as it answers.
+    controller->stop();
+    EXPECT_EQ(sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events), r.tracker->events);
+}
+
+// A recording killed (SIGKILL) in a child process, then a start-up in this one.
+TEST(RecordingRecovery, ARecordingKilledWhileRecordingIsRecoveredAtTheNextStart)
+{
+    Recording r;
+    r.tracker->events = {typed(kTypedSecret, 0.5)};
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto controller = r.make();
+        controller->start(false, std::nullopt);
+        r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+        r.screen->stream->deliver(solidImage(320, 180, 200), 1000.75);
+        r.clock.set(1001.5);
+        if (!saveUntil(*controller, 2))
+            ::_exit(1);
+        const std::string id = controller->sessionID().toString();
+        (void)!::write(ready[1], id.data(), id.size());
+        for (;;)
+            ::pause(); // killed here, mid-recording
+    }
+    ::close(ready[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(n, 0);
+    const auto id = Uuid::fromString(std::string(buffer, static_cast<std::size_t>(n)));
+    ASSERT_TRUE(id);
+    const fs::path folder = r.store.folderFor(*id);
+
+    EXPECT_TRUE(r.store.listSessions().empty()); // cut off: no manifest of a finished recording
+    EXPECT_EQ(everythingStoredIn(folder).find(kTypedSecret), std::string::npos) << "a typed key is on disk in clear";
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    EXPECT_EQ(recovery.recovered, std::vector<Uuid>{*id});
+    EXPECT_TRUE(recovery.unusable.empty());
+    EXPECT_EQ(recovery.notice().first, "Recovered recording");
+    EXPECT_TRUE(test::isLoadable(folder));
+    const auto listed = r.store.listSessions();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, *id);
+    EXPECT_EQ(listed[0].frameCount, 2);
+    EXPECT_TRUE(listed[0].recovered);
+    EXPECT_DOUBLE_EQ(listed[0].duration, 1.5);
+    EXPECT_FALSE(listed[0].guideTitle);
+    const auto events = sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key->text.find(kTypedSecret), std::string::npos);
+    EXPECT_EQ(everythingStoredIn(folder).find(kTypedSecret), std::string::npos);
+
+    // Once finished, a recording is not recovered again.
+    EXPECT_TRUE(RecordingRecovery::run(r.store).empty());
+}
+
+struct CutOffCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> damage;
+    bool usable;
+    std::int64_t frames;
+};
+
+void PrintTo(const CutOffCase& c, std::ostream* os) { *os << c.name; }
+
+class RecoveryOfCutOffFolders : public ::testing::TestWithParam<CutOffCase> {};
+
+TEST_P(RecoveryOfCutOffFolders, KeepsWhatIsUsableAndReportsTheRest)
+{
+    Recording r;
+    Uuid id;
+    fs::path folder;
+    {
+        auto controller = r.make();
+        controller->start(false, std::nullopt);
+        r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+        r.screen->stream->deliver(solidImage(320, 180, 200), 1000.75);
+        ASSERT_TRUE(saveUntil(*controller, 2));
+        id = controller->sessionID();
+        folder = *controller->directory();
+        // Dropped without stop(): the folder is as a killed process leaves it.
+    }
+    ASSERT_FALSE(fs::exists(folder / RecordingFiles::manifest));
+    GetParam().damage(folder);
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    if (GetParam().usable) {
+        EXPECT_EQ(recovery.recovered, std::vector<Uuid>{id});
+        EXPECT_TRUE(test::isLoadable(folder));
+        ASSERT_EQ(r.store.listSessions().size(), 1u);
+        EXPECT_EQ(r.store.listSessions()[0].frameCount, GetParam().frames);
+    } else {
+        EXPECT_TRUE(recovery.recovered.empty());
+        EXPECT_EQ(recovery.unusable, std::vector<fs::path>{folder});
+        EXPECT_EQ(recovery.notice().first, "Recording lost");
+        EXPECT_NE(recovery.notice().second.find(folder.string()), std::string::npos);
+        EXPECT_TRUE(r.store.listSessions().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryOfCutOffFolders,
+    ::testing::Values(
+        CutOffCase{"asSaved", [](const fs::path&) {}, true, 2},
+        CutOffCase{"lastFramePictureMissing",
+                   [](const fs::path& f) { fs::remove(f / "frames" / "000001.jpg"); }, true, 1},
+        CutOffCase{"fingerprintsCutShort",
+                   [](const fs::path& f) { fs::resize_file(f / RecordingFiles::fingerprints, 160 * 90 + 7); }, true,
+                   1},
+        CutOffCase{"eventsUnreadable", [](const fs::path& f) { test::writeText(f / RecordingFiles::events, "[{"); },
+                   true, 2},
+        CutOffCase{"noFramePictures", [](const fs::path& f) { fs::remove_all(f / "frames"); }, false, 0},
+        CutOffCase{"savedManifestUnreadable",
+                   [](const fs::path& f) { test::writeText(f / RecordingFiles::progressManifest, "{"); }, false, 0},
+        CutOffCase{"killedBeforeTheFirstSave",
+                   [](const fs::path& f) { fs::remove(f / RecordingFiles::progressManifest); }, false, 0}),
+    [](const ::testing::TestParamInfo<CutOffCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordingRecovery, LeavesFinishedRecordingsAndForeignFoldersAlone)
+{
+    Recording r;
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    const Uuid id = controller->stop();
+    const std::string before = everythingStoredIn(r.store.folderFor(id));
+    test::writeText(r.store.root() / "not-a-recording" / "frames" / "x.jpg", "x");
+
+    EXPECT_TRUE(RecordingRecovery::run(r.store).empty());
+    EXPECT_EQ(everythingStoredIn(r.store.folderFor(id)), before);
+    EXPECT_TRUE(fs::exists(r.store.root() / "not-a-recording" / "frames" / "x.jpg"));
+    EXPECT_FALSE(r.store.listSessions()[0].recovered);
+}
+
+// --- A full disk ------------------------------------------------------------
+
+TEST(RecordingDiskSpace, NoRecordingStartsOnAFullDiskAndTheDiskIsNamedAsTheCause)
+{
+    Recording r;
+    r.freeBytes->store(1 << 20);
+    auto controller = r.make();
+    try {
+        controller->start(false, std::nullopt);
+        FAIL() << "started on a full disk";
+    } catch (const RecordingError& error) {
+        EXPECT_EQ(error.kind(), RecordingError::Kind::diskFull);
+        EXPECT_NE(std::string(error.what()).find("disk is full"), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("X11"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_empty(r.store.root()));
+}
+
+TEST(RecordingDiskSpace, ADiskFillingWhileRecordingAsksForAStopAndTheStopKeepsWhatWasRecorded)
+{
+    Recording r;
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    EXPECT_FALSE(controller->stopRequest());
+    r.freeBytes->store(50 << 20); // below the margin
+    ASSERT_TRUE(waitFor([&] { return controller->stopRequest().has_value(); }));
+    EXPECT_NE(controller->stopRequest()->find("disk is almost full"), std::string::npos) << *controller->stopRequest();
+    const Uuid id = controller->stop();
+    EXPECT_TRUE(test::isLoadable(r.store.folderFor(id)));
+    EXPECT_EQ(test::readManifestOf(r.store.folderFor(id)).frames.size(), 1u);
+}
+
+TEST(RecordingDiskSpace, FramesThatCanNoLongerBeWrittenAskForAStop)
+{
+    Recording r;
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    ASSERT_TRUE(saveUntil(*controller, 1)); // written
+    r.framesFail->store(true);
+    // Each frame differs, so each is handed to the writer, which fails it.
+    for (int i = 1; i <= 8; ++i) {
+        r.screen->stream->deliver(solidImage(320, 180, i % 2 ? 250 : 0), 1000.25 + i);
+        ASSERT_TRUE(waitFor([&] { return r.failedFrames->load() == i; })) << "frame " << i;
+    }
+    ASSERT_TRUE(waitFor([&] { return controller->stopRequest().has_value(); }));
+    EXPECT_NE(controller->stopRequest()->find("could no longer be saved"), std::string::npos);
+    const Uuid id = controller->stop();
+    EXPECT_EQ(test::readManifestOf(r.store.folderFor(id)).frames.size(), 1u);
+}
+
+TEST(RecordingDiskSpace, ARecordingWhoseFramesAllFailedOnAFullDiskNamesTheDisk)
+{
+    Recording r;
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    r.framesFail->store(true);
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    r.freeBytes->store(0);
+    try {
+        controller->stop();
+        FAIL() << "stopped without frames";
+    } catch (const RecordingError& error) {
+        EXPECT_EQ(error.kind(), RecordingError::Kind::diskFull) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("X11"), std::string::npos) << error.what();
+    }
+}
+
+TEST(RecordingDiskSpace, FramesThatCouldNotBeWrittenAreNotBlamedOnTheDisplay)
+{
+    Recording r;
+    auto controller = r.make();
+    controller->start(false, std::nullopt);
+    r.framesFail->store(true);
+    r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+    try {
+        controller->stop();
+        FAIL() << "stopped without frames";
+    } catch (const RecordingError& error) {
+        EXPECT_NE(std::string(error.what()).find("could be written"), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("X11"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace quorva
