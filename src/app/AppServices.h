@@ -151,9 +151,10 @@ public:
     // Starts saving the library window's frame and gives it the saved one.
     virtual void applyLibraryWindowFrame() = 0;
     virtual void beep() = 0;
-    // The modal question when a recording starts without the models (the
-    // text follows their state); true for "Record now".
-    virtual bool confirmRecordWhileDownloading(const ModelsState& models) = 0;
+    // The question when a recording starts without the models (the text
+    // follows their state). Returns at once; `answer` is called later with
+    // true for "Record now", false for waiting or closing the question.
+    virtual void confirmRecordWhileDownloading(const ModelsState& models, std::function<void(bool)> answer) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
 };
 

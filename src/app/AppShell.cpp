@@ -481,15 +481,27 @@ void AppShell::beep()
     QApplication::beep();
 }
 
-bool AppShell::confirmRecordWhileDownloading(const ModelsState& models)
+void AppShell::confirmRecordWhileDownloading(const ModelsState& models, std::function<void(bool)> answer)
 {
+    // Shown without a loop of its own: the application goes on meanwhile,
+    // and the answer arrives once, also when the question goes unanswered.
     const ModelsMissingQuestion question = modelsMissingQuestion(models);
-    QMessageBox box(QMessageBox::Information, "Quorva", QString::fromStdString(question.message));
-    box.setInformativeText(QString::fromStdString(question.informativeText));
-    box.addButton(QString::fromStdString(question.waitButton), QMessageBox::RejectRole);
-    QPushButton* now = box.addButton(QString::fromStdString(question.recordButton), QMessageBox::AcceptRole);
-    box.exec();
-    return box.clickedButton() == now;
+    auto* box = new QMessageBox(QMessageBox::Information, "Quorva", QString::fromStdString(question.message));
+    box->setObjectName("modelsQuestion");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QString::fromStdString(question.informativeText));
+    box->addButton(QString::fromStdString(question.waitButton), QMessageBox::RejectRole);
+    QPushButton* now = box->addButton(QString::fromStdString(question.recordButton), QMessageBox::AcceptRole);
+    auto pending = std::make_shared<std::function<void(bool)>>(std::move(answer));
+    const auto reply = [pending](bool recordNow) {
+        if (auto call = std::exchange(*pending, nullptr))
+            call(recordNow);
+    };
+    QObject::connect(box, &QMessageBox::finished, box, [box, now, reply] { reply(box->clickedButton() == now); });
+    QObject::connect(box, &QObject::destroyed, [reply] { reply(false); });
+    box->open();
+    box->raise();
+    box->activateWindow();
 }
 
 void AppShell::setClipboardText(const std::string& text)
@@ -568,6 +580,11 @@ void AppShell::presentAlert()
                                 QString::fromStdString(alert->title), QMessageBox::Ok, parent);
     box->setObjectName("alert");
     box->setInformativeText(QString::fromStdString(alert->message));
+    // Titles and messages carry the user's own names: shown as typed, never as markup.
+    for (auto* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     const Uuid id = alert->id;
     connect(box, &QMessageBox::finished, this, [this, id] {

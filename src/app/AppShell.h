@@ -56,7 +56,7 @@ public:
     bool isVisible(const std::string& identifier) override;
     void applyLibraryWindowFrame() override;
     void beep() override;
-    bool confirmRecordWhileDownloading(const ModelsState& models) override;
+    void confirmRecordWhileDownloading(const ModelsState& models, std::function<void(bool)> answer) override;
     void setClipboardText(const std::string& text) override;
 
     void saveLibraryFrame();

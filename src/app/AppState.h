@@ -202,6 +202,8 @@ public:
     // --- Recording -----------------------------------------------------------
     void toggleRecording(bool attachToLibrary);
     void startRecording(bool attachToLibrary);
+    // Whether the question about the missing models is waiting for its answer.
+    bool modelsQuestionOpen() const { return modelsQuestionOpen_; }
     void beginRecording(const RecordTarget& target);
     void stopRecording();
     // When the application ends, after its loop returned: a recording still
@@ -276,6 +278,7 @@ private:
     void finishGeneration(const Uuid& sessionID, const std::filesystem::path& folder, bool hadSpeech,
                           std::optional<std::string> failure);
     void polishNextQueued();
+    void showPicker(bool attachToLibrary);
     void applyPolishEvent(const StepPolisher::Event& event, const Uuid& sessionID);
     void finishPolish(const Uuid& sessionID, std::optional<std::string> failure);
     void narrationWait(const Uuid& sessionID, int check);
@@ -317,6 +320,8 @@ private:
     std::optional<Uuid> captureTarget_;
     // The models' state in which the user last chose to record without them.
     std::optional<ModelsState::Kind> recordedWithoutModels_;
+    // The question about the missing models is showing: another start waits for its answer.
+    bool modelsQuestionOpen_ = false;
     std::optional<std::string> captureStatus_;
     std::optional<Uuid> mergingTargetID_;
     // Why the running recording was stopped by itself (shown once it is saved).
@@ -326,6 +331,9 @@ private:
     std::string generationMessage_;
     bool confirmRegenerate_ = false;
     std::optional<Uuid> polishingSessionID_;
+    // A generation of the guide being polished waits for the polish to end:
+    // the two never write the same guide's file at once.
+    bool generationAwaitsPolish_ = false;
     Shortcut pasteShortcut_;
     Shortcut shortcut_;
 

@@ -55,6 +55,14 @@ void AppState::generateGuide(const Uuid& sessionID)
             });
         }
     }
+    // The guide's polish writes its file on the main thread while the
+    // pipeline writes it from a worker: the build starts once the polish of
+    // the same guide has finished, so the new guide is never overwritten by
+    // the old polished one.
+    if (polishingSessionID_ == sessionID) {
+        generationAwaitsPolish_ = true;
+        return;
+    }
     runGeneration(sessionID, folder);
 }
 

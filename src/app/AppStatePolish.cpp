@@ -36,6 +36,13 @@ void AppState::requestPolish(const Uuid& sessionID)
         polishNextQueued();
         return;
     }
+    // A guide being generated is polished once it is built (the generation
+    // asks then); polishing the old one now would race the pipeline's write.
+    if (generatingSessionID_ == sessionID) {
+        std::erase(polishQueue_, sessionID);
+        polishNextQueued();
+        return;
+    }
     if (polishingSessionID_) {
         if (std::find(polishQueue_.begin(), polishQueue_.end(), sessionID) == polishQueue_.end())
             polishQueue_.push_back(sessionID);
@@ -80,7 +87,7 @@ void AppState::requestPolish(const Uuid& sessionID)
         });
 }
 
-void AppState::finishPolish(const Uuid&, std::optional<std::string> failure)
+void AppState::finishPolish(const Uuid& sessionID, std::optional<std::string> failure)
 {
     if (failure)
         log().error("Polishing failed: {}", *failure);
@@ -88,11 +95,19 @@ void AppState::finishPolish(const Uuid&, std::optional<std::string> failure)
     if (document_)
         document_->save();
     reloadSessions();
+    // The generation that waited for this polish takes its turn.
+    if (generationAwaitsPolish_ && generatingSessionID_ == sessionID) {
+        generationAwaitsPolish_ = false;
+        runGeneration(sessionID, folderFor(sessionID));
+    }
     polishNextQueued();
 }
 
 void AppState::applyPolishEvent(const StepPolisher::Event& event, const Uuid& sessionID)
 {
+    // The guide is being generated afresh: the old one's texts are dropped.
+    if (generatingSessionID_ == sessionID)
+        return;
     if (auto generated = generatedGuides_.find(sessionID); generated != generatedGuides_.end())
         applyPolishOutcome(event, generated->second);
     if (document_ && document_->sessionID() == sessionID) {

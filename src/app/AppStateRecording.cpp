@@ -119,15 +119,37 @@ void AppState::startRecording(bool attachToLibrary)
         showSetup();
         return;
     }
+    // One question at a time: a second press of the shortcut while it shows
+    // starts nothing more.
+    if (modelsQuestionOpen_)
+        return;
     ModelServices& models = *deps_.models;
     // Asked while a download runs; offline, failed or not started, the
     // user's "Record now" holds until the state changes.
     const ModelsState modelsState = models.modelsState();
     if (!modelsState.isReady() && asksModelsQuestion(modelsState, recordedWithoutModels_)) {
-        if (!deps_.windows->confirmRecordWhileDownloading(modelsState))
-            return;
-        recordedWithoutModels_ = modelsState.kind;
+        modelsQuestionOpen_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        deps_.windows->confirmRecordWhileDownloading(
+            modelsState, [this, alive, attachToLibrary, kind = modelsState.kind](bool recordNow) {
+                if (!alive.lock())
+                    return;
+                modelsQuestionOpen_ = false;
+                if (!recordNow || !phase_.is(RecordingPhase::Kind::idle) || isWorking() || deps_.picker->isShowing()) {
+                    if (!deps_.picker->isShowing())
+                        set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
+                    return;
+                }
+                recordedWithoutModels_ = kind;
+                showPicker(attachToLibrary);
+            });
+        return;
     }
+    showPicker(attachToLibrary);
+}
+
+void AppState::showPicker(bool attachToLibrary)
+{
     std::weak_ptr<bool> alive = alive_;
     deps_.picker->show(
         attachToLibrary, shortcutDisplayText(shortcut_),
@@ -346,13 +368,13 @@ void AppState::finishRecordingForQuit()
 
 void AppState::captureNewShot(const Uuid& sessionID)
 {
-    if (!phase_.is(RecordingPhase::Kind::idle) || isWorking())
+    if (!phase_.is(RecordingPhase::Kind::idle) || isWorking() || modelsQuestionOpen_)
         return;
     if (document_)
         document_->save();
     set(captureTarget_, std::optional<Uuid>(sessionID), Field::captureTarget);
     startRecording(true);
-    if (phase_.is(RecordingPhase::Kind::idle) && !deps_.picker->isShowing())
+    if (phase_.is(RecordingPhase::Kind::idle) && !deps_.picker->isShowing() && !modelsQuestionOpen_)
         set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
 }
 
@@ -468,9 +490,18 @@ void AppState::finishMerge(const Uuid& newID, const Uuid& targetID, std::optiona
     bool landed = steps.empty();
     const bool userOnTarget = selection_ && selection_->sessionID == targetID;
     if (!steps.empty() && userOnTarget) {
-        // Replace the open document with the merged recording's guide.
+        // Replace the open document with the merged recording's guide. Edits
+        // made while the shot was being merged are saved first and carried
+        // over: the reopened guide starts from the open one, not from disk.
         try {
+            std::optional<Guide> edited;
+            if (document_ && document_->sessionID() == targetID) {
+                document_->save();
+                edited = document_->guide();
+            }
             auto document = std::make_unique<GuideDocument>(targetID, targetFolder);
+            if (edited)
+                document->setGuide(std::move(*edited));
             document->appendSteps(steps, "Capture New Shot", nullptr);
             document->markDirty();
             landed = document->save();

@@ -5,6 +5,7 @@
 #include "model/PrivateField.h"
 #include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
+#include "setup/IssueReport.h"
 #include "setup/MakerService.h"
 #include "setup/ReportIssueDialog.h"
 #include "setup/SettingsView.h"
@@ -35,6 +36,10 @@ void openAddress(const std::string& address)
 {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "mailto"))
+        return;
+    // A mail address goes alone: nothing (an attachment, more recipients) rides along.
+    if (url.scheme() == "mailto" &&
+        (url.hasQuery() || url.hasFragment() || !isPlainEmailAddress(url.path().toStdString())))
         return;
     QDesktopServices::openUrl(url);
 }

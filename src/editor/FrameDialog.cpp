@@ -79,8 +79,10 @@ FrameDialog::FrameDialog(GuideDocument* document, QUndoStack* undoStack, const U
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
     title_->setStyleSheet("font-size:17px;font-weight:700;");
     subtitle_ = new QLabel(this);
+    subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setStyleSheet("font-size:12.5px;color:#5E5E66;");
     texts->addWidget(title_);
     texts->addWidget(subtitle_);

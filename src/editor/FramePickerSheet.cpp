@@ -100,6 +100,7 @@ FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStac
     auto* title = new QLabel("Add steps from recorded frames", this);
     title->setStyleSheet("font-size:17px;font-weight:700;");
     auto* subtitle = new QLabel(this);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet("color:#5E5E66;");
     if (document_)

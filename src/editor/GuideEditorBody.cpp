@@ -127,18 +127,21 @@ GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideD
     column->addWidget(buildToolbar());
 
     saveNotice_ = new QLabel(this);
+    saveNotice_->setTextFormat(Qt::PlainText);
     saveNotice_->setObjectName("saveFailedNotice");
     saveNotice_->setWordWrap(true);
     saveNotice_->setStyleSheet("background:#FDECEA;color:#8A1C12;padding:8px 20px;");
     saveNotice_->hide();
     column->addWidget(saveNotice_);
     banner_ = new QLabel(this);
+    banner_->setTextFormat(Qt::PlainText);
     banner_->setObjectName("captureBanner");
     banner_->setAlignment(Qt::AlignCenter);
     banner_->setStyleSheet("background:rgba(78,172,232,26);font-weight:600;padding:8px;");
     banner_->hide();
     column->addWidget(banner_);
     notes_ = new QLabel(this);
+    notes_->setTextFormat(Qt::PlainText);
     notes_->setObjectName("notesStrip");
     notes_->setWordWrap(true);
     notes_->setStyleSheet("color:#5E5E66;padding:8px 20px;");
@@ -271,16 +274,19 @@ QWidget* GuideEditorBody::buildToolbar()
             host_.copyForMarkdown(*document_);
     });
     connect(copy, &QToolButton::customContextMenuRequested, this, [this, copy](const QPoint& at) {
-        QMenu menu;
-        menu.addAction("Copy for Markdown (with screenshots)", this, [this] {
+        // The menu pops up and answers later: the editor may be rebuilt meanwhile.
+        auto* menu = new QMenu(this);
+        menu->setObjectName("copyMenu");
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction("Copy for Markdown (with screenshots)", this, [this] {
             if (document_ && host_.copyForMarkdown)
                 host_.copyForMarkdown(*document_);
         });
-        menu.addAction("Copy Markdown (text only)", this, [this] {
+        menu->addAction("Copy Markdown (text only)", this, [this] {
             if (document_ && host_.copyMarkdownText)
                 host_.copyMarkdownText(*document_);
         });
-        menu.exec(copy->mapToGlobal(at));
+        menu->popup(copy->mapToGlobal(at));
     });
     row->addWidget(copy);
     auto* preview = new QToolButton(bar);
@@ -504,23 +510,27 @@ void GuideEditorBody::showSaveFailed(const QString& description)
     check->start();
 }
 
+// Sheets and menus of the editor open without waiting and belong to it: when
+// the open guide changes and the editor is rebuilt, they go with it, and what
+// they were asked to do is dropped.
 void GuideEditorBody::showPreview()
 {
     if (!document_)
         return;
-    QDialog dialog(this);
-    dialog.setObjectName("previewSheet");
-    dialog.setWindowTitle("Preview");
-    dialog.setMinimumSize(900, 700);
-    auto* column = new QVBoxLayout(&dialog);
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName("previewSheet");
+    dialog->setWindowTitle("Preview");
+    dialog->setMinimumSize(900, 700);
+    auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new GuidePreview(document_, UserDefaults::standard(), &dialog), 1);
-    auto* buttons = new QDialogButtonBox(&dialog);
+    column->addWidget(new GuidePreview(document_, UserDefaults::standard(), dialog), 1);
+    auto* buttons = new QDialogButtonBox(dialog);
     auto* done = buttons->addButton("Done", QDialogButtonBox::AcceptRole);
     done->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     column->addWidget(buttons);
-    dialog.exec();
+    dialog->open();
 }
 
 void GuideEditorBody::showAddStepMenu()
@@ -528,86 +538,116 @@ void GuideEditorBody::showAddStepMenu()
     if (!document_)
         return;
     auto* button = findChild<QPushButton*>("addStepButton");
-    QMenu menu(this);
-    menu.setObjectName("addStepMenu");
-    QAction* chosen = nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName("addStepMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     // One row: the title over its explanation; a disabled row is faded and takes no click.
-    const auto row = [&](const QString& title, const QString& detail, bool enabled) {
-        auto* action = new QWidgetAction(&menu);
-        auto* face = new MenuRow(title, detail, &menu);
+    const auto row = [this, menu](const QString& title, const QString& detail, bool enabled,
+                                  void (GuideEditorBody::*chosen)()) {
+        auto* action = new QWidgetAction(menu);
+        auto* face = new MenuRow(title, detail, menu);
         face->setEnabled(enabled);
         action->setDefaultWidget(face);
         action->setEnabled(enabled);
-        connect(face, &MenuRow::clicked, &menu, [&chosen, action, &menu] {
-            chosen = action;
-            menu.close();
+        // A click on the row and Return on the highlighted row both trigger the action.
+        connect(face, &MenuRow::clicked, action, [menu, action] {
+            menu->close();
+            action->trigger();
         });
-        // Return on the highlighted row triggers the action itself.
-        connect(action, &QAction::triggered, &menu, [&chosen, action] { chosen = action; });
-        menu.addAction(action);
-        return action;
+        connect(action, &QAction::triggered, this, [this, chosen] {
+            if (document_)
+                (this->*chosen)();
+        });
+        menu->addAction(action);
     };
-    auto* shot = row("Capture new shot", "Record a bit more. New steps are added to the end of this guide.",
-                     host_.canCaptureNewShot && host_.canCaptureNewShot());
-    auto* frames = row("Add from recorded frames", "Pick moments from the original recording. They slot in by time.",
-                       true);
-    auto* upload = row("Upload images", "PNG or JPG, one step per image.", true);
-    menu.addSeparator();
-    auto* result = row("Add result screenshot", "How things looked at the end of the recording.",
-                       !document_->hasResultStep());
-    menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
-    if (!chosen || !document_)
-        return;
-    if (chosen == shot) {
-        if (host_.captureNewShot)
-            host_.captureNewShot(document_->sessionID());
-    } else if (chosen == frames) {
-        FramePickerSheet sheet(document_, undoStack_, this);
-        sheet.exec();
-    } else if (chosen == upload) {
-        const QStringList files =
-            QFileDialog::getOpenFileNames(this, "Upload images", QString(), "Images (*.png *.jpg *.jpeg)");
-        if (files.isEmpty())
-            return;
-        std::vector<std::filesystem::path> paths;
-        for (const auto& file : files)
-            paths.emplace_back(file.toStdString());
-        if (const auto failure = addstep::uploadImages(*document_, paths, undoStack_); failure && host_.showAlert)
-            host_.showAlert("Couldn't add the images", *failure);
-    } else if (chosen == result) {
-        addstep::addResultStep(*document_, undoStack_);
-    }
+    row("Capture new shot", "Record a bit more. New steps are added to the end of this guide.",
+        host_.canCaptureNewShot && host_.canCaptureNewShot(), &GuideEditorBody::captureNewShot);
+    row("Add from recorded frames", "Pick moments from the original recording. They slot in by time.", true,
+        &GuideEditorBody::showFramePicker);
+    row("Upload images", "PNG or JPG, one step per image.", true, &GuideEditorBody::chooseImages);
+    menu->addSeparator();
+    row("Add result screenshot", "How things looked at the end of the recording.", !document_->hasResultStep(),
+        &GuideEditorBody::addResultStep);
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
+void GuideEditorBody::captureNewShot()
+{
+    if (document_ && host_.captureNewShot)
+        host_.captureNewShot(document_->sessionID());
+}
+
+void GuideEditorBody::showFramePicker()
+{
+    if (!document_)
+        return;
+    auto* sheet = new FramePickerSheet(document_, undoStack_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void GuideEditorBody::chooseImages()
+{
+    auto* dialog = new QFileDialog(this, "Upload images", QString(), "Images (*.png *.jpg *.jpeg)");
+    dialog->setObjectName("uploadImagesDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    connect(dialog, &QFileDialog::filesSelected, this, &GuideEditorBody::uploadImages);
+    dialog->open();
+}
+
+void GuideEditorBody::uploadImages(const QStringList& files)
+{
+    if (files.isEmpty() || !document_)
+        return;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& file : files)
+        paths.emplace_back(file.toStdString());
+    if (const auto failure = addstep::uploadImages(*document_, paths, undoStack_); failure && host_.showAlert)
+        host_.showAlert("Couldn't add the images", *failure);
+}
+
+void GuideEditorBody::addResultStep()
+{
+    if (document_)
+        addstep::addResultStep(*document_, undoStack_);
+}
 
 void GuideEditorBody::showDetails()
 {
-    QDialog dialog(this);
-    dialog.setObjectName("detailsSheet");
-    dialog.setWindowTitle("Recording details");
-    dialog.setMinimumSize(820, 640);
-    auto* column = new QVBoxLayout(&dialog);
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName("detailsSheet");
+    dialog->setWindowTitle("Recording details");
+    dialog->setMinimumSize(820, 640);
+    auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new RecordingInspector(session_, host_.sessionsRoot ? host_.sessionsRoot() : session_.directory.parent_path(),
-                                             FolderReveal::desktop(), &dialog),
+                                             FolderReveal::desktop(), dialog),
                       1);
-    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* buttons = new QDialogButtonBox(dialog);
     buttons->addButton("Done", QDialogButtonBox::AcceptRole)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     column->addWidget(buttons);
-    dialog.exec();
+    dialog->open();
 }
 
 void GuideEditorBody::confirmRegenerate()
 {
     if (!document_)
         return;
-    QMessageBox box(QMessageBox::Warning, "Regenerate this guide?", "Your edits to this guide will be replaced.",
-                    QMessageBox::Cancel, this);
-    auto* regenerate = box.addButton("Regenerate", QMessageBox::DestructiveRole);
-    box.exec();
-    if (box.clickedButton() == regenerate && host_.generateGuide && document_)
-        host_.generateGuide(document_->sessionID());
+    auto* box = new QMessageBox(QMessageBox::Warning, "Regenerate this guide?",
+                                "Your edits to this guide will be replaced.", QMessageBox::Cancel, this);
+    box->setObjectName("confirmRegenerate");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* regenerate = box->addButton("Regenerate", QMessageBox::DestructiveRole);
+    regenerate->setObjectName("regenerateButton");
+    connect(box, &QMessageBox::buttonClicked, this, [this, regenerate](QAbstractButton* clicked) {
+        if (clicked == regenerate && host_.generateGuide && document_)
+            host_.generateGuide(document_->sessionID());
+    });
+    box->open();
 }
 
 void GuideEditorBody::confirmUnpublish()

@@ -65,6 +65,11 @@ private:
     void removeEditMenu();
     void showPreview();
     void showAddStepMenu();
+    void captureNewShot();
+    void showFramePicker();
+    void chooseImages();
+    void uploadImages(const QStringList& files);
+    void addResultStep();
     void showSaveFailed(const QString& description);
     void showDetails();
     void confirmRegenerate();

@@ -70,6 +70,7 @@ void GuideEditorView::build()
         progress_->setFixedWidth(280);
         progress_->setTextVisible(false);
         message_ = new QLabel(content_);
+        message_->setTextFormat(Qt::PlainText);
         message_->setAlignment(Qt::AlignCenter);
         auto* local = new QLabel("Everything is processed on this computer.", content_);
         local->setAlignment(Qt::AlignCenter);

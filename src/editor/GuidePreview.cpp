@@ -130,6 +130,7 @@ void GuidePreview::rebuild()
             stops = backdropGradient("lavender", defaults);
     }
     auto* title = new QLabel(QString::fromStdString(guide.title), content);
+    title->setTextFormat(Qt::PlainText);
     QFont large = title->font();
     large.setPointSizeF(large.pointSizeF() * 2);
     large.setBold(true);
@@ -146,6 +147,7 @@ void GuidePreview::rebuild()
         heading->setSpacing(10);
         heading->addWidget(new NumberBadge(int(i) + 1, 24, block));
         auto* stepTitle = new QLabel(QString::fromStdString(step.title), block);
+        stepTitle->setTextFormat(Qt::PlainText);
         QFont semibold = stepTitle->font();
         semibold.setBold(true);
         semibold.setPointSizeF(semibold.pointSizeF() * 1.25);
@@ -155,6 +157,7 @@ void GuidePreview::rebuild()
         blockColumn->addLayout(heading);
         if (!step.detail.empty()) {
             auto* detail = new QLabel(QString::fromStdString(step.detail), block);
+            detail->setTextFormat(Qt::PlainText);
             detail->setWordWrap(true);
             detail->setStyleSheet("color:#5E5E66;");
             blockColumn->addWidget(detail);

@@ -213,6 +213,7 @@ void RecordingInspector::showLoaded()
 void RecordingInspector::showError()
 {
     auto* label = new QLabel("Couldn't open this recording\n" + loadError_, this);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName("recordingError");
     label->setAlignment(Qt::AlignCenter);
     pages_->addWidget(label);

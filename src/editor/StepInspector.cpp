@@ -37,6 +37,7 @@ namespace {
 QLabel* header(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet("font-weight:600;color:#5E5E66;margin-top:16px;margin-bottom:6px;");
     return label;
 }
@@ -57,6 +58,7 @@ QWidget* settingRow(const QString& label, QWidget* control, QWidget* parent, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
     text->setStyleSheet("color:#1D1D1F;");
     layout->addWidget(text);
     layout->addStretch(1);
@@ -188,6 +190,7 @@ QWidget* StepInspector::buildContent()
     column->setSpacing(0);
 
     place_ = new QLabel(content);
+    place_->setTextFormat(Qt::PlainText);
     place_->setObjectName("stepPlace");
     place_->setStyleSheet("font-weight:600;color:#5E5E66;");
     column->addWidget(place_);
@@ -292,9 +295,10 @@ QWidget* StepInspector::buildContent()
     connect(hiddenCount_, &QPushButton::clicked, this, [this] {
         if (!step_)
             return;
-        QMenu list(this);
-        list.setObjectName("hiddenList");
-        auto* panel = new QWidget(&list);
+        auto* list = new QMenu(this);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        list->setObjectName("hiddenList");
+        auto* panel = new QWidget(list);
         auto* lines = new QVBoxLayout(panel);
         lines->setContentsMargins(14, 14, 14, 14);
         lines->setSpacing(8);
@@ -307,14 +311,16 @@ QWidget* StepInspector::buildContent()
             auto* icon = new QLabel(panel);
             icon->setPixmap(hiddenAreaIcon(!item.startsWith("Area you")));
             line->addWidget(icon);
-            line->addWidget(new QLabel(item, panel), 1);
+            auto* text = new QLabel(item, panel);
+            text->setTextFormat(Qt::PlainText);
+            line->addWidget(text, 1);
             lines->addLayout(line);
         }
         panel->setMinimumWidth(220);
-        auto* action = new QWidgetAction(&list);
+        auto* action = new QWidgetAction(list);
         action->setDefaultWidget(panel);
-        list.addAction(action);
-        list.exec(hiddenCount_->mapToGlobal(QPoint(0, hiddenCount_->height())));
+        list->addAction(action);
+        list->popup(hiddenCount_->mapToGlobal(QPoint(0, hiddenCount_->height())));
     });
     scanButton_ = new QPushButton("Find && hide", content);
     scanButton_->setObjectName("findAndHide");
@@ -322,6 +328,7 @@ QWidget* StepInspector::buildContent()
     column->addWidget(scanRow_);
     connect(scanButton_, &QPushButton::clicked, this, &StepInspector::startScan);
     privacyNote_ = new QLabel(content);
+    privacyNote_->setTextFormat(Qt::PlainText);
     privacyNote_->setObjectName("privacyNote");
     privacyNote_->setWordWrap(true);
     column->addWidget(privacyNote_);
@@ -477,6 +484,7 @@ QWidget* StepInspector::buildContent()
     });
 
     recorded_ = new QLabel(content);
+    recorded_->setTextFormat(Qt::PlainText);
     recorded_->setObjectName("recordedLine");
     recorded_->setStyleSheet("color:#5E5E66;margin-top:22px;");
     recorded_->setWordWrap(true);

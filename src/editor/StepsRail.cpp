@@ -45,10 +45,12 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         title_ = new QLabel(this);
+        title_->setTextFormat(Qt::PlainText);
         title_->setObjectName("railRowTitle");
         title_->setWordWrap(true);
         title_->setStyleSheet("font-size:12.5px;font-weight:600;color:#1D1D1F;");
         detail_ = new QLabel(this);
+        detail_->setTextFormat(Qt::PlainText);
         detail_->setStyleSheet("font-size:11.5px;");
         time_ = new QLabel(this);
         time_->setStyleSheet("font-size:11px;color:#8A8A92;");
@@ -328,10 +330,12 @@ void StepsRail::confirmDelete()
     column->addWidget(tile);
     column->addSpacing(20);
     auto* heading = new QLabel(deleteDialogTitle(number), dialog);
+    heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet("font-size:17px;font-weight:700;color:#1D1D1F;");
     column->addWidget(heading);
     column->addSpacing(8);
     auto* message = new QLabel(deleteDialogMessage(title), dialog);
+    message->setTextFormat(Qt::PlainText);
     message->setObjectName("deleteStepMessage");
     message->setWordWrap(true);
     message->setStyleSheet("font-size:13.5px;color:#5E5E66;");

@@ -49,6 +49,7 @@ QLabel* makeLabel(const QString& text, QWidget* parent, double scale = 1.0, int 
                   bool secondary = false)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(fontOf(parent, scale, weight));
     if (secondary) {
         QPalette p = label->palette();

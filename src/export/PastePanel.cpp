@@ -234,6 +234,7 @@ PastePanelView::PastePanelView(PasteQueue& queue, std::function<QWidget*(QWidget
     header->setSpacing(8);
     icon_ = new QLabel(this);
     title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
     QFont titleFont = title_->font();
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::DemiBold);
@@ -244,6 +245,7 @@ PastePanelView::PastePanelView(PasteQueue& queue, std::function<QWidget*(QWidget
     column->addLayout(header);
 
     detail_ = new QLabel(this);
+    detail_->setTextFormat(Qt::PlainText);
     detail_->setWordWrap(true);
     detail_->setStyleSheet(
         QString("color: %1; font-size: 12px;").arg(darkAppearance(palette()) ? "#A0A0A8" : "#5E5E66"));

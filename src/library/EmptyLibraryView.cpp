@@ -29,6 +29,7 @@ namespace {
 QLabel* text(const QString& value, double px, QFont::Weight weight, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(int(px));
     f.setWeight(weight);

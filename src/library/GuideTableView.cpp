@@ -263,6 +263,7 @@ HomeTableHeader::HomeTableHeader(QWidget* parent) : QWidget(parent)
     row->setSpacing(0);
     auto label = [this](const QString& text, int width, Qt::Alignment align) {
         auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
         l->setFont(sized(font(), 12.5, QFont::Medium));
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, Palette::inkSecondary().current());

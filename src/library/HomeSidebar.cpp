@@ -291,6 +291,11 @@ void HomeSidebar::askToDelete(const GuideFolder& folder)
                     window());
     box.setObjectName("deleteFolderConfirmation");
     box.setInformativeText("Its guides aren\u2019t deleted. They stay in Collections.");
+    // Titles and messages carry the user's own names: shown as typed, never as markup.
+    for (auto* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
     auto* remove = box.addButton("Delete Folder", QMessageBox::DestructiveRole);
     box.exec();
     if (box.clickedButton() == static_cast<QAbstractButton*>(remove)) {

@@ -52,6 +52,7 @@ public:
     explicit StatusLine(QWidget* parent) : QLabel(parent)
     {
         setObjectName("statusLine");
+        setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
         setFixedHeight(28);
         QFont f = font();
@@ -157,12 +158,14 @@ HomeView::HomeView(LibraryHost& host, SettingsFactory settings, QWidget* parent)
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     title_ = new QLabel(detail);
+    title_->setTextFormat(Qt::PlainText);
     title_->setObjectName("collectionTitle");
     QFont titleFont = font();
     titleFont.setPixelSize(15);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     subtitle_ = new QLabel(detail);
+    subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setObjectName("guideCount");
     QPalette secondary = subtitle_->palette();
     secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
@@ -385,6 +388,11 @@ void HomeView::presentDelete()
     box->setObjectName("deleteConfirmation");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(QString::fromStdString(texts->message));
+    // Titles and messages carry the user's own names: shown as typed, never as markup.
+    for (auto* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
     auto* remove = box->addButton(QString::fromStdString(texts->button), QMessageBox::DestructiveRole);
     remove->setObjectName("confirmDelete");
     box->setDefaultButton(QMessageBox::Cancel);

@@ -20,6 +20,7 @@ SidebarDownloadCard::SidebarDownloadCard(LibraryHost& host, QWidget* parent) : Q
     column->setSpacing(8);
     auto* heading = new QHBoxLayout;
     title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
     title_->setFont(bold);
@@ -35,6 +36,7 @@ SidebarDownloadCard::SidebarDownloadCard(LibraryHost& host, QWidget* parent) : Q
     bar_->setFixedHeight(6);
     column->addWidget(bar_);
     note_ = new QLabel(this);
+    note_->setTextFormat(Qt::PlainText);
     note_->setObjectName("downloadNote");
     note_->setWordWrap(true);
     QFont small = font();

@@ -55,22 +55,59 @@ std::optional<std::string> GoogleAuthorizer::connect(IntegrationProvider provide
     if (services_.onBackFromBrowser)
         services_.onBackFromBrowser();
     auto session = makeSession(std::move(credential));
+    const auto cancelled = [&] { return cancel && cancel->isCancelled(); };
     try {
-        if (cancel && cancel->isCancelled())
+        if (cancelled())
             throw OperationCancelled();
         const auto account = drive(session).about();
+        // Checked again after every wait, and stored under the sign-in lock:
+        // a sign-in cancelled while its account request ran never writes its
+        // credential over a newer sign-in's.
+        std::lock_guard signIn(signInMutex_);
+        if (cancelled())
+            throw OperationCancelled();
         session->updateAccount(account.emailAddress, account.displayName);
+        storedSignIn_ = cancel;
         {
             std::lock_guard lock(mutex_);
             sessions_[GoogleAccess::drive] = session;
         }
         return account.emailAddress;
     } catch (const OperationCancelled&) {
-        session->signOut(false);
+        // Nothing of this sign-in was stored: the keyring item, if any, is
+        // another sign-in's and stays.
         throw;
     } catch (...) {
-        session->signOut(true);
+        if (cancelled())
+            oauth->revoke(session->credential().refreshToken); // its own grant only
+        else
+            session->signOut(true);
         throw;
+    }
+}
+
+void GoogleAuthorizer::abandon(IntegrationProvider provider, const CancelFlagPtr& signIn)
+{
+    if (provider != IntegrationProvider::googleDrive || !signIn)
+        return;
+    std::lock_guard lock(signInMutex_);
+    if (storedSignIn_ != signIn)
+        return; // never stored, or a newer sign-in (or a disconnect) came since
+    storedSignIn_.reset();
+    std::shared_ptr<GoogleSession> session;
+    {
+        std::lock_guard sessions(mutex_);
+        if (auto it = sessions_.find(GoogleAccess::drive); it != sessions_.end()) {
+            session = it->second;
+            sessions_.erase(it);
+        }
+    }
+    try {
+        if (session)
+            session->signOut(false);
+        else
+            store_.remove();
+    } catch (const std::exception&) {
     }
 }
 
@@ -120,6 +157,8 @@ void GoogleAuthorizer::disconnect(IntegrationProvider provider, bool revoke)
         session = driveSession();
     } catch (const std::exception&) {
     }
+    std::lock_guard signIn(signInMutex_);
+    storedSignIn_.reset();
     if (!session) {
         store_.remove();
     } else {

@@ -41,6 +41,7 @@ public:
     std::optional<StorageFolder> prepareStorage(IntegrationProvider provider,
                                                 const std::optional<StorageFolder>& current) override;
     void disconnect(IntegrationProvider provider, bool revoke) override;
+    void abandon(IntegrationProvider provider, const CancelFlagPtr& signIn) override;
     std::optional<std::string> unavailableReason() const override;
     bool credentialIsGone(IntegrationProvider provider) override;
 
@@ -62,6 +63,10 @@ private:
     GoogleCredentialStore store_;
     mutable std::mutex mutex_;
     std::map<GoogleAccess, std::shared_ptr<GoogleSession>> sessions_;
+    // Sign-ins store their credential, and are abandoned, one at a time; the
+    // sign-in whose credential is stored now, by its cancel flag.
+    std::mutex signInMutex_;
+    CancelFlagPtr storedSignIn_;
 };
 
 } // namespace quorva

@@ -19,6 +19,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::optional<std::filesystem::path> bodyFile; // streamed from disk instead of `body`
+    // How long the transfer may stand still (and the most the connection may
+    // take to be made, up to 30 s); a transfer that keeps moving has no cap.
     double timeoutSeconds = 60;
 
     void setHeader(const std::string& name, const std::string& value);

@@ -161,16 +161,19 @@ void IntegrationStore::connect(IntegrationProvider provider)
                 // Checked on the main thread right before writing, so a
                 // cancelled or superseded sign-in never writes its result.
                 if (cancel->isCancelled() || generation_[provider] != generation) {
-                    runner->background([authorizer, provider] { authorizer->disconnect(provider, false); });
+                    // Only this sign-in's own credential goes; a newer one stays.
+                    runner->background([authorizer, provider, cancel] { authorizer->abandon(provider, cancel); });
                     return;
                 }
                 finishConnecting(provider, account, prepared);
             });
         } catch (const OperationCancelled&) {
-            authorizer->disconnect(provider, false);
+            authorizer->abandon(provider, cancel);
         } catch (const std::exception& error) {
-            if (cancel->isCancelled())
+            if (cancel->isCancelled()) {
+                authorizer->abandon(provider, cancel);
                 return;
+            }
             authorizer->disconnect(provider, false);
             const std::string message = error.what();
             report([this, provider, message, generation] {

@@ -100,6 +100,9 @@ public:
                                                         const std::optional<StorageFolder>& current) = 0;
     // Forgets the local sign-in; with `revoke` also withdraws the grant. Never throws.
     virtual void disconnect(IntegrationProvider provider, bool revoke) = 0;
+    // Forgets the sign-in that ran under `signIn` (its cancel flag), only while
+    // it is still the one in use: a newer sign-in is never touched. Never throws.
+    virtual void abandon(IntegrationProvider provider, const CancelFlagPtr& signIn) = 0;
     // True when the provider's stored sign-in is known to be gone (a keyring
     // that can't answer doesn't count: the first storage check finds out).
     virtual bool credentialIsGone(IntegrationProvider) { return false; }

@@ -3,6 +3,7 @@
 // The issue report's form: what it checks before sending and the body it
 // sends. The dialog (ReportIssueDialog) draws it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,18 @@ struct IssueReportForm {
     std::string sendTooltip() const;
 };
 
+// The longest address accepted (the limit of a mail path), and the longest
+// text looked at before trimming; the dialog's field takes no more.
+inline constexpr std::size_t kEmailLengthLimit = 254;
+inline constexpr std::size_t kEmailInputLimit = 1024;
+
+// The trimmed text matches ^[^\s@]+@[^\s@]+\.[A-Za-z]{2,}$ and is at most
+// kEmailLengthLimit bytes long; checked in one pass, whatever the input.
 bool isValidEmailAddress(const std::string& text);
+
+// A plain address to hand to the mail application: a valid address with
+// nothing around it and only letters, digits and ". _ + -" besides the "@",
+// so nothing (a "?attach=", another recipient) can ride along in a "mailto:".
+bool isPlainEmailAddress(const std::string& text);
 
 } // namespace quorva

@@ -1,5 +1,7 @@
 #include "setup/MakerService.h"
 
+#include "setup/IssueReport.h"
+
 #include "model/UserDefaults.h"
 
 #include <QString>
@@ -42,6 +44,13 @@ MakerLinks MakerLinks::load(const UserDefaults& defaults)
     if (auto address = defaults.string(settings::supportAddress); address && !address->empty())
         links.supportAddress = *address;
     return links;
+}
+
+std::optional<std::string> MakerLinks::supportMailto() const
+{
+    if (!isPlainEmailAddress(supportAddress))
+        return std::nullopt;
+    return "mailto:" + supportAddress;
 }
 
 bool MakerServiceSettings::isValidSigningKey(const std::string& key)

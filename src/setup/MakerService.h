@@ -29,7 +29,11 @@ struct MakerLinks {
     std::string supportAddress = "support@quorva.app";
 
     static MakerLinks load(const UserDefaults& defaults);
-    std::string supportMailto() const { return "mailto:" + supportAddress; }
+    // "mailto:" and the support address, only when it is a plain address;
+    // otherwise nothing is opened and the user reads supportAddressRefused.
+    std::optional<std::string> supportMailto() const;
+    static inline const std::string supportAddressRefused =
+        "The support address set for this build isn\u2019t a plain email address, so Quorva doesn\u2019t open it.";
 };
 
 struct MakerServiceSettings {

@@ -69,6 +69,7 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
                                                   model_.links.supportAddress + " instead."),
                            formPage);
     unavailable_->setObjectName("reportUnavailable");
+    unavailable_->setTextFormat(Qt::PlainText);
     unavailable_->setStyleSheet("color: #D93025; font-weight: 600;");
     unavailable_->setVisible(!model_.service.canSend());
     v->addWidget(unavailable_);
@@ -90,6 +91,8 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
     };
     column("Name", name_, "reportName", "Your name");
     column("Email", email_, "reportEmail", "you@company.com");
+    // An address is short: a long paste is cut rather than kept whole.
+    email_->setMaxLength(int(kEmailInputLimit));
     v->addLayout(fields);
     auto* detailsBlock = new QVBoxLayout();
     detailsBlock->setSpacing(7);
@@ -166,14 +169,20 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
     auto* footer = new QLabel(this);
     footer->setObjectName("reportFooter");
     footer->setContentsMargins(24, 0, 24, 20);
-    footer->setText(QString("Other questions? Email <a href=\"%1\">%2</a>")
-                        .arg(QString::fromStdString(model_.links.supportMailto()).toHtmlEscaped(),
-                             QString::fromStdString(model_.links.supportAddress).toHtmlEscaped()));
-    footer->setTextFormat(Qt::RichText);
-    connect(footer, &QLabel::linkActivated, this, [this](const QString& link) {
-        if (model_.openAddress)
-            model_.openAddress(link.toStdString());
-    });
+    if (const auto mailto = model_.links.supportMailto()) {
+        footer->setText(QString("Other questions? Email <a href=\"%1\">%2</a>")
+                            .arg(QString::fromStdString(*mailto).toHtmlEscaped(),
+                                 QString::fromStdString(model_.links.supportAddress).toHtmlEscaped()));
+        footer->setTextFormat(Qt::RichText);
+        connect(footer, &QLabel::linkActivated, this, [this](const QString& link) {
+            if (model_.openAddress)
+                model_.openAddress(link.toStdString());
+        });
+    } else {
+        // An address that isn't a plain one is not offered as a link.
+        footer->setTextFormat(Qt::PlainText);
+        footer->setText(QString::fromStdString(MakerLinks::supportAddressRefused));
+    }
     outer->addWidget(footer);
 
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {

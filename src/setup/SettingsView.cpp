@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -251,10 +252,7 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     auto* support = settingsButton("✉  Contact Support", ButtonKind::grey, true, bar);
     support->setObjectName("settingsContactSupport");
     support->setToolTip("Contact support");
-    connect(support, &QPushButton::clicked, this, [this] {
-        if (model_.openAddress)
-            model_.openAddress(model_.links.supportMailto());
-    });
+    connect(support, &QPushButton::clicked, this, &SettingsView::contactSupport);
     barLayout->addWidget(navigationTitle_);
     barLayout->addStretch(1);
     barLayout->addWidget(support);
@@ -507,13 +505,19 @@ QWidget* SettingsView::makeAboutPage()
     lv->setSpacing(0);
     struct Link {
         QString symbol, title, detail;
-        std::string address;
+        std::function<void()> open;
+    };
+    const auto opener = [this](std::string address) {
+        return [this, address] {
+            if (model_.openAddress)
+                model_.openAddress(address);
+        };
     };
     const Link rows[] = {
-        {"⌂", QString::fromStdString(model_.links.webSiteName), {}, model_.links.webSite},
-        {"✉", "Contact support", QString::fromStdString(model_.links.supportAddress), model_.links.supportMailto()},
-        {"⊘", "Privacy policy", {}, model_.links.privacyPolicy},
-        {"≡", "Terms & acknowledgements", {}, model_.links.terms},
+        {"⌂", QString::fromStdString(model_.links.webSiteName), {}, opener(model_.links.webSite)},
+        {"✉", "Contact support", QString::fromStdString(model_.links.supportAddress), [this] { contactSupport(); }},
+        {"⊘", "Privacy policy", {}, opener(model_.links.privacyPolicy)},
+        {"≡", "Terms & acknowledgements", {}, opener(model_.links.terms)},
     };
     bool first = true;
     for (const Link& link : rows) {
@@ -542,11 +546,7 @@ QWidget* SettingsView::makeAboutPage()
         }
         h->addWidget(text("↗", 11, QFont::DemiBold, SettingsPalette::tertiaryText, button));
         button->setStyleSheet("QPushButton { border: none; background: transparent; }");
-        const std::string address = link.address;
-        connect(button, &QPushButton::clicked, this, [this, address] {
-            if (model_.openAddress)
-                model_.openAddress(address);
-        });
+        connect(button, &QPushButton::clicked, this, link.open);
         lv->addWidget(button);
     }
     layout->addWidget(links);
@@ -611,6 +611,24 @@ void SettingsView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// A new message to the support address; an address that isn't a plain one
+// (a setting with a "?attach=" riding along) is not handed on, and the user
+// is told why nothing opened.
+void SettingsView::contactSupport()
+{
+    if (const auto mailto = model_.links.supportMailto()) {
+        if (model_.openAddress)
+            model_.openAddress(*mailto);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, "Contact support",
+                                QString::fromStdString(MakerLinks::supportAddressRefused), QMessageBox::Ok, this);
+    box->setObjectName("supportAddressRefused");
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 } // namespace quorva

@@ -65,6 +65,7 @@ private:
     QWidget* makePrivacyPage();
     QWidget* makeAboutPage();
     void refreshCloud();
+    void contactSupport();
 
     Model model_;
     SettingsPage page_ = SettingsPage::cloudSync;

@@ -304,12 +304,16 @@ public:
     void merge(const std::filesystem::path& shot, const std::filesystem::path& existing) override
     {
         ++merges;
+        if (during)
+            during();
         if (failure)
             throw std::runtime_error(*failure);
         SessionMerger::merge(shot, existing);
     }
     std::optional<std::string> failure;
     int merges = 0;
+    // Runs as the merge starts (what the user does meanwhile).
+    std::function<void()> during;
 };
 
 class FakePermissions final : public PermissionService {
@@ -495,12 +499,15 @@ public:
     bool isVisible(const std::string& id) override { return visible.count(id) > 0; }
     void applyLibraryWindowFrame() override { ++frameApplications; }
     void beep() override { ++beeps; }
-    bool confirmRecordWhileDownloading(const ModelsState& models) override
+    void confirmRecordWhileDownloading(const ModelsState& models, std::function<void(bool)> answer) override
     {
         askedPercent = models.percent();
         askedState = models.kind;
         ++questions;
-        return recordNow;
+        if (holdQuestion)
+            pendingAnswer = std::move(answer);
+        else
+            answer(recordNow);
     }
     void setClipboardText(const std::string& text) override { clipboard = text; }
 
@@ -510,6 +517,9 @@ public:
     int frameApplications = 0, beeps = 0, questions = 0, askedPercent = -1;
     std::optional<ModelsState::Kind> askedState;
     bool recordNow = true;
+    // The question stays open until the test answers through pendingAnswer.
+    bool holdQuestion = false;
+    std::function<void(bool)> pendingAnswer;
     std::string clipboard;
 };
 

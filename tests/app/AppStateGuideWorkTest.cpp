@@ -181,6 +181,57 @@ TEST_F(GuideWork, RegenerationEndsOnAUserEditAFailureOrTheHour)
     }
 }
 
+// The narration's regeneration of a closed guide still being polished: the
+// polish writes the guide's file on the main thread, the pipeline from a
+// worker. They take turns, so the new guide is never overwritten by the old
+// polished one.
+TEST_F(GuideWork, RegenerationWaitsForThePolishOfTheSameGuide)
+{
+    h.models.speechIsReady = false;
+    const Uuid a = Uuid::random();
+    writeRecording(h.store, a, /*audio*/ true);
+    auto app = h.make();
+    app->generateGuide(a);
+    h.runtime.drain();
+    ASSERT_EQ(h.polish.runs.size(), 1u);
+    ASSERT_EQ(app->polishingSessionID(), a);
+    const auto run = h.polish.runs[0];
+    h.models.speechIsReady = true;
+    h.runtime.advance(5);
+    EXPECT_EQ(app->generatingSessionID(), a) << "the regeneration is under way";
+    EXPECT_EQ(h.generation.folders.size(), 1u) << "its build waits while the same guide is polished";
+    // The polish goes on writing the old guide meanwhile.
+    run.onEvent(StepPolisher::GuideTitleEvent{"Polished old title"});
+    h.runtime.drain();
+    EXPECT_EQ(h.generation.folders.size(), 1u);
+    run.onFinished(std::nullopt);
+    h.runtime.drain();
+    ASSERT_EQ(h.generation.folders.size(), 2u) << "the build runs once the polish finished";
+    EXPECT_TRUE(h.generation.speeches.back().has_value());
+    EXPECT_FALSE(app->generatingSessionID());
+    const Guide stored = readGuide(a);
+    EXPECT_EQ(stored.title, "With narration") << "the new guide stays on disk";
+    ASSERT_EQ(h.polish.runs.size(), 2u) << "the new guide is polished in turn";
+}
+
+// A polish asked for while the same guide is being built waits for the build
+// (which asks for it once done) instead of reading and rewriting the old file.
+TEST_F(GuideWork, PolishWaitsForTheGenerationOfTheSameGuide)
+{
+    const Uuid a = recordingWithGuide({draftStep("Open the menu", 0)});
+    auto app = h.make();
+    h.runtime.runBackground = false;
+    app->generateGuide(a);
+    app->requestPolish(a);
+    EXPECT_TRUE(h.polish.runs.empty()) << "no polish of the guide under construction";
+    EXPECT_FALSE(app->polishingSessionID());
+    h.runtime.runBackground = true;
+    h.runtime.drain();
+    ASSERT_EQ(h.polish.runs.size(), 1u) << "the built guide is polished";
+    EXPECT_EQ(app->polishingSessionID(), a);
+    EXPECT_EQ(h.polish.runs[0].request.jobs.size(), 2u) << "the polish reads the new guide";
+}
+
 TEST_F(GuideWork, RegenerationWaitsForAnotherGeneration)
 {
     h.models.speechIsReady = false;

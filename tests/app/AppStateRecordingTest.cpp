@@ -413,6 +413,46 @@ TEST_F(AppStateRecording, ModelsQuestionAnsweredOnceForAStateThatStays)
     EXPECT_EQ(h.windows.questions, 5);
 }
 
+// The question about the missing models waits for its answer without
+// holding the application: the shortcut pressed again meanwhile (the phase is
+// still idle) raises no second question and no picker; the answer then shows
+// the one picker.
+TEST_F(AppStateRecording, ASecondStartWhileTheModelsQuestionShowsStartsNothing)
+{
+    h.models.speechIsReady = false;
+    h.models.downloading = true;
+    h.windows.holdQuestion = true;
+    auto app = h.make();
+    app->toggleRecording(false);
+    h.runtime.drain();
+    EXPECT_EQ(h.windows.questions, 1);
+    EXPECT_TRUE(app->modelsQuestionOpen());
+    EXPECT_FALSE(h.picker.showing);
+    app->toggleRecording(false); // the shortcut again
+    h.runtime.drain();
+    app->captureNewShot(Uuid::random());
+    h.runtime.drain();
+    EXPECT_EQ(h.windows.questions, 1) << "no second question";
+    EXPECT_FALSE(h.picker.showing);
+    EXPECT_FALSE(app->captureTarget());
+    ASSERT_TRUE(h.windows.pendingAnswer);
+    std::exchange(h.windows.pendingAnswer, nullptr)(true);
+    EXPECT_FALSE(app->modelsQuestionOpen());
+    EXPECT_TRUE(h.picker.showing) << "Record now shows the picker";
+    EXPECT_EQ(h.picker.shows, 1);
+    app->toggleRecording(false); // cancels the picker
+    // "Wait for download" starts nothing, and a new shot's target is dropped.
+    const Uuid target = Uuid::random();
+    writeRecording(h.store, target);
+    app->captureNewShot(target);
+    EXPECT_EQ(h.windows.questions, 2);
+    EXPECT_EQ(app->captureTarget(), target) << "kept while the question shows";
+    std::exchange(h.windows.pendingAnswer, nullptr)(false);
+    EXPECT_FALSE(h.picker.showing);
+    EXPECT_FALSE(app->captureTarget());
+    EXPECT_EQ(app->phase(), RecordingPhase::idle());
+}
+
 TEST_F(AppStateRecording, StartWhileWorkingBeepsAndSaysSo)
 {
     h.generation.failure = std::nullopt;

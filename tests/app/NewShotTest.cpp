@@ -66,6 +66,31 @@ TEST_F(NewShot, StepsAreShiftedAppendedBeforeResultsAndPolished)
     EXPECT_EQ(app->sessions().size(), 1u);
 }
 
+// The user keeps editing while the shot is merged; the merged guide replaces
+// the open one without losing those last edits, before any autosave ran.
+TEST_F(NewShot, EditsMadeWhileMergingAreKept)
+{
+    h.merging.during = [&] {
+        ASSERT_NE(app->document(), nullptr);
+        Guide guide = app->document()->guide();
+        guide.title = "Renamed while merging";
+        guide.steps[0].title = "First, reworded";
+        app->document()->setGuide(guide);
+        app->document()->markDirty();
+    };
+    recordShot();
+    EXPECT_FALSE(app->alert());
+    ASSERT_NE(app->document(), nullptr);
+    const Guide& open = app->document()->guide();
+    ASSERT_EQ(open.steps.size(), 4u);
+    EXPECT_EQ(open.title, "Renamed while merging");
+    EXPECT_EQ(open.steps[0].title, "First, reworded");
+    const Guide saved = stored();
+    ASSERT_EQ(saved.steps.size(), 4u);
+    EXPECT_EQ(saved.title, "Renamed while merging");
+    EXPECT_EQ(saved.steps[0].title, "First, reworded");
+}
+
 TEST_F(NewShot, ADifferentDisplayKeepsTheShotAsItsOwnGuide)
 {
     h.recording.script.width = 1280;

@@ -6,6 +6,7 @@
 #include "annotations/AnnotationTools.h"
 #include "document/DocumentFixture.h"
 #include "editor/AnnotationCanvasView.h"
+#include "editor/FramePickerSheet.h"
 #include "editor/GuideEditorBody.h"
 #include "editor/GuideEditorView.h"
 #include "editor/StepPictureView.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPointer>
 #include <QTimer>
 #include <QDir>
 #include <QLineEdit>
@@ -26,6 +29,8 @@
 #include <QTest>
 #include <QUndoStack>
 #include <QMenu>
+#include <QMessageBox>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -226,6 +231,227 @@ TEST_F(EditorDesktop, AddStepMenuRowsAreTakenWithTheKeyboard)
     EXPECT_EQ(opened.toStdString(), "Add from recorded frames");
     watch.stop();
 }
+
+// The editor's sheets and menus open without a loop of their own: the editor
+// may be rebuilt under them (a new shot merged, a guide regenerated) and then
+// they go with it; while the editor lives, their answer still applies.
+enum class Sheet { preview, framePicker, details, regenerate, addStepMenu, copyMenu };
+
+std::string sheetName(Sheet sheet)
+{
+    switch (sheet) {
+    case Sheet::preview: return "Preview";
+    case Sheet::framePicker: return "FramePicker";
+    case Sheet::details: return "RecordingDetails";
+    case Sheet::regenerate: return "RegenerateQuestion";
+    case Sheet::addStepMenu: return "AddStepMenu";
+    case Sheet::copyMenu: return "CopyMenu";
+    }
+    return "unknown";
+}
+
+class EditorSheets : public test::DesktopDriver, public ::testing::WithParamInterface<Sheet> {
+protected:
+    void SetUp() override
+    {
+        test::DesktopDriver::SetUp();
+        if (IsSkipped())
+            return;
+        folder.guide.steps = {test::frameStep(0, 0, "Open the settings")};
+        folder.save();
+        session.id = folder.manifest.id;
+        session.directory = folder.dir.path();
+        session.guideTitle = folder.guide.title;
+        host.generateGuide = [this](const Uuid& id) { regenerated.push_back(id); };
+        host.copyMarkdownText = [this](GuideDocument&) { ++copied; };
+        window.resize(1300, 850);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
+        // Any loop started inside the editor is counted and ended at once,
+        // so a sheet that waits in one shows as a failure, not a hang.
+        watch.setInterval(30);
+        const int testLevel = QThread::currentThread()->loopLevel();
+        QObject::connect(&watch, &QTimer::timeout, [this, testLevel] {
+            if (QThread::currentThread()->loopLevel() <= testLevel)
+                return;
+            ++nestedLoops;
+            if (auto* popup = QApplication::activePopupWidget())
+                popup->close();
+            else if (auto* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        watch.start();
+        openEditor();
+    }
+
+    void TearDown() override
+    {
+        watch.stop();
+        delete view.data();
+        document.reset();
+    }
+
+    void openEditor()
+    {
+        document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+        view = new GuideEditorView(host, session, document.get(), &window);
+        window.setCentralWidget(view);
+        ASSERT_TRUE(waitFor([&] { return view->body() && view->body()->isVisible(); }));
+        // The window manager has placed the window: the pointer goes where the buttons are.
+        QPoint placed(-100000, -100000);
+        ASSERT_TRUE(waitFor([&] {
+            const QPoint now = window.mapToGlobal(QPoint(0, 0));
+            const bool still = now == placed;
+            placed = now;
+            if (!still)
+                QTest::qWait(300);
+            return still;
+        }));
+    }
+
+    // Opens the sheet as a person does and returns it once it shows.
+    QWidget* openSheet()
+    {
+        GuideEditorBody* body = view->body();
+        const auto moreAction = [&](const QString& text) {
+            for (auto* action : body->findChild<QToolButton*>("moreButton")->menu()->actions())
+                if (action->text() == text)
+                    return action;
+            return static_cast<QAction*>(nullptr);
+        };
+        QString name;
+        switch (GetParam()) {
+        case Sheet::preview:
+            click(body->findChild<QToolButton*>("previewButton"));
+            name = "previewSheet";
+            break;
+        case Sheet::framePicker: {
+            click(body->findChild<QPushButton*>("addStepButton"));
+            QMenu* menu = nullptr;
+            if (!waitFor([&] { return (menu = body->findChild<QMenu*>("addStepMenu")) && menu->isVisible(); }))
+                return nullptr;
+            QWidget* row = nullptr;
+            for (auto* candidate : menu->findChildren<QWidget*>())
+                if (candidate->accessibleName() == "Add from recorded frames")
+                    row = candidate;
+            click(row);
+            name = "framePickerSheet";
+            break;
+        }
+        case Sheet::details:
+            moreAction(QString::fromUtf8("Recording Details\u2026"))->trigger();
+            name = "detailsSheet";
+            break;
+        case Sheet::regenerate:
+            moreAction(QString::fromUtf8("Regenerate Guide\u2026"))->trigger();
+            name = "confirmRegenerate";
+            break;
+        case Sheet::addStepMenu:
+            click(body->findChild<QPushButton*>("addStepButton"));
+            name = "addStepMenu";
+            break;
+        case Sheet::copyMenu: {
+            auto* copy = body->findChild<QToolButton*>("copyForMarkdown");
+            const QPoint at = copy->mapToGlobal(copy->rect().center());
+            xdotool({"mousemove", "--sync", test::num(at.x()), test::num(at.y()), "click", "3"});
+            name = "copyMenu";
+            break;
+        }
+        }
+        QWidget* sheet = nullptr;
+        waitFor([&] { return (sheet = body->findChild<QWidget*>(name)) && sheet->isVisible(); });
+        return sheet;
+    }
+
+    test::RecordingFolder folder{2, QSize(800, 500)};
+    SessionSummary session;
+    EditorHost host;
+    std::vector<Uuid> regenerated;
+    int copied = 0;
+    QMainWindow window;
+    std::unique_ptr<GuideDocument> document;
+    QPointer<GuideEditorView> view;
+    QTimer watch;
+    int nestedLoops = 0;
+};
+
+TEST_P(EditorSheets, OpenWithoutWaitingAndGoWithARebuiltEditor)
+{
+    QPointer<QWidget> sheet = openSheet();
+    EXPECT_EQ(nestedLoops, 0) << "the sheet ran a loop of its own inside the editor";
+    ASSERT_TRUE(sheet) << "the sheet shows";
+
+    // The open guide changes underneath: the old document and editor go, as
+    // the application shell replaces them, and a new editor opens.
+    document.reset();
+    view->deleteLater();
+    ASSERT_TRUE(waitFor([&] { return view.isNull(); }));
+    EXPECT_TRUE(sheet.isNull()) << "the sheet went with its editor";
+    openEditor();
+    EXPECT_EQ(view->state(), GuideEditorView::State::open) << "the new editor shows the guide";
+    EXPECT_EQ(nestedLoops, 0);
+    EXPECT_TRUE(regenerated.empty());
+    EXPECT_EQ(copied, 0);
+}
+
+TEST_P(EditorSheets, AnswerAppliesWhileTheEditorLives)
+{
+    QPointer<QWidget> sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(nestedLoops, 0);
+    const auto pressMenuRow = [&](const QString& text) {
+        auto* menu = qobject_cast<QMenu*>(sheet.data());
+        for (auto* action : menu->actions()) {
+            if (action->text() == text) {
+                click(menu, menu->actionGeometry(action).center());
+                return;
+            }
+            for (auto* widget : menu->findChildren<QWidget*>())
+                if (widget->accessibleName() == text) {
+                    click(widget);
+                    return;
+                }
+        }
+        ADD_FAILURE() << "no row " << text.toStdString();
+    };
+    switch (GetParam()) {
+    case Sheet::preview:
+    case Sheet::details:
+        click(sheet->findChild<QDialogButtonBox*>()->buttons().front());
+        break;
+    case Sheet::framePicker: {
+        auto* picker = qobject_cast<FramePickerSheet*>(sheet.data());
+        picker->toggle(1);
+        picker->add();
+        ASSERT_EQ(document->guide().steps.size(), 2u) << "the picked frame is a step";
+        EXPECT_TRUE(document->guide().steps[1].source && document->guide().steps[1].source->asFrame());
+        break;
+    }
+    case Sheet::regenerate:
+        click(sheet->findChild<QPushButton*>("regenerateButton"));
+        ASSERT_TRUE(waitFor([&] { return !regenerated.empty(); }));
+        EXPECT_EQ(regenerated, std::vector<Uuid>{session.id});
+        break;
+    case Sheet::addStepMenu:
+        pressMenuRow("Add result screenshot");
+        ASSERT_TRUE(waitFor([&] { return document->guide().steps.size() == 2; })) << "the result step is added";
+        EXPECT_EQ(document->guide().steps.back().kind, StepKind::result);
+        break;
+    case Sheet::copyMenu:
+        pressMenuRow("Copy Markdown (text only)");
+        EXPECT_TRUE(waitFor([&] { return copied == 1; }));
+        break;
+    }
+    EXPECT_TRUE(waitFor([&] { return sheet.isNull(); })) << "the sheet closes and goes";
+    EXPECT_EQ(nestedLoops, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, EditorSheets,
+                         ::testing::Values(Sheet::preview, Sheet::framePicker, Sheet::details, Sheet::regenerate,
+                                           Sheet::addStepMenu, Sheet::copyMenu),
+                         [](const ::testing::TestParamInfo<Sheet>& info) { return sheetName(info.param); });
 
 } // namespace
 } // namespace quorva

@@ -4,6 +4,7 @@
 #include "editor/GuideEditorView.h"
 #include "editor/LoadedRecording.h"
 #include "editor/StepPictureView.h"
+#include "editor/StepsRail.h"
 
 #include "document/DocumentFixture.h"
 #include "model/StoreError.h"
@@ -144,6 +145,42 @@ TEST_F(EditorBodyTest, UnpublishAsksFirstAndReportsAFailure)
     answer(true);
     pending(std::nullopt);
     EXPECT_EQ(alerts.size(), 1u) << "success shows nothing further";
+}
+
+// Titles the user typed or the recording captured are shown as typed: a step
+// titled like a picture shows no broken picture, a heading no huge heading.
+TEST_F(EditorBodyTest, RecordedAndTypedTextsAreShownAsPlainText)
+{
+    test::RecordingFolder folder(2);
+    folder.guide.title = "<h1>Big</h1>";
+    Step first = test::frameStep(0, 0, "<img src=x onerror=alert(1)>");
+    first.appName = "<b>Files</b>";
+    folder.guide.steps = {first, test::frameStep(1, 1, "<h1>Big</h1>")};
+    auto document = folder.open();
+    GuideEditorBody body(EditorHost{}, SessionSummary{}, document.get());
+    body.resize(1200, 800);
+    body.show();
+    QApplication::processEvents();
+    const auto rows = body.findChildren<QLabel*>("railRowTitle");
+    ASSERT_EQ(rows.size(), 2);
+    for (auto* row : rows)
+        EXPECT_EQ(row->textFormat(), Qt::PlainText) << row->text().toStdString();
+    EXPECT_TRUE(rows[0]->text().contains("<img src=x onerror=alert(1)>"));
+    // Drawn as characters: the heading row is no taller than a line of plain text.
+    QLabel plain("Big");
+    plain.setFont(rows[1]->font());
+    EXPECT_LE(rows[1]->heightForWidth(400), 2 * plain.sizeHint().height());
+    auto* recorded = body.findChild<QLabel*>("recordedLine");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(recorded->text().startsWith("Recorded in <b>Files</b>"));
+    // The delete confirmation names the step as typed.
+    body.rail()->requestDelete();
+    auto* message = body.window()->findChild<QLabel*>("deleteStepMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(message->text().contains("<img src=x onerror=alert(1)>"));
+    message->window()->close();
 }
 
 TEST_F(EditorBodyTest, OpeningSelectsTheFirstStepOnceAndEmptyGuideShowsNoSteps)

@@ -272,6 +272,42 @@ TEST(HomeViewWidget, EmptyStatesFollowTheCollectionAndTheSearch)
     EXPECT_EQ(view.statusLine()->text(), "0 guides");
 }
 
+// Names the user typed are shown as typed: a folder called "<h1>Big</h1>"
+// is not a huge heading, in its title nor in its empty page.
+TEST(HomeViewWidget, FolderAndSearchTextsAreShownAsPlainText)
+{
+    ensureWidgets();
+    FakeLibraryHost host;
+    host.list = {session(1, 10, "Pay an invoice")};
+    const Uuid folder = host.folderStore.createFolder("<h1>Big</h1>", FolderIcon::team).id;
+    HomeView view(host);
+    view.resize(1000, 700);
+    view.show();
+    view.model().setFilter(FolderFilter::folder(folder));
+    view.refresh();
+    auto* title = view.findChild<QLabel*>("collectionTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->text().toStdString(), "<h1>Big</h1>");
+    // Every label of the empty folder page that names the folder shows the markup as characters.
+    int naming = 0;
+    for (auto* label : view.emptyView()->findChildren<QLabel*>())
+        if (label->text().contains("<h1>")) {
+            ++naming;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    EXPECT_GT(naming, 0) << "the empty folder page names the folder";
+    view.model().setFilter(FolderFilter::all());
+    view.searchField()->setText("<img src=x onerror=alert(1)>");
+    int searched = 0;
+    for (auto* label : view.emptyView()->findChildren<QLabel*>())
+        if (label->text().contains("<img")) {
+            ++searched;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    EXPECT_GT(searched, 0) << "the empty search page names the search";
+}
+
 TEST(HomeViewWidget, DeletingTheShownFolderReturnsToCollections)
 {
     ensureWidgets();

@@ -166,6 +166,8 @@ public:
     std::atomic<bool> rotateRefreshTokens = false;
     std::atomic<bool> grantDriveScope = true;
     std::atomic<int> tokenDelayMs = 0;
+    // Runs (on the server's thread) before each Drive account request is answered; set before use.
+    std::function<void()> beforeAbout;
     std::string email = "ada@example.com";
     std::string uploadLocationOverride; // e.g. a foreign host
     std::string authorizationCode = "good-code";
@@ -214,6 +216,8 @@ private:
     {
         if (request.path == "/token" && tokenDelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(int(tokenDelayMs)));
+        if (request.path == "/drive/v3/about" && beforeAbout)
+            beforeAbout();
         std::lock_guard lock(mutex_);
         seen_.push_back(request);
         for (auto it = faults_.begin(); it != faults_.end(); ++it)

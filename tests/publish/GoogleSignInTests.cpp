@@ -187,6 +187,48 @@ TEST_F(GoogleFixture, AccountRequestFailureAfterSignInDeletesAndRevokes)
     EXPECT_FALSE(authorizer.hasSession());
 }
 
+// A sign-in cancelled while its account request was still running, then a
+// newer sign-in that succeeded meanwhile: when the old request finally
+// answers, the old sign-in stores nothing, deletes nothing, and abandoning it
+// leaves the newer credential and session alone.
+TEST_F(GoogleFixture, ACancelledSignInAnsweredLateNeverTouchesANewerOne)
+{
+    browserSignsIn();
+    std::promise<void> firstArrived, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> accountRequests = 0;
+    google.beforeAbout = [&] {
+        if (accountRequests++ == 0) {
+            firstArrived.set_value();
+            released.wait();
+        }
+    };
+    GoogleAuthorizer authorizer(services());
+    auto stale = std::make_shared<CancelFlag>();
+    auto first = std::async(std::launch::async, [&] { return authorizer.connect(IntegrationProvider::googleDrive, stale); });
+    ASSERT_EQ(firstArrived.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    stale->cancel();
+    auto newer = std::make_shared<CancelFlag>();
+    EXPECT_EQ(authorizer.connect(IntegrationProvider::googleDrive, newer), "ada@example.com");
+    const std::string newerCredential = keyring->items.at("drive");
+    const int writes = keyring->writes;
+    release.set_value();
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_THROW(first.get(), OperationCancelled);
+    ASSERT_TRUE(keyring->items.count("drive")) << "the newer sign-in's credential was deleted";
+    EXPECT_EQ(keyring->items.at("drive"), newerCredential) << "the old sign-in wrote over the newer one";
+    EXPECT_EQ(keyring->writes, writes);
+    // The store abandons the cancelled sign-in: the newer one stays in use.
+    authorizer.abandon(IntegrationProvider::googleDrive, stale);
+    EXPECT_EQ(keyring->items.at("drive"), newerCredential);
+    EXPECT_TRUE(authorizer.hasSession());
+    EXPECT_EQ(authorizer.driveSession()->credential().refreshToken, GoogleCredential::decode(newerCredential).refreshToken);
+    // Abandoning the newer sign-in itself does forget it.
+    authorizer.abandon(IntegrationProvider::googleDrive, newer);
+    EXPECT_FALSE(keyring->items.count("drive"));
+    EXPECT_FALSE(authorizer.hasSession());
+}
+
 // The sign-in wait has its own time-out and honours Cancel (the receiver has none).
 TEST_F(GoogleFixture, SignInWaitTimesOutAndCancels)
 {

@@ -37,6 +37,11 @@ public:
         std::lock_guard lock(mutex);
         disconnects.push_back(revoke);
     }
+    void abandon(IntegrationProvider, const CancelFlagPtr& signIn) override
+    {
+        std::lock_guard lock(mutex);
+        abandoned.push_back(signIn);
+    }
     bool credentialIsGone(IntegrationProvider) override
     {
         {
@@ -58,6 +63,7 @@ public:
     int prepares = 0;
     std::mutex mutex;
     std::vector<bool> disconnects;
+    std::vector<CancelFlagPtr> abandoned;
     std::atomic<bool> gone = false;
     std::vector<std::thread::id> keyringAskedOn;
 };
@@ -186,7 +192,11 @@ TEST_F(StoreFixture, CancelLeavesSavedSettingsAndTheLateResultIsDropped)
     runner.joinAll();
     runner.runUntil([&] { return false; }, 0.2);
     std::lock_guard lock(authorizer->mutex);
-    EXPECT_EQ(authorizer->disconnects, std::vector<bool>{false});
+    // The late result is abandoned as this sign-in's own; a plain disconnect
+    // would sign out whatever sign-in is current by then, a newer one too.
+    EXPECT_TRUE(authorizer->disconnects.empty());
+    ASSERT_EQ(authorizer->abandoned.size(), 1u);
+    EXPECT_TRUE(authorizer->abandoned[0] && authorizer->abandoned[0]->isCancelled());
 }
 
 // A storage check that answers after a newer sign-in or a disconnect changes nothing.

@@ -101,6 +101,7 @@ public:
         return StorageFolder{"f", "Quorva", "https://drive.google.com/drive/folders/f", {{"guides", "g"}}, false, true, true};
     }
     void disconnect(IntegrationProvider, bool) override {}
+    void abandon(IntegrationProvider, const CancelFlagPtr&) override {}
     std::atomic<bool> signedIn = false;
 };
 

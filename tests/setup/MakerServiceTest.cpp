@@ -178,6 +178,14 @@ TEST(IssueForm, WhatEnablesSending)
         {"SpaceInside", "Ann", "ann smith@example.com", ten, false},
         {"TwoAts", "Ann", "ann@@example.com", ten, false},
         {"TenEmoji", "Ann", "ann@example.com", "👍👍👍👍👍👍👍👍👍👍", true},
+        {"NothingBeforeAt", "Ann", "@example.com", ten, false},
+        {"NothingBetweenAtAndDot", "Ann", "ann@.com", ten, false},
+        {"NoDotAfterAt", "Ann", "ann.smith@example", ten, false},
+        {"DigitInTopLevel", "Ann", "ann@example.c0m", ten, false},
+        {"TabInside", "Ann", "ann@exa\tmple.com", ten, false},
+        {"NonAsciiBeforeTopLevel", "Ann", "änn@exämple.com", ten, true},
+        {"LongestAddress", "Ann", std::string(242, 'a') + "@example.com", ten, true},
+        {"LongerThanAnAddress", "Ann", std::string(243, 'a') + "@example.com", ten, false},
     };
     for (const auto& c : cases) {
         IssueReportForm form;
@@ -188,6 +196,50 @@ TEST(IssueForm, WhatEnablesSending)
         EXPECT_EQ(form.sendTooltip() == "Send report (Ctrl+Return)", c.canSend) << c.name;
         form.isSending = true;
         EXPECT_FALSE(form.canSend()) << c.name;
+    }
+}
+
+// A long paste without spaces is answered in one pass: a backtracking match
+// ran out of stack on it and ended the application.
+TEST(IssueForm, AHugePastedAddressIsRefusedWithoutExhaustingTheStack)
+{
+    for (const std::string& pasted : {std::string(30000, 'a'), "a@" + std::string(30000, 'b') + ".com",
+                                      std::string(200000, 'x') + "@example.com"}) {
+        IssueReportForm form;
+        form.name = "Ann";
+        form.email = pasted;
+        form.details = "0123456789";
+        EXPECT_FALSE(form.isValidEmail());
+        EXPECT_FALSE(form.canSend());
+    }
+}
+
+TEST(MakerLinks, OnlyAPlainSupportAddressBecomesAMailLink)
+{
+    struct Case {
+        const char* name;
+        std::string address;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"Plain", "help@example.com", true},
+        {"PlusAndDots", "first.last+guides@mail.example.org", true},
+        {"AttachmentAfterDomain", "help@example.com?attach=/home/ann/.ssh/id_rsa", false},
+        {"AttachmentInLocalPart", "help?attach=/etc/passwd@example.com", false},
+        {"SecondRecipient", "help@example.com,other@example.net", false},
+        {"Bracketed", "<help@example.com>", false},
+        {"SpaceAround", " help@example.com", false},
+        {"Encoded", "help%40example.com@example.com", false},
+        {"NoAddress", "helpdesk", false},
+    };
+    for (const auto& c : cases) {
+        MakerLinks links;
+        links.supportAddress = c.address;
+        EXPECT_EQ(isPlainEmailAddress(c.address), c.plain) << c.name;
+        if (c.plain)
+            EXPECT_EQ(links.supportMailto(), "mailto:" + c.address) << c.name;
+        else
+            EXPECT_FALSE(links.supportMailto()) << c.name;
     }
 }
 

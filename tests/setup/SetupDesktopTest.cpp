@@ -13,6 +13,7 @@
 #include "setup/SettingsView.h"
 #include "setup/SetupWindow.h"
 #include "setup/ReportIssueDialog.h"
+#include "setup/IssueReport.h"
 #include "LocalServer.h"
 #include "setup/ShortcutSheet.h"
 #include "support/TempDir.h"
@@ -23,6 +24,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
+#include <QMessageBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -495,6 +499,7 @@ public:
         return folder;
     }
     void disconnect(IntegrationProvider, bool revoke) override { revoked += revoke; }
+    void abandon(IntegrationProvider, const CancelFlagPtr&) override {}
     int revoked = 0;
 };
 
@@ -681,6 +686,71 @@ TEST(SettingsDesktop, PageListShowsNoScrollBarInAWholeScreenWindow)
     for (int row = 0; row < list->count(); ++row)
         EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) << "row " << row;
     shell.shutDown();
+}
+
+// A long paste into the Email field with the name filled in: the field keeps
+// an address's worth of it and the window stays (a backtracking check of the
+// whole text ran out of stack and ended the application).
+TEST(ReportDesktop, AHugePastedAddressIsCutAndRefused)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    ReportIssueDialog::Model model;
+    model.links.supportAddress = "help@example.com";
+    QPointer<ReportIssueDialog> dialog = new ReportIssueDialog(model);
+    showAndWait(dialog);
+    click(child<QWidget>(dialog, "reportName"));
+    xdotool({"type", "--delay", "20", "Ann"});
+    QApplication::clipboard()->setText(QString(30000, 'a') + "@example.com");
+    pump(200);
+    click(child<QWidget>(dialog, "reportEmail"));
+    xdotool({"key", "--clearmodifiers", "ctrl+v"});
+    auto* email = child<QLineEdit>(dialog, "reportEmail");
+    ASSERT_TRUE(waitFor([&] { return !email->text().isEmpty(); }));
+    pump(300);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(email->text().size(), int(kEmailInputLimit)) << "the paste is cut to the field's length";
+    EXPECT_FALSE(child<QPushButton>(dialog, "reportSubmit")->isEnabled());
+    delete dialog.data();
+}
+
+// The support address is a setting: one with more riding along (an
+// attachment, another recipient) is never handed to the mail program, and
+// the user reads why nothing opened.
+TEST(SettingsDesktop, ASupportAddressThatIsNotPlainIsNotOpened)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    for (const auto& [address, opens] : std::vector<std::pair<std::string, bool>>{
+             {"help@example.com", true}, {"help@example.com?attach=/home/ann/.ssh/id_rsa", false},
+             {"help?attach=/etc/passwd@example.com", false}}) {
+        SCOPED_TRACE(address);
+        std::vector<std::string> opened;
+        SettingsView::Model model;
+        model.openAddress = [&](const std::string& a) { opened.push_back(a); };
+        model.links.supportAddress = address;
+        auto* view = new SettingsView(model);
+        view->resize(900, 600);
+        showAndWait(view);
+        click(child<QPushButton>(view, "settingsContactSupport"));
+        auto* refused = view->findChild<QMessageBox*>("supportAddressRefused");
+        if (opens) {
+            EXPECT_EQ(opened, std::vector<std::string>{"mailto:" + address});
+            EXPECT_FALSE(refused);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            ASSERT_TRUE(refused);
+            EXPECT_TRUE(refused->isVisible());
+            EXPECT_EQ(refused->text().toStdString(), MakerLinks::supportAddressRefused);
+        }
+        // The report's footer offers a link only to a plain address.
+        ReportIssueDialog::Model report;
+        report.links.supportAddress = address;
+        ReportIssueDialog dialog(report);
+        auto* footer = child<QLabel>(&dialog, "reportFooter");
+        EXPECT_EQ(footer->text().contains("href"), opens);
+        delete view;
+    }
 }
 
 } // namespace
