@@ -1,6 +1,7 @@
 #include "capture/FocusTimeline.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorva {
 
@@ -88,9 +89,17 @@ bool FocusTimeline::sameField(const std::optional<UIElementInfo>& a, const std::
 {
     if (!a || !b)
         return !a && !b;
+    // A frame read twice may differ by a pixel or two (a page that settles).
+    auto near = [](const std::optional<NormalizedRect>& p, const std::optional<NormalizedRect>& q) {
+        if (!p || !q)
+            return !p && !q;
+        constexpr double kSlack = 0.01;
+        return std::abs(p->x - q->x) < kSlack && std::abs(p->y - q->y) < kSlack
+               && std::abs(p->width - q->width) < kSlack && std::abs(p->height - q->height) < kSlack;
+    };
     return a->role == b->role && a->subrole == b->subrole && a->title == b->title
            && a->elementDescription == b->elementDescription && a->placeholder == b->placeholder
-           && a->help == b->help && a->frame == b->frame && a->bundleID == b->bundleID;
+           && a->help == b->help && near(a->frame, b->frame) && a->bundleID == b->bundleID;
 }
 
 FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cause, double causeTime, double wait,

@@ -567,7 +567,8 @@ void InputTracker::resolveKeys()
         }
         const auto next = std::upper_bound(causeTimes_.begin(), causeTimes_.end(), event.time);
         const double nextCause = next == causeTimes_.end() ? std::numeric_limits<double>::infinity() : *next;
-        auto answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait, lag, nextCause);
+        // A key that may move the focus itself (Tab, Enter) expects the change heard after it.
+        auto answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait, text ? lag : 0, nextCause);
         if (answer.known && text && std::min(event.time + lag, nextCause) > heardUntil)
             answer = {}; // a change after the key may not have been heard
         if (answer.known) {

@@ -130,6 +130,12 @@ TEST(FocusTimeline, SameFieldIgnoresWhatItShows)
     UIElementInfo b = a;
     b.privateFields = std::vector<PrivateField>{};
     EXPECT_TRUE(FocusTimeline::sameField(a, b));
+    a.frame = NormalizedRect{0.1, 0.2, 0.3, 0.04};
+    b.frame = NormalizedRect{0.1005, 0.2, 0.3, 0.04};
+    EXPECT_TRUE(FocusTimeline::sameField(a, b)) << "read again a pixel off";
+    b.frame = NormalizedRect{0.1, 0.3, 0.3, 0.04};
+    EXPECT_FALSE(FocusTimeline::sameField(a, b)) << "an unnamed field below";
+    b.frame = a.frame;
     b.title = "Password";
     EXPECT_FALSE(FocusTimeline::sameField(a, b));
     EXPECT_FALSE(FocusTimeline::sameField(a, std::nullopt));
