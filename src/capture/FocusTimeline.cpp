@@ -1,5 +1,7 @@
 #include "capture/FocusTimeline.h"
 
+#include "model/PrivateField.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,6 +87,18 @@ double FocusTimeline::lastNote() const
     return last;
 }
 
+bool FocusTimeline::maySeeSecrets(const Change& change)
+{
+    if (!change.element || change.terminal)
+        return true;
+    const UIElementInfo& e = *change.element;
+    if (e.subrole == "AXSecureTextField")
+        return true;
+    return matchPrivateFieldLabels(e.role, e.subrole, {e.title, e.elementDescription, e.placeholder, e.help},
+                                   std::nullopt)
+           == PrivateField::Kind::password;
+}
+
 bool FocusTimeline::sameField(const std::optional<UIElementInfo>& a, const std::optional<UIElementInfo>& b)
 {
     if (!a || !b)
@@ -113,8 +127,10 @@ FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cau
     for (const auto& change : changes_) {
         if (change.time <= keyTime || change.time > until)
             continue;
-        if (!sameField(change.element, answer.element))
-            return {}; // the key may have gone to the field heard of a moment later
+        // A key that may have gone to a field where typing is secret (a
+        // password field, a terminal, a field nobody described) instead.
+        if (!sameField(change.element, answer.element) && maySeeSecrets(change))
+            return {};
     }
     return answer;
 }

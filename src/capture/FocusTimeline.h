@@ -48,10 +48,11 @@ public:
     // before the key that may have moved the focus, at `causeTime`. A change
     // up to `wait` seconds after the cause counts even when heard after the
     // key: the toolkit reports a change a moment after it happens.
-    // A change to another field heard up to `lag` seconds after the key (and
-    // before `nextCauseTime`, the next input that may move the focus) makes
-    // the answer unknown: the look-up thread hears changes late, so the key
-    // may already have gone to that field.
+    // A change to another field where typing may be secret (a password
+    // field, a terminal, an element without description) heard up to `lag`
+    // seconds after the key (and before `nextCauseTime`, the next input that
+    // may move the focus) makes the answer unknown: the look-up thread hears
+    // changes late, so the key may already have gone to that field.
     Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait, double lag = 0,
               double nextCauseTime = std::numeric_limits<double>::infinity()) const;
 
@@ -84,6 +85,7 @@ private:
         std::optional<std::int64_t> processID;
         bool terminal = false;
     };
+    static bool maySeeSecrets(const Change& change);
     Answer answerAt(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const;
 
     mutable std::mutex mutex_;

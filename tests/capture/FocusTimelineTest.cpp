@@ -117,10 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Enter on the e-mail page; the password field of the next page is heard 0.9 s later.
         LagCase{"pageChangeHeardAfterTheKey", {{0, "Email"}, {1.9, "Password"}}, 1.7, Cause::maybe, 1.0, 1e9, std::nullopt},
-        LagCase{"changeWithoutACauseHeardAfterTheKey", {{0, "Name"}, {1.2, "Email"}}, 1.1, std::nullopt, 0, 1e9, std::nullopt},
+        LagCase{"passwordFieldHeardAfterTheKey", {{0, "Name"}, {1.2, "Password"}}, 1.1, std::nullopt, 0, 1e9, std::nullopt},
+        // A late change to another ordinary field leaves nothing secret in doubt.
+        LagCase{"ordinaryFieldHeardAfterTheKey", {{0, "Name"}, {1.2, "Email"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
         LagCase{"sameFieldReportedAgain", {{0, "Name"}, {1.2, "Name"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
-        LagCase{"changeMadeByTheNextClick", {{0, "Name"}, {1.3, "Email"}}, 1.1, std::nullopt, 0, 1.25, "Name"},
-        LagCase{"changePastTheLag", {{0, "Name"}, {2.5, "Email"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
+        LagCase{"changeMadeByTheNextClick", {{0, "Name"}, {1.3, "Password"}}, 1.1, std::nullopt, 0, 1.25, "Name"},
+        LagCase{"changePastTheLag", {{0, "Name"}, {2.5, "Password"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
         LagCase{"twoLateChangesAfterAClick", {{0, "Name"}, {1.2, "Email"}, {1.3, "Password"}}, 1.1, Cause::click, 1.0, 1e9, std::nullopt}),
     [](const ::testing::TestParamInfo<LagCase>& info) { return info.param.name; });
 
