@@ -1,23 +1,45 @@
 #include "capture/FocusTimeline.h"
 
+#include "model/PrivateField.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace quorva {
 
-void FocusTimeline::noteChange(double time, std::optional<UIElementInfo> element)
+void FocusTimeline::noteTerminalText(double time, std::string text)
+{
+    std::lock_guard lock(mutex_);
+    auto at = std::upper_bound(terminalTexts_.begin(), terminalTexts_.end(), time,
+                               [](double t, const auto& entry) { return t < entry.first; });
+    terminalTexts_.insert(at, {time, std::move(text)});
+}
+
+std::optional<std::string> FocusTimeline::terminalTextAfter(double time) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [at, text] : terminalTexts_)
+        if (at >= time)
+            return text;
+    return std::nullopt;
+}
+
+void FocusTimeline::noteChange(double time, std::optional<UIElementInfo> element,
+                               std::optional<std::int64_t> processID, bool terminal)
 {
     std::lock_guard lock(mutex_);
     // Notes come from one thread in the order heard; a note stamped earlier
     // than the last one still goes in its place.
     auto at = std::upper_bound(changes_.begin(), changes_.end(), time,
                                [](double t, const Change& change) { return t < change.time; });
-    changes_.insert(at, Change{time, std::move(element)});
+    changes_.insert(at, Change{time, std::move(element), processID, terminal});
 }
 
-void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element)
+void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element,
+                                   std::optional<std::int64_t> processID, bool terminal)
 {
     std::lock_guard lock(mutex_);
-    reads_.push_back(ClickRead{clickTime, readTime, std::move(element)});
+    reads_.push_back(ClickRead{clickTime, readTime, std::move(element), processID, terminal});
 }
 
 std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location,
@@ -65,7 +87,56 @@ double FocusTimeline::lastNote() const
     return last;
 }
 
-FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const
+bool FocusTimeline::maySeeSecrets(const Change& change)
+{
+    if (!change.element || change.terminal)
+        return true;
+    const UIElementInfo& e = *change.element;
+    if (e.subrole == "AXSecureTextField")
+        return true;
+    return matchPrivateFieldLabels(e.role, e.subrole, {e.title, e.elementDescription, e.placeholder, e.help},
+                                   std::nullopt)
+           == PrivateField::Kind::password;
+}
+
+bool FocusTimeline::sameField(const std::optional<UIElementInfo>& a, const std::optional<UIElementInfo>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    // A frame read twice may differ by a pixel or two (a page that settles).
+    auto near = [](const std::optional<NormalizedRect>& p, const std::optional<NormalizedRect>& q) {
+        if (!p || !q)
+            return !p && !q;
+        constexpr double kSlack = 0.01;
+        return std::abs(p->x - q->x) < kSlack && std::abs(p->y - q->y) < kSlack
+               && std::abs(p->width - q->width) < kSlack && std::abs(p->height - q->height) < kSlack;
+    };
+    return a->role == b->role && a->subrole == b->subrole && a->title == b->title
+           && a->elementDescription == b->elementDescription && a->placeholder == b->placeholder
+           && a->help == b->help && near(a->frame, b->frame) && a->bundleID == b->bundleID;
+}
+
+FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cause, double causeTime, double wait,
+                                        double lag, double nextCauseTime) const
+{
+    Answer answer = answerAt(keyTime, cause, causeTime, wait);
+    if (!answer.known || lag <= 0)
+        return answer;
+    std::lock_guard lock(mutex_);
+    const double until = std::min(keyTime + lag, nextCauseTime);
+    for (const auto& change : changes_) {
+        if (change.time <= keyTime || change.time > until)
+            continue;
+        // A key that may have gone to a field where typing is secret (a
+        // password field, a terminal, a field nobody described) instead.
+        if (!sameField(change.element, answer.element) && maySeeSecrets(change))
+            return {};
+    }
+    return answer;
+}
+
+FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Cause> cause, double causeTime,
+                                              double wait) const
 {
     std::lock_guard lock(mutex_);
     // The latest change heard in (after, until].
@@ -82,7 +153,7 @@ FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cau
                 return &change;
         return nullptr;
     };
-    auto known = [](const Change* change) { return Answer{change->element, true}; };
+    auto known = [](const Change* change) { return Answer{change->element, true, change->processID, change->terminal}; };
 
     if (!cause || causeTime > keyTime) {
         if (const Change* before = latestIn(-1e300, keyTime))
@@ -112,7 +183,7 @@ FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cau
             continue;
         if (latestIn(causeTime, read.readTime))
             return {};
-        return Answer{read.element, read.element.has_value()};
+        return Answer{read.element, read.element.has_value(), read.processID, read.terminal};
     }
     return {};
 }

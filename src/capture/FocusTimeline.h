@@ -3,6 +3,8 @@
 #include "model/NormalizedPoint.h"
 #include "model/UIElementInfo.h"
 
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -25,18 +27,38 @@ public:
     struct Answer {
         std::optional<UIElementInfo> element; // none: the element had no description
         bool known = false;                   // false: the focus at the key's time is not known
+        std::optional<std::int64_t> processID; // of the application that owns the element, when known
+        bool terminal = false;                 // the element is a terminal
     };
 
-    // A focus change heard at `time` (seconds on the recording clock).
-    void noteChange(double time, std::optional<UIElementInfo> element);
+    // A focus change heard at `time` (seconds on the recording clock), with
+    // the process of the element's application when known.
+    void noteChange(double time, std::optional<UIElementInfo> element,
+                    std::optional<std::int64_t> processID = std::nullopt, bool terminal = false);
+
+    // What the focused terminal showed, read at or after `time`.
+    void noteTerminalText(double time, std::string text);
+    // The first terminal text read at or after `time`; none when none was.
+    std::optional<std::string> terminalTextAfter(double time) const;
     // The focus as read at `readTime`, right after the click at `clickTime`.
-    void noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element);
+    void noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element,
+                        std::optional<std::int64_t> processID = std::nullopt, bool terminal = false);
 
     // The element a key typed at `keyTime` went to. `cause` is the last input
     // before the key that may have moved the focus, at `causeTime`. A change
     // up to `wait` seconds after the cause counts even when heard after the
     // key: the toolkit reports a change a moment after it happens.
-    Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const;
+    // A change to another field where typing may be secret (a password
+    // field, a terminal, an element without description) heard up to `lag`
+    // seconds after the key (and before `nextCauseTime`, the next input that
+    // may move the focus) makes the answer unknown: the look-up thread hears
+    // changes late, so the key may already have gone to that field.
+    Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait, double lag = 0,
+              double nextCauseTime = std::numeric_limits<double>::infinity()) const;
+
+    // Whether two descriptions name the same field (its value and the
+    // sign-in fields in sight may differ between two reads).
+    static bool sameField(const std::optional<UIElementInfo>& a, const std::optional<UIElementInfo>& b);
 
     // The menu item or menu bar item that had the focus at `time` (or up to a
     // moment before) and whose frame holds `location`: the item a click there
@@ -53,15 +75,23 @@ private:
     struct Change {
         double time = 0;
         std::optional<UIElementInfo> element;
+        std::optional<std::int64_t> processID;
+        bool terminal = false;
     };
     struct ClickRead {
         double clickTime = 0;
         double readTime = 0;
         std::optional<UIElementInfo> element;
+        std::optional<std::int64_t> processID;
+        bool terminal = false;
     };
+    static bool maySeeSecrets(const Change& change);
+    Answer answerAt(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const;
+
     mutable std::mutex mutex_;
     std::vector<Change> changes_;  // in the order heard, so in time order
     std::vector<ClickRead> reads_;
+    std::vector<std::pair<double, std::string>> terminalTexts_; // in time order
 };
 
 } // namespace quorva

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +52,34 @@ bool isPasswordField(const UIElementInfo& element)
                                    {element.title, element.elementDescription, element.placeholder, element.help},
                                    std::nullopt)
            == PrivateField::Kind::password;
+}
+
+// The focused element as the look-up thread reads it, with its process, and
+// the element itself when it is a terminal.
+struct FocusRead {
+    std::optional<UIElementInfo> info;
+    std::optional<std::int64_t> processID;
+    AccessibleElementRef terminal;
+};
+
+FocusRead readElement(ElementInspector& inspector, const AccessibleElementRef& element)
+{
+    FocusRead read;
+    if (!element)
+        return read;
+    inspector.enableManualAccessibility(*element);
+    read.processID = element->processID();
+    read.info = inspector.describe(*element);
+    if (element->text("AXTerminalText"))
+        read.terminal = element;
+    return read;
+}
+
+FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service)
+{
+    if (!inspector.isTrusted())
+        return {};
+    return readElement(inspector, service.focusedElement());
 }
 
 } // namespace
@@ -96,20 +125,25 @@ void InputTracker::followFocus()
     // On the look-up thread: every focus change from now on, time-stamped on
     // the recording clock, and the focus the recording starts with.
     inspectorQueue_->async([inspector = inspector_, service = deps_.accessibility, focus = focus_,
-                            knowable = focusKnowable_, start = options_.startUptime] {
+                            knowable = focusKnowable_, start = options_.startUptime, terminal = terminal_] {
         if (!inspector->isTrusted()) {
             knowable->store(2);
             return;
         }
         knowable->store(1);
-        service->followFocus([inspector, focus, start](const AccessibleElementRef& element, double uptime) {
+        service->followFocus([inspector, focus, start, terminal](const AccessibleElementRef& element, double uptime) {
             if (!element)
                 return;
-            inspector->enableManualAccessibility(*element);
-            focus->noteChange(uptime - start, inspector->describe(*element));
+            FocusRead read = readElement(*inspector, element);
+            if (read.terminal)
+                *terminal = read.terminal;
+            focus->noteChange(uptime - start, std::move(read.info), read.processID, read.terminal != nullptr);
         });
-        if (auto initial = inspector->focusedElement())
-            focus->noteChange(0, std::move(initial));
+        FocusRead initial = readFocus(*inspector, *service);
+        if (initial.terminal)
+            *terminal = initial.terminal;
+        if (initial.info)
+            focus->noteChange(0, std::move(initial.info), initial.processID, initial.terminal != nullptr);
     }, true);
 }
 
@@ -165,7 +199,13 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
     inspectorQueue_->async([x, y, focused, index, press, time, inspector = inspector_, resolved = resolved_,
                             focus = focus_, knowable = focusKnowable_, clock = &clock_,
                             start = options_.startUptime, windows = deps_.windowList,
-                            bounds = options_.displayBounds, ownPID = deps_.ownProcessID] {
+                            bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
+                            delay = lookupDelay_, queued = std::chrono::steady_clock::now(),
+                            service = deps_.accessibility, terminal = terminal_] {
+        // How far behind the look-up thread runs: focus changes are heard as late.
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
+        if (waited > delay->load())
+            delay->store(waited);
         std::optional<UIElementInfo> fallback;
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
@@ -175,7 +215,11 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             const double wait = start + time + kFocusSettle - clock->now();
             if (wait > 0 && clock == &UptimeClock::system())
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
-            focus->noteAfterClick(time, clock->now() - start, inspector->focusedElement());
+            FocusRead read = service ? readFocus(*inspector, *service) : FocusRead{};
+            if (read.terminal)
+                *terminal = read.terminal;
+            focus->noteAfterClick(time, clock->now() - start, std::move(read.info), read.processID,
+                                  read.terminal != nullptr);
         }
     }, focused);
 }
@@ -189,12 +233,9 @@ void InputTracker::handle(const RawInputEvent& event)
         return;
     followFocus();
     const NormalizedPoint location = normalized(event.x, event.y);
-    // A left press with Control held is a right click.
-    auto buttonRule = [&] {
-        if (event.button == MouseButton::left && (event.modifiers & carbon::control))
-            return MouseButton::right;
-        return event.button;
-    };
+    // Only the right button is a right click: on this desktop a click with
+    // Ctrl held is a click (it adds to a selection, opens a link in a new tab).
+    auto buttonRule = [&] { return event.button; };
 
     switch (event.type) {
     case RawInputEvent::Type::mouseDown: {
@@ -215,6 +256,8 @@ void InputTracker::handle(const RawInputEvent& event)
         down.clickCount = clicks_.press(event.button, now, location);
         lastCause_ = FocusTimeline::Cause::click;
         lastCauseTime_ = now;
+        causeTimes_.push_back(now);
+        readTerminalAfter(now);
         // Asked now, while a menu held under the button still shows: the
         // look-up may run only after it closed.
         if (down.button == MouseButton::left && deps_.popupAt && deps_.popupAt(event.x, event.y))
@@ -262,10 +305,15 @@ void InputTracker::handle(const RawInputEvent& event)
         // The key's element is the focus at its time, taken from the focus
         // timeline when the tracker stops; the last input that may have moved
         // the focus decides how long a change may lag behind.
-        keyContexts_.push_back(KeyContext{events_.size(), lastCause_, lastCauseTime_});
+        keyContexts_.push_back(KeyContext{events_.size(), lastCause_, lastCauseTime_, event.focusReported,
+                                          event.focusProcessID, event.keyboardGrabbed});
         if (key.key->kind != KeyInfo::Kind::text) {
             lastCause_ = key.key->keyCode == kTabKeyCode ? FocusTimeline::Cause::tab : FocusTimeline::Cause::maybe;
             lastCauseTime_ = now;
+            causeTimes_.push_back(now);
+            readTerminalAfter(now);
+        } else {
+            lastTextKeyTime_ = now;
         }
         append(std::move(key));
         break;
@@ -371,16 +419,21 @@ std::vector<TimelineEvent> InputTracker::stop()
         if (followingFocus_) {
             // The focus change made by the last click or key may still be on
             // its way; it is waited for a moment at most.
-            if (lastCause_ && &clock_ == &UptimeClock::system()) {
-                const double due = options_.startUptime + lastCauseTime_ + deps_.focusWait;
+            // So may a change heard late after the last key typed.
+            if ((lastCause_ || lastTextKeyTime_ >= 0) && &clock_ == &UptimeClock::system()) {
+                const double last = std::max(lastCause_ ? lastCauseTime_ : -1.0, lastTextKeyTime_);
+                const double due = options_.startUptime + last + deps_.focusWait;
                 const double left = std::min({due - clock_.now(), deps_.focusWait, deps_.lookupWaitLimit / 2});
                 if (left > 0)
                     std::this_thread::sleep_for(std::chrono::duration<double>(left));
             }
+            // What a terminal typed into last shows now tells what it echoed.
+            readTerminalAfter(std::numeric_limits<double>::max());
             // After every look-up queued so far, in order: the changes heard meanwhile still count.
             inspectorQueue_->async([service = deps_.accessibility] { service->followFocus(nullptr); });
         }
-        inspectorQueue_->drain(std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
+        timelineComplete_ = inspectorQueue_->drain(
+            std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
         for (auto& [index, info] : resolved_->snapshot()) {
             if (index < events_.size())
                 events_[index].element = std::move(info);
@@ -431,33 +484,118 @@ void InputTracker::resolveMenuClicks()
     }
 }
 
+void InputTracker::readTerminalAfter(double time)
+{
+    if (!followingFocus_)
+        return;
+    // The text of the terminal typed into, once it has handled the keys
+    // before this input; read only while typing went to a terminal.
+    inspectorQueue_->async([terminal = terminal_, focus = focus_, time] {
+        if (!*terminal)
+            return;
+        std::this_thread::sleep_for(std::chrono::duration<double>(kFocusSettle));
+        if (auto text = (*terminal)->text("AXTerminalText"))
+            focus->noteTerminalText(time, std::move(*text));
+    });
+}
+
+void InputTracker::hideUnechoedTerminalTyping(const std::vector<bool>& intoTerminal)
+{
+    // A terminal shows what it echoes: a prompt that does not echo (a
+    // password for sudo, ssh, read -s) shows nothing of what was typed. Each
+    // run of typed keys into a terminal is kept only when the terminal's text,
+    // read after the run, holds it; otherwise it becomes bullets.
+    std::size_t i = 0;
+    while (i < keyContexts_.size()) {
+        auto isTerminalText = [&](std::size_t k) {
+            const auto& context = keyContexts_[k];
+            if (!intoTerminal[k] || context.index >= events_.size())
+                return false;
+            const TimelineEvent& e = events_[context.index];
+            return e.key && e.key->kind == KeyInfo::Kind::text;
+        };
+        if (!isTerminalText(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        std::string run;
+        while (end < keyContexts_.size() && isTerminalText(end)) {
+            run += events_[keyContexts_[end].index].key->text;
+            ++end;
+        }
+        const double last = events_[keyContexts_[end - 1].index].time;
+        const auto shown = focus_->terminalTextAfter(last);
+        const bool echoed = shown && shown->find(run) != std::string::npos;
+        if (!echoed) {
+            for (std::size_t k = i; k < end; ++k) {
+                TimelineEvent& e = events_[keyContexts_[k].index];
+                e.key->text = bullets(e.key->text);
+            }
+        }
+        i = end;
+    }
+}
+
 void InputTracker::resolveKeys()
 {
-    // Without a service nothing is known of any element; a service that had
-    // not answered yet when the tracker stopped leaves every key unknown.
+    // A key is kept as typed only when the field it went to is known and is
+    // not secret. Without a service nothing is known of any element; a
+    // service that had not answered yet when the tracker stopped leaves
+    // every key unknown.
     const bool blind = !deps_.accessibility || focusKnowable_->load() == 2;
-    for (const auto& context : keyContexts_) {
+    const double lag = std::max({deps_.focusWait, deps_.focusLag, lookupDelay_->load() + kFocusSettle});
+    // A look-up thread that never caught up heard nothing after its last note.
+    const double heardUntil = timelineComplete_ ? std::numeric_limits<double>::infinity() : focus_->lastNote();
+    std::vector<bool> intoTerminal(keyContexts_.size(), false);
+    for (std::size_t k = 0; k < keyContexts_.size(); ++k) {
+        const KeyContext& context = keyContexts_[k];
         if (context.index >= events_.size())
             continue;
         TimelineEvent& event = events_[context.index];
+        const bool text = event.key && event.key->kind == KeyInfo::Kind::text;
+        auto doubt = [&] {
+            if (text) {
+                event.key->text = bullets(event.key->text);
+                ++keysWithUnknownFocus_;
+            }
+        };
         if (blind) {
             event.elementSource = "none"; // no accessibility: nothing is known of any element
+            doubt();
             continue;
         }
-        auto answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait);
+        const auto next = std::upper_bound(causeTimes_.begin(), causeTimes_.end(), event.time);
+        const double nextCause = next == causeTimes_.end() ? std::numeric_limits<double>::infinity() : *next;
+        // A key that may move the focus itself (Tab, Enter) expects the change heard after it.
+        auto answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait, text ? lag : 0, nextCause);
+        if (answer.known && text && std::min(event.time + lag, nextCause) > heardUntil)
+            answer = {}; // a change after the key may not have been heard
         if (answer.known) {
+            intoTerminal[k] = answer.terminal;
             event.element = std::move(answer.element);
             event.elementSource = event.element ? "focus" : "none";
+            // The key went elsewhere than the field: to another client that
+            // held the keyboard, or to a window of another process (one that
+            // tells nothing of its fields, a terminal without accessibility).
+            const bool elsewhere = context.keyboardGrabbed
+                                   || (context.focusReported
+                                       && (!context.focusProcessID || !answer.processID
+                                           || *context.focusProcessID != *answer.processID));
+            if (elsewhere) {
+                event.element.reset();
+                event.elementSource = "none";
+                intoTerminal[k] = false;
+                doubt();
+            }
             continue;
         }
         // Nobody knows where this key went: it might have been a password.
         event.element.reset();
         event.elementSource = "none";
-        if (event.key && event.key->kind == KeyInfo::Kind::text) {
-            event.key->text = bullets(event.key->text);
-            ++keysWithUnknownFocus_;
-        }
+        doubt();
     }
+    hideUnechoedTerminalTyping(intoTerminal);
 }
 
 void maskPrivateTyping(std::vector<TimelineEvent>& events)

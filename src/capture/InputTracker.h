@@ -51,6 +51,10 @@ public:
         std::int64_t ownProcessID = -1; // -1: this process
         double lookupWaitLimit = 0.8;   // seconds stop() waits at most for focus changes and pending look-ups
         double focusWait = 0.4;         // seconds a focus change may be heard after the click or key that made it
+        // Seconds a focus change may be heard after the key it preceded: a
+        // change to another field heard this soon after a key leaves that
+        // key's field in doubt. Grows with the look-up thread's measured delay.
+        double focusLag = 1.0;
         double doubleClickInterval = 0; // the desktop's, in seconds; 0: the standard interval
     };
 
@@ -83,6 +87,8 @@ private:
     void deliverPending();
     void followFocus();
     void resolveKeys();
+    void readTerminalAfter(double time);
+    void hideUnechoedTerminalTyping(const std::vector<bool>& intoTerminal);
     void resolveMenuClicks();
 
     InputTrackingOptions options_;
@@ -100,8 +106,18 @@ private:
         std::size_t index = 0;
         std::optional<FocusTimeline::Cause> cause;
         double causeTime = 0;
+        bool focusReported = false;               // the source read the session's focus for this key
+        std::optional<std::int64_t> focusProcessID; // the focused window's process
+        bool keyboardGrabbed = false;             // another client held the keyboard
     };
     std::vector<KeyContext> keyContexts_;
+    std::vector<double> causeTimes_; // every click and non-text key, in order
+    double lastTextKeyTime_ = -1;
+    // The longest a look-up job waited for the look-up thread, in seconds.
+    std::shared_ptr<std::atomic<double>> lookupDelay_ = std::make_shared<std::atomic<double>>(0.0);
+    bool timelineComplete_ = true;
+    // The last terminal that had the focus; touched on the look-up thread only.
+    std::shared_ptr<AccessibleElementRef> terminal_ = std::make_shared<AccessibleElementRef>(); // every focus change heard until the tracker stopped was noted
     std::vector<std::size_t> pressesOnPopups_; // indices of left presses that landed on a pop-up
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;

@@ -119,7 +119,8 @@ std::pair<std::int64_t, std::int64_t> captureSizeFor(double pointWidth, double p
 }
 
 RecordingController::RecordingController(SessionStore store, RecordingServices services)
-    : sessionID_(Uuid::random()), startDate_(now()), store_(std::move(store)), services_(std::move(services))
+    : sessionID_(Uuid::random()), startDate_(now()), store_(std::move(store)), services_(std::move(services)),
+      trustCheck_(services_.accessibilityTrusted)
 {
     if (!services_.clock)
         services_.clock = &UptimeClock::system();
@@ -141,7 +142,8 @@ RecordingController::~RecordingController()
 
 bool RecordingController::accessibilityTrusted() const
 {
-    return services_.accessibilityTrusted && services_.accessibilityTrusted();
+    // A bus that stopped answering must not hold up starting or stopping.
+    return trustCheck_.ask(services_.accessibilityCheckDeadline).value_or(false);
 }
 
 RecordingController::Resolved RecordingController::resolveTarget(const std::optional<RecordTarget>& target)

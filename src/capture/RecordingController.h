@@ -10,6 +10,7 @@
 #include "model/SessionStore.h"
 #include "model/Uuid.h"
 #include "platform/AudioSource.h"
+#include "platform/BoundedCheck.h"
 #include "platform/ScreenContent.h"
 #include "platform/UptimeClock.h"
 
@@ -36,7 +37,10 @@ struct RecordingServices {
     // Makes the microphone of one take; none means there is no microphone.
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
     // Whether element descriptions can be looked up; none counts as false.
+    // Asked on a worker: a check that does not answer within
+    // `accessibilityCheckDeadline` seconds counts as false.
     AccessibilityTrustCheck accessibilityTrusted;
+    double accessibilityCheckDeadline = 0.5;
     const UptimeClock* clock = &UptimeClock::system();
     // This process: its own windows never appear in display recordings.
     std::int64_t ownProcessID = 0;
@@ -83,7 +87,7 @@ std::pair<std::int64_t, std::int64_t> captureSizeFor(double pointWidth, double p
 class RecordingController {
 public:
     static inline const std::string keyboardWarning =
-        "Keyboard wasn't recorded: allow Input Monitoring in Quorva's setup, then relaunch.";
+        "Keyboard wasn't recorded: the X display gave no access to keyboard input (see Input access in Quorva's setup).";
     static inline const std::string accessibilityWarning =
         "Button and field names weren't recorded: allow Accessibility in Quorva's setup.";
     static inline const std::string microphoneWarningPrefix = "Microphone could not be started: ";
@@ -147,6 +151,7 @@ private:
     std::vector<std::string> warnings_;
     SessionStore store_;
     RecordingServices services_;
+    BoundedCheck trustCheck_;
     std::optional<std::filesystem::path> directory_;
     double startUptime_ = 0;
     std::optional<DisplayInfo> display_;

@@ -216,7 +216,7 @@ void PasteQueue::runEnded(std::size_t start, PasteEngine::Outcome outcome)
                                                                 : "Another window came forward"));
         break;
     case Kind::needsAccessibility:
-        setPhase(Phase::stopped(start, "Quorva needs Accessibility to paste"));
+        setPhase(Phase::stopped(start, "Quorva can’t paste here: the X display offers no input access (XTEST)"));
         break;
     }
     armExpiry();

@@ -84,7 +84,7 @@ inline constexpr const char* kModelNotReadyNote =
     "Quorva is still downloading its required resources. Narration will be added automatically when they’re ready.";
 inline constexpr const char* kTranscriptionFailedNote = "Narration couldn't be transcribed: ";
 inline constexpr const char* kNoKeyboardNote =
-    "Keyboard wasn't recorded (Input Monitoring is off), so typing and shortcuts may be missing.";
+    "Keyboard wasn't recorded (this session gave no access to keyboard input), so typing and shortcuts may be missing.";
 inline constexpr const char* kNoStepsNote =
     "No steps were found. Steps come from clicks, typing and shortcuts that change the screen.";
 

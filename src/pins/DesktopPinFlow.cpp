@@ -8,6 +8,7 @@
 #include "pins/SelectionOverlay.h"
 #include "pins/SelectionTap.h"
 #include "platform/AtspiAccessibility.h"
+#include "platform/BoundedCheck.h"
 #include "platform/X11ActivationObserver.h"
 #include "platform/X11Windows.h"
 
@@ -49,7 +50,10 @@ void fillDesktopPinFlow(PinFlowEnvironment& env)
     thread->windows = std::make_shared<X11Windows>();
     auto windows = thread->windows;
     env.ownProcessID = ::getpid();
-    env.isTrusted = [] { return accessibilityBusReachable(1.0); };
+    // Asked when pinning starts: a bus that stopped answering counts as none
+    // after a moment instead of holding up the window.
+    auto busCheck = std::make_shared<BoundedCheck>([] { return accessibilityBusReachable(1.0); });
+    env.isTrusted = [busCheck] { return busCheck->ask(1.0).value_or(false); };
     env.frontmostApp = [windows]() -> std::optional<RunningApp> {
         const auto pid = windows->focusedProcess();
         if (!pid)

@@ -26,7 +26,8 @@ public:
     // "AXRole", "AXSubrole", "AXTitle", "AXDescription", "AXValue",
     // "AXPlaceholderValue", "AXHelp", "AXURL", "AXDOMIdentifier", "AXPopupValue",
     // "AXRoleDescription", "AXIdentifier", "AXDOMClassList" (the class names
-    // separated by blanks).
+    // separated by blanks), "AXTerminalText" (what a terminal shows; absent
+    // for any other element).
     virtual std::optional<std::string> text(std::string_view attribute) const = 0;
     // "AXParent", "AXWindow", "AXTitleUIElement".
     virtual AccessibleElementRef element(std::string_view attribute) const = 0;

@@ -172,6 +172,8 @@ public:
             return value(role);
         if (attribute == "AXPlaceholderValue")
             return objectAttribute("placeholder-text");
+        if (attribute == "AXTerminalText")
+            return terminalText();
         if (attribute == "AXDOMIdentifier")
             return objectAttribute("id");
         if (attribute == "AXDOMClassList")
@@ -601,6 +603,31 @@ private:
         if (auto* value = static_cast<const gchar*>(g_hash_table_lookup(table, key)); value && *value)
             out = std::string(value);
         g_hash_table_unref(table);
+        return out;
+    }
+
+    // What a terminal shows (its last screens), read only of a terminal:
+    // whether typed text was echoed is told by it.
+    std::optional<std::string> terminalText() const
+    {
+        if (atspiRole() != ATSPI_ROLE_TERMINAL)
+            return std::nullopt;
+        GRef<AtspiText> textIface(atspi_accessible_get_text_iface(object_.get()));
+        if (!textIface)
+            return std::nullopt;
+        GError* error = nullptr;
+        const gint count = atspi_text_get_character_count(textIface.get(), &error);
+        if (check(error) || count < 0)
+            return std::nullopt;
+        constexpr gint kShown = 20000;
+        GError* textError = nullptr;
+        gchar* raw = atspi_text_get_text(textIface.get(), std::max(0, count - kShown), count, &textError);
+        if (check(textError)) {
+            g_free(raw);
+            return std::nullopt;
+        }
+        std::string out = raw ? raw : "";
+        g_free(raw);
         return out;
     }
 

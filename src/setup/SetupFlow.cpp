@@ -105,7 +105,7 @@ std::string permissionDisplayName(PermissionKind kind)
     case PermissionKind::screenRecording: return "Screen Recording";
     case PermissionKind::accessibility: return "Accessibility";
     case PermissionKind::microphone: return "Microphone";
-    case PermissionKind::inputMonitoring: return "Input Monitoring";
+    case PermissionKind::inputMonitoring: return "Input access";
     }
     return {};
 }

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -46,12 +47,15 @@ private:
 class DesktopRecording final : public RecordingBackend {
 public:
     enum class Input { none, tracked };
-    DesktopRecording(SessionStore store, Input input) : store_(std::move(store)), input_(input) {}
+    DesktopRecording(SessionStore store, Input input, AccessibilityTrustCheck trust = [] { return false; })
+        : store_(std::move(store)), input_(input), trust_(std::move(trust))
+    {
+    }
     std::unique_ptr<RecordingSession> makeSession() override
     {
         RecordingServices services = RecordingServices::desktop();
         services.makeAudioSource = nullptr;
-        services.accessibilityTrusted = [] { return false; };
+        services.accessibilityTrusted = trust_;
         if (input_ == Input::tracked)
             services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
         return std::make_unique<ControllerSession>(store_, std::move(services));
@@ -61,6 +65,7 @@ public:
 private:
     SessionStore store_;
     Input input_;
+    AccessibilityTrustCheck trust_;
 };
 
 // The displays the test display offers to record; none, with the reason to
@@ -85,10 +90,11 @@ struct WorkerRoad {
     TempDir dir;
     AppHarness h{dir.path()};
     QtAppRuntime runtime;
-    DesktopRecording recording{h.store, DesktopRecording::Input::tracked};
+    DesktopRecording recording;
     std::unique_ptr<AppState> app;
 
-    WorkerRoad()
+    explicit WorkerRoad(AccessibilityTrustCheck trust = [] { return false; })
+        : recording(h.store, DesktopRecording::Input::tracked, std::move(trust))
     {
         h.runtimeOverride = &runtime;
         h.recordingBackend = &recording;
@@ -199,6 +205,74 @@ TEST(DesktopRecordingRoad, QuitWhileStartingSavesTheRecording)
     waitFor([] { return false; }, 200); // the start's own outcome arrives: nothing changes
     EXPECT_EQ(state.phase(), RecordingPhase::idle());
     EXPECT_FALSE(state.alert());
+}
+
+// The accessibility bus stops answering in the middle of a recording (its
+// daemon is stopped): stopping does not wait on it, and the recording keeps
+// its frames and events and is listed.
+TEST(DesktopRecordingRoad, AnAccessibilityBusThatStopsAnsweringDoesNotHoldUpTheStop)
+{
+    std::string skip;
+    const auto displays = recordableDisplays(skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "dbus-daemon and xdotool are needed";
+    ASSERT_FALSE(displays.empty());
+
+    // This process's accessibility bus: a bus daemon of the test's own.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return bus.canReadLine(); }, 60000)) << "the bus daemon gave no address";
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    qputenv("AT_SPI_BUS_ADDRESS", address);
+    struct Resume {
+        QProcess& bus;
+        ~Resume()
+        {
+            ::kill(static_cast<pid_t>(bus.processId()), SIGCONT);
+            bus.terminate();
+            bus.waitForFinished(5000);
+            qunsetenv("AT_SPI_BUS_ADDRESS");
+        }
+    } resume{bus};
+
+    WorkerRoad road(atspiTrustCheck());
+    AppHarness& h = road.h;
+    AppState& state = *road.app;
+    state.toggleRecording(false);
+    ASSERT_TRUE(waitFor([&] { return h.picker.showing; }, 60000));
+    h.picker.pick(RecordTarget::display(displays.front().displayID));
+    ASSERT_TRUE(waitFor([&] { return state.phase().is(RecordingPhase::Kind::recording) || state.alert(); }, 60000));
+    ASSERT_FALSE(state.alert()) << state.alert()->title << ": " << state.alert()->message;
+    X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32014, "QuorvaHungBusPaint");
+    QProcess::execute("xdotool", {"mousemove", "200", "200", "click", "1"});
+    waitFor([] { return false; }, 400);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(bus.processId()), SIGSTOP), 0);
+    QProcess::execute("xdotool", {"mousemove", "220", "220", "click", "1", "type", "ab"});
+    window.setColour(0xD02020);
+    waitFor([] { return false; }, 400);
+    state.toggleRecording(false);
+    // A bus call without a deadline would hold the stop for 25 s or more per call.
+    ASSERT_TRUE(waitFor([&] { return state.phase() == RecordingPhase::idle() && !state.generatingSessionID(); }, 20000))
+        << "the stop waited on the stopped bus";
+    ASSERT_EQ(state.sessions().size(), 1u);
+    const Uuid id = state.sessions()[0].id;
+    EXPECT_GE(state.sessions()[0].frameCount, 1);
+    const auto manifest = sharedJSONDecoder().read<RecordingManifest>(h.store.folderFor(id) / RecordingFiles::manifest);
+    EXPECT_FALSE(manifest.frames.empty());
+    const auto events =
+        sharedJSONDecoder().read<std::vector<TimelineEvent>>(h.store.folderFor(id) / RecordingFiles::events);
+    EXPECT_GE(std::count_if(events.begin(), events.end(),
+                            [](const TimelineEvent& e) { return e.kind == TimelineEvent::Kind::down; }),
+              2);
+    for (const auto& e : events)
+        if (e.kind == TimelineEvent::Kind::key && e.key && e.key->kind == KeyInfo::Kind::text)
+            EXPECT_EQ(e.key->text, "•") << "no field is known while the bus is stopped";
+    ::kill(static_cast<pid_t>(bus.processId()), SIGCONT);
 }
 
 TEST(DesktopRecordingRoad, RecordsStopsListsGeneratesAndSelects)

@@ -76,6 +76,83 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"changesAfterTheKeyDoNotCountWithoutACause", {{0, "Name"}, {1.2, "Email"}}, {}, 1.1, std::nullopt, 0, "Name"}),
     [](const ::testing::TestParamInfo<FocusCase>& info) { return info.param.name; });
 
+// The look-up thread hears a change late: a change to another field heard
+// within the lag after the key, before any later input that may move the
+// focus, leaves the key's field unknown.
+struct LagCase {
+    std::string name;
+    std::vector<std::pair<double, std::string>> changes;
+    double keyTime = 0;
+    std::optional<Cause> cause;
+    double causeTime = 0;
+    double nextCauseTime = 1e9;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const LagCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FocusTimelineLag : public ::testing::TestWithParam<LagCase> {};
+
+TEST_P(FocusTimelineLag, ChangeHeardSoonAfterTheKeyLeavesItInDoubt)
+{
+    const LagCase& c = GetParam();
+    FocusTimeline timeline;
+    for (const auto& [time, title] : c.changes)
+        timeline.noteChange(time, field(title));
+    const auto answer = timeline.at(c.keyTime, c.cause, c.causeTime, 0.4, 1.0, c.nextCauseTime);
+    if (!c.expected) {
+        EXPECT_FALSE(answer.known);
+        return;
+    }
+    ASSERT_TRUE(answer.known);
+    ASSERT_TRUE(answer.element);
+    EXPECT_EQ(answer.element->title, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusTimelineLag,
+    ::testing::Values(
+        // Enter on the e-mail page; the password field of the next page is heard 0.9 s later.
+        LagCase{"pageChangeHeardAfterTheKey", {{0, "Email"}, {1.9, "Password"}}, 1.7, Cause::maybe, 1.0, 1e9, std::nullopt},
+        LagCase{"passwordFieldHeardAfterTheKey", {{0, "Name"}, {1.2, "Password"}}, 1.1, std::nullopt, 0, 1e9, std::nullopt},
+        // A late change to another ordinary field leaves nothing secret in doubt.
+        LagCase{"ordinaryFieldHeardAfterTheKey", {{0, "Name"}, {1.2, "Email"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
+        LagCase{"sameFieldReportedAgain", {{0, "Name"}, {1.2, "Name"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
+        LagCase{"changeMadeByTheNextClick", {{0, "Name"}, {1.3, "Password"}}, 1.1, std::nullopt, 0, 1.25, "Name"},
+        LagCase{"changePastTheLag", {{0, "Name"}, {2.5, "Password"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
+        LagCase{"twoLateChangesAfterAClick", {{0, "Name"}, {1.2, "Email"}, {1.3, "Password"}}, 1.1, Cause::click, 1.0, 1e9, std::nullopt}),
+    [](const ::testing::TestParamInfo<LagCase>& info) { return info.param.name; });
+
+TEST(FocusTimeline, SameFieldIgnoresWhatItShows)
+{
+    UIElementInfo a = field("Email");
+    UIElementInfo b = a;
+    b.privateFields = std::vector<PrivateField>{};
+    EXPECT_TRUE(FocusTimeline::sameField(a, b));
+    a.frame = NormalizedRect{0.1, 0.2, 0.3, 0.04};
+    b.frame = NormalizedRect{0.1005, 0.2, 0.3, 0.04};
+    EXPECT_TRUE(FocusTimeline::sameField(a, b)) << "read again a pixel off";
+    b.frame = NormalizedRect{0.1, 0.3, 0.3, 0.04};
+    EXPECT_FALSE(FocusTimeline::sameField(a, b)) << "an unnamed field below";
+    b.frame = a.frame;
+    b.title = "Password";
+    EXPECT_FALSE(FocusTimeline::sameField(a, b));
+    EXPECT_FALSE(FocusTimeline::sameField(a, std::nullopt));
+    EXPECT_TRUE(FocusTimeline::sameField(std::nullopt, std::nullopt));
+}
+
+TEST(FocusTimeline, AnswerCarriesTheFieldsProcess)
+{
+    FocusTimeline timeline;
+    timeline.noteChange(0, field("Name"), 42);
+    timeline.noteAfterClick(1.0, 1.05, field("City"), 43);
+    EXPECT_EQ(timeline.at(0.5, std::nullopt, 0, 0.4).processID, 42);
+    EXPECT_EQ(timeline.at(1.2, Cause::click, 1.0, 0.4).processID, 43);
+}
+
 TEST(FocusTimeline, ClickReadTakenAfterAnotherChangeIsNotTrusted)
 {
     // The read came after a later change (a Tab the queue had not caught up

@@ -94,9 +94,10 @@ TEST_F(InputTrackerDesktop, SyntheticInputBecomesTimelineEvents)
 
     const auto keys = only(events, Kind::key);
     ASSERT_EQ(keys.size(), 5u) << "the recording shortcut is left out";
-    EXPECT_EQ(keys[0].key->text, "a");
+    // Without accessibility nothing tells where typing went: typed characters are bullets.
+    EXPECT_EQ(keys[0].key->text, "•");
     EXPECT_EQ(keys[0].key->keyCode, 0);
-    EXPECT_EQ(keys[1].key->text, "b");
+    EXPECT_EQ(keys[1].key->text, "•");
     EXPECT_EQ(keys[1].key->keyCode, 11);
     EXPECT_EQ(keys[2].key->kind, KeyInfo::Kind::special);
     EXPECT_EQ(keys[2].key->text, "Enter");
@@ -121,7 +122,9 @@ TEST_F(InputTrackerDesktop, SyntheticInputBecomesTimelineEvents)
         EXPECT_LE(events[i - 1].time, events[i].time);
 }
 
-TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCapture)
+// Another client's keyboard grab takes the keys away from the focused window:
+// they are still recorded, and what was typed is kept only as bullets.
+TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCaptureAndHidesTheTyping)
 {
     auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
     auto tracker = makeTracker(nullptr, windows);
@@ -157,7 +160,7 @@ TEST_F(InputTrackerDesktop, AnotherClientsGrabDoesNotStopCapture)
     EXPECT_EQ(only(events, Kind::down).size(), 1u);
     const auto keys = only(events, Kind::key);
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0].key->text, "x");
+    EXPECT_EQ(keys[0].key->text, "•");
 }
 
 TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)

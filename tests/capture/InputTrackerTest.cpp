@@ -166,18 +166,24 @@ TEST_F(InputTrackerTest, ClickCountNeedsTheSameButtonAndPlace)
     EXPECT_EQ(desktop.press(MouseButton::left, 0.8, {0.5, 0.5}), 2);
 }
 
-TEST_F(InputTrackerTest, ControlClickIsARightClick)
+// On Linux a click with Ctrl held is a click (a macOS habit makes it a right
+// click there); only the right button is a right click.
+TEST_F(InputTrackerTest, ControlClickStaysALeftClickOnlyTheRightButtonIsARightClick)
 {
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 1, 10, 10, MouseButton::left, carbon::control));
     tracker->handle(mouse(Type::mouseUp, 1.1, 10, 10, MouseButton::left, carbon::control));
     tracker->handle(mouse(Type::mouseDown, 2, 10, 10, MouseButton::other));
     tracker->handle(mouse(Type::mouseUp, 2.1, 10, 10, MouseButton::other));
+    tracker->handle(mouse(Type::mouseDown, 3, 10, 10, MouseButton::right));
+    tracker->handle(mouse(Type::mouseUp, 3.1, 10, 10, MouseButton::right));
     const auto events = tracker->stop();
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0].button, MouseButton::right);
-    EXPECT_EQ(events[1].button, MouseButton::right);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].button, MouseButton::left);
+    EXPECT_EQ(events[1].button, MouseButton::left);
     EXPECT_EQ(events[2].button, MouseButton::other);
+    EXPECT_EQ(events[4].button, MouseButton::right);
+    EXPECT_EQ(events[5].button, MouseButton::right);
 }
 
 TEST_F(InputTrackerTest, ClickOutsideTheDisplayKeepsItsCoordinates)
@@ -549,12 +555,152 @@ TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
     ASSERT_TRUE(events[0].element && events[0].element->privateFields);
     EXPECT_EQ(events[2].key->text, "•");
 
-    // Without accessibility nothing is known of any screen: the text stays.
-    accessibility->hits.clear();
+}
+
+// Without accessibility nothing tells where a key went, a password field
+// included: every typed character is a bullet, other keys stay as pressed.
+TEST_F(InputTrackerTest, WithoutAccessibilityEveryTypedKeyIsABullet)
+{
     accessibility->trusted = false;
     auto blind = makeTracker();
-    blind->handle(typed(2.0, "x"));
-    EXPECT_EQ(blind->stop()[0].key->text, "x");
+    blind->handle(typed(2.0, "xy"));
+    blind->handle(typed(2.1, "", 36)); // Enter
+    const auto events = blind->stop();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].key->text, "••");
+    EXPECT_EQ(events[0].elementSource, "none");
+    EXPECT_EQ(events[1].key->text, "Enter");
+}
+
+// The source reads the session's focus with each key: a key goes to the
+// field only when the focused window belongs to the field's process and no
+// other client holds the keyboard.
+struct SessionFocusCase {
+    std::string name;
+    bool reported;
+    std::optional<std::int64_t> windowProcess;
+    bool grabbed;
+    bool kept;
+};
+
+void PrintTo(const SessionFocusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SessionFocus : public InputTrackerTest, public ::testing::WithParamInterface<SessionFocusCase> {};
+
+TEST_P(SessionFocus, KeyIsKeptOnlyWhenItWentToTheField)
+{
+    const SessionFocusCase& c = GetParam();
+    auto city = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "City"}});
+    city->pid = 42;
+    accessibility->focused = city;
+    auto tracker = makeTracker();
+    RawInputEvent key = typed(1.0, "ab");
+    key.focusReported = c.reported;
+    key.focusProcessID = c.windowProcess;
+    key.keyboardGrabbed = c.grabbed;
+    tracker->handle(key);
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key->text, c.kept ? "ab" : "••");
+    EXPECT_EQ(events[0].elementSource, c.kept ? "focus" : "none");
+    EXPECT_EQ(events[0].element.has_value(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionFocus,
+    ::testing::Values(SessionFocusCase{"sameProcess", true, 42, false, true},
+                      SessionFocusCase{"focusNotRead", false, std::nullopt, false, true},
+                      SessionFocusCase{"windowOfAnotherProcess", true, 77, false, false},
+                      SessionFocusCase{"windowNamesNoProcess", true, std::nullopt, false, false},
+                      SessionFocusCase{"anotherClientHoldsTheKeyboard", true, 42, true, false},
+                      SessionFocusCase{"grabSeenWithoutTheFocus", false, std::nullopt, true, false}),
+    [](const ::testing::TestParamInfo<SessionFocusCase>& info) { return info.param.name; });
+
+// Two-step sign-in: Enter on the e-mail page, the password field takes the
+// focus on the next page, and the look-up thread hears that change only
+// after the first password character, long after the Enter.
+TEST_F(InputTrackerTest, FocusChangeHeardAfterTheKeyHidesIt)
+{
+    auto email = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Email"}});
+    auto password = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXSubrole", "AXSecureTextField"}});
+    accessibility->focused = email;
+    auto tracker = makeTracker();
+    tracker->handle(typed(1.0, "ada@example.org"));
+    tracker->handle(typed(1.5, "", 36)); // Enter
+    tracker->handle(typed(2.4, "s"));    // the first password character
+    accessibility->moveFocus(password, kStart + 2.7);
+    tracker->handle(typed(2.8, "ecret"));
+    tracker->handle(typed(5.0, "", 36));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].key->text, "ada@example.org");
+    EXPECT_EQ(events[2].key->text, "•") << "went to the field heard of a moment later";
+    EXPECT_EQ(events[3].key->text, "•••••");
+    EXPECT_EQ(tracker->keysWithUnknownFocus(), 1);
+}
+
+// A terminal shows what it echoes: a command typed at its prompt is kept, a
+// password typed at a prompt that does not echo becomes bullets.
+TEST_F(InputTrackerTest, TerminalTypingIsKeptOnlyWhereTheTerminalEchoedIt)
+{
+    auto terminal = makeElement("AXTextArea", ScreenRect{0, 0, 1000, 500},
+                                {{"AXTerminalText", "$ echo before\nbefore\n$ read -rs secret\n$ echo after\nafter\n$ "}});
+    accessibility->focused = terminal;
+    auto tracker = makeTracker();
+    tracker->handle(typed(1.0, "echo before"));
+    tracker->handle(typed(1.5, "", 36)); // Enter
+    tracker->handle(typed(2.0, "read -rs secret"));
+    tracker->handle(typed(2.5, "", 36));
+    tracker->handle(typed(3.0, "hunter2"));
+    tracker->handle(typed(3.5, "", 36));
+    tracker->handle(typed(4.0, "echo after"));
+    tracker->handle(typed(4.5, "", 36));
+    const auto events = tracker->stop();
+    std::vector<std::string> texts;
+    for (const auto& e : events)
+        if (e.kind == Kind::key && e.key->kind == KeyInfo::Kind::text)
+            texts.push_back(e.key->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"echo before", "read -rs secret", "•••••••", "echo after"}));
+}
+
+// A text area that is not a terminal keeps its typing without any echo check.
+TEST_F(InputTrackerTest, EditorTypingNeedsNoEcho)
+{
+    accessibility->focused = makeElement("AXTextArea", ScreenRect{0, 0, 1000, 500}, {{"AXTitle", "Notes"}});
+    auto tracker = makeTracker();
+    tracker->handle(typed(1.0, "hunter2"));
+    tracker->handle(typed(1.5, "", 36));
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].key->text, "hunter2");
+}
+
+// The same field reported again, or a change that a later click made, leaves
+// the keys before it as typed.
+TEST_F(InputTrackerTest, ChangesThatMoveNoFieldKeepTheKeysBeforeThem)
+{
+    auto name = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Name"}});
+    auto city = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "City"}});
+    accessibility->hits = {{ScreenRect{10, 40, 200, 20}, city}};
+    accessibility->focused = name;
+    auto tracker = makeTracker();
+    tracker->handle(typed(1.0, "Ada"));
+    accessibility->moveFocus(name, kStart + 1.2); // the window became active again
+    tracker->handle(typed(1.5, "B"));
+    tracker->handle(mouse(Type::mouseDown, 1.6, 20, 45));
+    tracker->handle(mouse(Type::mouseUp, 1.65, 20, 45));
+    accessibility->moveFocus(city, kStart + 1.7);
+    tracker->handle(typed(1.8, "Oslo"));
+    const auto events = tracker->stop();
+    std::vector<std::string> typedTexts;
+    for (const auto& e : events)
+        if (e.kind == Kind::key)
+            typedTexts.push_back(e.key->text);
+    EXPECT_EQ(typedTexts, (std::vector<std::string>{"Ada", "B", "Oslo"}));
+    EXPECT_EQ(tracker->keysWithUnknownFocus(), 0);
 }
 
 TEST_F(InputTrackerTest, WindowRecordingDropsOtherApplicationsAndOwnWindows)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace quorva {
@@ -275,6 +277,60 @@ TEST(RecordingController, CollectsWarningsInOrder)
     EXPECT_EQ(m.audioStartOffset, 0);
     EXPECT_EQ(m.capabilities, (CaptureCapabilities{false, false, false}));
     EXPECT_FALSE(fs::exists(s.folderOf(id) / "audio.caf")); // no input: no file was made
+}
+
+// An accessibility bus that stops answering: the check is asked on a worker
+// with a deadline, so starting and stopping go on without it, the bus counts
+// as unreachable, and the recording is kept and listed.
+TEST(RecordingController, AnAccessibilityCheckThatNeverAnswersHoldsUpNeitherStartNorStop)
+{
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int waiting = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    Session s;
+    std::unique_ptr<RecordingController> controller;
+    // The session's services, with a check that blocks until the test ends.
+    {
+        RecordingServices hung;
+        hung.screen = s.screen;
+        hung.makeInputTracker = [tracker = s.tracker](const InputTrackingOptions& options) {
+            tracker->made.push_back(options);
+            return std::make_unique<FakeInputTracker>(tracker);
+        };
+        hung.accessibilityTrusted = [gate] {
+            std::unique_lock lock(gate->mutex);
+            ++gate->waiting;
+            gate->opened.wait(lock, [&] { return gate->open; });
+            return true;
+        };
+        hung.accessibilityCheckDeadline = 0.05;
+        hung.clock = &s.clock;
+        hung.ownProcessID = kOwnPid;
+        controller = std::make_unique<RecordingController>(s.store, hung);
+    }
+    controller->start(false, std::nullopt);
+    EXPECT_EQ(controller->warnings(), std::vector<std::string>{RecordingController::accessibilityWarning});
+    s.screen->stream->deliver(solidImage(320, 180, 30), 1000.1);
+    const Uuid id = controller->stop();
+    {
+        std::lock_guard lock(gate->mutex);
+        EXPECT_FALSE(gate->open);
+        EXPECT_EQ(gate->waiting, 1) << "one run of the check at a time";
+    }
+    const auto m = test::readManifestOf(s.folderOf(id));
+    EXPECT_FALSE(m.capabilities.accessibility);
+    EXPECT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(s.store.listSessions().size(), 1u);
+    controller.reset();
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
 }
 
 TEST(RecordingController, AMicrophoneThatFailsToStartIsAWarningNotAFailure)

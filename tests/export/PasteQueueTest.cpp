@@ -228,7 +228,7 @@ TEST_F(PasteQueueTest, EveryFailureBecomesAStopWithItsReasonAndAFreshExpiry)
     };
     const Case cases[] = {
         { "no keystrokes", false, FrontWindow { 1, 4242 }, 0,
-            Phase::stopped(0, "Quorva needs Accessibility to paste") },
+            Phase::stopped(0, "Quorva can’t paste here: the X display offers no input access (XTEST)") },
         { "own window in front", true, FrontWindow { 1, 777 }, 0,
             Phase::stopped(0, "Click where the guide should go first") },
         { "nothing in front", true, std::nullopt, 0, Phase::stopped(0, "Click where the guide should go first") },

@@ -390,5 +390,13 @@ TEST(DownloadWatch, WaitsWhileBusyThenEnsuresOnceAndStopsForGood)
     EXPECT_EQ(handed, 1);
 }
 
+// The setup steps name what this desktop needs, never another system's permission panes.
+TEST(SetupPermissions, StepNamesAreTheLinuxOnes)
+{
+    EXPECT_EQ(permissionDisplayName(PK::inputMonitoring), "Input access");
+    for (PK kind : {PK::screenRecording, PK::microphone, PK::inputMonitoring, PK::accessibility})
+        EXPECT_EQ(permissionDisplayName(kind).find("Monitoring"), std::string::npos);
+}
+
 } // namespace
 } // namespace quorva::test
