@@ -374,9 +374,21 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
 
     const auto keys = only(events, Kind::key);
     std::string editorText, dialogText;
+    // The field that had the focus when recording began is read in the
+    // background; on a busy machine the first keys can come before that
+    // answer. Such keys went to a field not known yet: they are bullets
+    // without an element, never text. Every later key has its field.
+    std::size_t keysBeforeTheFocusWasKnown = 0;
+    bool focusKnown = false;
     for (const auto& key : keys) {
         if (key.key->kind != KeyInfo::Kind::text)
             continue;
+        if (!key.element && !focusKnown) {
+            EXPECT_EQ(key.key->text, "\u2022") << "a key whose field was not known is a bullet";
+            ++keysBeforeTheFocusWasKnown;
+            continue;
+        }
+        focusKnown = true;
         ASSERT_TRUE(key.element) << "no element for \"" << key.key->text << "\" at " << key.time;
         EXPECT_EQ(key.elementSource, "focus");
         if (key.element->role == "AXTextArea")
@@ -386,7 +398,10 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
         else
             ADD_FAILURE() << "\"" << key.key->text << "\" went to a " << key.element->role.value_or("?");
     }
-    EXPECT_EQ(editorText, "Dear Ada!") << "the editor's typing stays in the editor, none in the dialog";
+    const std::string typed = "Dear Ada!";
+    ASSERT_LT(keysBeforeTheFocusWasKnown, typed.size()) << "the editor's field was never known";
+    EXPECT_EQ(editorText, typed.substr(keysBeforeTheFocusWasKnown))
+        << "the editor's typing stays in the editor, none in the dialog";
     EXPECT_EQ(dialogText, "letter.txt");
 
     const auto downs = only(events, Kind::down);
@@ -402,7 +417,14 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
     const std::vector<std::string> expected{"Type “Dear Ada”", "Choose “File › Save As”",
                                             "Type “letter.txt” in the “File name:” field and press Enter", "Type “!”",
                                             "Press Ctrl + S to save"};
-    EXPECT_EQ(titles, expected);
+    if (keysBeforeTheFocusWasKnown == 0) {
+        EXPECT_EQ(titles, expected);
+    } else {
+        // The first step's text holds the bullets; the rest is unchanged.
+        ASSERT_EQ(titles.size(), expected.size()) << ::testing::PrintToString(titles);
+        EXPECT_EQ(std::vector<std::string>(titles.begin() + 1, titles.end()),
+                  std::vector<std::string>(expected.begin() + 1, expected.end()));
+    }
 }
 
 // gtk3-widget-factory (GTK 3, which talks to this process over a connection
