@@ -584,6 +584,48 @@ TEST(SettingsDesktop, CloudStorageConnectsShowsTheAccountInBothPlacesAndDisconne
     EXPECT_TRUE(h.defaults.object("integrations.connected")->empty());
 }
 
+// The kept remote document switches Box off: the library's storage dialog
+// has no Box card, the others stay in their order. The settings' Cloud
+// Storage page keeps its fixed list; it does not read the remote document.
+TEST(SettingsDesktop, ProviderSwitchedOffRemotelyIsLeftOutOfTheStorageDialog)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    h.defaults.setData("remoteConfig.cache", R"({"schemaVersion":1,"integrations":{"box":false,"oneDrive":true}})");
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* library = shell.window("library");
+    ASSERT_TRUE(library);
+    showAndWait(library);
+
+    app->setHeaderDialog(HeaderDialog::integrations);
+    ASSERT_TRUE(waitFor([] { return topLevel("integrationsDialog") != nullptr; }));
+    QWidget* dialog = topLevel("integrationsDialog");
+    pump(300);
+    std::vector<std::string> cards;
+    for (auto* card : dialog->findChildren<QFrame*>())
+        if (card->objectName().startsWith("card-") && card->isVisible())
+            cards.push_back(card->objectName().toStdString());
+    EXPECT_EQ(cards, (std::vector<std::string>{"card-googleDrive", "card-oneDrive"}));
+    EXPECT_EQ(child<QFrame>(dialog, "card-box"), nullptr);
+    screenshot(dialog, "integrations-dialog-box-switched-off");
+    static_cast<QDialog*>(dialog)->reject();
+    ASSERT_TRUE(waitFor([&] { return !app->headerDialog(); }));
+
+    // Settings: the page's own fixed list, Box included.
+    click(child<QWidget>(library, "settingsRow"));
+    auto* settings = library->findChild<SettingsView*>("settings");
+    ASSERT_TRUE(settings && settings->isVisible());
+    std::vector<std::string> settingsCards;
+    for (auto* card : settings->findChildren<QFrame*>("cloudCard"))
+        settingsCards.push_back(card->accessibleName().toStdString());
+    EXPECT_NE(std::find(settingsCards.begin(), settingsCards.end(), "Box"), settingsCards.end());
+}
+
 TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
 {
     if (!haveDesktop())
