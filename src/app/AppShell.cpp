@@ -323,6 +323,7 @@ QWidget* AppShell::makeWindow(const std::string& identifier)
         auto* view = makePinsWindow(*app_);
         view->setObjectName("pins");
         view->setWindowTitle("Pinned Guides");
+        view->setMinimumSize(kPinsMinWidth, kPinsMinHeight);
         view->resize(kPinsWidth, kPinsHeight);
         window = view;
     } else {

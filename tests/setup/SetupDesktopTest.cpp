@@ -626,6 +626,32 @@ TEST(SettingsDesktop, ProviderSwitchedOffRemotelyIsLeftOutOfTheStorageDialog)
     EXPECT_NE(std::find(settingsCards.begin(), settingsCards.end(), "Box"), settingsCards.end());
 }
 
+// The pinned-guides window can't be made smaller than 560 by 360: a resize
+// to 300 by 200 asked through the window system is held at that minimum.
+TEST(SettingsDesktop, PinnedGuidesWindowKeepsItsMinimumSize)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    shell.openWindow("pins");
+    QWidget* pins = shell.window("pins");
+    ASSERT_TRUE(pins);
+    showAndWait(pins);
+    ASSERT_TRUE(waitFor([&] { return pins->width() == AppShell::kPinsWidth; }));
+    xdotool({"windowsize", QString::number(pins->winId()), "300", "200"});
+    // The window answers the request one way or the other: held at the minimum or shrunk.
+    ASSERT_TRUE(waitFor([&] { return pins->width() != AppShell::kPinsWidth; })) << pins->width();
+    pump(300);
+    EXPECT_GE(pins->width(), 560);
+    EXPECT_GE(pins->height(), 360);
+    EXPECT_EQ(pins->minimumSize(), QSize(560, 360));
+}
+
 TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
 {
     if (!haveDesktop())
