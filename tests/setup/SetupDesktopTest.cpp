@@ -8,6 +8,8 @@
 #include "app/AppShell.h"
 #include "app/SettingsWiring.h"
 #include "app/X11HotKeyService.h"
+#include "publish/GoogleAuthorizer.h"
+#include "publish/GoogleCredential.h"
 #include "publish/IntegrationStore.h"
 #include "setup/OnbIllustration.h"
 #include "setup/SettingsView.h"
@@ -650,6 +652,78 @@ TEST(SettingsDesktop, PinnedGuidesWindowKeepsItsMinimumSize)
     EXPECT_GE(pins->width(), 560);
     EXPECT_GE(pins->height(), 360);
     EXPECT_EQ(pins->minimumSize(), QSize(560, 360));
+}
+
+// The keyring of the report's prefill cases: the Google credential or nothing.
+class ReportPrefillKeyring final : public SecretStore {
+public:
+    std::string service() const override { return "test.report-prefill"; }
+    std::optional<std::string> read(const std::string& account) override
+    {
+        return account == GoogleCredentialStore::kAccount ? item : std::nullopt;
+    }
+    ItemStatus itemStatus(const std::string&) override { return item ? ItemStatus::present : ItemStatus::absent; }
+    void write(const std::string&, const std::string& data) override { item = data; }
+    void remove(const std::string&) override { item.reset(); }
+    std::optional<std::string> item;
+};
+
+struct ReportPrefillCase {
+    std::string label;
+    std::optional<std::string> displayName;
+    std::optional<std::string> email;
+    bool saved;
+    std::string name;
+    std::string address;
+    std::string focus;
+};
+
+// The report opened from the library starts with the saved Google account's
+// name and e-mail, the focus in the first field still to fill.
+TEST(ReportDesktop, OpensFilledFromTheSavedGoogleAccount)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    const std::vector<ReportPrefillCase> cases{
+        {"name and e-mail", "Ada Lovelace", "ada@example.com", true, "Ada Lovelace", "ada@example.com", "reportDetails"},
+        {"e-mail only", std::nullopt, "ada@example.com", true, "", "ada@example.com", "reportName"},
+        {"no saved account", std::nullopt, std::nullopt, false, "", "", "reportName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        AppHarness h(dir.path());
+        h.defaults.setBool("hasFinishedSetup", true);
+        auto keyring = std::make_shared<ReportPrefillKeyring>();
+        if (c.saved)
+            keyring->item = GoogleCredential{"rt-1", "at-1", std::chrono::system_clock::now() + std::chrono::hours(1),
+                                             {}, c.email, c.displayName}
+                                .encode();
+        GoogleAuthorizer::Services services;
+        services.keychain = keyring;
+        h.integrationAuthorizer = std::make_shared<GoogleAuthorizer>(services);
+        auto app = h.make();
+        AppShell shell(h.defaults);
+        shell.launch(*app);
+        QWidget* library = shell.window("library");
+        ASSERT_TRUE(library);
+        showAndWait(library);
+        app->setHeaderDialog(HeaderDialog::reportIssue);
+        ReportIssueDialog* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<ReportIssueDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        pump(300);
+        EXPECT_EQ(child<QLineEdit>(dialog, "reportName")->text().toStdString(), c.name);
+        EXPECT_EQ(child<QLineEdit>(dialog, "reportEmail")->text().toStdString(), c.address);
+        ASSERT_TRUE(dialog->focusWidget());
+        EXPECT_EQ(dialog->focusWidget()->objectName().toStdString(), c.focus);
+        dialog->reject();
+        ASSERT_TRUE(waitFor([&] { return !app->headerDialog(); }));
+    }
 }
 
 TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
