@@ -17,6 +17,7 @@
 #include "model/UserDefaults.h"
 #include "app/PinsWiring.h"
 #include "app/RecordingIndicator.h"
+#include "app/RemoteConfig.h"
 #include "app/SettingsWiring.h"
 #include "setup/QuorvaMark.h"
 #include "setup/SettingsView.h"
@@ -322,6 +323,7 @@ QWidget* AppShell::makeWindow(const std::string& identifier)
         auto* view = makePinsWindow(*app_);
         view->setObjectName("pins");
         view->setWindowTitle("Pinned Guides");
+        view->setMinimumSize(kPinsMinWidth, kPinsMinHeight);
         view->resize(kPinsWidth, kPinsHeight);
         window = view;
     } else {
@@ -641,7 +643,7 @@ void AppShell::presentExport()
 void AppShell::presentHeaderDialog()
 {
     if (app_->headerDialog() == HeaderDialog::integrations) {
-        auto* dialog = new IntegrationsDialog(app_->integrations(), window("library"));
+        auto* dialog = new IntegrationsDialog(app_->integrations(), offeredProviders(defaults_), window("library"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::finished, this, [this] {
             if (app_ && app_->headerDialog() == HeaderDialog::integrations)

@@ -32,6 +32,7 @@ public:
     static constexpr int kLibraryMinWidth = 900, kLibraryMinHeight = 620;
     static constexpr int kSetupWidth = 600, kSetupHeight = 660;
     static constexpr int kPinsWidth = 720, kPinsHeight = 480;
+    static constexpr int kPinsMinWidth = 560, kPinsMinHeight = 360;
 
     explicit AppShell(UserDefaults& defaults, QObject* parent = nullptr);
     ~AppShell() override;

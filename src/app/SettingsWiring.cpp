@@ -4,7 +4,9 @@
 #include "capture/Permissions.h"
 #include "model/PrivateField.h"
 #include "model/UserDefaults.h"
+#include "publish/GoogleAuthorizer.h"
 #include "publish/GuidePublisher.h"
+#include "publish/IntegrationStore.h"
 #include "setup/IssueReport.h"
 #include "setup/MakerService.h"
 #include "setup/ReportIssueDialog.h"
@@ -162,9 +164,18 @@ void presentShortcutSheet(AppState& app, QWidget* parent)
     sheet->activateWindow();
 }
 
-void presentReportIssue(AppState&, UserDefaults& defaults, QWidget* parent, std::function<void()> closed)
+void presentReportIssue(AppState& app, UserDefaults& defaults, QWidget* parent, std::function<void()> closed)
 {
     ReportIssueDialog::Model model;
+    // The form starts with the name and e-mail of the saved Google account.
+    if (auto google = std::dynamic_pointer_cast<GoogleAuthorizer>(app.integrations().authorizerPointer())) {
+        model.savedAccount = [google]() -> std::optional<std::pair<std::string, std::string>> {
+            const auto account = google->savedAccount();
+            if (!account)
+                return std::nullopt;
+            return std::make_pair(account->first.value_or(""), account->second.value_or(""));
+        };
+    }
     model.service = MakerServiceSettings::load(defaults);
     const char* loopback = std::getenv("QUORVA_SERVICE_ALLOW_LOOPBACK_HTTP");
     model.service.allowLoopbackHttpForTests = loopback && std::string(loopback) == "1";

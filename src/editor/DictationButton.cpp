@@ -104,9 +104,8 @@ void DictationButton::setStep(const Uuid& step)
 {
     if (step_ == step)
         return;
-    // Leaving the step stops its dictation and frees the microphone.
-    if (dictation_ && step_ && dictation_->phase() == Dictation::Phase::listening(*step_))
-        dictation_->cancel();
+    // A dictation of the earlier step goes on: its text goes to that step,
+    // and this step's button waits, disabled, until it ends.
     step_ = step;
     refresh();
 }

@@ -30,8 +30,8 @@ public:
     DictationButton(GuideDocument* document, Dictation* dictation, QUndoStack* undoStack, const EditorHost& host,
                     QWidget* parent = nullptr);
 
-    // The step whose description is dictated. Showing another step cancels a
-    // dictation of the earlier one that is still listening.
+    // The step whose description is dictated. Showing another step leaves a
+    // dictation of the earlier one running; its text still goes to that step.
     void setStep(const Uuid& step);
     // Bar heights at `seconds`: |sin(0.9 i + 5 t)| × 9 + 5.
     static std::array<double, 5> barHeights(double seconds);

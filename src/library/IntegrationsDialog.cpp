@@ -51,7 +51,8 @@ private:
 
 } // namespace
 
-IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent) : QDialog(parent), store_(store)
+IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, std::vector<IntegrationProvider> offered, QWidget* parent)
+    : QDialog(parent), store_(store)
 {
     setObjectName("integrationsDialog");
     setWindowTitle("Cloud storage");
@@ -131,9 +132,7 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, QWidget* parent)
     desktop_ = makeQtDesktopHandoff();
     // The providers' cards and their actions are the publishing list's own;
     // it checks the storage of every connected provider each time it shows.
-    auto* list = new IntegrationsList(store, std::vector<IntegrationProvider>(std::begin(kAllIntegrationProviders),
-                                                                              std::end(kAllIntegrationProviders)),
-                                      2, desktop_.get(), body);
+    auto* list = new IntegrationsList(store, std::move(offered), 2, desktop_.get(), body);
     content->addWidget(list);
     content->addStretch(1);
     scroll->setWidget(body);

@@ -14,6 +14,7 @@ namespace quorva {
 
 class DesktopHandoff;
 class IntegrationStore;
+enum class IntegrationProvider;
 
 // "✓ 2 connected." for a positive count, none otherwise.
 std::optional<std::string> integrationsStatus(int connectedCount);
@@ -24,7 +25,9 @@ extern const char* const kIntegrationsPrivacyText;
 class IntegrationsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit IntegrationsDialog(IntegrationStore& store, QWidget* parent = nullptr);
+    // `offered`: the providers to show, in order (those the remote
+    // configuration switches off already left out by the caller).
+    IntegrationsDialog(IntegrationStore& store, std::vector<IntegrationProvider> offered, QWidget* parent = nullptr);
     ~IntegrationsDialog() override;
 
 private:

@@ -2,7 +2,8 @@
 // PulseAudio source, here the monitor of a null sink fed a short WAV), the
 // real speech engine with a tiny model written by the test, the text added
 // to the step as one "Dictation" undo step and stored in "guide.json".
-// Leaving the step while listening stops and releases the microphone.
+// Showing another step while listening keeps listening for the first one;
+// leaving the editor stops and releases the microphone.
 
 #include "document/GuideDocument.h"
 #include "editor/GuideEditorBody.h"
@@ -63,7 +64,7 @@ protected:
     QString module;
 };
 
-TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepOrEditorStopsListening)
+TEST_F(DictationDesktop, SpokenTextLandsInTheDictatedStepAndLeavingTheEditorStopsListening)
 {
     test::RecordingFolder folder(2, QSize(800, 500));
     folder.guide.steps = {test::frameStep(0, 0.0, "Open it"), test::frameStep(1, 1.0, "Save")};
@@ -121,21 +122,50 @@ TEST_F(DictationDesktop, SpokenTextLandsInTheStepAndLeavingTheStepOrEditorStopsL
     body->undoStack()->undo();
     EXPECT_EQ(document->guide().steps[0].detail, "Click the menu.");
 
-    // Listening again, then another step is shown: the dictation stops and
-    // the microphone is free; nothing is added anywhere.
+    // Listening again, then another step is shown: the dictation goes on,
+    // and that step's button waits, disabled. Back on the first step the
+    // stop capsule ends it and the text lands in the dictated step, also
+    // when the other step is on display by the time the transcription ends.
+    const Uuid second = document->guide().steps[1].id;
     click(press);
     ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::listening(first); }));
-    auto rows = body->rail()->findChildren<QWidget*>("railRow");
-    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-    click(rows[1]);
-    ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::idle(); }));
+    // The rail's rows, top first, looked up afresh: an edit may rebuild them.
+    const auto railRow = [&](int index) {
+        auto rows = body->rail()->findChildren<QWidget*>("railRow");
+        rows.removeIf([](QWidget* row) { return !row->isVisible(); });
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        return rows.at(index);
+    };
+    click(railRow(1));
+    ASSERT_TRUE(waitFor([&] { return document->selectedStepID() == second; }));
+    auto* shown = body->stage()->findChild<QToolButton*>("dictationPress");
+    ASSERT_TRUE(waitFor([&] { return shown->accessibleName() == "Dictate description"; }));
+    EXPECT_EQ(dictation->phase(), Dictation::Phase::listening(first)) << "still listening";
+    EXPECT_FALSE(shown->isEnabled()) << "the other step's button waits";
+    EXPECT_EQ(sourceOutputs(), 1) << "the microphone is still recording";
+    click(railRow(0));
+    ASSERT_TRUE(waitFor([&] { return document->selectedStepID() == first; }));
+    shown = body->stage()->findChild<QToolButton*>("dictationPress");
+    ASSERT_TRUE(waitFor([&] { return shown->accessibleName() == "Stop dictation" && shown->isEnabled(); }));
+    QProcess feedAgain;
+    feedAgain.start("paplay", {"--device=dictation_feed", QString::fromStdString(wav.string())});
+    ASSERT_TRUE(feedAgain.waitForFinished(10000));
+    click(shown); // stop: transcribing
+    click(railRow(1));
+    ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::idle(); }, 180000))
+        << int(dictation->phase().kind);
     EXPECT_TRUE(waitFor([] { return sourceOutputs() == 0; }, 60000)) << "the microphone is released";
-    EXPECT_EQ(document->guide().steps[0].detail, "Click the menu.");
+    ASSERT_TRUE(waitFor([&] { return document->guide().steps[0].detail != "Click the menu."; }, 60000))
+        << (alerts.empty() ? "no text" : alerts.front());
+    EXPECT_EQ(document->guide().steps[0].detail.rfind("Click the menu. ", 0), 0u) << document->guide().steps[0].detail;
     EXPECT_EQ(document->guide().steps[1].detail, "");
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+    ASSERT_TRUE(waitFor([&] { return document->selectedStepID() == second; }));
+    body->undoStack()->undo();
+    EXPECT_EQ(document->guide().steps[0].detail, "Click the menu.");
 
-    // Leaving the editor while listening stops too.
-    const Uuid second = document->guide().steps[1].id;
+    // Leaving the editor while listening stops it.
+    press = body->stage()->findChild<QToolButton*>("dictationPress");
     click(press);
     ASSERT_TRUE(waitFor([&] { return dictation->phase() == Dictation::Phase::listening(second); }));
     body->hide();

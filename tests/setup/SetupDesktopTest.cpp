@@ -8,6 +8,8 @@
 #include "app/AppShell.h"
 #include "app/SettingsWiring.h"
 #include "app/X11HotKeyService.h"
+#include "publish/GoogleAuthorizer.h"
+#include "publish/GoogleCredential.h"
 #include "publish/IntegrationStore.h"
 #include "setup/OnbIllustration.h"
 #include "setup/SettingsView.h"
@@ -587,6 +589,146 @@ TEST(SettingsDesktop, CloudStorageConnectsShowsTheAccountInBothPlacesAndDisconne
     EXPECT_EQ(googleSubtitle(settings).toStdString(), "Save your guides to a Quorva folder in your Google Drive.");
     EXPECT_EQ(authorizer->revoked, 1);
     EXPECT_TRUE(h.defaults.object("integrations.connected")->empty());
+}
+
+// The kept remote document switches Box off: the library's storage dialog
+// has no Box card, the others stay in their order. The settings' Cloud
+// Storage page keeps its fixed list; it does not read the remote document.
+TEST(SettingsDesktop, ProviderSwitchedOffRemotelyIsLeftOutOfTheStorageDialog)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    h.defaults.setData("remoteConfig.cache", R"({"schemaVersion":1,"integrations":{"box":false,"oneDrive":true}})");
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    QWidget* library = shell.window("library");
+    ASSERT_TRUE(library);
+    showAndWait(library);
+
+    app->setHeaderDialog(HeaderDialog::integrations);
+    ASSERT_TRUE(waitFor([] { return topLevel("integrationsDialog") != nullptr; }));
+    QWidget* dialog = topLevel("integrationsDialog");
+    pump(300);
+    std::vector<std::string> cards;
+    for (auto* card : dialog->findChildren<QFrame*>())
+        if (card->objectName().startsWith("card-") && card->isVisible())
+            cards.push_back(card->objectName().toStdString());
+    EXPECT_EQ(cards, (std::vector<std::string>{"card-googleDrive", "card-oneDrive"}));
+    EXPECT_EQ(child<QFrame>(dialog, "card-box"), nullptr);
+    screenshot(dialog, "integrations-dialog-box-switched-off");
+    static_cast<QDialog*>(dialog)->reject();
+    ASSERT_TRUE(waitFor([&] { return !app->headerDialog(); }));
+
+    // Settings: the page's own fixed list, Box included.
+    click(child<QWidget>(library, "settingsRow"));
+    auto* settings = library->findChild<SettingsView*>("settings");
+    ASSERT_TRUE(settings && settings->isVisible());
+    std::vector<std::string> settingsCards;
+    for (auto* card : settings->findChildren<QFrame*>("cloudCard"))
+        settingsCards.push_back(card->accessibleName().toStdString());
+    EXPECT_NE(std::find(settingsCards.begin(), settingsCards.end(), "Box"), settingsCards.end());
+}
+
+// The pinned-guides window can't be made smaller than 560 by 360: a resize
+// to 300 by 200 asked through the window system is held at that minimum.
+TEST(SettingsDesktop, PinnedGuidesWindowKeepsItsMinimumSize)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.defaults.setBool("hasFinishedSetup", true);
+    auto app = h.make();
+    AppShell shell(h.defaults);
+    shell.launch(*app);
+    shell.openWindow("pins");
+    QWidget* pins = shell.window("pins");
+    ASSERT_TRUE(pins);
+    showAndWait(pins);
+    ASSERT_TRUE(waitFor([&] { return pins->width() == AppShell::kPinsWidth; }));
+    xdotool({"windowsize", QString::number(pins->winId()), "300", "200"});
+    // The window answers the request one way or the other: held at the minimum or shrunk.
+    ASSERT_TRUE(waitFor([&] { return pins->width() != AppShell::kPinsWidth; })) << pins->width();
+    pump(300);
+    EXPECT_GE(pins->width(), 560);
+    EXPECT_GE(pins->height(), 360);
+    EXPECT_EQ(pins->minimumSize(), QSize(560, 360));
+}
+
+// The keyring of the report's prefill cases: the Google credential or nothing.
+class ReportPrefillKeyring final : public SecretStore {
+public:
+    std::string service() const override { return "test.report-prefill"; }
+    std::optional<std::string> read(const std::string& account) override
+    {
+        return account == GoogleCredentialStore::kAccount ? item : std::nullopt;
+    }
+    ItemStatus itemStatus(const std::string&) override { return item ? ItemStatus::present : ItemStatus::absent; }
+    void write(const std::string&, const std::string& data) override { item = data; }
+    void remove(const std::string&) override { item.reset(); }
+    std::optional<std::string> item;
+};
+
+struct ReportPrefillCase {
+    std::string label;
+    std::optional<std::string> displayName;
+    std::optional<std::string> email;
+    bool saved;
+    std::string name;
+    std::string address;
+    std::string focus;
+};
+
+// The report opened from the library starts with the saved Google account's
+// name and e-mail, the focus in the first field still to fill.
+TEST(ReportDesktop, OpensFilledFromTheSavedGoogleAccount)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    const std::vector<ReportPrefillCase> cases{
+        {"name and e-mail", "Ada Lovelace", "ada@example.com", true, "Ada Lovelace", "ada@example.com", "reportDetails"},
+        {"e-mail only", std::nullopt, "ada@example.com", true, "", "ada@example.com", "reportName"},
+        {"no saved account", std::nullopt, std::nullopt, false, "", "", "reportName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        AppHarness h(dir.path());
+        h.defaults.setBool("hasFinishedSetup", true);
+        auto keyring = std::make_shared<ReportPrefillKeyring>();
+        if (c.saved)
+            keyring->item = GoogleCredential{"rt-1", "at-1", std::chrono::system_clock::now() + std::chrono::hours(1),
+                                             {}, c.email, c.displayName}
+                                .encode();
+        GoogleAuthorizer::Services services;
+        services.keychain = keyring;
+        h.integrationAuthorizer = std::make_shared<GoogleAuthorizer>(services);
+        auto app = h.make();
+        AppShell shell(h.defaults);
+        shell.launch(*app);
+        QWidget* library = shell.window("library");
+        ASSERT_TRUE(library);
+        showAndWait(library);
+        app->setHeaderDialog(HeaderDialog::reportIssue);
+        ReportIssueDialog* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<ReportIssueDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        pump(300);
+        EXPECT_EQ(child<QLineEdit>(dialog, "reportName")->text().toStdString(), c.name);
+        EXPECT_EQ(child<QLineEdit>(dialog, "reportEmail")->text().toStdString(), c.address);
+        ASSERT_TRUE(dialog->focusWidget());
+        EXPECT_EQ(dialog->focusWidget()->objectName().toStdString(), c.focus);
+        dialog->reject();
+        ASSERT_TRUE(waitFor([&] { return !app->headerDialog(); }));
+    }
 }
 
 TEST(ReportDesktop, TypedReportReachesTheLocalServerSigned)
