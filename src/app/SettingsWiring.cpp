@@ -23,6 +23,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace quorva {
 
@@ -169,11 +172,21 @@ void presentReportIssue(AppState& app, UserDefaults& defaults, QWidget* parent, 
     ReportIssueDialog::Model model;
     // The form starts with the name and e-mail of the saved Google account.
     if (auto google = std::dynamic_pointer_cast<GoogleAuthorizer>(app.integrations().authorizerPointer())) {
+        // The account is read from the keyring, which may not answer: the
+        // window opens empty after a second rather than wait for it.
         model.savedAccount = [google]() -> std::optional<std::pair<std::string, std::string>> {
-            const auto account = google->savedAccount();
-            if (!account)
+            using Account = std::optional<std::pair<std::string, std::string>>;
+            auto answer = std::make_shared<std::promise<Account>>();
+            std::future<Account> reply = answer->get_future();
+            std::thread([google, answer] {
+                Account result;
+                if (const auto account = google->savedAccount())
+                    result = std::make_pair(account->first.value_or(""), account->second.value_or(""));
+                answer->set_value(std::move(result));
+            }).detach();
+            if (reply.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
                 return std::nullopt;
-            return std::make_pair(account->first.value_or(""), account->second.value_or(""));
+            return reply.get();
         };
     }
     model.service = MakerServiceSettings::load(defaults);
