@@ -224,7 +224,9 @@ TEST(DesktopRecordingRoad, AnAccessibilityBusThatStopsAnsweringDoesNotHoldUpTheS
     QProcess bus;
     bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
     ASSERT_TRUE(bus.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return bus.canReadLine(); }, 60000)) << "the bus daemon gave no address";
+    // Read without an event loop: none may run yet in this process.
+    ASSERT_TRUE(waitFor([&] { return bus.canReadLine() || (bus.waitForReadyRead(100) && bus.canReadLine()); }, 60000))
+        << "the bus daemon gave no address";
     const QByteArray address = bus.readLine().trimmed();
     ASSERT_FALSE(address.isEmpty());
     qputenv("AT_SPI_BUS_ADDRESS", address);
