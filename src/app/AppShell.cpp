@@ -413,6 +413,9 @@ void AppShell::restoreLibraryFrame(QWidget& window)
     QScreen* main = QGuiApplication::primaryScreen();
     if (!main)
         return;
+    // Before the window manager has framed the window its frame is its
+    // inside: a size fitted now would grow by the title bar and borders.
+    libraryFrameEdgesPending_ = w->frameGeometry() == w->geometry();
     const double mainHeight = main->geometry().height();
     std::vector<FrameRect> screens;
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -471,6 +474,13 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
+            if (auto* library = static_cast<QWidget*>(watched);
+                libraryFrameEdgesPending_ && library->frameGeometry() != library->geometry()) {
+                restoreLibraryFrame(*library);
+                break;
+            }
+            saveLibraryFrame();
+            break;
         case QEvent::Close: saveLibraryFrame(); break;
         default: break;
         }

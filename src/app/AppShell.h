@@ -90,6 +90,9 @@ private:
     bool trayFallbackWatch_ = false;
     QPointer<QWidget> alertBox_;
     QPointer<QObject> observedLibrary_;
+    // The last restore ran before the window manager framed the window: its
+    // frame is fitted again once the frame's edges are known.
+    bool libraryFrameEdgesPending_ = false;
 };
 
 } // namespace quorva
