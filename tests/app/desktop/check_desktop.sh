@@ -133,7 +133,8 @@ launch() {
     DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
         QUORVA_OFFLINE=1 QUORVA_LOG_STDERR=1 "$@"
 }
-launch "$BIN" >"$OUT/first-copy.log" 2>&1 &
+# The launch runs in a subshell: exec makes $! the application's own id.
+(launch exec "$BIN" >"$OUT/first-copy.log" 2>&1) &
 first=$!
 PIDS+=($first)
 # The first copy is running once its window shows (up to two minutes on a busy machine).
