@@ -144,8 +144,8 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
     QTemporaryDir home;
     start(kApp, {}, home.path());
     ASSERT_TRUE(waitForElement(kApp, "combo box", "", 0)) << "the widget factory did not show its first page";
-    QString windowIdText;
-    ASSERT_TRUE(xdotool({"search", "--sync", "--class", kApp}, &windowIdText));
+    const QString windowIdText = waitForWindow({"--class", kApp});
+    ASSERT_FALSE(windowIdText.isEmpty()) << "no window of the application showed";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowIdText.trimmed().split('\n').last()}));
     pump(500);
     // Where the window manager has put things, read as each is needed.

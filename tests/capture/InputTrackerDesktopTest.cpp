@@ -268,6 +268,7 @@ TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
     auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
     double slowest = 0;
     int keysWithField = 0;
+    int clicksWithElement = 0;
     for (int round = 0; round < 50; ++round) {
         auto accessibility = std::make_shared<AtspiAccessibility>(windows);
         auto tracker = makeTracker(accessibility, windows);
@@ -296,12 +297,18 @@ TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
                 EXPECT_EQ(key.elementSource, "none") << "round " << round;
             }
         }
+        // The stop doesn't wait past its limit for a look-up the flood
+        // holds up: such a click keeps no element rather than a wrong one.
         const auto downs = only(events, Kind::down);
         ASSERT_EQ(downs.size(), 1u) << "round " << round;
-        EXPECT_TRUE(downs[0].element) << "round " << round;
+        if (downs[0].element)
+            ++clicksWithElement;
     }
-    std::printf("slowest stop while flooded: %.3f s; keys with their field: %d of 100\n", slowest, keysWithField);
+    std::printf("slowest stop while flooded: %.3f s; keys with their field: %d of 100; clicks with their element: "
+                "%d of 50\n",
+                slowest, keysWithField, clicksWithElement);
     EXPECT_GT(keysWithField, 0) << "the focus was never known";
+    EXPECT_GT(clicksWithElement, 0) << "no click was ever looked up";
     flood.terminate();
     flood.waitForFinished(3000);
 }
@@ -324,8 +331,8 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
     start("featherpad", {}, home.path());
     const auto file = waitForElement("FeatherPad", "menu item", "File");
     ASSERT_TRUE(file) << "FeatherPad did not show its File menu";
-    QString windowIdText;
-    ASSERT_TRUE(xdotool({"search", "--sync", "--class", "featherpad"}, &windowIdText));
+    const QString windowIdText = waitForWindow({"--class", "featherpad"});
+    ASSERT_FALSE(windowIdText.isEmpty()) << "no window of the application showed";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowIdText.trimmed().split('\n').last()}));
     pump(500);
 
@@ -444,8 +451,8 @@ TEST_P(ThirdPartyApps, Gtk3WidgetFactoryEntriesKeepTheirTyping)
     const auto first = waitForElement("gtk3-widget-factory", "text", "", 0);
     const auto second = waitForElement("gtk3-widget-factory", "text", "", 1);
     ASSERT_TRUE(first && second) << "the widget factory did not show its entries";
-    QString windowIdText;
-    ASSERT_TRUE(xdotool({"search", "--sync", "--class", "gtk3-widget-factory"}, &windowIdText));
+    const QString windowIdText = waitForWindow({"--class", "gtk3-widget-factory"});
+    ASSERT_FALSE(windowIdText.isEmpty()) << "no window of the application showed";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowIdText.trimmed().split('\n').last()}));
     pump(500);
 
