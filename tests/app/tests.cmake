@@ -1,8 +1,8 @@
-# The desktop check: the real executable under a private X server (:44).
+# The desktop check: the real executable under a private X server (a free display).
 # Skipped (77) when no X server can start or the executable is not built.
 add_test(NAME quorva_desktop_check
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/desktop/check_desktop.sh $<TARGET_FILE:quorva>)
-set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK desktop ${QUORVA_DESKTOP_TEST_COST})
 
 # The real guide pipeline runs in the generation tests, over recording
 # folders made with the generation tests' builder.
