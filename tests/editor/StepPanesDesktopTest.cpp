@@ -438,6 +438,11 @@ TEST_F(StepPanesDesktop, StageCutsOverlaysToCornersAndPrivacyRowIsBadgeListAndSw
     ASSERT_TRUE(waitFor([&] { return inspector->hiddenList() && inspector->hiddenList()->isVisible(); }));
     click(stage, QPoint(stage->width() / 2, 10));
     ASSERT_TRUE(waitFor([&] { return !inspector->showsHiddenList(); }));
+    // And Esc closes it.
+    click(badge, badge->rect().center() + QPoint(2, 0));
+    ASSERT_TRUE(waitFor([&] { return inspector->hiddenList() && inspector->hiddenList()->isVisible(); }));
+    keys({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !inspector->showsHiddenList(); }));
 
     // 4. The switch turns the hiding off and on, one undo step each.
     const int before = undo->count();
