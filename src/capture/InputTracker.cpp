@@ -5,6 +5,7 @@
 #include "model/UserDefaults.h"
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
+#include "platform/SandboxedApps.h"
 #include "platform/X11InputSource.h"
 #include "platform/X11Windows.h"
 
@@ -581,7 +582,7 @@ void InputTracker::resolveKeys()
             const bool elsewhere = context.keyboardGrabbed
                                    || (context.focusReported
                                        && (!context.focusProcessID || !answer.processID
-                                           || *context.focusProcessID != *answer.processID));
+                                           || !sameApplication(*context.focusProcessID, *answer.processID)));
             if (elsewhere) {
                 event.element.reset();
                 event.elementSource = "none";

@@ -219,6 +219,8 @@ void AnnotationCanvasView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Cut to the picture's rounded corners, like the picture below.
+    painter.setClipPath(picture_->pictureShape().translated(-QPointF(pos())));
     const auto space = controller_.space();
     const auto& draft = controller_.draft();
     if (draft && draft->id != controller_.editingTextID())

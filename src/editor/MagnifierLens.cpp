@@ -1,5 +1,6 @@
 #include "editor/MagnifierLens.h"
 
+#include "document/StepImage.h"
 #include "editor/StepPictureView.h"
 
 #include <QMouseEvent>
@@ -15,17 +16,39 @@ constexpr int kMargin = 12; // room for the handle past the circle
 constexpr double kHandle = 14;
 } // namespace
 
-MagnifierLens::MagnifierLens(StepPictureView* picture, Change onChange)
-    : QWidget(picture), picture_(picture), onChange_(std::move(onChange))
+MagnifierLens::MagnifierLens(StepPictureView* picture, GuideDocument* document, const Step& step, int number,
+                             Change onChange)
+    : QWidget(picture), picture_(picture), render_(std::make_unique<StepImage>(document, step, number, 1800)),
+      onChange_(std::move(onChange))
 {
     setObjectName("magnifierLens");
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setToolTip("Drag to move the magnifier");
     picture->installEventFilter(this);
-    connect(picture, &StepPictureView::pictureChanged, this, qOverload<>(&QWidget::update));
+    connect(render_.get(), &StepImage::imageChanged, this, qOverload<>(&QWidget::update));
     connect(picture, &StepPictureView::pictureRectChanged, this, &MagnifierLens::place);
+    render_->load();
     place();
+}
+
+MagnifierLens::~MagnifierLens() = default;
+
+void MagnifierLens::setStep(const Step& step, int number)
+{
+    render_->update(step, number);
+}
+
+const std::optional<QImage>& MagnifierLens::render() const
+{
+    return render_->image();
+}
+
+QPainterPath MagnifierLens::pictureShape() const
+{
+    if (!picture_)
+        return {};
+    return picture_->pictureShape().translated(-QPointF(pos()));
 }
 
 void MagnifierLens::setLens(QPointF center, panegeometry::Lens lens, double zoom)
@@ -63,7 +86,8 @@ void MagnifierLens::place()
     shape.addEllipse(QRectF(0, 0, d, d));
     const double h = d - 0.146 * d; // the handle's centre on the rim, lower right
     shape.addEllipse(QRectF(h - kHandle / 2 - 2, h - kHandle / 2 - 2, kHandle + 4, kHandle + 4));
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    // ... and only where the picture shows (not past its rounded corners).
+    setMask(QRegion(shape.intersected(pictureShape()).toFillPolygon().toPolygon()));
     raise();
     update();
 }
@@ -87,19 +111,21 @@ void MagnifierLens::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The lens, ring and handle included, is cut to the picture's corners.
+    painter.setClipPath(pictureShape());
     const double d = diameter();
     const QRectF circle(0, 0, d, d);
     QPainterPath clip;
     clip.addEllipse(circle);
     painter.save();
-    painter.setClipPath(clip);
+    painter.setClipPath(clip, Qt::IntersectClip);
     painter.fillRect(circle, Qt::white);
-    if (picture_ && picture_->picture()) {
+    if (const auto& image = render_->image()) {
         const QSizeF size = pictureSize();
         const QPointF pos = centerOnPicture();
         painter.translate(d / 2 - zoom_ * pos.x(), d / 2 - zoom_ * pos.y());
         painter.scale(zoom_, zoom_);
-        painter.drawImage(QRectF(QPointF(0, 0), size), *picture_->picture());
+        painter.drawImage(QRectF(QPointF(0, 0), size), *image);
     }
     painter.restore();
     painter.setBrush(Qt::NoBrush);

@@ -6,17 +6,17 @@
 #include "editor/BackgroundPaletteDialog.h"
 #include "editor/EditorSettingsObserver.h"
 #include "editor/FrameDialog.h"
+#include "editor/HiddenAreasPopover.h"
 #include "editor/LoadedRecording.h"
 #include "editor/SensitiveScan.h"
+#include "editor/ToggleSwitch.h"
 #include "editor/ZoomNavigator.h"
 #include "model/UserDefaults.h"
 #include "platform/ImageLoader.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -26,7 +26,6 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 #include <cmath>
 
@@ -42,9 +41,9 @@ QLabel* header(const QString& text, QWidget* parent)
     return label;
 }
 
-QCheckBox* switchBox(const QString& accessible, QWidget* parent)
+ToggleSwitch* switchBox(const QString& accessible, QWidget* parent)
 {
-    auto* box = new QCheckBox(parent);
+    auto* box = new ToggleSwitch(parent);
     box->setAccessibleName(accessible);
     return box;
 }
@@ -124,34 +123,6 @@ private:
     std::string palette_;
 };
 
-// A lock for areas Quorva hid, an eye struck through for areas the user hid.
-QPixmap hiddenAreaIcon(bool lock)
-{
-    QPixmap pixmap(28, 28);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x5E, 0x5E, 0x66);
-    painter.setPen(QPen(ink, 1.4));
-    if (lock) {
-        painter.drawArc(QRectF(4, 1.5, 6, 7), 0, 180 * 16);
-        painter.drawLine(QPointF(4, 5), QPointF(4, 7));
-        painter.drawLine(QPointF(10, 5), QPointF(10, 7));
-        painter.setBrush(ink);
-        painter.drawRoundedRect(QRectF(2.5, 6.5, 9, 6.5), 1.5, 1.5);
-    } else {
-        QPainterPath eye;
-        eye.moveTo(1.5, 7);
-        eye.quadTo(7, 1, 12.5, 7);
-        eye.quadTo(7, 13, 1.5, 7);
-        painter.drawPath(eye);
-        painter.drawEllipse(QPointF(7, 7), 1.8, 1.8);
-        painter.drawLine(QPointF(2.5, 12), QPointF(11.5, 2));
-    }
-    return pixmap;
-}
-
 } // namespace
 
 StepInspector::StepInspector(GuideDocument* document, AnnotationToolState* tools, QUndoStack* undoStack,
@@ -170,6 +141,37 @@ StepInspector::StepInspector(GuideDocument* document, AnnotationToolState* tools
 StepInspector::~StepInspector()
 {
     defaults_.removeObserver(observer_);
+    delete hiddenList_.data(); // a list still open goes with the panel
+}
+
+HiddenAreasPopover* StepInspector::hiddenList() const
+{
+    return hiddenList_.data();
+}
+
+void StepInspector::setShowsHiddenList(bool shown)
+{
+    if (shown && (!step_ || hiddenAreaCount(*step_) == 0 || !hiddenCount_->isVisible()))
+        shown = false;
+    if (shown == showsHiddenList_)
+        return;
+    showsHiddenList_ = shown;
+    if (!shown) {
+        if (hiddenList_)
+            hiddenList_->close();
+        hiddenList_ = nullptr;
+        return;
+    }
+    auto* list = new HiddenAreasPopover(hiddenAreaList(*step_), hiddenCount_);
+    hiddenList_ = list;
+    connect(list, &HiddenAreasPopover::closed, this, [this, list] {
+        // Closed by a press outside, Esc, or the badge.
+        if (hiddenList_ == list) {
+            hiddenList_ = nullptr;
+            showsHiddenList_ = false;
+        }
+    });
+    list->open();
 }
 
 bool StepInspector::edit(const QString& name, const std::function<void(Step&)>& change)
@@ -266,8 +268,8 @@ QWidget* StepInspector::buildContent()
     resetHighlight_->setStyleSheet("QPushButton{color:#0075DE;border:none;text-align:left;margin-top:4px;}");
     resetHighlight_->setToolTip("Removes the edited box, label and number and draws the automatic ones again.");
     column->addWidget(resetHighlight_);
-    const auto showSwitch = [this](QCheckBox* box, stepedit::ShowSwitch which) {
-        connect(box, &QCheckBox::toggled, this, [this, which](bool on) {
+    const auto showSwitch = [this](ToggleSwitch* box, stepedit::ShowSwitch which) {
+        connect(box, &ToggleSwitch::toggled, this, [this, which](bool on) {
             if (!refreshing_ && document_ && step_)
                 stepedit::setSwitch(*document_, undoStack_, step_->id, which, on);
         });
@@ -292,36 +294,8 @@ QWidget* StepInspector::buildContent()
     hiddenRow_ = settingRow("Hide sensitive info", hide_, content, hiddenCount_);
     column->addWidget(hiddenRow_);
     showSwitch(hide_, stepedit::ShowSwitch::hideSensitiveInfo);
-    connect(hiddenCount_, &QPushButton::clicked, this, [this] {
-        if (!step_)
-            return;
-        auto* list = new QMenu(this);
-        list->setAttribute(Qt::WA_DeleteOnClose);
-        list->setObjectName("hiddenList");
-        auto* panel = new QWidget(list);
-        auto* lines = new QVBoxLayout(panel);
-        lines->setContentsMargins(14, 14, 14, 14);
-        lines->setSpacing(8);
-        auto* heading = new QLabel("Hidden on this step", panel);
-        heading->setStyleSheet("font-weight:600;");
-        lines->addWidget(heading);
-        for (const auto& item : hiddenAreaList(*step_)) {
-            auto* line = new QHBoxLayout;
-            line->setSpacing(6);
-            auto* icon = new QLabel(panel);
-            icon->setPixmap(hiddenAreaIcon(!item.startsWith("Area you")));
-            line->addWidget(icon);
-            auto* text = new QLabel(item, panel);
-            text->setTextFormat(Qt::PlainText);
-            line->addWidget(text, 1);
-            lines->addLayout(line);
-        }
-        panel->setMinimumWidth(220);
-        auto* action = new QWidgetAction(list);
-        action->setDefaultWidget(panel);
-        list->addAction(action);
-        list->popup(hiddenCount_->mapToGlobal(QPoint(0, hiddenCount_->height())));
-    });
+    // The badge opens the list of what is hidden, and closes it again.
+    connect(hiddenCount_, &QPushButton::clicked, this, [this] { setShowsHiddenList(!showsHiddenList_); });
     scanButton_ = new QPushButton("Find && hide", content);
     scanButton_->setObjectName("findAndHide");
     scanRow_ = settingRow("Hide sensitive info", scanButton_, content);
@@ -338,7 +312,7 @@ QWidget* StepInspector::buildContent()
     background_ = switchBox("Screenshot on a background", content);
     background_->setObjectName("screenshotOnBackground");
     column->addWidget(settingRow("Screenshot on a background", background_, content));
-    connect(background_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(background_, &ToggleSwitch::toggled, this, [this](bool on) {
         if (!refreshing_)
             defaults_.setBool("editor.background", on);
     });
@@ -400,7 +374,7 @@ QWidget* StepInspector::buildContent()
     zoomHeader->findChild<QLabel*>()->setStyleSheet("font-weight:600;color:#5E5E66;");
     zoomHeader->setContentsMargins(0, 16, 0, 6);
     column->addWidget(zoomHeader);
-    connect(zoom_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(zoom_, &ToggleSwitch::toggled, this, [this](bool on) {
         if (!refreshing_)
             edit(on ? stepedit::kZoomOn : stepedit::kZoomOff, [on](Step& s) { stepedit::applyZoomSwitch(s, on); });
     });
@@ -478,7 +452,7 @@ QWidget* StepInspector::buildContent()
     auto* magnifierRow = settingRow("Magnifier", magnifier_, content);
     magnifierRow->setContentsMargins(0, 14, 0, 0);
     column->addWidget(magnifierRow);
-    connect(magnifier_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(magnifier_, &ToggleSwitch::toggled, this, [this](bool on) {
         if (!refreshing_)
             defaults_.setBool("editor.magnifier", on);
     });
@@ -539,6 +513,8 @@ void StepInspector::refresh()
 
     // Privacy
     const std::size_t hidden = hiddenAreaCount(step);
+    if (showsHiddenList_ && (hidden == 0 || !hiddenList_ || hiddenList_->items() != hiddenAreaList(step)))
+        setShowsHiddenList(false); // what it lists is no longer so
     hiddenRow_->setVisible(hidden > 0);
     scanRow_->setVisible(hidden == 0);
     hiddenCount_->setText(QString::number(hidden));

@@ -17,7 +17,6 @@
 
 #include <filesystem>
 
-class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -29,6 +28,8 @@ namespace quorva {
 
 class AnnotationInspectorView;
 class GuideDocument;
+class HiddenAreasPopover;
+class ToggleSwitch;
 class UserDefaults;
 class ZoomNavigator;
 
@@ -49,6 +50,10 @@ public:
     const QString& scanNote() const { return scanNote_; }
     void openFrameDialog();
     void openPaletteDialog();
+    // The list of what is hidden on the step, hanging from the count badge.
+    bool showsHiddenList() const { return showsHiddenList_; }
+    void setShowsHiddenList(bool shown);
+    HiddenAreasPopover* hiddenList() const;
 
 signals:
     void scanFinished();
@@ -69,6 +74,8 @@ private:
     bool refreshing_ = false;
 
     bool scanning_ = false;
+    bool showsHiddenList_ = false;
+    QPointer<HiddenAreasPopover> hiddenList_;
     QString scanNote_;
     stepedit::DragUndo zoomDrag_;
     std::filesystem::path navigatorFile_;
@@ -81,30 +88,30 @@ private:
     QToolButton* frameThumb_ = nullptr;
     QPushButton* frameChange_ = nullptr;
     QWidget* frameRow_ = nullptr;
-    QCheckBox* highlight_ = nullptr;
+    ToggleSwitch* highlight_ = nullptr;
     QWidget* keyCapsRow_ = nullptr;
-    QCheckBox* keyCaps_ = nullptr;
+    ToggleSwitch* keyCaps_ = nullptr;
     QWidget* stepLabelRow_ = nullptr;
-    QCheckBox* stepLabel_ = nullptr;
+    ToggleSwitch* stepLabel_ = nullptr;
     QPushButton* resetHighlight_ = nullptr;
     QWidget* hiddenRow_ = nullptr;
     QPushButton* hiddenCount_ = nullptr;
-    QCheckBox* hide_ = nullptr;
+    ToggleSwitch* hide_ = nullptr;
     QWidget* scanRow_ = nullptr;
     QPushButton* scanButton_ = nullptr;
     QLabel* privacyNote_ = nullptr;
-    QCheckBox* background_ = nullptr;
+    ToggleSwitch* background_ = nullptr;
     QWidget* swatchRow_ = nullptr;
     std::vector<QToolButton*> swatches_;
     QWidget* paddingRow_ = nullptr;
     std::vector<QToolButton*> paddings_;
-    QCheckBox* zoom_ = nullptr;
+    ToggleSwitch* zoom_ = nullptr;
     QWidget* zoomControls_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QLabel* zoomReadout_ = nullptr;
     ZoomNavigator* navigator_ = nullptr;
     QPushButton* recenter_ = nullptr;
-    QCheckBox* magnifier_ = nullptr;
+    ToggleSwitch* magnifier_ = nullptr;
     QLabel* recorded_ = nullptr;
 };
 

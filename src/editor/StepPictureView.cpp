@@ -90,6 +90,13 @@ QRectF StepPictureView::pictureRect() const
     return {area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h};
 }
 
+QPainterPath StepPictureView::pictureShape() const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(pictureRect(), cornerRadius_, cornerRadius_);
+    return shape;
+}
+
 int StepPictureView::heightForWidth(int width) const
 {
     double aspect = logic_->placeholderAspectRatio();
@@ -109,8 +116,7 @@ void StepPictureView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF target = pictureRect();
-    QPainterPath clip;
-    clip.addRoundedRect(target, cornerRadius_, cornerRadius_);
+    const QPainterPath clip = pictureShape();
     if (const auto& image = logic_->image()) {
         painter.setClipPath(clip);
         painter.drawImage(target, *image);

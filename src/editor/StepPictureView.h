@@ -6,6 +6,7 @@
 
 #include "document/StepImage.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +31,9 @@ public:
     void setStep(const Step& step, int number);
     // Where the picture (or its placeholder) is drawn, in this widget.
     QRectF pictureRect() const;
+    // The rounding of the picture's corners; what lies over it is cut the same way.
+    double cornerRadius() const { return cornerRadius_; }
+    QPainterPath pictureShape() const;
     bool hasPicture() const { return logic_->image().has_value(); }
     const std::optional<QImage>& picture() const { return logic_->image(); }
     // Fixed width mode: the height follows the picture's shape (preview).

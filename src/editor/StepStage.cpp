@@ -200,10 +200,13 @@ void StepStage::refreshLens()
         return;
     }
     if (!lens_) {
-        lens_ = new MagnifierLens(picture_, [this](std::optional<QPointF> c, std::optional<double> custom) {
-            applyLensChange(c, custom);
-        });
+        lens_ = new MagnifierLens(picture_, document_, *step_, number_,
+                                  [this](std::optional<QPointF> c, std::optional<double> custom) {
+                                      applyLensChange(c, custom);
+                                  });
         lens_->show();
+    } else {
+        lens_->setStep(*step_, number_);
     }
     lens_->setLens(*center,
                    panegeometry::Lens{panegeometry::lensDiameter("M"),

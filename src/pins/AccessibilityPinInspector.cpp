@@ -5,6 +5,7 @@
 #include "pins/PageAddress.h"
 #include "pins/PageElementInspector.h"
 #include "pins/PinnableApps.h"
+#include "platform/SandboxedApps.h"
 
 #include <QLocale>
 
@@ -453,7 +454,9 @@ AccessibleElementRef AccessibilityPinInspector::elementAt(QPoint point)
         if (!element)
             continue;
         // Only the target application's elements.
-        if (auto pid = element->processID(); pid && *pid != target_.app.processID)
+        // (A sandboxed application's accessibility connection shows another
+        // process of its sandbox than its windows do.)
+        if (auto pid = element->processID(); pid && !sameApplication(target_.app.processID, *pid))
             return nullptr;
         // A page, scroll area or group answers for everything inside it: go
         // down to the deepest element that holds the point.

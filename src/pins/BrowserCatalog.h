@@ -26,7 +26,7 @@ struct BrowserCatalog {
     // (--force-renderer-accessibility); Firefox exposes a "document web"
     // per tab as well, but its trees are slower and less complete.
     // The Flatpak builds are known by their application ids.
-    static constexpr std::array<Browser, 19> browsers{{
+    static constexpr std::array<Browser, 22> browsers{{
         {"chromium", "Chromium", Engine::chromium, true},
         {"Chromium", "Chromium", Engine::chromium, true},
         {"chromium-browser", "Chromium", Engine::chromium, true},
@@ -46,6 +46,11 @@ struct BrowserCatalog {
         {"com.microsoft.Edge", "Microsoft Edge", Engine::chromium, true},
         {"com.vivaldi.Vivaldi", "Vivaldi", Engine::chromium, true},
         {"com.opera.Opera", "Opera", Engine::chromium, true},
+        {"io.github.ungoogled_software.ungoogled_chromium", "Ungoogled Chromium", Engine::chromium, true},
+        {"com.github.Eloston.UngoogledChromium", "Ungoogled Chromium", Engine::chromium, true},
+        // GNOME Web (a desktop entry id and a Flatpak id alike); its pages'
+        // trees are read the same way, less completely.
+        {"org.gnome.Epiphany", "GNOME Web", Engine::webkit, false},
     }};
 
     // Exact, case-sensitive match of the whole id.

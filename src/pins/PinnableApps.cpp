@@ -1,5 +1,7 @@
 #include "pins/PinnableApps.h"
 
+#include "platform/SandboxedApps.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -120,7 +122,11 @@ PinAppDetails pinAppDetails(const std::optional<std::string>& id, std::int64_t p
     PinAppDetails details;
     if (id)
         details.version = appVersion(desktopEntryPath(*id, dataFolders));
-    details.technology = detectAppTechnology(applicationFolder(processID, procRoot));
+    auto folder = applicationFolder(processID, procRoot);
+    // A sandboxed program's path is one inside its sandbox: look at it there.
+    if (folder && folder->is_absolute() && flatpakAppID(processID, procRoot))
+        folder = procRoot / std::to_string(processID) / "root" / folder->relative_path();
+    details.technology = detectAppTechnology(folder);
     return details;
 }
 

@@ -38,7 +38,8 @@ std::optional<std::filesystem::path> applicationFolder(std::int64_t processID,
                                                        const std::filesystem::path& procRoot = "/proc");
 
 // What an application pin records of its application: the version its
-// desktop entry declares and its drawing technology.
+// desktop entry declares and its drawing technology (a sandboxed program's
+// files are looked at inside its sandbox).
 struct PinAppDetails {
     std::optional<std::string> version;
     AppTechnology technology = AppTechnology::native;

@@ -2,6 +2,7 @@
 
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiRoleTable.h"
+#include "platform/SandboxedApps.h"
 #include "platform/UptimeClock.h"
 
 #include <atspi/atspi.h>
@@ -965,6 +966,10 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         g_error_free(error);
         return nullptr;
     }
+    // A sandboxed application's window and its accessibility connection
+    // show different processes of the same sandbox.
+    const std::optional<ApplicationMatch> owner =
+        hit ? std::optional<ApplicationMatch>(ApplicationMatch(hit->processID)) : std::nullopt;
     std::shared_ptr<AtspiElement> best;
     double bestScore = std::numeric_limits<double>::max();
     for (gint i = 0; i < apps; ++i) {
@@ -977,8 +982,9 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         auto app = makeElement(this, appObject);
         if (isUnresponsive(busNameOf(appObject)))
             continue;
-        if (hit) {
-            if (app->processID() != hit->processID)
+        if (owner) {
+            const auto pid = app->processID();
+            if (!pid || !owner->matches(*pid))
                 continue;
         }
         for (const auto& windowRef : app->children(64)) {
@@ -1068,6 +1074,8 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
         return nullptr;
     }
     const double deadline = hostUptimeSeconds() + kFocusSearchBudget;
+    const std::optional<ApplicationMatch> owner =
+        pid ? std::optional<ApplicationMatch>(ApplicationMatch(*pid)) : std::nullopt;
     for (gint i = 0; i < apps; ++i) {
         GError* appError = nullptr;
         AtspiAccessible* appObject = atspi_accessible_get_child_at_index(desktop.get(), i, &appError);
@@ -1078,8 +1086,11 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
         auto app = makeElement(this, appObject);
         if (isUnresponsive(busNameOf(appObject)))
             continue;
-        if (pid && app->processID() != *pid)
-            continue;
+        if (owner) {
+            const auto appPid = app->processID();
+            if (!appPid || !owner->matches(*appPid))
+                continue;
+        }
         // Active windows first; without one (no window manager), any showing window of the focused process.
         std::vector<std::shared_ptr<AtspiElement>> windows;
         std::vector<std::shared_ptr<AtspiElement>> others;

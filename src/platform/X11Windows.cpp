@@ -1,5 +1,8 @@
 #include "platform/X11Windows.h"
 
+#include "platform/SandboxedApps.h"
+
+#include <xcb/res.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -109,13 +112,27 @@ std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instan
     return std::nullopt;
 }
 
+std::optional<std::string> desktopEntryName(const std::string& id)
+{
+    std::error_code ec;
+    for (const auto& folder : applicationFolders()) {
+        const auto file = folder / (id + ".desktop");
+        if (std::filesystem::is_regular_file(file, ec)) {
+            std::optional<std::string> name, wmClass;
+            readDesktopFile(file, name, wmClass);
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 struct X11Windows::Top {
     std::uint32_t window = 0; // child of the root (a frame under a window manager)
     ScreenRect bounds;
     bool overrideRedirect = false;
 };
 
-X11Windows::X11Windows(std::string displayName)
+X11Windows::X11Windows(std::string displayName, std::filesystem::path procRoot) : procRoot_(std::move(procRoot))
 {
     xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
     if (!c || xcb_connection_has_error(c)) {
@@ -125,6 +142,9 @@ X11Windows::X11Windows(std::string displayName)
     }
     connection_ = c;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
+    resReady_ = res && res->present;
 }
 
 X11Windows::~X11Windows()
@@ -155,12 +175,35 @@ std::optional<std::string> X11Windows::textProperty(std::uint32_t window, std::u
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.value)), static_cast<std::size_t>(length));
 }
 
+std::optional<std::int64_t> X11Windows::clientProcessOf(std::uint32_t window)
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_ || !resReady_)
+        return std::nullopt;
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    Reply reply(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
+    if (!reply)
+        return std::nullopt; // no X-Resource extension, or the window is gone
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.value); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID))
+            continue;
+        if (xcb_res_client_id_value_value_length(it.data) >= 1)
+            return *xcb_res_client_id_value_value(it.data);
+    }
+    return std::nullopt; // a client over the network
+}
+
 std::optional<std::int64_t> X11Windows::processOf(std::uint32_t window, int depth)
 {
     Reply reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.value) >= 4)
-        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.value) >= 4) {
+        const std::int64_t claimed = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
+        // A sandboxed client claims a pid of its sandbox's numbering, which
+        // here may name any other process: the server knows its real one.
+        const auto client = clientProcessOf(window);
+        return windowProcess(claimed, client, client && *client != claimed && flatpakAppID(*client, procRoot_));
+    }
     if (depth <= 0)
         return std::nullopt;
     Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
@@ -435,6 +478,16 @@ ApplicationInfo X11Windows::application(std::int64_t processID)
     if (auto it = applications_.find(processID); it != applications_.end())
         return it->second;
     ApplicationInfo info;
+    // A sandboxed application is known by its application id, also from the
+    // processes that carry its connections and show no window of their own.
+    if (auto sandboxed = flatpakAppID(processID, procRoot_)) {
+        info.bundleID = *sandboxed;
+        info.name = desktopEntryName(*sandboxed);
+        if (!info.name)
+            info.name = *sandboxed;
+        applications_[processID] = info;
+        return info;
+    }
     if (connection_) {
         // Any top-level (or its client) of that process names the application.
         for (const Top& top : topLevels()) {

@@ -3,6 +3,7 @@
 #include "platform/AccessibilityService.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,8 +26,8 @@ public:
         ScreenRect bounds;
     };
 
-    // `displayName` empty means $DISPLAY.
-    explicit X11Windows(std::string displayName = {});
+    // `displayName` empty means $DISPLAY; processes are read under `procRoot`.
+    explicit X11Windows(std::string displayName = {}, std::filesystem::path procRoot = "/proc");
     ~X11Windows() override;
     X11Windows(const X11Windows&) = delete;
     X11Windows& operator=(const X11Windows&) = delete;
@@ -45,7 +46,12 @@ public:
     std::optional<std::pair<int, int>> pointer();
     // The process of the window that has the input focus (or is active).
     std::optional<std::int64_t> focusedProcess();
+    // A process's application. A process of a sandbox (its windows' and its
+    // accessibility connection's) is known by the sandbox's application id.
     ApplicationInfo application(std::int64_t processID);
+    // The process of the client that made a window, as the server knows it
+    // (X-Resource); none for a client over the network or without the extension.
+    std::optional<std::int64_t> clientProcessOf(std::uint32_t window);
     // Brings the front-most window of the process forward: asks the window
     // manager (_NET_ACTIVE_WINDOW, as a pager would) and raises it; a window
     // no manager looks after gets the input focus instead. False when the
@@ -64,10 +70,12 @@ private:
     bool takesInputAt(const Top& top, double x, double y);
     std::uint32_t atom(const char* name);
 
+    std::filesystem::path procRoot_;
     std::recursive_mutex mutex_;
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     bool xfixesReady_ = false;
+    bool resReady_ = false; // the server has the X-Resource extension
     std::map<std::string, std::uint32_t> atoms_;
     std::map<std::int64_t, ApplicationInfo> applications_;
 };
@@ -79,5 +87,7 @@ struct DesktopEntry {
     std::optional<std::string> name;
 };
 std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instance, const std::string& windowClass);
+// The name the desktop entry "<id>.desktop" gives its application.
+std::optional<std::string> desktopEntryName(const std::string& id);
 
 } // namespace quorva

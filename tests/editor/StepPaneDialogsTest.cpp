@@ -13,7 +13,7 @@
 
 #include "PaneFixture.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,7 +152,7 @@ TEST_F(PaneWidgets, ZoomKeysAreUndoStepsOfTheirOwnAndSettingsAreNotUndoable)
     QObject::connect(document.get(), &GuideDocument::guideChanged, &inspector,
                      [&] { inspector.setStep(document->guide().steps[0], 1); });
     inspector.setStep(document->guide().steps[0], 1);
-    inspector.findChild<QCheckBox*>("zoomSwitch")->click();
+    inspector.findChild<QAbstractButton*>("zoomSwitch")->click();
     EXPECT_EQ(document->guide().steps[0].zoom, 1.5);
     auto* slider = inspector.findChild<QSlider*>("zoomSlider");
     QTest::keyClick(slider, Qt::Key_Right);
@@ -164,7 +164,7 @@ TEST_F(PaneWidgets, ZoomKeysAreUndoStepsOfTheirOwnAndSettingsAreNotUndoable)
     EXPECT_EQ(document->guide().steps[0].zoom, 1.6);
     EXPECT_EQ(inspector.findChild<QLabel*>("zoomReadout")->text(), QString::fromUtf8("1.6\u00D7"));
 
-    inspector.findChild<QCheckBox*>("magnifierSwitch")->click();
+    inspector.findChild<QAbstractButton*>("magnifierSwitch")->click();
     inspector.findChild<QToolButton*>("padding-L")->click();
     inspector.findChild<QToolButton*>("swatch-mint")->click();
     EXPECT_EQ(defaults.boolValue("editor.magnifier"), true);

@@ -13,6 +13,9 @@
 #include "editor/GuideEditorBody.h"
 #include "editor/GuideEditorView.h"
 #include "editor/GuidePreview.h"
+#include "editor/HiddenAreasPopover.h"
+#include "editor/ToggleSwitch.h"
+#include "editor/AnnotationCanvasView.h"
 #include "editor/StepInspector.h"
 #include "editor/MagnifierLens.h"
 #include "editor/StepPictureView.h"
@@ -25,12 +28,13 @@
 #include "PaneFixture.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -121,7 +125,7 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
 
     // 3. Zoom on, a slider drag (one "Zoom"), a key press (its own "Zoom"),
     // then Ctrl+Z undoes each in turn.
-    auto* zoomSwitch = inspector->findChild<QCheckBox*>("zoomSwitch");
+    auto* zoomSwitch = inspector->findChild<QAbstractButton*>("zoomSwitch");
     auto* slider = inspector->findChild<QSlider*>("zoomSlider");
     inspector->ensureWidgetVisible(zoomSwitch);
     QTest::qWait(100);
@@ -213,14 +217,14 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     // The magnifier is an application-wide setting: no undo step. The zoom
     // of this step shows its navigator.
     const int steps = undo->count();
-    auto* magnifier = inspector->findChild<QCheckBox*>("magnifierSwitch");
+    auto* magnifier = inspector->findChild<QAbstractButton*>("magnifierSwitch");
     inspector->ensureWidgetVisible(magnifier);
     QTest::qWait(100);
     click(magnifier);
     ASSERT_TRUE(waitFor([&] { return stage->lens() && stage->lens()->isVisible(); }));
     EXPECT_EQ(UserDefaults::standard().boolValue("editor.magnifier"), true);
     EXPECT_EQ(undo->count(), steps);
-    auto* zoomOn = inspector->findChild<QCheckBox*>("zoomSwitch");
+    auto* zoomOn = inspector->findChild<QAbstractButton*>("zoomSwitch");
     inspector->ensureWidgetVisible(zoomOn);
     QTest::qWait(100);
     click(zoomOn);
@@ -281,6 +285,184 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     EXPECT_EQ(stored().steps.size(), 2u);
     EXPECT_EQ(undo->undoText(), "Delete Step");
     EXPECT_EQ(document->selectedStepID(), document->guide().steps[1].id) << "the new last step";
+}
+
+// Everything over the stage's picture is cut to its rounded corners: the
+// selected drawing's handles at the top-left corner, and the magnifier lens
+// moved onto that corner, which draws from a render of its own. The privacy
+// row is a count badge whose list hangs beside it (the badge closes it
+// again) and a switch; the show rows are switches. Checked on screen and in
+// "guide.json".
+TEST_F(StepPanesDesktop, StageCutsOverlaysToCornersAndPrivacyRowIsBadgeListAndSwitch)
+{
+    UserDefaults::standard().setBool("editor.background", true);
+    UserDefaults::standard().setString("editor.backgroundStyle", "lavender");
+    UserDefaults::standard().setBool("editor.magnifier", false);
+    test::RecordingFolder folder(2, QSize(1000, 600));
+    test::makeLoadable(folder, std::nullopt);
+    Step step = test::frameStep(0, 0.0, "Corners");
+    const auto area = [](std::optional<std::string> hidden, double x) {
+        UserAnnotation a;
+        a.kind = UserAnnotation::Kind::redact;
+        a.points = {{x, 0.5}, {x + 0.1, 0.6}};
+        a.autoHidden = std::move(hidden);
+        return a;
+    };
+    UserAnnotation box;
+    box.kind = UserAnnotation::Kind::box;
+    box.points = {{0.0, 0.0}, {0.3, 0.3}};
+    step.userAnnotations = {box, area("email", 0.4), area("email", 0.55), area(std::nullopt, 0.7)};
+    step.showRedactions = true;
+    step.lensCenter = NormalizedPoint{0.0, 0.0};
+    folder.guide.steps = {step, test::frameStep(1, 1.0, "Other")};
+    folder.save();
+    auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+    const auto stored = [&] { return sharedJSONDecoder().read<Guide>(folder.dir / "guide.json"); };
+    const auto savedNow = [&] { return waitFor([&] { return !document->isDirty(); }, 60000); };
+
+    QMainWindow window;
+    window.resize(1400, 900);
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    session.directory = folder.dir.path();
+    auto* view = new GuideEditorView(EditorHost{}, session, document.get(), &window);
+    window.setCentralWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GuideEditorBody* body = view->body();
+    ASSERT_TRUE(body);
+    StepStage* stage = body->stage();
+    StepInspector* inspector = body->inspector();
+    QUndoStack* undo = body->undoStack();
+    ASSERT_TRUE(waitFor([&] { return stage->picture() && stage->picture()->hasPicture(); }));
+    StepPictureView* picture = stage->picture();
+    const auto cornerPixel = [&](const QImage& shot) {
+        const QRectF r = picture->pictureRect();
+        const QPoint corner = picture->mapTo(&window, r.topLeft().toPoint()) + QPoint(1, 1);
+        return shot.pixelColor(corner);
+    };
+    const auto isBackdrop = [](QColor c) { return c.blue() > c.green() + 8; }; // lavender, not the grey frame
+
+    // The show rows and the privacy row are switches.
+    for (const char* name : {"showHighlight", "showStepLabel", "hideSensitiveInfo", "screenshotOnBackground",
+                             "zoomSwitch", "magnifierSwitch"})
+        EXPECT_TRUE(inspector->findChild<ToggleSwitch*>(name)) << name;
+
+    // 1. The selected box at the top-left corner: its corner handle is cut
+    // where the picture rounds off.
+    body->tools()->setSelection(AnnotationSelection{step.id, box.id});
+    QTest::qWait(400);
+    {
+        const QImage shot = window.grab().toImage();
+        shot.save(shotDir().filePath("stage-corner-handles.png"));
+        const QRectF r = picture->pictureRect();
+        // The handle in the middle of the box's top edge shows (white) inside the picture.
+        const QColor handle =
+            shot.pixelColor(picture->mapTo(&window, r.topLeft().toPoint()) + QPoint(int(0.15 * r.width()), 1));
+        EXPECT_TRUE(handle.red() > 250 && handle.green() > 250 && handle.blue() > 250)
+            << "the selection shows: " << handle.name().toStdString();
+        EXPECT_TRUE(isBackdrop(cornerPixel(shot)))
+            << "past the rounded corner the backdrop shows, not the handle: " << cornerPixel(shot).name().toStdString();
+    }
+    body->tools()->setSelection(std::nullopt);
+
+    // 2. The magnifier over the corner: its own render, cut at the corner.
+    auto* magnifier = inspector->findChild<QAbstractButton*>("magnifierSwitch");
+    inspector->ensureWidgetVisible(magnifier);
+    QTest::qWait(100);
+    click(magnifier);
+    ASSERT_TRUE(waitFor([&] { return stage->lens() && stage->lens()->isVisible(); }));
+    MagnifierLens* lens = stage->lens();
+    ASSERT_TRUE(waitFor([&] { return lens->render().has_value(); })) << "the lens renders the step itself";
+    EXPECT_LE(lens->render()->width(), 1800);
+    EXPECT_GT(lens->render()->width(), 0);
+    QTest::qWait(400);
+    {
+        const QImage shot = window.grab().toImage();
+        shot.save(shotDir().filePath("stage-corner-lens.png"));
+        std::cout << "screenshot: " << shotDir().filePath("stage-corner-lens.png").toStdString() << "\n";
+        const QPointF centre = picture->mapTo(&window, picture->pictureRect().topLeft().toPoint());
+        // Inside the picture, the lens shows: its white ring crosses the diagonal.
+        bool ring = false;
+        for (int i = 10; i < int(lens->diameter() / 2); ++i) {
+            const QColor c = shot.pixelColor((centre + QPointF(i, i) * 0.7071).toPoint());
+            ring = ring || (c.red() > 250 && c.green() > 250 && c.blue() > 250);
+        }
+        EXPECT_TRUE(ring) << "the lens is drawn over the picture";
+        EXPECT_TRUE(isBackdrop(cornerPixel(shot)))
+            << "past the rounded corner the backdrop shows, not the lens: " << cornerPixel(shot).name().toStdString();
+    }
+    // A press past the rounded corner does not reach the lens.
+    const QPoint past = lens->mapFromGlobal(picture->mapToGlobal(picture->pictureRect().topLeft().toPoint()));
+    EXPECT_FALSE(lens->mask().contains(past)) << "the lens takes no press past the corner";
+    // (Beside the first click's point: xdotool waits for a move that never comes otherwise.)
+    click(magnifier, magnifier->rect().center() - QPoint(3, 0));
+    ASSERT_TRUE(waitFor([&] { return !stage->lens(); }));
+
+    // 3. The count badge opens the list beside it; the badge closes it again.
+    auto* badge = inspector->findChild<QPushButton*>("hiddenCount");
+    inspector->ensureWidgetVisible(badge);
+    QTest::qWait(150);
+    EXPECT_EQ(badge->text(), "3");
+    click(badge);
+    HiddenAreasPopover* list = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (list = inspector->hiddenList()) && list->isVisible(); }));
+    EXPECT_TRUE(inspector->showsHiddenList());
+    EXPECT_EQ(list->items(), QStringList({QString::fromUtf8("Email address \u00D72 \u00B7 hidden by Quorva"),
+                                          "Area you hid"}));
+    EXPECT_TRUE(list->findChild<QLabel*>("hiddenItemLock"));
+    EXPECT_TRUE(list->findChild<QLabel*>("hiddenItemEye"));
+    const QRect badgeBox(badge->mapToGlobal(QPoint()), badge->size());
+    const QRect listBox(list->mapToGlobal(list->bubbleRect().topLeft().toPoint()), list->bubbleRect().size().toSize());
+    EXPECT_LE(listBox.right(), badgeBox.left() + 2) << "the list hangs beside the badge, to its leading side";
+    EXPECT_TRUE(listBox.top() < badgeBox.center().y() && badgeBox.center().y() < listBox.bottom());
+    QTest::qWait(300);
+    {
+        // The list over the editor, as a person sees it.
+        QImage shot = window.grab().toImage();
+        QPainter over(&shot);
+        over.drawImage(list->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), list->grab().toImage());
+        over.end();
+        shot.save(shotDir().filePath("hidden-areas-list.png"));
+        std::cout << "screenshot: " << shotDir().filePath("hidden-areas-list.png").toStdString() << "\n";
+    }
+    click(badge, badge->rect().center() - QPoint(3, 0)); // (a point of its own, see above)
+    ASSERT_TRUE(waitFor([&] { return !inspector->hiddenList(); }));
+    QTest::qWait(300);
+    EXPECT_FALSE(inspector->showsHiddenList()) << "the badge closed the list and did not open it again";
+    EXPECT_FALSE(inspector->hiddenList());
+    // Open again, and a press elsewhere closes it.
+    click(badge);
+    ASSERT_TRUE(waitFor([&] { return inspector->hiddenList() && inspector->hiddenList()->isVisible(); }));
+    click(stage, QPoint(stage->width() / 2, 10));
+    ASSERT_TRUE(waitFor([&] { return !inspector->showsHiddenList(); }));
+    // And Esc closes it.
+    click(badge, badge->rect().center() + QPoint(2, 0));
+    ASSERT_TRUE(waitFor([&] { return inspector->hiddenList() && inspector->hiddenList()->isVisible(); }));
+    keys({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !inspector->showsHiddenList(); }));
+
+    // 4. The switch turns the hiding off and on, one undo step each.
+    const int before = undo->count();
+    auto* hide = inspector->findChild<ToggleSwitch*>("hideSensitiveInfo");
+    ASSERT_TRUE(hide);
+    EXPECT_TRUE(hide->isChecked());
+    click(hide);
+    ASSERT_TRUE(savedNow());
+    ASSERT_TRUE(waitFor([&] { return !stored().steps[0].showRedactions; }));
+    EXPECT_FALSE(hide->isChecked());
+    EXPECT_EQ(undo->count(), before + 1);
+    EXPECT_EQ(undo->undoText(), "Hide Sensitive Info");
+    EXPECT_TRUE(inspector->findChild<QLabel*>("privacyNote")->text().startsWith("Off: these areas show as recorded"));
+    QTest::qWait(200);
+    inspector->grab().save(shotDir().filePath("privacy-switch-off.png"));
+    click(hide, hide->rect().center() - QPoint(3, 0));
+    ASSERT_TRUE(savedNow());
+    ASSERT_TRUE(waitFor([&] { return stored().steps[0].showRedactions; }));
+    EXPECT_EQ(undo->count(), before + 2);
+    EXPECT_TRUE(inspector->findChild<QLabel*>("privacyNote")->text().startsWith("Pixelated here"));
 }
 
 // The frame picker of a long recording decodes only the frames in and near

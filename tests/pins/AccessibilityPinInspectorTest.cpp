@@ -276,6 +276,10 @@ TEST(BrowserCatalogTest, FlatpakApplicationIds)
         {"com.vivaldi.Vivaldi", "Vivaldi", BrowserCatalog::Engine::chromium, true},
         {"com.opera.Opera", "Opera", BrowserCatalog::Engine::chromium, true},
         {"org.mozilla.firefox", "Firefox", BrowserCatalog::Engine::gecko, false},
+        {"io.github.ungoogled_software.ungoogled_chromium", "Ungoogled Chromium", BrowserCatalog::Engine::chromium,
+         true},
+        {"com.github.Eloston.UngoogledChromium", "Ungoogled Chromium", BrowserCatalog::Engine::chromium, true},
+        {"org.gnome.Epiphany", "GNOME Web", BrowserCatalog::Engine::webkit, false},
     };
     for (const auto& row : rows) {
         const auto browser = BrowserCatalog::browser(row.id);

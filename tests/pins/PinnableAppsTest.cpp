@@ -64,6 +64,15 @@ TEST(PinnableApps, DetailsOfARunningApplication)
     std::filesystem::create_directories(dir / "proc" / "200");
     std::filesystem::create_symlink(dir / "opt" / "chat" / "chat", dir / "proc" / "100" / "exe");
     std::filesystem::create_symlink(dir / "usr" / "bin" / "editor", dir / "proc" / "200" / "exe");
+    // A sandboxed Electron application: its program's path is one inside
+    // its sandbox, where the host has nothing.
+    std::filesystem::create_directories(dir / "proc" / "300" / "root");
+    test::writeText(dir / "proc" / "300" / "root" / ".flatpak-info", "[Application]\nname=org.example.Boxed\n");
+    test::writeText(dir / "proc" / "300" / "root" / "app" / "boxed" / "resources" / "app.asar", "");
+    std::filesystem::create_symlink("/app/boxed/boxed", dir / "proc" / "300" / "exe");
+    // The same path claimed by a process outside any sandbox is read on the host.
+    std::filesystem::create_directories(dir / "proc" / "400");
+    std::filesystem::create_symlink("/app/boxed/boxed", dir / "proc" / "400" / "exe");
     const std::vector<std::filesystem::path> folders = {dir / "user", dir / "system"};
     const struct {
         const char* name;
@@ -78,6 +87,8 @@ TEST(PinnableApps, DetailsOfARunningApplication)
         {"noProcess", "org.example.Chat", 999, "3.1", AppTechnology::native},
         {"noId", std::nullopt, 100, std::nullopt, AppTechnology::chromium},
         {"idLeavingTheFolder", "../system/applications/org.example.Chat", 200, std::nullopt, AppTechnology::native},
+        {"sandboxedElectronApp", "org.example.Boxed", 300, std::nullopt, AppTechnology::chromium},
+        {"hostPathOutsideASandbox", "org.example.Boxed", 400, std::nullopt, AppTechnology::native},
     };
     for (const auto& c : cases) {
         const PinAppDetails details = pinAppDetails(c.id, c.pid, folders, dir / "proc");

@@ -1,11 +1,13 @@
 #include "X11TestWindow.h"
 
 #include "platform/X11Windows.h"
+#include "support/TempDir.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace quorva {
 namespace {
@@ -33,6 +35,40 @@ TEST(X11WindowsDesktop, PopUpIsToldFromTheWindowBeneathIt)
 
     EXPECT_TRUE(windows.popupAt(1300, 675)) << "on the menu";
     EXPECT_FALSE(windows.popupAt(1450, 780)) << "on the window beside the menu";
+}
+
+// A sandboxed application's window claims the pid its program has inside the
+// sandbox (often 2, some other process here); the server knows the client's
+// real process. Here this test process stands for the sandboxed program: a
+// stand-in /proc shows it inside a sandbox. Drawn at x 1200 to 1400, y 850 to 950.
+TEST(X11WindowsDesktop, SandboxedWindowIsKnownByItsRealProcessAndApplicationId)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+    const std::int64_t self = ::getpid();
+    const std::uint32_t innerPid = self == 2 ? 3 : 2;
+    test::TempDir proc;
+    test::writeText(proc / std::to_string(self) / "root" / ".flatpak-info",
+                    "[Application]\nname=org.example.SandboxedPaint\n");
+    X11TestWindow window(1200, 850, 200, 100, 0x2020C0, innerPid, "quorva-sandbox-test");
+
+    X11Windows plain;
+    ASSERT_TRUE(plain.isConnected());
+    EXPECT_EQ(plain.clientProcessOf(window.id()), self) << "the server knows who made the window";
+    // Outside a sandbox a window's claim stands (launchers and these tests set other pids).
+    ASSERT_TRUE(plain.windowAt(1300, 900));
+    EXPECT_EQ(plain.windowAt(1300, 900)->processID, innerPid);
+
+    X11Windows sandboxed({}, proc.path());
+    const auto hit = sandboxed.windowAt(1300, 900);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->processID, self) << "the claim is a pid of the sandbox's numbering";
+    const ApplicationInfo app = sandboxed.application(self);
+    EXPECT_EQ(app.bundleID, "org.example.SandboxedPaint");
+    bool listed = false;
+    for (const auto& entry : sandboxed.onScreenWindows())
+        listed = listed || entry.ownerProcessID == self;
+    EXPECT_TRUE(listed) << "the window list names the real process too";
 }
 
 } // namespace
