@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <map>
 
 namespace quorva {
 
@@ -18,6 +22,11 @@ QColor AdaptiveColor::resolve(std::optional<bool> dark) const
 {
     if (fixed_)
         return *fixed_;
+    if (systemRole_ && QApplication::instance()) {
+        const QPalette palette = QApplication::palette();
+        if (isDarkAppearance(palette) == dark.value_or(false))
+            return palette.color(QPalette::ColorRole(*systemRole_));
+    }
     return rgb(dark.value_or(false) ? dark_ : light_);
 }
 
@@ -75,8 +84,8 @@ const AdaptiveColor& accent()
 
 const AdaptiveColor& surface()
 {
-    static const AdaptiveColor color =
-        AdaptiveColor::fixed(QApplication::instance() ? QApplication::palette().color(QPalette::Base) : Qt::white);
+    // The text-background colour of the palette the application draws with.
+    static const AdaptiveColor color = AdaptiveColor::system(QPalette::Base, 0xFFFFFF, 0x2A2A2E);
     return color;
 }
 
@@ -86,6 +95,87 @@ const AdaptiveColor& record()
     return color;
 }
 } // namespace Palette
+
+namespace {
+const AdaptiveColor* namedColor(const QString& name)
+{
+    static const std::map<QString, const AdaptiveColor* (*)()> names = {
+#define QUORVA_NAME(n) {QStringLiteral(#n), [] { return &Palette::n(); }}
+        QUORVA_NAME(ink),          QUORVA_NAME(inkSecondary), QUORVA_NAME(inkTertiary), QUORVA_NAME(icon),
+        QUORVA_NAME(danger),       QUORVA_NAME(accent),       QUORVA_NAME(selection),   QUORVA_NAME(selectionInk),
+        QUORVA_NAME(selectionEdge), QUORVA_NAME(accentWash),  QUORVA_NAME(hover),       QUORVA_NAME(rowHover),
+        QUORVA_NAME(surface),      QUORVA_NAME(panel),        QUORVA_NAME(inspector),   QUORVA_NAME(well),
+        QUORVA_NAME(hairline),     QUORVA_NAME(track),        QUORVA_NAME(placeholder), QUORVA_NAME(record),
+#undef QUORVA_NAME
+    };
+    const auto found = names.find(name);
+    return found == names.end() ? nullptr : found->second();
+}
+
+const char* const lookSheetProperty = "quorvaLookStyleSheet";
+const char* const lookColorsProperty = "quorvaLookColors";
+
+void wearLookColors(QWidget* widget, const QVariantMap& colors, bool dark)
+{
+    QPalette palette = widget->palette();
+    for (auto it = colors.begin(); it != colors.end(); ++it) {
+        const QVariantList pair = it.value().toList();
+        palette.setColor(QPalette::ColorRole(it.key().toInt()), QColor::fromRgba(pair.value(dark ? 1 : 0).toUInt()));
+    }
+    widget->setPalette(palette);
+}
+} // namespace
+
+void setLookColor(QWidget* widget, int role, const AdaptiveColor& color)
+{
+    QVariantMap colors = widget->property(lookColorsProperty).toMap();
+    colors.insert(QString::number(role), QVariantList{color.resolve(false).rgba(), color.resolve(true).rgba()});
+    widget->setProperty(lookColorsProperty, colors);
+    wearLookColors(widget, colors, QApplication::instance() && isDarkAppearance(QApplication::palette()));
+}
+
+QString resolveLookStyle(const QString& sheet, std::optional<bool> dark)
+{
+    static const QRegularExpression token(QStringLiteral("@(?:#([0-9A-Fa-f]{6})/#([0-9A-Fa-f]{6})|([A-Za-z]+))"));
+    QString result;
+    qsizetype from = 0;
+    auto matches = token.globalMatch(sheet);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        result += sheet.mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
+        if (match.hasCaptured(3)) {
+            const AdaptiveColor* color = namedColor(match.captured(3));
+            result += color ? color->resolve(dark).name(QColor::HexRgb) : match.captured(0);
+        } else {
+            result += AdaptiveColor(match.captured(1).toUInt(nullptr, 16), match.captured(2).toUInt(nullptr, 16))
+                          .resolve(dark)
+                          .name(QColor::HexRgb);
+        }
+    }
+    result += sheet.mid(from);
+    return result;
+}
+
+void setLookStyleSheet(QWidget* widget, const QString& sheet)
+{
+    widget->setProperty(lookSheetProperty, sheet);
+    const bool dark = QApplication::instance() && isDarkAppearance(QApplication::palette());
+    widget->setStyleSheet(resolveLookStyle(sheet, dark));
+}
+
+void refreshLookStyleSheets()
+{
+    const bool dark = isDarkAppearance(QApplication::palette());
+    for (QWidget* widget : QApplication::allWidgets()) {
+        const QVariant sheet = widget->property(lookSheetProperty);
+        if (sheet.isValid())
+            widget->setStyleSheet(resolveLookStyle(sheet.toString(), dark));
+        const QVariant colors = widget->property(lookColorsProperty);
+        if (colors.isValid())
+            wearLookColors(widget, colors.toMap(), dark);
+    }
+}
 
 int QuorvaButtonStyle::height() const
 {

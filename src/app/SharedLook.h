@@ -19,6 +19,14 @@ class AdaptiveColor {
 public:
     AdaptiveColor(std::uint32_t light, std::uint32_t dark) : light_(light), dark_(dark) {}
     static AdaptiveColor fixed(QColor color) { return AdaptiveColor(color); }
+    // A colour of the desktop's palette: the application's palette's role
+    // when it draws in the asked appearance, else the light or dark value.
+    static AdaptiveColor system(int role, std::uint32_t light, std::uint32_t dark)
+    {
+        AdaptiveColor color(light, dark);
+        color.systemRole_ = role;
+        return color;
+    }
 
     // The value for an appearance: dark, light, or none (light).
     QColor resolve(std::optional<bool> dark) const;
@@ -29,12 +37,25 @@ private:
     explicit AdaptiveColor(QColor color) : fixed_(color) {}
     std::uint32_t light_ = 0, dark_ = 0;
     std::optional<QColor> fixed_;
+    std::optional<int> systemRole_;
 };
 
 AdaptiveColor adaptiveColor(std::uint32_t light, std::uint32_t dark);
 
 // Whether the application draws in a dark appearance (its window colour is dark).
 bool isDarkAppearance(const QPalette& palette);
+
+// Style sheets that follow the appearance. In `sheet`, "@name" stands for
+// the named colour of the palette below (for instance "color:@inkSecondary;")
+// and "@#RRGGBB/#RRGGBB" for a light and dark pair. The widget keeps the
+// sheet and wears it again, resolved anew, whenever the appearance changes.
+QString resolveLookStyle(const QString& sheet, std::optional<bool> dark);
+void setLookStyleSheet(QWidget* widget, const QString& sheet);
+// Gives `widget` the colour for `role` in its palette, for the appearance now
+// and again each time the appearance changes.
+void setLookColor(QWidget* widget, int role, const AdaptiveColor& color);
+// Re-resolves every widget's kept sheet and look colours for the application's appearance now.
+void refreshLookStyleSheets();
 
 namespace Palette {
 const AdaptiveColor& ink();

@@ -1,6 +1,7 @@
 // The program's entry: one AppState over the real services, the tray icon
 // and the window of the launch rule.
 
+#include "app/DesktopAppearance.h"
 #include "app/AppShell.h"
 #include "app/AppState.h"
 #include "app/RecordingIndicator.h"
@@ -32,6 +33,7 @@
 #include "publish/SharePDFWindow.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
@@ -130,6 +132,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QUORVA_VERSION);
     QApplication::setOrganizationDomain("velmo.com");
     QApplication::setQuitOnLastWindowClosed(false); // the tray icon stays
+    // Light or dark and whether anything moves follow the desktop, live.
+    DesktopAppearance::instance().start(QDBusConnection::sessionBus());
 
     const Logger log("App");
     // A copy already runs in this session on this display: it shows its window instead.

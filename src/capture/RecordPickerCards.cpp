@@ -1,5 +1,7 @@
 #include "capture/RecordPickerCards.h"
 
+#include "app/DesktopAppearance.h"
+
 #include <QChildEvent>
 #include <QtWidgets/QLayout>
 #include <QEnterEvent>
@@ -77,6 +79,8 @@ void PickerCard::setHovered(bool hovered)
         return;
     hovering_ = value;
     hoverAnimation_->stop();
+    // With less motion asked for, the hover look comes at once.
+    hoverAnimation_->setDuration(motionReduced() ? 0 : 120);
     hoverAnimation_->setStartValue(hoverAmount_);
     hoverAnimation_->setEndValue(value ? 1.0 : 0.0);
     hoverAnimation_->start();

@@ -1,5 +1,7 @@
 #include "editor/AnnotationCanvasView.h"
 
+#include "app/SharedLook.h"
+
 #include "annotations/AnnotationTools.h"
 #include "document/GuideDocument.h"
 #include "document/ScreenshotRenderer.h"
@@ -70,7 +72,7 @@ AnnotationCanvasView::AnnotationCanvasView(GuideDocument* document, AnnotationTo
     deleteButton_->setToolTip("Delete");
     deleteButton_->setAccessibleName("Delete drawing");
     deleteButton_->setFixedSize(22, 22);
-    deleteButton_->setStyleSheet("QToolButton{background:#E5483B;color:white;border-radius:11px;font-weight:600;}");
+    setLookStyleSheet(deleteButton_, "QToolButton{background:#E5483B;color:white;border-radius:11px;font-weight:600;}");
     deleteButton_->hide();
     connect(deleteButton_, &QToolButton::clicked, this, [this] { controller_.deleteSelectedDrawing(); });
 
@@ -154,7 +156,7 @@ void AnnotationCanvasView::syncChildren()
         textEditor_->setFont(font);
         const QColor fill = target->isPlainText() ? QColor(255, 255, 255, 217) : toQColor(target->cgColor());
         const QColor ink = target->isPlainText() ? toQColor(target->cgColor()) : toQColor(target->contrastingTextColor());
-        textEditor_->setStyleSheet(QString("QLineEdit{background:%1;color:%2;border:1.5px solid %3;border-radius:7px;"
+        setLookStyleSheet(textEditor_, QString("QLineEdit{background:%1;color:%2;border:1.5px solid %3;border-radius:7px;"
                                            "padding:0 8px;}")
                                        .arg(css(fill), css(ink), css(kAccent)));
         textEditor_->setGeometry(textFrame->rect.toAlignedRect());
@@ -179,7 +181,7 @@ void AnnotationCanvasView::syncChildren()
         QFont font = labelEditor_->font();
         font.setPixelSize(int(labelFrame.fontSize));
         labelEditor_->setFont(font);
-        labelEditor_->setStyleSheet(QString("QLineEdit{background:#4EACE8;color:white;border:2px solid white;"
+        setLookStyleSheet(labelEditor_, QString("QLineEdit{background:#4EACE8;color:white;border:2px solid white;"
                                             "border-radius:%1px;padding:0 10px;}")
                                         .arg(int(labelFrame.cornerRadius)));
         labelEditor_->setGeometry(labelFrame.rect.toAlignedRect());

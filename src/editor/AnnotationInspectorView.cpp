@@ -1,5 +1,7 @@
 #include "editor/AnnotationInspectorView.h"
 
+#include "app/SharedLook.h"
+
 #include "annotations/AnnotationTools.h"
 #include "document/UserAnnotationDrawing.h"
 
@@ -20,7 +22,7 @@ AnnotationInspectorView::AnnotationInspectorView(GuideDocument* document, Annota
     : QWidget(parent), model_(document, tools, undoStack), tools_(tools)
 {
     setObjectName("annotationInspector");
-    setStyleSheet("#annotationInspector{background:palette(base);border:1px solid #DCDCE2;border-radius:10px;}");
+    setLookStyleSheet(this, "#annotationInspector{background:palette(base);border:1px solid @hairline;border-radius:10px;}");
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -53,7 +55,7 @@ AnnotationInspectorView::AnnotationInspectorView(GuideDocument* document, Annota
         swatch->setFixedSize(24, 24);
         swatch->setCheckable(true);
         const QColor c = toQColor(rgb(color));
-        swatch->setStyleSheet(QString("QToolButton{background:%1;border:1px solid rgba(0,0,0,40);border-radius:12px;}"
+        setLookStyleSheet(swatch, QString("QToolButton{background:%1;border:1px solid rgba(0,0,0,40);border-radius:12px;}"
                                       "QToolButton:checked{border:2px solid palette(highlight);}")
                                   .arg(c.name()));
         connect(swatch, &QToolButton::clicked, this, [this, color] {
@@ -126,7 +128,7 @@ AnnotationInspectorView::AnnotationInspectorView(GuideDocument* document, Annota
     column->addWidget(pointer_);
     hint_ = new QLabel(this);
     hint_->setWordWrap(true);
-    hint_->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(hint_, "color:@inkSecondary;");
     column->addWidget(hint_);
     connect(tools_, &AnnotationToolState::selectionChanged, this, &AnnotationInspectorView::refresh);
     refresh();

@@ -1,5 +1,7 @@
 #include "editor/BackgroundPaletteDialog.h"
 
+#include "app/SharedLook.h"
+
 #include "model/UserDefaults.h"
 
 #include <QColorDialog>
@@ -72,7 +74,7 @@ BackgroundPaletteDialog::BackgroundPaletteDialog(UserDefaults& defaults, QWidget
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(0);
     auto* title = new QLabel("Manage Background Color", this);
-    title->setStyleSheet("font-size:17px;font-weight:700;color:#1D1D1F;");
+    setLookStyleSheet(title, "font-size:17px;font-weight:700;color:@ink;");
     column->addWidget(title);
     column->addSpacing(8);
     auto* intro = new QLabel(QString::fromUtf8("Pick a color or type a hex code for each swatch. Your colors are saved "
@@ -80,7 +82,7 @@ BackgroundPaletteDialog::BackgroundPaletteDialog(UserDefaults& defaults, QWidget
                                                "them."),
                              this);
     intro->setWordWrap(true);
-    intro->setStyleSheet("font-size:13px;color:#5E5E66;");
+    setLookStyleSheet(intro, "font-size:13px;color:@inkSecondary;");
     column->addWidget(intro);
     column->addSpacing(20);
     for (const char* name : kSwatchNames) {
@@ -97,13 +99,13 @@ BackgroundPaletteDialog::BackgroundPaletteDialog(UserDefaults& defaults, QWidget
         inside->setContentsMargins(12, 0, 6, 0);
         inside->setSpacing(2);
         auto* hash = new QLabel("#", box);
-        hash->setStyleSheet("color:#8A8A92;font-family:monospace;font-size:14px;");
+        setLookStyleSheet(hash, "color:@inkTertiary;font-family:monospace;font-size:14px;");
         inside->addWidget(hash);
         auto* field = new QLineEdit(box);
         field->setObjectName(QString("hex-%1").arg(name));
         field->setFrame(false);
         field->setAccessibleName(capitalised(swatch) + " hex color");
-        field->setStyleSheet("font-family:monospace;font-size:14px;background:transparent;");
+        setLookStyleSheet(field, "font-family:monospace;font-size:14px;background:transparent;");
         connect(field, &QLineEdit::textEdited, this, [this, swatch](const QString& text) { setDraft(swatch, text); });
         fields_[swatch] = field;
         inside->addWidget(field, 1);
@@ -125,7 +127,7 @@ BackgroundPaletteDialog::BackgroundPaletteDialog(UserDefaults& defaults, QWidget
     reset_->setObjectName("resetPalette");
     reset_->setFlat(true);
     reset_->setToolTip(QString::fromUtf8("Use Quorva\u2019s colors again"));
-    reset_->setStyleSheet("QPushButton{color:#0075DE;border:none;}QPushButton:disabled{color:#B8B8BE;}");
+    setLookStyleSheet(reset_, "QPushButton{color:#0075DE;border:none;}QPushButton:disabled{color:@#B8B8BE/#5A5A60;}");
     reset_->setAutoDefault(false);
     connect(reset_, &QPushButton::clicked, this, &BackgroundPaletteDialog::resetToDefault);
     buttons->addWidget(reset_);
@@ -228,11 +230,11 @@ void BackgroundPaletteDialog::refresh()
         const Rgb24 value = palette::currentColor(drafts_, swatch, palette);
         static_cast<PreviewTile*>(tiles_[swatch])->setColor(value);
         const bool valid = palette::draftValid(draft);
-        const QString border = !valid ? "1.5px solid #B42318" : field->hasFocus() ? "1.5px solid #0075DE"
-                                                                                  : "1px solid #DCDCE2";
-        field->parentWidget()->setStyleSheet(QString("#hexBox{background:white;border:%1;border-radius:9px;}").arg(border));
+        const QString border = !valid ? "1.5px solid @danger" : field->hasFocus() ? "1.5px solid #0075DE"
+                                                                                  : "1px solid @hairline";
+        setLookStyleSheet(field->parentWidget(), QString("#hexBox{background:@surface;border:%1;border-radius:9px;}").arg(border));
         const QString ring = picking_ == swatch ? "2px solid #0075DE" : "2px solid transparent";
-        chips_[swatch]->setStyleSheet(QString("QToolButton{background:%1;border:%2;border-radius:9px;}")
+        setLookStyleSheet(chips_[swatch], QString("QToolButton{background:%1;border:%2;border-radius:9px;}")
                                           .arg(color(value).name(), ring));
     }
     save_->setEnabled(palette::saveEnabled(drafts_));

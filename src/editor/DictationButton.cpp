@@ -1,5 +1,7 @@
 #include "editor/DictationButton.h"
 
+#include "app/SharedLook.h"
+
 #include "document/GuideDocument.h"
 #include "editor/StepEdits.h"
 #include "ondevice/Dictation.h"
@@ -172,7 +174,7 @@ void DictationButton::refresh()
         button_->setAccessibleName("Stop dictation");
         button_->setToolTip(QString());
         button_->setEnabled(true);
-        button_->setStyleSheet("QToolButton{color:#D70015;font-weight:600;background:rgba(215,0,21,31);"
+        setLookStyleSheet(button_, "QToolButton{color:#D70015;font-weight:600;background:rgba(215,0,21,31);"
                                "border-radius:14px;padding:0 12px 0 5px;}");
         animation_.start();
         bars_->show();
@@ -181,7 +183,7 @@ void DictationButton::refresh()
         button_->setText(QString::fromUtf8("Transcribing\u2026"));
         button_->setAccessibleName("Transcribing");
         button_->setEnabled(false);
-        button_->setStyleSheet("QToolButton{color:#0075DE;font-weight:600;background:rgba(0,117,222,31);"
+        setLookStyleSheet(button_, "QToolButton{color:#0075DE;font-weight:600;background:rgba(0,117,222,31);"
                                "border-radius:14px;padding:0 10px;}");
         animation_.stop();
         bars_->hide();
@@ -195,7 +197,7 @@ void DictationButton::refresh()
         // The model may finish downloading while the editor is open.
         if (!ready && host_.speechModelLocation && !readyPoll_.isActive())
             readyPoll_.start();
-        button_->setStyleSheet("QToolButton{color:#D70015;font-weight:600;min-width:22px;}");
+        setLookStyleSheet(button_, "QToolButton{color:#D70015;font-weight:600;min-width:22px;}");
         animation_.stop();
         bars_->hide();
     }

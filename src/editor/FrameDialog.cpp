@@ -1,5 +1,7 @@
 #include "editor/FrameDialog.h"
 
+#include "app/SharedLook.h"
+
 #include "document/GuideDocument.h"
 #include "editor/FrameChoice.h"
 #include "editor/FrameTile.h"
@@ -54,7 +56,7 @@ protected:
         font.setPixelSize(11);
         font.setBold(selected_);
         painter.setFont(font);
-        painter.setPen(selected_ ? QColor(0, 98, 184) : QColor(0x5E, 0x5E, 0x66));
+        painter.setPen(selected_ ? QColor(0, 98, 184) : Palette::inkSecondary().current());
         painter.drawText(QRectF(0, box.bottom() + 6, width(), 18), Qt::AlignHCenter | Qt::AlignTop, label_);
     }
 
@@ -80,10 +82,10 @@ FrameDialog::FrameDialog(GuideDocument* document, QUndoStack* undoStack, const U
     texts->setSpacing(2);
     title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);
-    title_->setStyleSheet("font-size:17px;font-weight:700;");
+    setLookStyleSheet(title_, "font-size:17px;font-weight:700;");
     subtitle_ = new QLabel(this);
     subtitle_->setTextFormat(Qt::PlainText);
-    subtitle_->setStyleSheet("font-size:12.5px;color:#5E5E66;");
+    setLookStyleSheet(subtitle_, "font-size:12.5px;color:@inkSecondary;");
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     header->addLayout(texts, 1);
@@ -107,13 +109,13 @@ FrameDialog::FrameDialog(GuideDocument* document, QUndoStack* undoStack, const U
     column->addSpacing(10);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet("color:#E2E2E6;");
+    setLookStyleSheet(line, "color:@#E2E2E6/#48484E;");
     column->addWidget(line);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(18, 14, 18, 14);
     footer->setSpacing(8);
     auto* note = new QLabel("Highlights stay where they are when you change frames.", this);
-    note->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(note, "color:@inkSecondary;");
     footer->addWidget(note);
     footer->addStretch(1);
     auto* cancel = new QPushButton("Cancel", this);

@@ -1,5 +1,7 @@
 #include "editor/FramePickerSheet.h"
 
+#include "app/SharedLook.h"
+
 #include "document/GuideDocument.h"
 #include "editor/FrameChoice.h"
 #include "editor/FrameTile.h"
@@ -43,8 +45,8 @@ protected:
         const bool selected = order_.has_value();
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        painter.fillPath(card, selected ? QColor(0, 117, 222, 18) : QColor(Qt::white));
-        painter.setPen(selected ? QPen(QColor(0, 117, 222), 2) : QPen(QColor(0xDC, 0xDC, 0xE2), 1));
+        painter.fillPath(card, selected ? QColor(0, 117, 222, 18) : Palette::surface().current());
+        painter.setPen(selected ? QPen(QColor(0, 117, 222), 2) : QPen(Palette::hairline().current(), 1));
         painter.drawPath(card);
         const QRectF box(6, 6, width() - 12, (width() - 12) / 1.6);
         painter.setOpacity(used_ ? 0.5 : 1.0);
@@ -71,7 +73,7 @@ protected:
         plain.setBold(false);
         plain.setPixelSize(12);
         painter.setFont(plain);
-        painter.setPen(selected ? QColor(0, 117, 222) : QColor(0x5E, 0x5E, 0x66));
+        painter.setPen(selected ? QColor(0, 117, 222) : Palette::inkSecondary().current());
         painter.drawText(QRectF(8, box.bottom() + 6, width() - 16, 20), Qt::AlignLeft | Qt::AlignVCenter, caption_);
     }
 
@@ -98,11 +100,11 @@ FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStac
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = new QLabel("Add steps from recorded frames", this);
-    title->setStyleSheet("font-size:17px;font-weight:700;");
+    setLookStyleSheet(title, "font-size:17px;font-weight:700;");
     auto* subtitle = new QLabel(this);
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(subtitle, "color:@inkSecondary;");
     if (document_)
         subtitle->setText(QString::fromUtf8("\u201C%1\u201D \u00B7 %2 recording. Pick the moments you want. Each one "
                                             "becomes a step, placed in recording order.")
@@ -130,14 +132,14 @@ FramePickerSheet::FramePickerSheet(GuideDocument* document, QUndoStack* undoStac
     column->addWidget(scroll, 1);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet("color:#E2E2E6;");
+    setLookStyleSheet(line, "color:@#E2E2E6/#48484E;");
     column->addWidget(line);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 16, 24, 16);
     footer->setSpacing(10);
     status_ = new QLabel(this);
     status_->setObjectName("pickerStatus");
-    status_->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(status_, "color:@inkSecondary;");
     footer->addWidget(status_);
     footer->addStretch(1);
     auto* cancel = new QPushButton("Cancel", this);

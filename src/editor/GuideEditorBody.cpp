@@ -1,5 +1,7 @@
 #include "editor/GuideEditorBody.h"
 
+#include "app/SharedLook.h"
+
 #include "document/DocumentError.h"
 #include "document/GuideDocument.h"
 #include "editor/AddStepActions.h"
@@ -67,7 +69,7 @@ public:
         heading->setFont(bold);
         auto* explanation = new QLabel(detail, this);
         explanation->setWordWrap(true);
-        explanation->setStyleSheet("color:#5E5E66;");
+        setLookStyleSheet(explanation, "color:@inkSecondary;");
         column->addWidget(heading);
         column->addWidget(explanation);
         setAccessibleName(title);
@@ -93,7 +95,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xED, 0xED, 0xF1));
+        painter.setBrush(Palette::hover().current());
         painter.drawRoundedRect(rect(), 8, 8);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -108,7 +110,7 @@ QFrame* divider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::VLine);
     line->setFixedWidth(1);
-    line->setStyleSheet("color:#E2E2E6;background:#E2E2E6;");
+    setLookStyleSheet(line, "color:@#E2E2E6/#48484E;background:@#E2E2E6/#48484E;");
     return line;
 }
 
@@ -130,21 +132,21 @@ GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideD
     saveNotice_->setTextFormat(Qt::PlainText);
     saveNotice_->setObjectName("saveFailedNotice");
     saveNotice_->setWordWrap(true);
-    saveNotice_->setStyleSheet("background:#FDECEA;color:#8A1C12;padding:8px 20px;");
+    setLookStyleSheet(saveNotice_, "background:@#FDECEA/#3A2422;color:@#8A1C12/#FF6B5E;padding:8px 20px;");
     saveNotice_->hide();
     column->addWidget(saveNotice_);
     banner_ = new QLabel(this);
     banner_->setTextFormat(Qt::PlainText);
     banner_->setObjectName("captureBanner");
     banner_->setAlignment(Qt::AlignCenter);
-    banner_->setStyleSheet("background:rgba(78,172,232,26);font-weight:600;padding:8px;");
+    setLookStyleSheet(banner_, "background:rgba(78,172,232,26);font-weight:600;padding:8px;");
     banner_->hide();
     column->addWidget(banner_);
     notes_ = new QLabel(this);
     notes_->setTextFormat(Qt::PlainText);
     notes_->setObjectName("notesStrip");
     notes_->setWordWrap(true);
-    notes_->setStyleSheet("color:#5E5E66;padding:8px 20px;");
+    setLookStyleSheet(notes_, "color:@inkSecondary;padding:8px 20px;");
     notes_->hide();
     column->addWidget(notes_);
 
@@ -236,7 +238,7 @@ QWidget* GuideEditorBody::buildToolbar()
     titleField_->setFont(headline);
     summary_ = new QLabel(bar);
     summary_->setObjectName("summaryLine");
-    summary_->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(summary_, "color:@inkSecondary;");
     titleColumn->addWidget(titleField_);
     titleColumn->addWidget(summary_);
     row->addLayout(titleColumn);
@@ -333,7 +335,7 @@ QWidget* GuideEditorBody::buildRail()
     auto* add = new QPushButton(QString::fromUtf8("+  Add step  \u25BE"), this);
     add->setObjectName("addStepButton");
     add->setAccessibleName("Add step");
-    add->setStyleSheet("QPushButton{background:#0075DE;color:white;font-weight:600;border-radius:7px;"
+    setLookStyleSheet(add, "QPushButton{background:#0075DE;color:white;font-weight:600;border-radius:7px;"
                        "min-height:32px;}QPushButton:hover{background:#0068C6;}");
     connect(add, &QPushButton::clicked, this, &GuideEditorBody::showAddStepMenu);
     rail_ = new StepsRail(document_, &tools_, undoStack_, add, this);

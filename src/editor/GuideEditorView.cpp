@@ -1,5 +1,7 @@
 #include "editor/GuideEditorView.h"
 
+#include "app/SharedLook.h"
+
 #include "document/GuideDocument.h"
 #include "editor/EditorToolbarButtons.h"
 #include "editor/GuideEditorBody.h"
@@ -74,7 +76,7 @@ void GuideEditorView::build()
         message_->setAlignment(Qt::AlignCenter);
         auto* local = new QLabel("Everything is processed on this computer.", content_);
         local->setAlignment(Qt::AlignCenter);
-        local->setStyleSheet("color:#8E8E93;");
+        setLookStyleSheet(local, "color:@inkTertiary;");
         centre->addWidget(progress_, 0, Qt::AlignCenter);
         centre->addWidget(message_);
         centre->addWidget(local);

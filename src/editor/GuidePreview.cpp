@@ -1,5 +1,7 @@
 #include "editor/GuidePreview.h"
 
+#include "app/SharedLook.h"
+
 #include "document/GuideDocument.h"
 #include "document/Backdrop.h"
 #include "editor/NumberBadge.h"
@@ -159,7 +161,7 @@ void GuidePreview::rebuild()
             auto* detail = new QLabel(QString::fromStdString(step.detail), block);
             detail->setTextFormat(Qt::PlainText);
             detail->setWordWrap(true);
-            detail->setStyleSheet("color:#5E5E66;");
+            setLookStyleSheet(detail, "color:@inkSecondary;");
             blockColumn->addWidget(detail);
         }
         auto* picture = new StepPictureView(document, step, int(i) + 1, 2000, 10, block, false);

@@ -1,5 +1,7 @@
 #include "editor/StepInspector.h"
 
+#include "app/SharedLook.h"
+
 #include "document/Backdrop.h"
 #include "document/GuideDocument.h"
 #include "editor/AnnotationInspectorView.h"
@@ -37,7 +39,7 @@ QLabel* header(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet("font-weight:600;color:#5E5E66;margin-top:16px;margin-bottom:6px;");
+    setLookStyleSheet(label, "font-weight:600;color:@inkSecondary;margin-top:16px;margin-bottom:6px;");
     return label;
 }
 
@@ -58,7 +60,7 @@ QWidget* settingRow(const QString& label, QWidget* control, QWidget* parent, QWi
     layout->setSpacing(8);
     auto* text = new QLabel(label, row);
     text->setTextFormat(Qt::PlainText);
-    text->setStyleSheet("color:#1D1D1F;");
+    setLookStyleSheet(text, "color:@ink;");
     layout->addWidget(text);
     layout->addStretch(1);
     if (extra) {
@@ -186,7 +188,7 @@ QWidget* StepInspector::buildContent()
     auto* content = new QWidget(this);
     content->setObjectName("stepInspectorContent");
     content->setAttribute(Qt::WA_StyledBackground);
-    content->setStyleSheet("#stepInspectorContent{background:#FBFBFC;}");
+    setLookStyleSheet(content, "#stepInspectorContent{background:@inspector;}");
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(0);
@@ -194,7 +196,7 @@ QWidget* StepInspector::buildContent()
     place_ = new QLabel(content);
     place_->setTextFormat(Qt::PlainText);
     place_->setObjectName("stepPlace");
-    place_->setStyleSheet("font-weight:600;color:#5E5E66;");
+    setLookStyleSheet(place_, "font-weight:600;color:@inkSecondary;");
     column->addWidget(place_);
     annotations_ = new AnnotationInspectorView(document_, tools_, undoStack_, content);
     column->addWidget(annotations_);
@@ -232,7 +234,7 @@ QWidget* StepInspector::buildContent()
     frameRow_->setObjectName("frameRow");
     frameRow_->setFixedHeight(62);
     frameRow_->setAttribute(Qt::WA_StyledBackground);
-    frameRow_->setStyleSheet("#frameRow{background:white;border:1px solid #DCDCE2;border-radius:8px;}");
+    setLookStyleSheet(frameRow_, "#frameRow{background:@surface;border:1px solid @hairline;border-radius:8px;}");
     auto* frame = new QHBoxLayout(frameRow_);
     frame->setContentsMargins(6, 6, 6, 6);
     frame->setSpacing(10);
@@ -265,7 +267,7 @@ QWidget* StepInspector::buildContent()
     column->addWidget(stepLabelRow_);
     resetHighlight_ = new QPushButton("Reset highlight to automatic", content);
     resetHighlight_->setFlat(true);
-    resetHighlight_->setStyleSheet("QPushButton{color:#0075DE;border:none;text-align:left;margin-top:4px;}");
+    setLookStyleSheet(resetHighlight_, "QPushButton{color:#0075DE;border:none;text-align:left;margin-top:4px;}");
     resetHighlight_->setToolTip("Removes the edited box, label and number and draws the automatic ones again.");
     column->addWidget(resetHighlight_);
     const auto showSwitch = [this](ToggleSwitch* box, stepedit::ShowSwitch which) {
@@ -289,7 +291,7 @@ QWidget* StepInspector::buildContent()
     hiddenCount_ = new QPushButton(content);
     hiddenCount_->setObjectName("hiddenCount");
     hiddenCount_->setFlat(true);
-    hiddenCount_->setStyleSheet("QPushButton{background:#E6E6EB;border-radius:9px;padding:1px 7px;min-width:22px;"
+    setLookStyleSheet(hiddenCount_, "QPushButton{background:@track;border-radius:9px;padding:1px 7px;min-width:22px;"
                                 "font-weight:600;}");
     hiddenRow_ = settingRow("Hide sensitive info", hide_, content, hiddenCount_);
     column->addWidget(hiddenRow_);
@@ -335,8 +337,8 @@ QWidget* StepInspector::buildContent()
     plus->setFixedSize(34, 34);
     plus->setToolTip("Set your own background colors");
     plus->setAccessibleName("Manage background colors");
-    plus->setStyleSheet("QToolButton{background:white;border:1px solid #DCDCE2;border-radius:9px;font-weight:600;"
-                        "color:#5E5E66;font-size:13px;}");
+    setLookStyleSheet(plus, "QToolButton{background:@surface;border:1px solid @hairline;border-radius:9px;font-weight:600;"
+                        "color:@inkSecondary;font-size:13px;}");
     connect(plus, &QToolButton::clicked, this, &StepInspector::openPaletteDialog);
     swatches->addWidget(plus);
     swatches->addStretch(1);
@@ -352,7 +354,7 @@ QWidget* StepInspector::buildContent()
         segment->setText(code);
         segment->setCheckable(true);
         segment->setFixedSize(34, 22);
-        segment->setStyleSheet("QToolButton{border:1px solid #DCDCE2;background:white;}"
+        setLookStyleSheet(segment, "QToolButton{border:1px solid @hairline;background:@surface;}"
                                "QToolButton:checked{background:#0075DE;color:white;}");
         segmentRow->addWidget(segment);
         paddings_.push_back(segment);
@@ -363,7 +365,7 @@ QWidget* StepInspector::buildContent()
         });
     }
     paddingRow_ = settingRow("Padding", segments, content);
-    paddingRow_->findChild<QLabel*>()->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(paddingRow_->findChild<QLabel*>(), "color:@inkSecondary;");
     paddingRow_->setContentsMargins(0, 6, 0, 0);
     column->addWidget(paddingRow_);
 
@@ -371,7 +373,7 @@ QWidget* StepInspector::buildContent()
     zoom_ = switchBox("Zoom", content);
     zoom_->setObjectName("zoomSwitch");
     auto* zoomHeader = settingRow("Zoom", zoom_, content);
-    zoomHeader->findChild<QLabel*>()->setStyleSheet("font-weight:600;color:#5E5E66;");
+    setLookStyleSheet(zoomHeader->findChild<QLabel*>(), "font-weight:600;color:@inkSecondary;");
     zoomHeader->setContentsMargins(0, 16, 0, 6);
     column->addWidget(zoomHeader);
     connect(zoom_, &ToggleSwitch::toggled, this, [this](bool on) {
@@ -385,7 +387,7 @@ QWidget* StepInspector::buildContent()
     auto* sliderRow = new QHBoxLayout;
     sliderRow->setSpacing(10);
     auto* minus = new QLabel(QString::fromUtf8("\u2212"), zoomControls_);
-    minus->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(minus, "color:@inkSecondary;");
     zoomSlider_ = new QSlider(Qt::Horizontal, zoomControls_);
     zoomSlider_->setObjectName("zoomSlider");
     zoomSlider_->setRange(10, 40);
@@ -393,12 +395,12 @@ QWidget* StepInspector::buildContent()
     zoomSlider_->setPageStep(5);
     zoomSlider_->setAccessibleName("Zoom level");
     auto* plusSign = new QLabel("+", zoomControls_);
-    plusSign->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(plusSign, "color:@inkSecondary;");
     zoomReadout_ = new QLabel(zoomControls_);
     zoomReadout_->setObjectName("zoomReadout");
     zoomReadout_->setFixedWidth(34);
     zoomReadout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    zoomReadout_->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(zoomReadout_, "color:@inkSecondary;");
     sliderRow->addWidget(minus);
     sliderRow->addWidget(zoomSlider_, 1);
     sliderRow->addWidget(plusSign);
@@ -441,7 +443,7 @@ QWidget* StepInspector::buildContent()
     recenter_->setObjectName("recenterZoom");
     recenter_->setFlat(true);
     recenter_->setToolTip("Centre the zoom on this step's highlight again");
-    recenter_->setStyleSheet("QPushButton{color:#0075DE;border:none;text-align:left;}");
+    setLookStyleSheet(recenter_, "QPushButton{color:#0075DE;border:none;text-align:left;}");
     connect(recenter_, &QPushButton::clicked, this,
             [this] { edit(stepedit::kRecenterZoom, [](Step& s) { s.zoomCenter.reset(); }); });
     zoomColumn->addWidget(recenter_);
@@ -460,7 +462,7 @@ QWidget* StepInspector::buildContent()
     recorded_ = new QLabel(content);
     recorded_->setTextFormat(Qt::PlainText);
     recorded_->setObjectName("recordedLine");
-    recorded_->setStyleSheet("color:#5E5E66;margin-top:22px;");
+    setLookStyleSheet(recorded_, "color:@inkSecondary;margin-top:22px;");
     recorded_->setWordWrap(true);
     column->addWidget(recorded_);
     column->addStretch(1);
@@ -529,12 +531,12 @@ void StepInspector::refresh()
                                     "resize or delete it."
                                   : "Off: these areas show as recorded, here and in exports. Turn it on to hide "
                                     "them again.");
-        privacyNote_->setStyleSheet(step.showRedactions ? "color:#5E5E66;" : "color:#B42318;");
+        setLookStyleSheet(privacyNote_, step.showRedactions ? "color:@inkSecondary;" : "color:@danger;");
     } else {
         privacyNote_->setText(!scanNote_.isEmpty() ? scanNote_
                                                    : "Finds passwords, emails and usernames on this screenshot and "
                                                      "pixelates them. You can also draw your own with the Hide tool.");
-        privacyNote_->setStyleSheet("color:#5E5E66;");
+        setLookStyleSheet(privacyNote_, "color:@inkSecondary;");
     }
 
     // Zoom

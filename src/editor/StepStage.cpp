@@ -1,5 +1,7 @@
 #include "editor/StepStage.h"
 
+#include "app/SharedLook.h"
+
 #include "document/Backdrop.h"
 #include "document/GuideDocument.h"
 #include "editor/AnnotationCanvasView.h"
@@ -48,7 +50,7 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     title_ = new GrowingTextField(1, 2, header_);
     title_->setObjectName("stageTitle");
     title_->setPlaceholderText("Step title");
-    title_->setStyleSheet("QPlainTextEdit{background:transparent;font-size:20px;font-weight:700;color:#1D1D1F;}");
+    setLookStyleSheet(title_, "QPlainTextEdit{background:transparent;font-size:20px;font-weight:700;color:@ink;}");
     head->addWidget(title_);
     // The flag's "i" in a circle is drawn: the interface font has no glyph
     // for a circled letter.
@@ -77,7 +79,7 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
         mark->setPixmap(icon);
         auto* text = new QLabel("Check this step", review_);
         text->setObjectName("checkThisStepText");
-        text->setStyleSheet("color:#C76A00;font-weight:500;font-size:11px;");
+        setLookStyleSheet(text, "color:#C76A00;font-weight:500;font-size:11px;");
         flag->addWidget(mark);
         flag->addWidget(text);
         flag->addStretch(1);
@@ -89,7 +91,7 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
     detail_ = new GrowingTextField(1, 3, header_);
     detail_->setObjectName("stageDescription");
     detail_->setPlaceholderText("Add a description, or dictate one");
-    detail_->setStyleSheet("QPlainTextEdit{background:transparent;font-size:14px;color:#3A3A42;}");
+    setLookStyleSheet(detail_, "QPlainTextEdit{background:transparent;font-size:14px;color:@icon;}");
     detail_->setContentsMargins(0, 5, 0, 0);
     row->addWidget(detail_, 1);
     dictationButton_ = new DictationButton(document, dictation, undoStack, host, header_);
@@ -242,7 +244,7 @@ void StepStage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0xF2, 0xF2, 0xF4));
+    painter.fillRect(rect(), adaptiveColor(0xF2F2F4, 0x18181A).current());
     if (!picture_)
         return;
     const QRectF pic = picture_->geometry();

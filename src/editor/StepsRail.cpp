@@ -1,5 +1,7 @@
 #include "editor/StepsRail.h"
 
+#include "app/SharedLook.h"
+
 #include "document/GuideDocument.h"
 #include "editor/StepPictureView.h"
 
@@ -48,12 +50,12 @@ public:
         title_->setTextFormat(Qt::PlainText);
         title_->setObjectName("railRowTitle");
         title_->setWordWrap(true);
-        title_->setStyleSheet("font-size:12.5px;font-weight:600;color:#1D1D1F;");
+        setLookStyleSheet(title_, "font-size:12.5px;font-weight:600;color:@ink;");
         detail_ = new QLabel(this);
         detail_->setTextFormat(Qt::PlainText);
-        detail_->setStyleSheet("font-size:11.5px;");
+        setLookStyleSheet(detail_, "font-size:11.5px;");
         time_ = new QLabel(this);
-        time_->setStyleSheet("font-size:11px;color:#8A8A92;");
+        setLookStyleSheet(time_, "font-size:11px;color:@inkTertiary;");
         texts->addWidget(title_);
         texts->addWidget(detail_);
         texts->addWidget(time_);
@@ -69,8 +71,8 @@ public:
         title_->setText(railRowTitle(number, step.title));
         const QString detail = railRowDetail(step.detail);
         detail_->setText(fontMetrics().elidedText(detail, Qt::ElideRight, 150));
-        detail_->setStyleSheet(step.detail.empty() ? "font-size:11.5px;color:#8A8A92;"
-                                                   : "font-size:11.5px;color:#5E5E66;");
+        setLookStyleSheet(detail_, step.detail.empty() ? "font-size:11.5px;color:@inkTertiary;"
+                                                   : "font-size:11.5px;color:@inkSecondary;");
         const auto seconds = std::int64_t(std::round(std::max(step.time, 0.0)));
         time_->setText(QString("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0')));
         setAccessibleName(railRowAccessibleName(number, step.title));
@@ -108,7 +110,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         if (selected_) {
-            painter.fillPath(shape, QColor(0xEE, 0xF3, 0xFD));
+            painter.fillPath(shape, Palette::selection().current());
             painter.setPen(QPen(QColor(0, 117, 222, 89), 1));
             painter.drawPath(shape);
         }
@@ -160,7 +162,7 @@ StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoS
 {
     setObjectName("stepsRail");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#stepsRail{background:#FAFAFB;}");
+    setLookStyleSheet(this, "#stepsRail{background:@#FAFAFB/#202022;}");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -171,7 +173,7 @@ StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoS
         header->addWidget(addButton);
     count_ = new QLabel(this);
     count_->setObjectName("stepCount");
-    count_->setStyleSheet("font-size:11.5px;font-weight:600;color:#5E5E66;margin-left:6px;");
+    setLookStyleSheet(count_, "font-size:11.5px;font-weight:600;color:@inkSecondary;margin-left:6px;");
     header->addWidget(count_);
     column->addLayout(header);
     scroll_ = new QScrollArea(this);
@@ -181,7 +183,7 @@ StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoS
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_ = new QWidget(scroll_);
     list_->setObjectName("railRows");
-    list_->setStyleSheet("#railRows{background:#FAFAFB;}");
+    setLookStyleSheet(list_, "#railRows{background:@#FAFAFB/#202022;}");
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(8, 0, 8, 12);
     rows_->setSpacing(2);
@@ -190,14 +192,14 @@ StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoS
     column->addWidget(scroll_, 1);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet("color:#E2E2E6;");
+    setLookStyleSheet(line, "color:@#E2E2E6/#48484E;");
     column->addWidget(line);
     auto* footer = new QWidget(this);
     footer->setFixedHeight(34);
     auto* foot = new QHBoxLayout(footer);
     foot->setContentsMargins(12, 0, 12, 0);
     auto* hint = new QLabel("Drag to reorder", footer);
-    hint->setStyleSheet("color:#5E5E66;");
+    setLookStyleSheet(hint, "color:@inkSecondary;");
     foot->addWidget(hint);
     foot->addStretch(1);
     delete_ = new QPushButton("Delete", footer);
@@ -205,7 +207,7 @@ StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoS
     delete_->setObjectName("deleteStepButton");
     delete_->setFlat(true);
     delete_->setToolTip("Delete the selected step");
-    delete_->setStyleSheet("QPushButton{color:#5E5E66;border:none;}QPushButton:disabled{color:#B8B8BE;}");
+    setLookStyleSheet(delete_, "QPushButton{color:@inkSecondary;border:none;}QPushButton:disabled{color:@#B8B8BE/#5A5A60;}");
     connect(delete_, &QPushButton::clicked, this, &StepsRail::requestDelete);
     foot->addWidget(delete_);
     column->addWidget(footer);
@@ -326,19 +328,19 @@ void StepsRail::confirmDelete()
     tile->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(24, 24));
     tile->setFixedSize(56, 56);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet("background:#FDEDEB;border-radius:14px;color:#E5372B;font-size:20px;");
+    setLookStyleSheet(tile, "background:@#FDEDEB/#3A2422;border-radius:14px;color:#E5372B;font-size:20px;");
     column->addWidget(tile);
     column->addSpacing(20);
     auto* heading = new QLabel(deleteDialogTitle(number), dialog);
     heading->setTextFormat(Qt::PlainText);
-    heading->setStyleSheet("font-size:17px;font-weight:700;color:#1D1D1F;");
+    setLookStyleSheet(heading, "font-size:17px;font-weight:700;color:@ink;");
     column->addWidget(heading);
     column->addSpacing(8);
     auto* message = new QLabel(deleteDialogMessage(title), dialog);
     message->setTextFormat(Qt::PlainText);
     message->setObjectName("deleteStepMessage");
     message->setWordWrap(true);
-    message->setStyleSheet("font-size:13.5px;color:#5E5E66;");
+    setLookStyleSheet(message, "font-size:13.5px;color:@inkSecondary;");
     column->addWidget(message);
     column->addSpacing(24);
     auto* buttons = new QHBoxLayout;
@@ -348,7 +350,7 @@ void StepsRail::confirmDelete()
     auto* confirm = new QPushButton("Delete step", dialog);
     confirm->setObjectName("confirmDeleteStep");
     confirm->setDefault(true);
-    confirm->setStyleSheet("QPushButton{background:#E5372B;color:white;border-radius:7px;padding:6px 14px;}");
+    setLookStyleSheet(confirm, "QPushButton{background:#E5372B;color:white;border-radius:7px;padding:6px 14px;}");
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

@@ -1,5 +1,7 @@
 #include "editor/ZoomNavigator.h"
 
+#include "app/SharedLook.h"
+
 #include "editor/PaneGeometry.h"
 
 #include <QMouseEvent>
@@ -63,7 +65,7 @@ void ZoomNavigator::paintEvent(QPaintEvent*)
     if (image_)
         painter.drawImage(whole, *image_);
     else
-        painter.fillRect(whole, QColor(0xF2, 0xF2, 0xF5));
+        painter.fillRect(whole, Palette::well().current());
     const QRectF r = panegeometry::navigatorFrame(rect_, map);
     QPainterPath dim;
     dim.setFillRule(Qt::OddEvenFill);

@@ -1,5 +1,7 @@
 #include "export/ExportSheet.h"
 
+#include "app/SharedLook.h"
+
 #include "export/ExportPublishing.h"
 #include "export/ExportRun.h"
 #include "export/FileReveal.h"
@@ -51,11 +53,8 @@ QLabel* makeLabel(const QString& text, QWidget* parent, double scale = 1.0, int 
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(fontOf(parent, scale, weight));
-    if (secondary) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));
-        label->setPalette(p);
-    }
+    if (secondary)
+        setLookColor(label, QPalette::WindowText, Palette::inkSecondary());
     return label;
 }
 
@@ -402,12 +401,12 @@ QWidget* ExportSheet::buildPublishSection()
     formatWarning_ = makeLabel("", card, 0.95);
     formatWarning_->setObjectName("formatWarning");
     formatWarning_->setWordWrap(true);
-    formatWarning_->setStyleSheet("color: #0066cc;");
+    setLookStyleSheet(formatWarning_, "color: @#0066CC/#8DB2F5;");
     column->addWidget(formatWarning_);
     storageWarning_ = makeLabel(QString("\u26A0 ") + kNoStorageMessage, card, 0.95);
     storageWarning_->setObjectName("storageWarning");
     storageWarning_->setWordWrap(true);
-    storageWarning_->setStyleSheet("color: #c0392b;");
+    setLookStyleSheet(storageWarning_, "color: @danger;");
     column->addWidget(storageWarning_);
     return card;
 }
@@ -543,7 +542,7 @@ QWidget* ExportSheet::buildFooter()
         changeButton_->setObjectName("changeFolder");
         changeButton_->setFlat(true);
         changeButton_->setFont(fontOf(footer, 0.95, QFont::DemiBold));
-        changeButton_->setStyleSheet("color: #0066cc; border: none;");
+        setLookStyleSheet(changeButton_, "color: @#0066CC/#8DB2F5; border: none;");
         connect(changeButton_, &QPushButton::clicked, this, &ExportSheet::chooseFolder);
         destination->addWidget(changeButton_);
     }

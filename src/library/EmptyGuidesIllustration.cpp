@@ -1,5 +1,7 @@
 #include "library/EmptyGuidesIllustration.h"
 
+#include "app/DesktopAppearance.h"
+
 #include "library/LibraryLook.h"
 
 #include <QDateTime>
@@ -37,6 +39,10 @@ void capsule(QPainter& p, double x, double y, double w, double h, const QColor& 
 EmptyGuidesIllustration::EmptyGuidesIllustration(QColor blue, QWidget* parent) : QWidget(parent), blue_(blue)
 {
     setObjectName("emptyIllustration");
+    // Still when the desktop asks for less motion, now or later.
+    reduceMotion_ = motionReduced();
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::reduceMotionChanged, this,
+            &EmptyGuidesIllustration::setReduceMotion);
     setFixedSize(360, 220);
     setAccessibleName(QString());
     timer_ = new QTimer(this);

@@ -69,10 +69,15 @@ struct PillLook {
 PillLook pillLook(GuideStatus status, bool published)
 {
     switch (status) {
-    case GuideStatus::generating: return {"Writing steps\u2026", rgb(0xB25E09), rgb(0xFFF4E5), false, true};
+    // Tinted text on a wash of the same tint; in dark, a light tint on a deep wash.
+    case GuideStatus::generating:
+        return {"Writing steps\u2026", adaptiveColor(0xB25E09, 0xF0A24A).current(),
+                adaptiveColor(0xFFF4E5, 0x3A2A14).current(), false, true};
     case GuideStatus::completed:
-        return published ? PillLook{"Published", rgb(0x0062B8), rgb(0xE8F2FC)}
-                         : PillLook{"Ready", rgb(0x1A7F37), rgb(0xEAF6EC)};
+        return published ? PillLook{"Published", adaptiveColor(0x0062B8, 0x8DB2F5).current(),
+                                    adaptiveColor(0xE8F2FC, 0x1E2A44).current()}
+                         : PillLook{"Ready", adaptiveColor(0x1A7F37, 0x5FD37A).current(),
+                                    adaptiveColor(0xEAF6EC, 0x1D3324).current()};
     case GuideStatus::notGenerated: return {"Generate", Palette::ink().current(), Palette::surface().current(), true};
     }
     return {};
@@ -265,9 +270,7 @@ HomeTableHeader::HomeTableHeader(QWidget* parent) : QWidget(parent)
         auto* l = new QLabel(text, this);
         l->setTextFormat(Qt::PlainText);
         l->setFont(sized(font(), 12.5, QFont::Medium));
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, Palette::inkSecondary().current());
-        l->setPalette(pal);
+        setLookColor(l, QPalette::WindowText, Palette::inkSecondary());
         l->setAlignment(align | Qt::AlignVCenter);
         if (width)
             l->setFixedWidth(width);
@@ -284,8 +287,7 @@ HomeTableHeader::HomeTableHeader(QWidget* parent) : QWidget(parent)
     sort_->setCursor(Qt::PointingHandCursor);
     sort_->setFont(sized(font(), 12.5, QFont::Medium));
     sort_->setLayoutDirection(Qt::RightToLeft);
-    sort_->setStyleSheet("QPushButton { border: none; padding: 0; text-align: left; color: " +
-                         Palette::icon().current().name() + "; }");
+    setLookStyleSheet(sort_, "QPushButton { border: none; padding: 0; text-align: left; color: @icon; }");
     connect(sort_, &QPushButton::clicked, this, &HomeTableHeader::sortToggled);
     sortRow->addWidget(sort_);
     sortRow->addStretch(1);

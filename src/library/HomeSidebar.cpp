@@ -112,9 +112,7 @@ HomeSidebar::HomeSidebar(HomeModel& model, LibraryHost& host, std::function<void
     small.setWeight(QFont::DemiBold);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     foldersLabel->setFont(small);
-    QPalette secondary = foldersLabel->palette();
-    secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
-    foldersLabel->setPalette(secondary);
+    setLookColor(foldersLabel, QPalette::WindowText, Palette::inkSecondary());
     header->addWidget(foldersLabel);
     header->addStretch(1);
     auto* plus = new ToolbarIconButton("plus", 22, listBox);
@@ -168,9 +166,7 @@ HomeSidebar::HomeSidebar(HomeModel& model, LibraryHost& host, std::function<void
 
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
-    QColor border = Palette::hairline().current();
-    border.setAlphaF(0.7);
-    divider->setStyleSheet("background: " + border.name(QColor::HexArgb) + ";");
+    setLookStyleSheet(divider, "background: @hairline;");
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(12, 0, 12, 0);
     dividerRow->addWidget(divider);

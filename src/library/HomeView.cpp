@@ -58,9 +58,7 @@ public:
         QFont f = font();
         f.setPixelSize(11);
         setFont(f);
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, Palette::inkSecondary().current());
-        setPalette(pal);
+        setLookColor(this, QPalette::WindowText, Palette::inkSecondary());
     }
 
 protected:
@@ -107,7 +105,7 @@ HomeView::HomeView(LibraryHost& host, SettingsFactory settings, QWidget* parent)
     columns->setObjectName("homeSplit");
     columns->setChildrenCollapsible(false);
     columns->setHandleWidth(1);
-    columns->setStyleSheet("QSplitter::handle { background: " + Palette::track().current().name() + "; }");
+    setLookStyleSheet(columns, "QSplitter::handle { background: @track; }");
     libraryLayout->addWidget(columns);
 
     // Sidebar column: the search field above the sidebar.
@@ -167,9 +165,7 @@ HomeView::HomeView(LibraryHost& host, SettingsFactory settings, QWidget* parent)
     subtitle_ = new QLabel(detail);
     subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setObjectName("guideCount");
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
-    subtitle_->setPalette(secondary);
+    setLookColor(subtitle_, QPalette::WindowText, Palette::inkSecondary());
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     toolbar->addLayout(titles);

@@ -69,7 +69,7 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, std::vector<Inte
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(library::symbolPixmap("icloud", Palette::selectionInk().current(), 22, 2));
-    tile->setStyleSheet("background: " + Palette::selection().current().name() + "; border-radius: 12px;");
+    setLookStyleSheet(tile, "background: @selection; border-radius: 12px;");
     headerRow->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -99,9 +99,7 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, std::vector<Inte
                                 "save it and get a link to share. Guides you don\u2019t publish stay on this computer.",
                                 header);
     subtitle->setWordWrap(true);
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
-    subtitle->setPalette(secondary);
+    setLookColor(subtitle, QPalette::WindowText, Palette::inkSecondary());
     texts->addWidget(subtitle);
     headerRow->addLayout(texts, 1);
     auto* close = new QToolButton(header);

@@ -84,16 +84,13 @@ NewFolderSheet::NewFolderSheet(FolderEditor editor, std::function<void(std::stri
     column->addWidget(title);
     column->addSpacing(4);
     auto* subtitle = new QLabel(editing ? "Change the icon or the name." : "Choose an icon, then name it.", this);
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
-    subtitle->setPalette(secondary);
+    setLookColor(subtitle, QPalette::WindowText, Palette::inkSecondary());
     column->addWidget(subtitle);
     column->addSpacing(16);
 
     auto* gridBox = new QFrame(this);
     gridBox->setObjectName("iconGrid");
-    gridBox->setStyleSheet("#iconGrid { background: " + adaptiveColor(0xFAFAFB, 0x26262A).current().name() +
-                           "; border: 1px solid rgba(0,0,0,20); border-radius: 10px; }");
+    setLookStyleSheet(gridBox, "#iconGrid { background: @#FAFAFB/#26262A; border: 1px solid rgba(0,0,0,20); border-radius: 10px; }");
     auto* grid = new QGridLayout(gridBox);
     grid->setContentsMargins(12, 10, 12, 10);
     grid->setVerticalSpacing(8);

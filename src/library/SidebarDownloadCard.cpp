@@ -68,14 +68,10 @@ void SidebarDownloadCard::refresh()
         return;
     title_->setText(QString::fromStdString(card->title));
     percent_->setText(QString::fromStdString(card->percent));
-    QPalette secondary = percent_->palette();
-    secondary.setColor(QPalette::WindowText, Palette::inkSecondary().current());
-    percent_->setPalette(secondary);
-    note_->setPalette(secondary);
+    setLookColor(percent_, QPalette::WindowText, Palette::inkSecondary());
+    setLookColor(note_, QPalette::WindowText, Palette::inkSecondary());
     bar_->setValue(int(card->bar * 1000));
-    QPalette barPalette = bar_->palette();
-    barPalette.setColor(QPalette::Highlight, card->failed ? Palette::danger().current() : Palette::accent().current());
-    bar_->setPalette(barPalette);
+    setLookColor(bar_, QPalette::Highlight, card->failed ? Palette::danger() : Palette::accent());
     note_->setText(QString::fromStdString(card->note));
     note_->setVisible(!card->note.empty());
     retry_->setVisible(card->offersRetry);

@@ -1,5 +1,7 @@
 #include "publish/IntegrationsList.h"
 
+#include "app/SharedLook.h"
+
 #include "publish/IntegrationStore.h"
 #include "publish/ShareGuidePDF.h"
 
@@ -24,25 +26,25 @@ struct Colours {
 Colours cardColours(IntegrationCard::Look look)
 {
     switch (look) {
-    case IntegrationCard::Look::muted: return {"#F7F7F9", "#E6E6EB"};
+    case IntegrationCard::Look::muted: return {"@panel", "@track"};
     case IntegrationCard::Look::connected: return {"rgba(52,199,89,15)", "rgba(52,199,89,77)"};
-    case IntegrationCard::Look::authorizing: return {"#F3F7FE", "#C9D7F5"};
-    case IntegrationCard::Look::plain: return {"#FFFFFF", "#E6E6EB"};
+    case IntegrationCard::Look::authorizing: return {"@accentWash", "@selectionEdge"};
+    case IntegrationCard::Look::plain: return {"@surface", "@track"};
     }
-    return {"#FFFFFF", "#E6E6EB"};
+    return {"@surface", "@track"};
 }
 
 Colours pillColours(IntegrationCard::Pill pill)
 {
     switch (pill) {
-    case IntegrationCard::Pill::comingSoon: return {"#EDEDF1", "#3A3A42"};
-    case IntegrationCard::Pill::connected: return {"rgba(52,199,89,31)", "#248A3D"};
-    case IntegrationCard::Pill::waiting: return {"#EEF3FD", "#174AA8"};
-    case IntegrationCard::Pill::failed: return {"rgba(180,35,24,26)", "#B42318"};
+    case IntegrationCard::Pill::comingSoon: return {"@hover", "@icon"};
+    case IntegrationCard::Pill::connected: return {"rgba(52,199,89,31)", "@#248A3D/#5FD37A"};
+    case IntegrationCard::Pill::waiting: return {"@selection", "@selectionInk"};
+    case IntegrationCard::Pill::failed: return {"rgba(180,35,24,26)", "@danger"};
     case IntegrationCard::Pill::notConnected:
-    case IntegrationCard::Pill::unavailable: return {"#F2F2F5", "#5E5E66"};
+    case IntegrationCard::Pill::unavailable: return {"@well", "@inkSecondary"};
     }
-    return {"#F2F2F5", "#5E5E66"};
+    return {"@well", "@inkSecondary"};
 }
 
 QString q(const std::string& text)
@@ -110,7 +112,7 @@ QWidget* IntegrationsList::makeCard(const IntegrationCard& card)
     auto* frame = new QFrame;
     frame->setObjectName(q("card-" + providerIdentifier(provider)));
     const auto colours = cardColours(card.look);
-    frame->setStyleSheet(QString("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+    setLookStyleSheet(frame, QString("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                              .arg(frame->objectName(), colours.fill, colours.border));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 10, 12, 10);
@@ -121,16 +123,16 @@ QWidget* IntegrationsList::makeCard(const IntegrationCard& card)
     auto* logo = new QLabel(card.provider == IntegrationProvider::box ? "▣" : "☁");
     logo->setFixedSize(36, 36);
     logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(QString("background: white; border: 1px solid #E6E6EB; border-radius: 9px; font-size: 18px; "
-                                "color: rgba(58,58,66,%1);")
-                            .arg(card.dimmed ? 128 : 255));
+    setLookStyleSheet(logo, QString("background: @surface; border: 1px solid @track; border-radius: 9px; font-size: 18px; "
+                                "color: %1;")
+                            .arg(card.dimmed ? "@inkTertiary" : "@icon"));
     header->addWidget(logo);
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     auto* title = new QLabel(q(card.title));
-    title->setStyleSheet(QString("font-size: 14px; font-weight: 600; color: %1; border: none; background: transparent;")
-                             .arg(card.dimmed ? "#5E5E66" : "#1D1D1F"));
+    setLookStyleSheet(title, QString("font-size: 14px; font-weight: 600; color: %1; border: none; background: transparent;")
+                             .arg(card.dimmed ? "@inkSecondary" : "@ink"));
     title->setWordWrap(true);
     titles->addWidget(title);
     auto* pillRow = new QHBoxLayout;
@@ -145,7 +147,7 @@ QWidget* IntegrationsList::makeCard(const IntegrationCard& card)
     }
     auto* status = new QLabel(q((card.pill == IntegrationCard::Pill::connected ? "● " : "") + card.status));
     status->setObjectName("status");
-    status->setStyleSheet(QString("font-size: 11.5px; font-weight: 600; color: %1; background: %2; border: none; "
+    setLookStyleSheet(status, QString("font-size: 11.5px; font-weight: 600; color: %1; background: %2; border: none; "
                                   "border-radius: 8px; padding: 2px 8px;")
                               .arg(pill.border, pill.fill));
     pillRow->addWidget(status);
@@ -159,8 +161,8 @@ QWidget* IntegrationsList::makeCard(const IntegrationCard& card)
         manage->setObjectName("action");
         manage->setAccessibleName(q(card.accessibleName));
         manage->setPopupMode(QToolButton::InstantPopup);
-        manage->setStyleSheet("QToolButton { font-weight: 600; padding: 0 12px; min-height: 34px; background: white; "
-                              "border: 1px solid #DCDCE2; border-radius: 9px; } "
+        setLookStyleSheet(manage, "QToolButton { font-weight: 600; padding: 0 12px; min-height: 34px; background: @surface; "
+                              "border: 1px solid @hairline; border-radius: 9px; } "
                               "QToolButton::menu-indicator { image: none; }");
         auto* menu = new QMenu(manage);
         if (card.account)
@@ -174,9 +176,9 @@ QWidget* IntegrationsList::makeCard(const IntegrationCard& card)
         button->setObjectName("action");
         button->setAccessibleName(q(card.accessibleName));
         const bool tinted = card.action == IntegrationCard::Action::setUp;
-        button->setStyleSheet(tinted ? "QPushButton { background: #EEF3FD; color: #174AA8; border: 1px solid #C9D7F5; "
+        setLookStyleSheet(button, tinted ? "QPushButton { background: @selection; color: @selectionInk; border: 1px solid @selectionEdge; "
                                        "border-radius: 8px; padding: 6px 14px; font-weight: 600; }"
-                                     : "QPushButton { background: white; color: #1D1D1F; border: 1px solid #DCDCE2; "
+                                     : "QPushButton { background: @surface; color: @ink; border: 1px solid @hairline; "
                                        "border-radius: 8px; padding: 6px 14px; font-weight: 600; }");
         const auto action = card.action;
         connect(button, &QPushButton::clicked, this, [this, provider, action] {
@@ -194,27 +196,27 @@ QWidget* IntegrationsList::makeCard(const IntegrationCard& card)
         message->setObjectName("message");
         message->setWordWrap(true);
         message->setContentsMargins(48, 0, 0, 0);
-        message->setStyleSheet(QString("color: %1; border: none; background: transparent;")
-                                   .arg(card.pill == IntegrationCard::Pill::failed ? "#B42318" : "#5E5E66"));
+        setLookStyleSheet(message, QString("color: %1; border: none; background: transparent;")
+                                   .arg(card.pill == IntegrationCard::Pill::failed ? "@danger" : "@inkSecondary"));
         column->addWidget(message);
     }
     if (card.folder) {
         auto* note = new QFrame;
         note->setObjectName("folderNote");
-        note->setStyleSheet(card.folder->organisation
+        setLookStyleSheet(note, card.folder->organisation
                                 ? "QFrame#folderNote { background: rgba(52,199,89,20); border: 1px solid rgba(52,199,89,64); border-radius: 9px; }"
-                                : "QFrame#folderNote { background: #F2F2F5; border: 1px solid rgba(94,94,102,64); border-radius: 9px; }");
+                                : "QFrame#folderNote { background: @well; border: 1px solid rgba(94,94,102,64); border-radius: 9px; }");
         auto* noteColumn = new QVBoxLayout(note);
         noteColumn->setContentsMargins(10, 10, 10, 10);
         noteColumn->setSpacing(8);
         auto* heading = new QLabel(q(card.folder->heading));
         heading->setObjectName("folderHeading");
-        heading->setStyleSheet("font-size: 12.5px; font-weight: 600; color: #1D1D1F; border: none; background: transparent;");
+        setLookStyleSheet(heading, "font-size: 12.5px; font-weight: 600; color: @ink; border: none; background: transparent;");
         heading->setWordWrap(true);
         noteColumn->addWidget(heading);
         auto* text = new QLabel(q(card.folder->text));
         text->setWordWrap(true);
-        text->setStyleSheet("color: #3A3A42; border: none; background: transparent;");
+        setLookStyleSheet(text, "color: @icon; border: none; background: transparent;");
         noteColumn->addWidget(text);
         if (card.folder->webURL) {
             auto* open = new QPushButton("Open in Google Drive");

@@ -1,5 +1,6 @@
 #include "setup/OnbIllustration.h"
 
+#include "app/DesktopAppearance.h"
 #include "setup/OnbLook.h"
 #include "setup/ProgressBar.h"
 #include "setup/QuorvaMark.h"
@@ -15,8 +16,6 @@
 namespace quorva {
 
 namespace {
-
-bool gReduceMotion = qEnvironmentVariableIsSet("QUORVA_REDUCE_MOTION");
 
 QColor alpha(QColor c, double a)
 {
@@ -139,6 +138,17 @@ OnbIllustration::OnbIllustration(QWidget* parent) : QWidget(parent)
     entrance_.setEasingCurve(QEasingCurve::InOutQuad);
     entrance_.setStartValue(0.0);
     entrance_.setEndValue(1.0);
+    // The desktop turning animations off stops whatever moves now.
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::reduceMotionChanged, this, [this](bool reduce) {
+        if (reduce) {
+            frames_.stop();
+            entrance_.stop();
+            entered_ = 1;
+            update();
+        } else {
+            show(screen_, granted_, progress_);
+        }
+    });
     connect(&entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         entered_ = v.toDouble();
         update();
@@ -147,17 +157,17 @@ OnbIllustration::OnbIllustration(QWidget* parent) : QWidget(parent)
 
 void OnbIllustration::setReduceMotion(bool on)
 {
-    gReduceMotion = on;
+    DesktopAppearance::instance().setReduceMotionVariable(on);
 }
 
 bool OnbIllustration::reduceMotion()
 {
-    return gReduceMotion;
+    return motionReduced();
 }
 
 void OnbIllustration::show(const OnboardScreen& screen, bool granted, const ResourcesProgress& progress)
 {
-    if (!(screen == screen_) && !gReduceMotion) {
+    if (!(screen == screen_) && !motionReduced()) {
         entered_ = 0;
         entrance_.stop();
         entrance_.start();
@@ -165,7 +175,7 @@ void OnbIllustration::show(const OnboardScreen& screen, bool granted, const Reso
     screen_ = screen;
     granted_ = granted;
     progress_ = progress;
-    const bool moves = !gReduceMotion && screen.kind == OnboardScreen::Kind::permission &&
+    const bool moves = !motionReduced() && screen.kind == OnboardScreen::Kind::permission &&
                        (screen.permission == PermissionKind::screenRecording ||
                         screen.permission == PermissionKind::microphone);
     if (moves && !frames_.isActive())
@@ -244,7 +254,7 @@ void OnbIllustration::paintScreen(QPainter& p, bool dark)
     p.drawRoundedRect(badge.translated(0, 6).adjusted(-3, -1, 3, 3), 16, 16);
     capsule(p, badge, QColor(0x19, 0x19, 0x19));
     double dotOpacity = 1;
-    if (!gReduceMotion) {
+    if (!motionReduced()) {
         // Eases between full and 35 % every 0.6 s, there and back.
         const double phase = std::fmod(clock_.elapsed() / 600.0, 2.0);
         const double x = phase < 1 ? phase : 2 - phase;
@@ -318,7 +328,7 @@ void OnbIllustration::paintMic(QPainter& p, bool dark)
     const double t = clock_.elapsed() / 1000.0;
     const auto& heights = micBarHeights();
     for (int i = 0; i < int(heights.size()); ++i) {
-        const double h = micBarHeight(i, heights[std::size_t(i)], t, gReduceMotion);
+        const double h = micBarHeight(i, heights[std::size_t(i)], t, motionReduced());
         const QRectF bar(barsTile.left() + 18 + i * 9, barsTile.center().y() - h / 2, 5, h);
         QLinearGradient g(bar.topLeft(), bar.bottomLeft());
         g.setColorAt(0, QColor(0xFF, 0x8A, 0x65));

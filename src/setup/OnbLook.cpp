@@ -1,5 +1,7 @@
 #include "setup/OnbLook.h"
 
+#include "app/DesktopAppearance.h"
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QPainter>
@@ -165,8 +167,13 @@ void OnbBackdrop::setIndex(int index)
     from_ = {lerp(from_.large, to_.large, t_), lerp(from_.small, to_.small, t_)};
     to_ = backdropGlowRow(index);
     index_ = index;
-    t_ = 0;
     animation_.stop();
+    if (motionReduced()) { // the glow moves at once
+        t_ = 1;
+        update();
+        return;
+    }
+    t_ = 0;
     animation_.start();
 }
 

@@ -21,6 +21,8 @@ struct DualColor {
     std::uint32_t light = 0, dark = 0;
     QColor resolve(bool darkAppearance) const { return QColor::fromRgb(darkAppearance ? dark : light); }
     QColor current() const;
+    // The pair as a style sheet token that follows the appearance.
+    QString token() const { return QString::asprintf("@#%06X/#%06X", unsigned(light), unsigned(dark)); }
 };
 
 bool applicationIsDark();

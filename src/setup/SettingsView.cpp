@@ -1,5 +1,7 @@
 #include "setup/SettingsView.h"
 
+#include "app/SharedLook.h"
+
 #include "publish/GuidePublisher.h"
 #include "setup/OnbLook.h"
 #include "setup/QuorvaMark.h"
@@ -30,14 +32,14 @@ QLabel* text(const QString& value, int pixelSize, QFont::Weight weight, const Du
     label->setFont(f);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QString("color: %1; background: transparent;").arg(color.current().name()));
+    setLookStyleSheet(label, QString("color: %1; background: transparent;").arg(color.token()));
     return label;
 }
 
 QString cardStyle(const char* name, int radius)
 {
     return QString("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-        .arg(name, SettingsPalette::card.current().name(), SettingsPalette::border.current().name())
+        .arg(name, SettingsPalette::card.token(), SettingsPalette::border.token())
         .arg(radius);
 }
 
@@ -62,7 +64,7 @@ QPushButton* settingsButton(const QString& title, ButtonKind kind, bool small, Q
                 "border-radius: 6px; padding: 0 14px; }";
         break;
     }
-    button->setStyleSheet(style);
+    setLookStyleSheet(button, style);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -165,7 +167,7 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     back->setToolTip("Back to your guides (Esc)");
     back->setFlat(true);
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet("QPushButton { text-align: left; padding: 8px 18px; color: palette(highlight); border: none; }");
+    setLookStyleSheet(back, "QPushButton { text-align: left; padding: 8px 18px; color: palette(highlight); border: none; }");
     connect(back, &QPushButton::clicked, this, [this] {
         if (model_.close)
             model_.close();
@@ -174,7 +176,7 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     list_ = new QListWidget(sidebar);
     list_->setObjectName("settingsPages");
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setStyleSheet("QListWidget { background: transparent; } QListWidget::item { padding: 0; margin: 1px 8px; border-radius: 6px; } QListWidget::item:selected { background: rgba(0,117,222,0.14); }");
+    setLookStyleSheet(list_, "QListWidget { background: transparent; } QListWidget::item { padding: 0; margin: 1px 8px; border-radius: 6px; } QListWidget::item:selected { background: rgba(0,117,222,0.14); }");
     for (auto page : kAllSettingsPages) {
         auto* item = new QListWidgetItem(list_);
         item->setData(Qt::UserRole, int(page));
@@ -185,7 +187,7 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
         title->setObjectName("rowTitle");
         auto* badge = new QLabel(row);
         badge->setObjectName("rowBadge");
-        badge->setStyleSheet(QString("color: %1;").arg(SettingsPalette::tertiaryText.current().name()));
+        setLookStyleSheet(badge, QString("color: %1;").arg(SettingsPalette::tertiaryText.token()));
         h->addWidget(title);
         h->addStretch(1);
         h->addWidget(badge);
@@ -205,14 +207,14 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     side->addWidget(list_);
     auto* divider = new QFrame(sidebar);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet("color: #E0E0E6;");
+    setLookStyleSheet(divider, "color: @#E0E0E6/#48484E;");
     side->addWidget(divider);
     const auto actionRow = [&](const char* name, const QString& title, std::function<void()>* action) {
         auto* button = new QPushButton(title, sidebar);
         button->setObjectName(name);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet("QPushButton { text-align: left; padding: 8px 18px; border: none; }"
+        setLookStyleSheet(button, "QPushButton { text-align: left; padding: 8px 18px; border: none; }"
                               "QPushButton:hover { background: rgba(0,0,0,0.05); }");
         connect(button, &QPushButton::clicked, this, [action] {
             if (*action)
@@ -228,7 +230,7 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     version->setObjectName("settingsVersion");
     version->setText(QString::fromStdString("Quorva " + (model_.versionText ? model_.versionText() : std::string())));
     version->setContentsMargins(20, 0, 20, 12);
-    version->setStyleSheet(QString("color: %1;").arg(SettingsPalette::tertiaryText.current().name()));
+    setLookStyleSheet(version, QString("color: %1;").arg(SettingsPalette::tertiaryText.token()));
     side->addWidget(version);
     root->addWidget(sidebar);
 
@@ -237,9 +239,8 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     detail->setObjectName("settingsDetail");
     detail->setAutoFillBackground(true);
     {
-        QPalette palette = detail->palette();
-        palette.setColor(QPalette::Window, SettingsPalette::background.current());
-        detail->setPalette(palette);
+        setLookColor(detail, QPalette::Window,
+                     adaptiveColor(SettingsPalette::background.light, SettingsPalette::background.dark));
     }
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -321,7 +322,7 @@ void SettingsView::refreshCloud()
         const CloudCardContent& c = cards[std::size_t(index)];
         auto* card = new QFrame(cloudCards_);
         card->setObjectName("cloudCard");
-        card->setStyleSheet(cardStyle("cloudCard", 14));
+        setLookStyleSheet(card, cardStyle("cloudCard", 14));
         card->setMinimumHeight(180);
         card->setAccessibleName(QString::fromStdString(c.name));
         auto* v = new QVBoxLayout(card);
@@ -331,8 +332,8 @@ void SettingsView::refreshCloud()
         auto* logo = new QLabel(QString::fromStdString(c.name.substr(0, 1)), card);
         logo->setFixedSize(48, 48);
         logo->setAlignment(Qt::AlignCenter);
-        logo->setStyleSheet(QString("background: %1; border-radius: 12px; font-size: 20px; font-weight: 700; color: #3A3A42;")
-                                .arg(SettingsPalette::logoTile.current().name()));
+        setLookStyleSheet(logo, QString("background: %1; border-radius: 12px; font-size: 20px; font-weight: 700; color: @icon;")
+                                .arg(SettingsPalette::logoTile.token()));
         header->addWidget(logo);
         header->addStretch(1);
         if (c.pill) {
@@ -340,11 +341,11 @@ void SettingsView::refreshCloud()
             auto* pill = new QLabel(QString::fromStdString(connected ? "● " + *c.pill : *c.pill), card);
             pill->setObjectName("cloudPill");
             pill->setFixedHeight(22);
-            pill->setStyleSheet(QString("background: %1; color: %2; border-radius: 11px; padding: 0 8px; font-weight: 600;")
-                                    .arg(connected ? SettingsPalette::connectedPill.current().name()
-                                                   : SettingsPalette::neutralPill.current().name(),
-                                         connected ? SettingsPalette::green.current().name()
-                                                   : SettingsPalette::secondaryText.current().name()));
+            setLookStyleSheet(pill, QString("background: %1; color: %2; border-radius: 11px; padding: 0 8px; font-weight: 600;")
+                                    .arg(connected ? SettingsPalette::connectedPill.token()
+                                                   : SettingsPalette::neutralPill.token(),
+                                         connected ? SettingsPalette::green.token()
+                                                   : SettingsPalette::secondaryText.token()));
             header->addWidget(pill, 0, Qt::AlignTop);
         }
         v->addLayout(header);
@@ -401,7 +402,7 @@ void SettingsView::refreshCloud()
         v->addLayout(actions);
         if (c.opacity < 1) {
             // Dimmed: the card's texts and controls drawn lighter.
-            card->setStyleSheet(cardStyle("cloudCard", 14) + " QLabel, QPushButton { color: rgba(85,85,92,0.72); }");
+            setLookStyleSheet(card, cardStyle("cloudCard", 14) + " QLabel, QPushButton { color: rgba(85,85,92,0.72); }");
         }
         grid->addWidget(card, index / 2, index % 2);
         ++index;
@@ -421,7 +422,7 @@ QWidget* SettingsView::makePrivacyPage()
     layout->addSpacing(24);
     auto* card = new QFrame(page);
     card->setObjectName("privacyCard");
-    card->setStyleSheet(cardStyle("privacyCard", 12));
+    setLookStyleSheet(card, cardStyle("privacyCard", 12));
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(18, 18, 18, 18);
     v->setSpacing(8);
@@ -499,7 +500,7 @@ QWidget* SettingsView::makeAboutPage()
     layout->addSpacing(22);
     auto* links = new QFrame(page);
     links->setObjectName("aboutLinks");
-    links->setStyleSheet(cardStyle("aboutLinks", 12));
+    setLookStyleSheet(links, cardStyle("aboutLinks", 12));
     auto* lv = new QVBoxLayout(links);
     lv->setContentsMargins(6, 0, 6, 0);
     lv->setSpacing(0);
@@ -524,7 +525,7 @@ QWidget* SettingsView::makeAboutPage()
         if (!first) {
             auto* line = new QFrame(links);
             line->setFixedHeight(1);
-            line->setStyleSheet(QString("background: %1; margin: 0 12px;").arg(SettingsPalette::border.current().name()));
+            setLookStyleSheet(line, QString("background: %1; margin: 0 12px;").arg(SettingsPalette::border.token()));
             lv->addWidget(line);
         }
         first = false;
@@ -545,7 +546,7 @@ QWidget* SettingsView::makeAboutPage()
             h->addWidget(detail);
         }
         h->addWidget(text("↗", 11, QFont::DemiBold, SettingsPalette::tertiaryText, button));
-        button->setStyleSheet("QPushButton { border: none; background: transparent; }");
+        setLookStyleSheet(button, "QPushButton { border: none; background: transparent; }");
         connect(button, &QPushButton::clicked, this, link.open);
         lv->addWidget(button);
     }

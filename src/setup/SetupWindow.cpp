@@ -4,6 +4,8 @@
 #include "setup/OnbLook.h"
 #include "setup/QuorvaMark.h"
 
+#include "app/DesktopAppearance.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -90,6 +92,8 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
 
     backdrop_ = new OnbBackdrop(this);
     backdrop_->setGeometry(rect());
+    // The desktop switching between light and dark: the screen is drawn again in the other colours.
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::darkChanged, this, [this] { refresh(); });
 
     illustration_ = new OnbIllustration(this);
     illustration_->setObjectName("setupIllustration");

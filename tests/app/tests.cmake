@@ -58,3 +58,13 @@ target_link_libraries(quorva_tabs_test_window PRIVATE Qt6::Widgets)
 target_compile_definitions(quorva_pins_desktop_tests PRIVATE
   QUORVA_TABS_TEST_WINDOW="$<TARGET_FILE:quorva_tabs_test_window>")
 add_dependencies(quorva_pins_desktop_tests quorva_tabs_test_window)
+
+# Light and dark on the X display (xcb): the windows follow a fake settings
+# portal on a private bus; the other tests of this program draw offscreen.
+add_test(NAME quorva_appearance_desktop
+         COMMAND ${target} --gtest_filter=AppearanceDesktop.*)
+set_tests_properties(quorva_appearance_desktop PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK desktop TIMEOUT 600 ${QUORVA_DESKTOP_TEST_COST})
+# The appearance desktop test plays an XSETTINGS manager on its own X connection.
+pkg_check_modules(APPEARANCE_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(${target} PRIVATE PkgConfig::APPEARANCE_TEST_XCB)
