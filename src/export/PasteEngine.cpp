@@ -16,6 +16,9 @@ struct PasteEngine::Run {
     // The user's clipboard, from the moment the run took it until it is given back.
     std::optional<ClipboardContent> saved;
     std::unique_ptr<PasteTimer> timer;
+    // Held while the copy of the user's clipboard is being made: an answer
+    // that comes after the run ended finds it gone.
+    std::shared_ptr<int> reading;
 };
 
 const std::vector<std::string>& PasteEngine::markerFormats()
@@ -103,8 +106,20 @@ void PasteEngine::takeTarget()
         return;
     }
     run_->target = front;
-    run_->saved = clipboard_.read();
-    next(run_->start);
+    run_->reading = std::make_shared<int>(0);
+    clipboard_.read([this, reading = std::weak_ptr<int>(run_->reading)](std::optional<ClipboardContent> copy,
+                                                                         std::string problem) {
+        if (reading.expired())
+            return; // the run ended meanwhile (and with it, maybe, the engine)
+        run_->reading.reset();
+        if (!copy) {
+            // Pasting now would lose what the user had on the clipboard.
+            end({Outcome::Kind::clipboardUnanswered, run_->start, std::move(problem)});
+            return;
+        }
+        run_->saved = std::move(copy);
+        next(run_->start);
+    });
 }
 
 void PasteEngine::next(std::size_t index)

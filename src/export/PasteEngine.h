@@ -36,10 +36,13 @@ struct PasteTiming {
 class PasteEngine {
 public:
     struct Outcome {
-        enum class Kind { finished, needsAccessibility, stopped, interrupted };
+        enum class Kind { finished, needsAccessibility, stopped, interrupted, clipboardUnanswered };
         Kind kind = Kind::finished;
         // stopped, interrupted: the first piece that was not pasted.
         std::size_t at = 0;
+        // clipboardUnanswered: why the user's clipboard could not be copied
+        // (nothing was pasted, so that it is not lost).
+        std::string problem;
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
 

@@ -22,7 +22,7 @@ public:
 
 class NoPasteClipboard final : public PasteClipboard {
 public:
-    ClipboardContent read() override { return {}; }
+    void read(ReadDone done) override { done(ClipboardContent{}, {}); }
     void write(const ClipboardContent&) override {}
     std::uint64_t dataRequests(std::uint32_t) override { return 0; }
 };
@@ -217,6 +217,10 @@ void PasteQueue::runEnded(std::size_t start, PasteEngine::Outcome outcome)
         break;
     case Kind::needsAccessibility:
         setPhase(Phase::stopped(start, "Quorva can’t paste here: the X display offers no input access (XTEST)"));
+        break;
+    case Kind::clipboardUnanswered:
+        setPhase(Phase::stopped(start, "Nothing was pasted: " + outcome.problem
+                                           + " (try again once it responds, or copy something else first)"));
         break;
     }
     armExpiry();

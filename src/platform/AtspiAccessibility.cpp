@@ -2,11 +2,13 @@
 
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiRoleTable.h"
+#include "platform/FocusSignalStamps.h"
 #include "platform/SandboxedApps.h"
 #include "platform/UptimeClock.h"
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cmath>
@@ -769,12 +771,15 @@ std::vector<FocusFollower>& focusFollowers()
 
 void focusEvent(AtspiEvent* event, void*)
 {
-    const double heard = hostUptimeSeconds();
     if (!event || !event->source || !event->type) {
         if (event)
             g_boxed_free(atspi_event_get_type(), event);
         return;
     }
+    // When the signal reached this process, not when this thread got to it.
+    const auto* source = reinterpret_cast<const AtspiObject*>(event->source);
+    const double heard = focusSignalStamps().arrival(busNameOf(event->source), source->path ? source->path : "",
+                                                     hostUptimeSeconds());
     const std::string_view type(event->type);
     // Toolkits differ: a state change to focused (GTK, Qt, Chromium's pages), or the older focus event.
     const bool focused = (type.starts_with("object:state-changed:focused") && event->detail1 == 1) || type.starts_with("focus:");
@@ -803,6 +808,7 @@ bool listenForFocus()
     static AtspiEventListener* listener = nullptr;
     if (listener)
         return true;
+    focusSignalStamps(); // the watch is listening before the first signal comes
     listener = atspi_event_listener_new(focusEvent, nullptr, nullptr);
     if (!listener)
         return false;
@@ -1143,41 +1149,77 @@ ApplicationInfo AtspiAccessibility::application(std::int64_t processID)
     return info;
 }
 
-bool accessibilityBusReachable(double timeoutSeconds)
+// The address the bus launcher left on the X display's root window, which
+// libatspi (and the toolkits) take before asking the session bus.
+std::string rootWindowBusAddress()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return {};
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    std::string address;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const char name[] = "AT_SPI_BUS";
+        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        if (screen && atom && atom->atom != XCB_ATOM_NONE) {
+            auto* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_STRING, 0, 4096), nullptr);
+            if (reply && reply->type == XCB_ATOM_STRING)
+                address.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                               std::size_t(xcb_get_property_value_length(reply)));
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    while (!address.empty() && address.back() == '\0')
+        address.pop_back();
+    return address;
+}
+
+std::string accessibilityBusAddress(double timeoutSeconds, bool rootWindowFirst)
 {
     const int timeoutMs = static_cast<int>(timeoutSeconds * 1000);
     std::string address;
-    if (const char* a11y = std::getenv("AT_SPI_BUS_ADDRESS"); a11y && *a11y) {
-        address = a11y;
-    } else {
-        const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!session || !*session)
-            return false;
-        DBusError error;
-        dbus_error_init(&error);
-        DBusConnection* bus = dbus_connection_open_private(session, &error);
-        if (!bus) {
-            dbus_error_free(&error);
-            return false;
-        }
-        bool ok = dbus_bus_register(bus, &error);
-        if (ok) {
-            DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-            DBusMessage* reply = call ? dbus_connection_send_with_reply_and_block(bus, call, timeoutMs, &error) : nullptr;
-            const char* text = nullptr;
-            if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
-                address = text;
-            if (reply)
-                dbus_message_unref(reply);
-            if (call)
-                dbus_message_unref(call);
-        }
+    if (const char* a11y = std::getenv("AT_SPI_BUS_ADDRESS"); a11y && *a11y)
+        return a11y;
+    if (rootWindowFirst)
+        if (address = rootWindowBusAddress(); !address.empty())
+            return address;
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!session || !*session)
+        return {};
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_connection_open_private(session, &error);
+    if (!bus) {
         dbus_error_free(&error);
-        dbus_connection_close(bus);
-        dbus_connection_unref(bus);
-        if (address.empty())
-            return false;
+        return {};
     }
+    bool ok = dbus_bus_register(bus, &error);
+    if (ok) {
+        DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+        DBusMessage* reply = call ? dbus_connection_send_with_reply_and_block(bus, call, timeoutMs, &error) : nullptr;
+        const char* text = nullptr;
+        if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
+            address = text;
+        if (reply)
+            dbus_message_unref(reply);
+        if (call)
+            dbus_message_unref(call);
+    }
+    dbus_error_free(&error);
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    return address;
+}
+
+bool accessibilityBusReachable(double timeoutSeconds)
+{
+    const std::string address = accessibilityBusAddress(timeoutSeconds, false);
+    if (address.empty())
+        return false;
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* a11yBus = dbus_connection_open_private(address.c_str(), &error);

@@ -57,5 +57,11 @@ private:
 // Whether the accessibility bus of the session answers, checked on a thread
 // of its own so that the caller never waits longer than `timeoutSeconds`.
 bool accessibilityBusReachable(double timeoutSeconds = 1.0);
+// The address of the accessibility bus (asked of the session bus, waiting at
+// most `timeoutSeconds`); empty when there is none. `rootWindowFirst`: the
+// address the bus launcher left on the X display's root window comes
+// before the session bus's answer, as libatspi and the toolkits take it.
+// Blocks: never on the interface thread.
+std::string accessibilityBusAddress(double timeoutSeconds, bool rootWindowFirst);
 
 } // namespace quorva

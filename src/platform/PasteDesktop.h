@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,8 +55,14 @@ struct ClipboardContent {
 class PasteClipboard {
 public:
     virtual ~PasteClipboard() = default;
-    // A copy of what the clipboard holds now (empty when nothing).
-    virtual ClipboardContent read() = 0;
+    // What `read` answers: a copy of what the clipboard holds (empty when
+    // nothing), or none with the reason when its holder did not hand it over.
+    using ReadDone = std::function<void(std::optional<ClipboardContent> copy, std::string problem)>;
+    // Copies what the clipboard holds now. The holder may be another
+    // application that answers slowly or never: the copy is made away from
+    // this thread, within a deadline, and `done` hears of it on this thread
+    // (inline when no other application is asked).
+    virtual void read(ReadDone done) = 0;
     // Takes the clipboard with `content`; empty content clears it.
     virtual void write(const ClipboardContent& content) = 0;
     // How many times the application that owns `window` (the same X

@@ -1,5 +1,8 @@
 #include "platform/X11Clipboard.h"
 
+#include "model/Logger.h"
+#include "platform/X11ClipboardReader.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -7,6 +10,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
+#include <pthread.h>
 #include <cstring>
 #include <xcb/xcb.h>
 
@@ -24,7 +28,7 @@ std::uint32_t internAtom(xcb_connection_t* connection, const char* name)
 
 } // namespace
 
-X11Clipboard::X11Clipboard()
+X11Clipboard::X11Clipboard(double readDeadline) : readDeadline_(readDeadline)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -41,6 +45,7 @@ X11Clipboard::X11Clipboard()
 
 X11Clipboard::~X11Clipboard()
 {
+    finishReader();
     if (watching_ && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
@@ -70,21 +75,48 @@ std::uint64_t X11Clipboard::dataRequests(std::uint32_t window)
     return it == requestsByClient_.end() ? 0 : it->second;
 }
 
-ClipboardContent X11Clipboard::read()
+// A reader still at work is told to stop; it looks at that flag at least
+// every 50 ms, so the wait is short.
+void X11Clipboard::finishReader()
 {
-    ClipboardContent content;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data)
-        return content;
-    for (const QString& format : data->formats()) {
-        // Qt's own picture format is derived from the image formats listed
-        // beside it; keeping it would only double the copy.
-        if (format.startsWith("application/x-qt-"))
-            continue;
-        const QByteArray bytes = data->data(format);
-        content.formats.emplace_back(format.toStdString(), bytes.toStdString());
+    if (stopReader_)
+        stopReader_->store(true);
+    if (reader_.joinable())
+        reader_.join();
+    stopReader_.reset();
+}
+
+void X11Clipboard::read(ReadDone done)
+{
+    finishReader(); // a read still going is given up: its answer is dropped
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        done(ClipboardContent{}, {}); // no X11: nothing to copy that way
+        return;
     }
-    return content;
+    // The display Qt connected to: the one DISPLAY names.
+    const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    stopReader_ = stop;
+    reader_ = std::thread([this, display, stop, done = std::move(done), deadline = readDeadline_]() mutable {
+        pthread_setname_np(pthread_self(), "quorva.clipboard");
+        std::string problem;
+        auto copy = readX11Clipboard(display.empty() ? nullptr : display.c_str(), deadline, *stop, &problem);
+        if (stop->load())
+            return;
+        if (!copy)
+            Logger("Paste").notice("the clipboard could not be copied: {}", problem);
+        // Delivered on the interface thread; dropped when this object has
+        // gone meanwhile (it joins this thread first, and the answer's event
+        // goes with its receiver).
+        QMetaObject::invokeMethod(
+            &answers_,
+            [stop, done = std::move(done), copy = std::move(copy), problem = std::move(problem)]() mutable {
+                if (!stop->load())
+                    done(std::move(copy), std::move(problem));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void X11Clipboard::write(const ClipboardContent& content)

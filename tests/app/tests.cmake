@@ -33,12 +33,14 @@ add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
 set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop TIMEOUT 1200 ${QUORVA_DESKTOP_TEST_COST})
 
 # The whole road with third-party applications (FeatherPad; a sign-in form
-# on a local page in Chromium): the real
+# and a two-page sign-in on local pages in Chromium; a terminal prompt that
+# does not echo): the real
 # executable, its recording shortcut, record picker and tray menu, driven
 # with xdotool on the test display; the guide is checked step by step.
 add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ThirdPartyRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ChromiumRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/KilledRecordingRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SilentPromptRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
 target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_test_support Qt6::Gui GTest::gtest)
 target_compile_options(quorva_road_desktop_tests PRIVATE -O0)

@@ -229,6 +229,43 @@ TEST_F(PasteEngineTest, AbandonGivesTheClipboardBackAtOnce)
     EXPECT_EQ(desktop.keystrokes, 1);
 }
 
+// A clipboard holder that never hands its content over: pasting anyway
+// would lose the user's clipboard, so nothing is pasted and the reason is
+// told.
+TEST_F(PasteEngineTest, ClipboardHolderThatNeverAnswersStopsTheRunBeforeAnyPiece)
+{
+    clipboard.unanswered = "the application holding the clipboard did not answer";
+    run(test::sampleClips(1, true), 1);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Kind::clipboardUnanswered);
+    EXPECT_EQ(outcome->at, 1u);
+    EXPECT_EQ(outcome->problem, "the application holding the clipboard did not answer");
+    EXPECT_EQ(clipboard.reads, 1);
+    EXPECT_TRUE(clipboard.writes.empty()) << "the user's clipboard was replaced";
+    EXPECT_EQ(desktop.keystrokes, 0);
+    EXPECT_FALSE(engine.isRunning());
+}
+
+// The copy of the user's clipboard comes later; a run abandoned meanwhile
+// (the application quits) ignores it when it comes.
+TEST_F(PasteEngineTest, CopyThatComesAfterTheRunWasAbandonedIsIgnored)
+{
+    test::FakeClipboard::ReadDone pending;
+    clipboard.holdReads = &pending;
+    engine.paste(test::sampleClips(1, true).pieces, 0, 0.15, 0.45, nullptr, nullptr,
+                 [this](PasteEngine::Outcome o) { outcome = o; });
+    clock.advance(1);
+    ASSERT_TRUE(pending) << "the engine did not ask for a copy of the clipboard";
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_EQ(desktop.keystrokes, 0) << "a piece was pasted before the user's clipboard was copied";
+    engine.abandon();
+    pending(clipboard.content, {});
+    clock.advance(10);
+    EXPECT_FALSE(outcome);
+    EXPECT_TRUE(clipboard.writes.empty());
+    EXPECT_EQ(desktop.keystrokes, 0);
+}
+
 TEST(PasteEngineContent, PicturesGoOutInTheirOwnFormatAndDecodedWhenTheyDecode)
 {
     test::ensureApplication();

@@ -99,7 +99,21 @@ public:
     // Data requests by the window whose application asked.
     std::map<std::uint32_t, std::uint64_t> requests;
 
-    ClipboardContent read() override { return content; }
+    // Set: a read never gets the copy and answers this reason.
+    std::optional<std::string> unanswered;
+    // Set: a read's answer is kept there, for the test to give later.
+    ReadDone* holdReads = nullptr;
+    int reads = 0;
+    void read(ReadDone done) override
+    {
+        ++reads;
+        if (holdReads)
+            *holdReads = std::move(done);
+        else if (unanswered)
+            done(std::nullopt, *unanswered);
+        else
+            done(content, {});
+    }
     std::function<void()> onWrite;
 
     void write(const ClipboardContent& c) override

@@ -225,6 +225,7 @@ TEST_F(PasteQueueTest, EveryFailureBecomesAStopWithItsReasonAndAFreshExpiry)
         std::optional<FrontWindow> front;
         int changeAfter; // keystrokes after which another window comes forward (0: never)
         Phase expected;
+        std::optional<std::string> clipboardUnanswered = std::nullopt; // the holder of the user's clipboard never answers
     };
     const Case cases[] = {
         { "no keystrokes", false, FrontWindow { 1, 4242 }, 0,
@@ -233,6 +234,10 @@ TEST_F(PasteQueueTest, EveryFailureBecomesAStopWithItsReasonAndAFreshExpiry)
             Phase::stopped(0, "Click where the guide should go first") },
         { "nothing in front", true, std::nullopt, 0, Phase::stopped(0, "Click where the guide should go first") },
         { "changed after a piece", true, FrontWindow { 1, 4242 }, 2, Phase::stopped(2, "Another window came forward") },
+        { "clipboard holder never answers", true, FrontWindow { 1, 4242 }, 0,
+            Phase::stopped(0, "Nothing was pasted: the application holding the clipboard did not answer (try again "
+                              "once it responds, or copy something else first)"),
+            "the application holding the clipboard did not answer" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +245,7 @@ TEST_F(PasteQueueTest, EveryFailureBecomesAStopWithItsReasonAndAFreshExpiry)
         desktop.keysAllowed = c.keys;
         desktop.front = c.front;
         desktop.keystrokes = 0;
+        clipboard.unanswered = c.clipboardUnanswered;
         desktop.onKeystroke = [this, &c] {
             if (desktop.keystrokes == c.changeAfter)
                 desktop.front = FrontWindow{2, 5151};

@@ -9,19 +9,13 @@
 // read step by step, and every file the application wrote and its log
 // searched for the password.
 
+#include "LocalPageServer.h"
 #include "RoadSession.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace quorva::test {
 namespace {
@@ -60,92 +54,6 @@ constexpr const char* kSignUpPage = R"(<!doctype html><html><head><title>Sign up
 <p><label>Email <input id="email" type="email" style="width:300px"></label></p>
 <p><button type="submit">OK</button></p></form></body></html>)";
 
-// A web server on 127.0.0.1 that answers every request for "/" with the page
-// and anything else with 404, on its own thread.
-class LocalPageServer {
-public:
-    explicit LocalPageServer(std::string page) : page_(std::move(page))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 16) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LocalPageServer()
-    {
-        stopping_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    int port() const { return port_; }
-
-private:
-    void serve()
-    {
-        while (!stopping_) {
-            pollfd wait{listener_, POLLIN, 0};
-            if (::poll(&wait, 1, 100) <= 0)
-                continue;
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            std::string request;
-            char buffer[2048];
-            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-                pollfd more{client, POLLIN, 0};
-                if (::poll(&more, 1, 2000) <= 0)
-                    break;
-                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                request.append(buffer, std::size_t(got));
-            }
-            const bool page = request.rfind("GET / ", 0) == 0;
-            const std::string body = page ? page_ : "not here";
-            const std::string reply = std::string(page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
-                                      + "Content-Type: text/html; charset=utf-8\r\nContent-Length: "
-                                      + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-            std::size_t sent = 0;
-            while (sent < reply.size()) {
-                const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += std::size_t(n);
-            }
-            ::close(client);
-        }
-    }
-
-    std::string page_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
-
-// Where `piece` first occurs in `bytes`, with a little of what surrounds it.
-std::optional<std::string> occurrence(const std::string& bytes, const std::string& piece)
-{
-    const auto at = bytes.find(piece);
-    if (at == std::string::npos)
-        return std::nullopt;
-    const auto from = at < 40 ? 0 : at - 40;
-    std::string around = bytes.substr(from, 80 + piece.size());
-    for (char& ch : around)
-        if (static_cast<unsigned char>(ch) < 0x20)
-            ch = '.';
-    return "at byte " + std::to_string(at) + ": …" + around + "…";
-}
-
 class ChromiumRoad : public RoadSession, public ::testing::WithParamInterface<ChromiumCase> {
 protected:
     std::string caseName() const override { return GetParam().name; }
@@ -165,76 +73,8 @@ protected:
                            .dump()
                            .c_str());
         settings.close();
-        QDir(home_.path()).mkpath("chromium");
-        QDir(home_.path()).mkpath("quorva/cache");
-        QDir(home_.path()).mkpath("quorva/tmp");
     }
 
-    // Everything the application writes stays in its home: its data, settings,
-    // cache and temporary files, and its log (standard error, debug messages
-    // too), so all of it can be searched afterwards.
-    void startQuorvaInItsHome()
-    {
-        QProcessEnvironment extra;
-        extra.insert("XDG_CACHE_HOME", home_.path() + "/quorva/cache");
-        extra.insert("TMPDIR", home_.path() + "/quorva/tmp");
-        extra.insert("QUORVA_LOG_DEBUG", "1");
-        startQuorvaWithItsTray(extra);
-    }
-
-    // A window on the display, as a person has it: any value given to
-    // --headless runs the browser without one. Chromium describes its pages
-    // over the accessibility bus only with ACCESSIBILITY_ENABLED.
-    void startChromium(int port)
-    {
-        QProcessEnvironment env = baseEnvironment();
-        env.insert("HOME", home_.path() + "/chromium");
-        env.insert("XDG_CONFIG_HOME", home_.path() + "/chromium/config");
-        env.insert("ACCESSIBILITY_ENABLED", "1");
-        start("chromium",
-              {"--no-sandbox", "--test-type", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--force-renderer-accessibility", "--password-store=basic",
-               "--user-data-dir=" + home_.path() + "/chromium/profile", "--window-position=0,40",
-               "--window-size=900,700", QString("http://127.0.0.1:%1/").arg(port)},
-              env, "chromium.log");
-    }
-
-    // The id of a visible window whose title matches, once one shows (polled:
-    // `xdotool search --sync` gives up when a window it looks at goes away, as
-    // a browser's start-up windows do).
-    static QString waitForTitle(const QString& pattern, int milliseconds)
-    {
-        QString found;
-        waitFor([&] {
-            QString ids;
-            if (!xdotool({"search", "--onlyvisible", "--name", pattern}, &ids) || ids.trimmed().isEmpty())
-                return false;
-            found = ids.trimmed().split('\n').last();
-            return true;
-        }, milliseconds);
-        return found;
-    }
-
-    // Every file under `folder`, read as bytes, searched for the password and
-    // each 3-character piece of it.
-    void expectNoPasswordIn(const fs::path& folder, std::vector<std::string>* searched)
-    {
-        const std::string password = kPassword;
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
-            if (!it->is_regular_file())
-                continue;
-            const std::string bytes = readText(it->path());
-            searched->push_back(fs::relative(it->path(), home_.path().toStdString()).string());
-            for (std::size_t n = 0; n + 3 <= password.size(); ++n) {
-                const auto found = occurrence(bytes, password.substr(n, 3));
-                EXPECT_FALSE(found) << "“" << password.substr(n, 3) << "” of the password is in " << it->path()
-                                    << " " << found.value_or("");
-            }
-        }
-    }
 };
 
 // A click as a person makes it, the button held about a tenth of a second.
@@ -254,7 +94,7 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     LocalPageServer server(kSignUpPage);
     ASSERT_GT(server.port(), 0) << "the page could not be served on 127.0.0.1";
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
-    startChromium(server.port());
+    startChromium(QString("http://127.0.0.1:%1/").arg(server.port()));
     const QString browser = waitForTitle("^Sign up - Chromium$", 90000);
     ASSERT_FALSE(browser.isEmpty()) << "Chromium showed no window with the page";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", browser}));
@@ -313,10 +153,7 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     // What was typed is stored as typed, the password only as bullets, one
     // for each character typed: the e-mail address is masked by generation
     // (above), never at capture time.
-    std::string typed; // the text of the key events that type text, in order
-    for (const auto& event : nlohmann::json::parse(readText(recording_ / "events.json")))
-        if (event.value("kind", "") == "key" && event.contains("key") && event.at("key").value("kind", "") == "text")
-            typed += event.at("key").value("text", "");
+    const std::string typed = typedInRecording();
     std::string bullets;
     for (std::size_t n = 0; n < std::strlen(kPassword); ++n)
         bullets += "•";
@@ -326,21 +163,7 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     // application wrote (the recording's, its settings, cache and temporary
     // files) and not in its log. The log is its standard error (its journal
     // messages are the same ones, and no journal runs on the test desktop).
-    std::vector<std::string> searched;
-    expectNoPasswordIn(home_.path().toStdString() + "/quorva", &searched);
-    const std::string log = readText(fs::path(home_.path().toStdString()) / "quorva.log");
-    ASSERT_FALSE(log.empty()) << "the application logged nothing: its log is not where this test reads it";
-    const std::string password = kPassword;
-    for (std::size_t n = 0; n + 3 <= password.size(); ++n) {
-        const auto found = occurrence(log, password.substr(n, 3));
-        EXPECT_FALSE(found) << "“" << password.substr(n, 3) << "” of the password is in the log " << found.value_or("");
-    }
-    const auto has = [&](const std::string& file) {
-        return std::any_of(searched.begin(), searched.end(),
-                           [&](const std::string& path) { return path.find(file) != std::string::npos; });
-    };
-    for (const char* file : {"events.json", "guide.json", "pipeline-debug.json", "manifest.json"})
-        EXPECT_TRUE(has(file)) << file << " was not searched";
+    expectSecretNowhere(kPassword);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ChromiumRoad, ::testing::ValuesIn(kChromiumCases),

@@ -341,6 +341,122 @@ protected:
         *guide = nlohmann::json::parse(readText(recording_ / "guide.json"));
     }
 
+    // Everything the application writes stays in its home: its data, settings,
+    // cache and temporary files, and its log (standard error, debug messages
+    // too), so all of it can be searched afterwards.
+    void startQuorvaInItsHome()
+    {
+        QDir(home_.path()).mkpath("quorva/cache");
+        QDir(home_.path()).mkpath("quorva/tmp");
+        QProcessEnvironment extra;
+        extra.insert("XDG_CACHE_HOME", home_.path() + "/quorva/cache");
+        extra.insert("TMPDIR", home_.path() + "/quorva/tmp");
+        extra.insert("QUORVA_LOG_DEBUG", "1");
+        startQuorvaWithItsTray(extra);
+    }
+
+    // A window on the display, as a person has it: any value given to
+    // --headless runs the browser without one. Chromium describes its pages
+    // over the accessibility bus only with ACCESSIBILITY_ENABLED.
+    void startChromium(const QString& url)
+    {
+        QDir(home_.path()).mkpath("chromium");
+        QProcessEnvironment env = baseEnvironment();
+        env.insert("HOME", home_.path() + "/chromium");
+        env.insert("XDG_CONFIG_HOME", home_.path() + "/chromium/config");
+        env.insert("ACCESSIBILITY_ENABLED", "1");
+        start("chromium",
+              {"--no-sandbox", "--test-type", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--force-renderer-accessibility", "--password-store=basic",
+               "--user-data-dir=" + home_.path() + "/chromium/profile", "--window-position=0,40",
+               "--window-size=900,700", url},
+              env, "chromium.log");
+    }
+
+    // The id of a visible window whose title matches, once one shows (polled:
+    // `xdotool search --sync` gives up when a window it looks at goes away, as
+    // a browser's start-up windows do).
+    static QString waitForTitle(const QString& pattern, int milliseconds)
+    {
+        QString found;
+        waitFor([&] {
+            QString ids;
+            if (!xdotool({"search", "--onlyvisible", "--name", pattern}, &ids) || ids.trimmed().isEmpty())
+                return false;
+            found = ids.trimmed().split('\n').last();
+            return true;
+        }, milliseconds);
+        return found;
+    }
+
+    // Where `piece` first occurs in `bytes`, with a little of what surrounds it.
+    static std::optional<std::string> occurrence(const std::string& bytes, const std::string& piece)
+    {
+        const auto at = bytes.find(piece);
+        if (at == std::string::npos)
+            return std::nullopt;
+        const auto from = at < 40 ? 0 : at - 40;
+        std::string around = bytes.substr(from, 80 + piece.size());
+        for (char& ch : around)
+            if (static_cast<unsigned char>(ch) < 0x20)
+                ch = '.';
+        return "at byte " + std::to_string(at) + ": …" + around + "…";
+    }
+
+    // The secret, and every 3-character piece of it, is in no file the
+    // application wrote (the recording's, its settings, data, cache and
+    // temporary files: all of them under its home, see startQuorvaInItsHome)
+    // and not in its log. The log is its standard error (its journal messages
+    // are the same ones, and no journal runs on the test desktop).
+    void expectSecretNowhere(const std::string& secret)
+    {
+        std::vector<std::string> searched;
+        const auto expectNotIn = [&](const std::string& bytes, const std::string& where) {
+            for (std::size_t n = 0; n + 3 <= secret.size(); ++n) {
+                const auto found = occurrence(bytes, secret.substr(n, 3));
+                EXPECT_FALSE(found) << "“" << secret.substr(n, 3) << "” of the secret is in " << where << " "
+                                    << found.value_or("");
+            }
+        };
+        std::error_code error;
+        const fs::path folder = home_.path().toStdString() + "/quorva";
+        for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (!it->is_regular_file())
+                continue;
+            searched.push_back(fs::relative(it->path(), home_.path().toStdString()).string());
+            expectNotIn(readText(it->path()), it->path().string());
+        }
+        const std::string log = readText(fs::path(home_.path().toStdString()) / "quorva.log");
+        ASSERT_FALSE(log.empty()) << "the application logged nothing: its log is not where this test reads it";
+        expectNotIn(log, "the log");
+        const auto has = [&](const std::string& file) {
+            return std::any_of(searched.begin(), searched.end(),
+                               [&](const std::string& path) { return path.find(file) != std::string::npos; });
+        };
+        for (const char* file : {"events.json", "guide.json", "pipeline-debug.json", "manifest.json", "settings.json"})
+            EXPECT_TRUE(has(file)) << file << " was not searched";
+    }
+
+    // The text of the key events of the recording that type text, in order.
+    std::string typedInRecording() const
+    {
+        std::string typed;
+        for (const auto& event : nlohmann::json::parse(readText(recording_ / "events.json")))
+            if (event.value("kind", "") == "key" && event.contains("key") && event.at("key").value("kind", "") == "text")
+                typed += event.at("key").value("text", "");
+        return typed;
+    }
+
+    static std::size_t bulletsIn(const std::string& text)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = text.find("•"); at != std::string::npos; at = text.find("•", at + 1))
+            ++count;
+        return count;
+    }
+
     // The field of every step of `guide`, in order.
     static std::vector<std::string> stepsOf(const nlohmann::json& guide, const char* field)
     {

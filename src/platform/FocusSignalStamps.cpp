@@ -1,0 +1,121 @@
+#include "platform/FocusSignalStamps.h"
+
+#include "model/Logger.h"
+#include "platform/AtspiAccessibility.h"
+#include "platform/UptimeClock.h"
+
+#include <dbus/dbus.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace quorva {
+namespace {
+
+constexpr std::size_t kMostStamps = 512;
+
+// The first two arguments of a StateChanged signal: the state and whether it is now set.
+bool gainsFocus(DBusMessage* message)
+{
+    DBusMessageIter args;
+    if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_STRING)
+        return false;
+    const char* state = nullptr;
+    dbus_message_iter_get_basic(&args, &state);
+    if (!state || std::strncmp(state, "focused", 7) != 0 || !dbus_message_iter_next(&args)
+        || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_INT32)
+        return false;
+    dbus_int32_t detail = 0;
+    dbus_message_iter_get_basic(&args, &detail);
+    return detail == 1;
+}
+
+void watch(FocusSignalStamps* stamps)
+{
+    pthread_setname_np(pthread_self(), "quorva.a11y.time");
+    const std::string address = accessibilityBusAddress(5.0, true); // the bus libatspi listens on
+    if (address.empty())
+        return;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_connection_open_private(address.c_str(), &error);
+    if (!bus || !dbus_bus_register(bus, &error)) {
+        Logger("Accessibility").notice("focus signals are timed when handled: {}", error.message ? error.message : "no bus");
+        dbus_error_free(&error);
+        if (bus) {
+            dbus_connection_close(bus);
+            dbus_connection_unref(bus);
+        }
+        return;
+    }
+    dbus_connection_set_exit_on_disconnect(bus, false);
+    // The signals the accessibility thread listens to for the focus.
+    for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'",
+                             "type='signal',interface='org.a11y.atspi.Event.Focus'",
+                             "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'"})
+        dbus_bus_add_match(bus, rule, nullptr);
+    dbus_connection_flush(bus);
+    while (dbus_connection_read_write(bus, -1)) {
+        while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+            const double now = hostUptimeSeconds();
+            if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_SIGNAL) {
+                const char* sender = dbus_message_get_sender(message);
+                const char* path = dbus_message_get_path(message);
+                const bool stateChange = dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "StateChanged");
+                if (sender && path && (!stateChange || gainsFocus(message)))
+                    stamps->note(sender, path, now);
+            }
+            dbus_message_unref(message);
+        }
+    }
+    Logger("Accessibility").notice("the accessibility bus closed: focus signals are timed when handled");
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+}
+
+} // namespace
+
+void FocusSignalStamps::note(const std::string& sender, const std::string& path, double time)
+{
+    std::lock_guard lock(mutex_);
+    stamps_.push_back({sender, path, time});
+    while (stamps_.size() > kMostStamps)
+        stamps_.pop_front();
+}
+
+double FocusSignalStamps::arrival(const std::string& sender, const std::string& path, double handled, double maxAge)
+{
+    std::lock_guard lock(mutex_);
+    // Stamps too old to belong to any signal still to be handled go.
+    while (!stamps_.empty() && stamps_.front().time < handled - maxAge)
+        stamps_.pop_front();
+    const auto it = std::find_if(stamps_.begin(), stamps_.end(), [&](const Stamp& stamp) {
+        return stamp.time <= handled && stamp.sender == sender && stamp.path == path;
+    });
+    if (it == stamps_.end())
+        return handled;
+    const double time = it->time;
+    stamps_.erase(it);
+    return time;
+}
+
+double FocusSignalStamps::latest()
+{
+    std::lock_guard lock(mutex_);
+    return stamps_.empty() ? -1 : stamps_.back().time;
+}
+
+FocusSignalStamps& focusSignalStamps()
+{
+    // Never destroyed: the watch may be waiting on the bus when the process ends.
+    static FocusSignalStamps* stamps = [] {
+        auto* made = new FocusSignalStamps;
+        std::thread(watch, made).detach();
+        return made;
+    }();
+    return *stamps;
+}
+
+} // namespace quorva

@@ -1,0 +1,75 @@
+// Which arrival time a focus signal handled late gets.
+
+#include "platform/FocusSignalStamps.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quorva {
+namespace {
+
+struct StampedSignal {
+    const char* sender;
+    const char* path;
+    double time;
+};
+
+struct ArrivalCase {
+    const char* name;
+    std::vector<StampedSignal> stamped;
+    StampedSignal handled; // the signal being handled, and when
+    double expected;
+    double latestAfter; // the latest stamp left once it was handled (-1: none)
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FocusSignalArrival : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(FocusSignalArrival, HandledSignalTakesTheStampOfItsArrival)
+{
+    const ArrivalCase& c = GetParam();
+    FocusSignalStamps stamps;
+    for (const auto& s : c.stamped)
+        stamps.note(s.sender, s.path, s.time);
+    EXPECT_DOUBLE_EQ(stamps.arrival(c.handled.sender, c.handled.path, c.handled.time), c.expected);
+    EXPECT_DOUBLE_EQ(stamps.latest(), c.latestAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusSignalArrival,
+    ::testing::Values(
+        ArrivalCase{"StampOfTheSameObjectIsUsed", {{":1.5", "/a/1", 10.0}}, {":1.5", "/a/1", 11.5}, 10.0, -1},
+        ArrivalCase{"NoStampKeepsTheHandlingTime", {}, {":1.5", "/a/1", 11.5}, 11.5, -1},
+        ArrivalCase{"AnotherObjectsStampIsNotUsed", {{":1.5", "/a/2", 10.0}}, {":1.5", "/a/1", 11.5}, 11.5, 10.0},
+        ArrivalCase{"AnotherApplicationsStampIsNotUsed", {{":1.6", "/a/1", 10.0}}, {":1.5", "/a/1", 11.5}, 11.5, 10.0},
+        ArrivalCase{"StampAfterTheHandlingBelongsToALaterSignal", {{":1.5", "/a/1", 12.0}}, {":1.5", "/a/1", 11.5},
+                    11.5, 12.0},
+        ArrivalCase{"StampTooOldToBelongToItIsDropped", {{":1.5", "/a/1", 4.0}}, {":1.5", "/a/1", 11.5}, 11.5, -1},
+        ArrivalCase{"TheEarliestOfTwoIsUsedTheOtherKept",
+                    {{":1.5", "/a/1", 10.0}, {":1.5", "/a/1", 10.5}},
+                    {":1.5", "/a/1", 11.5},
+                    10.0,
+                    10.5}),
+    [](const ::testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
+
+// Each stamp is used once: the second of two signals about the same object
+// gets the second arrival.
+TEST(FocusSignalStamps, EachStampIsUsedOnce)
+{
+    FocusSignalStamps stamps;
+    stamps.note(":1.5", "/a/1", 10.0);
+    stamps.note(":1.5", "/a/1", 10.2);
+    EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 10.0);
+    EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 10.2);
+    EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 11.0);
+}
+
+} // namespace
+} // namespace quorva
