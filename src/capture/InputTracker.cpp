@@ -44,6 +44,30 @@ std::string bullets(const std::string& typed)
     return out;
 }
 
+// A press whose own look-up found nothing, only a window, or a window that
+// was not under the pointer when it came to rest there (a pop-up the press
+// opened, a dialog the click closed before the look-up ran) takes what the
+// rest look-up found. A look-up in another window than the rest's, with
+// nothing found at rest, describes what the press never touched: none.
+void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t restNumber, std::uint32_t window)
+{
+    auto rest = resolved.rest(restNumber);
+    if (!rest || resolved.source(index) == "focus")
+        return;
+    const auto found = resolved.element(index);
+    const bool nothing = !found || !found->role || *found->role == "AXWindow";
+    const bool windowChanged = rest->window != 0 && window != rest->window;
+    if (!nothing && !windowChanged)
+        return;
+    if (rest->element) {
+        resolved.store(index, std::move(*rest->element));
+        resolved.storeSource(index, "rest");
+    } else if (windowChanged && found) {
+        resolved.forget(index);
+        resolved.storeSource(index, "none");
+    }
+}
+
 bool isPasswordField(const UIElementInfo& element)
 {
     if (element.subrole == "AXSecureTextField")
@@ -186,11 +210,49 @@ void InputTracker::append(TimelineEvent event)
     events_.push_back(std::move(event));
 }
 
+void InputTracker::lookUpRest()
+{
+    const std::size_t rest = restCount_++;
+    rest_ = rest;
+    restPoint_ = rawMovePoint_;
+    inspectorQueue_->async([rest, x = rawMovePoint_.x, y = rawMovePoint_.y, inspector = inspector_, resolved = resolved_,
+                            windowIDAt = deps_.windowIDAt, delay = lookupDelay_,
+                            queued = std::chrono::steady_clock::now()] {
+        // How far behind the look-up thread runs: focus changes are heard as late.
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
+        if (waited > delay->load())
+            delay->store(waited);
+        ResolvedElements::Rest found;
+        found.window = windowIDAt ? windowIDAt(x, y) : 0;
+        found.element = inspector->elementAt(x, y);
+        resolved->storeRest(rest, std::move(found));
+    });
+}
+
 void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused)
 {
     const std::size_t index = events_.size();
     const bool press = event.kind == TimelineEvent::Kind::down;
     const double time = event.time;
+    // The rest look-up of the same spot: a hover there is what it found, and
+    // a press there may need it (see takeRestElement).
+    std::optional<std::size_t> rest;
+    if (rest_ && !focused && std::abs(restPoint_.x - x) <= 1 && std::abs(restPoint_.y - y) <= 1)
+        rest = rest_;
+    const bool hover = event.kind == TimelineEvent::Kind::hover && event.gesture == HoverGesture::rest;
+    if (hover && rest) {
+        append(std::move(event));
+        inspectorQueue_->async([index, rest = *rest, resolved = resolved_] {
+            auto found = resolved->rest(rest);
+            const bool known = found && found->element;
+            resolved->storeSource(index, known ? "lookup" : "none");
+            if (known)
+                resolved->store(index, std::move(*found->element));
+        });
+        return;
+    }
+    if (!press)
+        rest.reset();
     append(std::move(event));
     // The look-up, and the window-list description used when element look-ups
     // are not possible, run on the queue: neither may hold up this thread.
@@ -201,7 +263,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                             start = options_.startUptime, windows = deps_.windowList,
                             bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
                             delay = lookupDelay_, queued = std::chrono::steady_clock::now(),
-                            service = deps_.accessibility, terminal = terminal_] {
+                            service = deps_.accessibility, terminal = terminal_, rest, windowIDAt = deps_.windowIDAt] {
         // How far behind the look-up thread runs: focus changes are heard as late.
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
         if (waited > delay->load())
@@ -209,7 +271,10 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         std::optional<UIElementInfo> fallback;
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
+        const std::uint32_t window = rest && windowIDAt ? windowIDAt(x, y) : 0;
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
+        if (rest)
+            takeRestElement(*resolved, index, *rest, window);
         if (press && knowable->load() == 1) {
             // Read once the toolkit has handled the press, not before.
             const double wait = start + time + kFocusSettle - clock->now();
@@ -267,6 +332,7 @@ void InputTracker::handle(const RawInputEvent& event)
     }
     case RawInputEvent::Type::mouseUp: {
         buttonsDown_ = std::max(buttonsDown_ - 1, 0);
+        rest_.reset(); // a rest serves the one press after it
         TimelineEvent up;
         up.kind = TimelineEvent::Kind::up;
         up.time = now;
@@ -278,12 +344,15 @@ void InputTracker::handle(const RawInputEvent& event)
         break;
     }
     case RawInputEvent::Type::mouseMoved:
+        if (rest_ && (event.x != restPoint_.x || event.y != restPoint_.y))
+            rest_.reset();
         rawMoveTime_ = now;
         rawMovePoint_ = {event.x, event.y};
         hoverPending_ = true;
         moveRule(event, now, location);
         break;
     case RawInputEvent::Type::mouseDragged:
+        rest_.reset();
         if (event.button == MouseButton::left && dragDownIndex_) {
             const PointerPoint point{event.x, event.y};
             if (dragPath_.empty()
@@ -388,10 +457,12 @@ void InputTracker::checkHover()
     if (stopped_ || !hoverPending_ || buttonsDown_ != 0)
         return;
     const double now = clock_.now() - options_.startUptime;
+    const NormalizedPoint point = normalized(rawMovePoint_.x, rawMovePoint_.y);
+    if (!rest_ && now - rawMoveTime_ >= kLookupRest && insideUnit(point))
+        lookUpRest();
     if (now - rawMoveTime_ < restDelay_)
         return;
     hoverPending_ = false;
-    const NormalizedPoint point = normalized(rawMovePoint_.x, rawMovePoint_.y);
     if (!insideUnit(point))
         return;
     TimelineEvent hover;
@@ -471,13 +542,20 @@ void InputTracker::resolveMenuClicks()
         const std::string role = event.element ? event.element->role.value_or("") : "";
         if (role == "AXMenuItem" || role == "AXMenuBarItem")
             continue;
+        // The control the pointer rested on before the press opened its list.
+        if (event.elementSource == "rest" && event.element && event.element->opensPopup.value_or(false))
+            continue;
         // A right press may open a context menu whose first item lies under
         // the pointer: only a left press waits for a late highlight. A press
         // on a control that opens a list under the pointer was not on a
         // pop-up when pressed, and keeps what the look-up found.
         const bool onPopup = std::find(pressesOnPopups_.begin(), pressesOnPopups_.end(), index) != pressesOnPopups_.end();
         const bool onlyAWindow = (role.empty() || role == "AXWindow" || onPopup) && event.button == MouseButton::left;
-        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1)) {
+        // A press nothing was found for may have chosen from a list whose
+        // options have no box (Firefox leaves its open drop-down lists out of
+        // the tree): the option highlighted is the choice.
+        const bool nothingFound = !event.element && event.button == MouseButton::left;
+        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound)) {
             event.element = std::move(item);
             event.elementSource = "focus";
         }
@@ -676,6 +754,7 @@ std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& o
     deps.recordingShortcut = [] { return KeyClassifier::savedRecordingShortcut(UserDefaults::standard()); };
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
+    deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
     if (qGuiApp)

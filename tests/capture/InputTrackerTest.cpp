@@ -265,6 +265,92 @@ TEST_F(InputTrackerTest, RestHoverOnceAfterTheDelay)
     EXPECT_EQ(events[1].element->title, "Help");
 }
 
+// The element under a resting pointer stands in for a press at the same
+// spot whose own look-up comes too late: the dialog its click closed, the
+// pop-up its press opened. The X window under the point tells a window that
+// came or went; the application changes when the click's look-up asks.
+TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
+{
+    struct Case {
+        const char* name;
+        bool moveAfterRest;      // the pointer moved off the control after resting
+        bool windowChanges;      // another X window is under the point at the click's look-up
+        const char* clickFinds;  // what the click's own look-up finds (none: nothing)
+        const char* stored;      // title stored for the press (none: no element)
+        const char* source;
+    };
+    const Case cases[] = {
+        {"dialog closed before the look-up", false, true, nullptr, "OK", "rest"},
+        {"pop-up opened by the press", false, true, "Medium", "Size", "rest"},
+        {"nothing found in the same window", false, false, nullptr, "OK", "rest"},
+        {"same window, found by the look-up", false, false, "Cancel", "Cancel", "lookup"},
+        {"pointer moved after the rest", true, true, nullptr, nullptr, "none"},
+        {"nothing at rest, another window at the press", false, true, "Beneath", nullptr, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        const bool nothingAtRest = std::string(c.name).starts_with("nothing at rest");
+        if (!nothingAtRest)
+            element("AXButton", {90, 90, 40, 20}, 42, "org.example.app",
+                    {{"AXTitle", std::string(c.stored && std::string(c.source) == "rest" ? c.stored : "OK")}});
+        std::shared_ptr<FakeElement> later;
+        if (c.clickFinds)
+            later = makeElement(std::string(c.clickFinds) == "Medium" ? "AXMenuItem" : "AXButton", ScreenRect{90, 90, 40, 20},
+                                {{"AXTitle", c.clickFinds}});
+        int windowCalls = 0;
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        // Asked on the look-up queue: first by the rest's look-up, then by the
+        // click's, just before it reads the point: the screen changes then.
+        deps.windowIDAt = [&, later](double, double) -> std::uint32_t {
+            if (++windowCalls == 1)
+                return 5;
+            accessibility->hits.clear();
+            if (later)
+                accessibility->hits.emplace_back(ScreenRect{90, 90, 40, 20}, later);
+            return c.windowChanges ? 9 : 5;
+        };
+        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kStart + 1.4;
+        tracker.checkHover(); // the rest's look-up, and its hover
+        const double x = c.moveAfterRest ? 140 : 100;
+        if (c.moveAfterRest)
+            tracker.handle(mouse(Type::mouseMoved, 1.45, x, 100));
+        tracker.handle(mouse(Type::mouseDown, 1.5, x, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.5, x, 100));
+        const auto downs = [&] {
+            std::vector<TimelineEvent> out;
+            for (const auto& e : tracker.stop())
+                if (e.kind == Kind::down)
+                    out.push_back(e);
+            return out;
+        }();
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].elementSource, c.source);
+        if (c.stored) {
+            ASSERT_TRUE(downs[0].element);
+            EXPECT_EQ(downs[0].element->title, c.stored);
+        } else {
+            EXPECT_FALSE(downs[0].element);
+        }
+        // One look-up served the hover too: it names what the pointer rested on.
+        const auto hover = std::find_if(tracker.events().begin(), tracker.events().end(),
+                                        [](const TimelineEvent& e) { return e.kind == Kind::hover; });
+        ASSERT_NE(hover, tracker.events().end());
+        if (!nothingAtRest) {
+            ASSERT_TRUE(hover->element);
+            EXPECT_EQ(hover->element->role, "AXButton");
+        }
+    }
+}
+
 TEST_F(InputTrackerTest, NoRestHoverWhileAButtonIsHeldOrOutsideTheDisplay)
 {
     auto tracker = makeTracker();
