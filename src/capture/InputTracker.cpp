@@ -44,11 +44,25 @@ std::string bullets(const std::string& typed)
     return out;
 }
 
+// Whether two reads of a control stand for the same one: same role, same box.
+bool sameControl(const UIElementInfo& a, const UIElementInfo& b)
+{
+    constexpr double kSameBox = 0.002; // of the display: a pixel or two
+    if (!a.role || a.role != b.role || !a.frame || !b.frame)
+        return false;
+    return std::abs(a.frame->x - b.frame->x) <= kSameBox && std::abs(a.frame->y - b.frame->y) <= kSameBox
+           && std::abs(a.frame->width - b.frame->width) <= kSameBox
+           && std::abs(a.frame->height - b.frame->height) <= kSameBox;
+}
+
 // A press whose own look-up found nothing, only a window, or a window that
 // was not under the pointer when it came to rest there (a pop-up the press
 // opened, a dialog the click closed before the look-up ran) takes what the
-// rest look-up found. A look-up in another window than the rest's, with
-// nothing found at rest, describes what the press never touched: none.
+// rest look-up found. So does a list's opener the press renamed before its
+// look-up read it (it shows the choice made from the list it opened): read
+// at rest, it is named as it was when pressed. A look-up in another window
+// than the rest's, with nothing found at rest, describes what the press
+// never touched: none.
 void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t restNumber, std::uint32_t window)
 {
     auto rest = resolved.rest(restNumber);
@@ -57,7 +71,9 @@ void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t 
     const auto found = resolved.element(index);
     const bool nothing = !found || !found->role || *found->role == "AXWindow";
     const bool windowChanged = rest->window != 0 && window != rest->window;
-    if (!nothing && !windowChanged)
+    const bool renamed = found && rest->element && found->role == "AXPopUpButton" && sameControl(*found, *rest->element)
+                         && found->title != rest->element->title;
+    if (!nothing && !windowChanged && !renamed)
         return;
     if (rest->element) {
         resolved.store(index, std::move(*rest->element));
@@ -253,6 +269,8 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
     }
     if (!press)
         rest.reset();
+    if (rest)
+        pressRests_[index] = *rest;
     append(std::move(event));
     // The look-up, and the window-list description used when element look-ups
     // are not possible, run on the queue: neither may hold up this thread.
@@ -272,6 +290,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
         const std::uint32_t window = rest && windowIDAt ? windowIDAt(x, y) : 0;
+        resolved->storeReadTime(index, clock->now() - start);
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
         if (rest)
             takeRestElement(*resolved, index, *rest, window);
@@ -513,12 +532,43 @@ std::vector<TimelineEvent> InputTracker::stop()
             if (index < events_.size())
                 events_[index].elementSource = std::move(source);
         }
+        preferReadsAtRest();
         resolveMenuClicks();
         resolveKeys();
         maskPrivateTyping(events_);
     }
     const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
     return filterOwnAndForeignEvents(events_, own, options_.onlyBundleID);
+}
+
+void InputTracker::preferReadsAtRest()
+{
+    // A look-up that read the point only once the button was up may see what
+    // the click made there (a popover slid to its submenu, a page that went
+    // on, a list that closed): the control read under the resting pointer
+    // before the press, at the same spot, is the one pressed. The same
+    // control read again keeps the later read (its state after the click).
+    for (const auto& [index, restNumber] : pressRests_) {
+        if (index >= events_.size())
+            continue;
+        TimelineEvent& press = events_[index];
+        if (press.elementSource == "rest" || press.elementSource == "focus")
+            continue;
+        const auto up = std::find_if(events_.begin() + static_cast<std::ptrdiff_t>(index) + 1, events_.end(),
+                                     [&press](const TimelineEvent& e) {
+                                         return e.kind == TimelineEvent::Kind::up && e.button == press.button;
+                                     });
+        const auto readAt = resolved_->readTime(index);
+        if (up == events_.end() || !readAt || *readAt <= up->time)
+            continue;
+        auto rest = resolved_->rest(restNumber);
+        if (!rest || !rest->element || !rest->element->role || *rest->element->role == "AXWindow")
+            continue;
+        if (press.element && sameControl(*press.element, *rest->element))
+            continue;
+        press.element = std::move(*rest->element);
+        press.elementSource = "rest";
+    }
 }
 
 void InputTracker::resolveMenuClicks()

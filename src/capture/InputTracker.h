@@ -18,6 +18,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,7 @@ private:
     void append(TimelineEvent event);
     void appendWithLookup(TimelineEvent event, double x, double y, bool focused);
     void lookUpRest();
+    void preferReadsAtRest();
     void moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location);
     void finishDrag(double upTime);
     void deliverPending();
@@ -153,6 +155,8 @@ private:
     std::optional<std::size_t> rest_;
     PointerPoint restPoint_;
     std::size_t restCount_ = 0;
+    // The rest look-up of the spot each press was made at, by event index.
+    std::map<std::size_t, std::size_t> pressRests_;
 
     // Hand-over from the input source's thread.
     std::mutex pendingMutex_;

@@ -81,8 +81,23 @@ public:
         return std::nullopt;
     }
 
+    // When a look-up began to read the point, on the recording clock.
+    void storeReadTime(std::size_t index, double time)
+    {
+        std::lock_guard lock(mutex_);
+        readTimes_[index] = time;
+    }
+    std::optional<double> readTime(std::size_t index) const
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = readTimes_.find(index); it != readTimes_.end())
+            return it->second;
+        return std::nullopt;
+    }
+
 private:
     mutable std::mutex mutex_;
+    std::map<std::size_t, double> readTimes_;
     std::map<std::size_t, Rest> rests_;
     std::map<std::size_t, UIElementInfo> elements_;
     std::map<std::size_t, std::string> sources_;

@@ -351,6 +351,118 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
     }
 }
 
+// A list's opener shows the choice once it is made: a look-up that reads it
+// only then (behind a busy look-up thread) names the press after the choice.
+// Read at rest, it is named as it was pressed; another control at the spot
+// keeps what the click's own look-up found.
+TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
+{
+    struct Case {
+        const char* name;
+        const char* role;      // of both reads
+        ScreenRect clickBox;   // where the click's look-up finds its control
+        const char* stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"opener renamed by the choice", "AXPopUpButton", {90, 90, 40, 20}, "Fusion", "rest"},
+        {"another control at the spot", "AXPopUpButton", {80, 85, 90, 30}, "Windows", "lookup"},
+        {"a button renamed by its click", "AXButton", {90, 90, 40, 20}, "Windows", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element(c.role, {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Fusion"}});
+        auto later = makeElement(c.role, c.clickBox, {{"AXTitle", "Windows"}});
+        later->pid = 42;
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        int windowCalls = 0;
+        deps.windowIDAt = [&, later, box = c.clickBox](double, double) -> std::uint32_t {
+            if (++windowCalls > 1) {
+                accessibility->hits.clear();
+                accessibility->hits.emplace_back(box, later);
+            }
+            return 5;
+        };
+        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kStart + 1.4;
+        tracker.checkHover();
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
+        std::optional<TimelineEvent> down;
+        for (const auto& e : tracker.stop())
+            if (e.kind == Kind::down)
+                down = e;
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, c.source);
+    }
+}
+
+// A look-up that reads the point only once the button is up (behind a busy
+// look-up thread) may find what the click made there: GTK slides a popover
+// to the submenu its item opens. The control the pointer rested on is the
+// one pressed; a look-up before the release, or the same control read
+// again, keeps what the look-up found.
+TEST_F(InputTrackerTest, LookupAfterTheReleaseGivesWayToTheRestRead)
+{
+    struct Case {
+        const char* name;
+        double readAt;        // when the click's look-up reads the point (down 1.5, up 1.6)
+        ScreenRect clickBox;  // where the control it finds lies
+        const char* stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"popover slid to its submenu", 1.8, {80, 95, 120, 20}, "Dessert", "rest"},
+        {"read while the button was held", 1.55, {80, 95, 120, 20}, "Banana Sundae", "lookup"},
+        {"same control read after the release", 1.8, {90, 90, 40, 20}, "Banana Sundae", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element("AXMenuItem", {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Dessert"}});
+        auto later = makeElement("AXMenuItem", c.clickBox, {{"AXTitle", "Banana Sundae"}});
+        later->pid = 42;
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        int windowCalls = 0;
+        deps.windowIDAt = [&, later, box = c.clickBox](double, double) -> std::uint32_t {
+            if (++windowCalls > 1) {
+                accessibility->hits.clear();
+                accessibility->hits.emplace_back(box, later);
+            }
+            return 5;
+        };
+        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kStart + 1.4;
+        tracker.checkHover();
+        clock.value = kStart + c.readAt;
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
+        std::optional<TimelineEvent> down;
+        for (const auto& e : tracker.stop())
+            if (e.kind == Kind::down)
+                down = e;
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, c.source);
+    }
+}
+
 TEST_F(InputTrackerTest, NoRestHoverWhileAButtonIsHeldOrOutsideTheDisplay)
 {
     auto tracker = makeTracker();
