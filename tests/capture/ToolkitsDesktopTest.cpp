@@ -1,11 +1,16 @@
-// Clicks on controls whose window changes under the pointer: a GTK 3 dialog
-// whose OK button closes it before a look-up after the click could read it,
-// and a page's drop-down list in Chromium, shown as a window of its own. Each
-// is driven at a person's pace (the button held) and with instant clicks
-// (xdotool click), and the element stored for every click is checked.
+// Clicks recorded on toolkits beyond GTK 3 and the test window: a GTK 4
+// calculator whose window stands away from the screen's corner (GTK 4 answers
+// positions relative to its window), a GTK 3 dialog whose OK button closes it
+// before a look-up after the click could read it, a page's drop-down list in
+// Firefox ESR and in Chromium (each shows the open list as a window of its
+// own), and Qt 5's and Qt 6's configuration tools, whose open lists are
+// pop-ups the accessibility tree leaves out. Each is driven at a person's
+// pace (the button held) and with instant clicks (xdotool click), and the
+// element stored for every click is checked.
 
 #include "ThirdPartyDesktop.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +27,26 @@ namespace quorva {
 namespace {
 
 using namespace desktoptest;
+
+// The X geometry (root position and size) of a window, by xdotool.
+std::optional<ScreenRect> toolkitWindowGeometry(const QString& windowId)
+{
+    QString shell;
+    if (!xdotool({"getwindowgeometry", "--shell", windowId}, &shell))
+        return std::nullopt;
+    ScreenRect box;
+    for (const QString& line : shell.split('\n')) {
+        if (line.startsWith("X="))
+            box.x = line.mid(2).toInt();
+        else if (line.startsWith("Y="))
+            box.y = line.mid(2).toInt();
+        else if (line.startsWith("WIDTH="))
+            box.width = line.mid(6).toInt();
+        else if (line.startsWith("HEIGHT="))
+            box.height = line.mid(7).toInt();
+    }
+    return box;
+}
 
 // Clicks the centre of `box`. The pointer rests on it first, as a person's
 // eyes find a control before the hand presses (the rest is seen: its hover
@@ -107,7 +132,92 @@ constexpr const char* kOrderForm = R"(<!doctype html><html><head><meta charset="
 <p><label><input type="checkbox" id="gift"> Gift wrap</label></p>
 <p><button type="submit">Send order</button></p></form></body></html>)";
 
-class Toolkits : public ThirdPartyApps {};
+class Toolkits : public ThirdPartyApps {
+public:
+    using ThirdPartyApps::start;
+};
+
+// gnome-calculator (GTK 4.8): 7 × 8 = typed on its keypad, its window moved
+// to the middle of the screen. Every press is stored with its button.
+TEST_P(Toolkits, Gtk4CalculatorKeypadAwayFromTheCorner)
+{
+    if (QStandardPaths::findExecutable("gnome-calculator").isEmpty())
+        GTEST_SKIP() << "gnome-calculator is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Gtk4CalculatorKeypadAwayFromTheCorner/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    start("gnome-calculator", {}, home.path());
+    const QString windowId = waitForWindow({"--onlyvisible", "--name", "^Calculator$"});
+    ASSERT_FALSE(windowId.isEmpty()) << "the calculator showed no window";
+    ASSERT_TRUE(waitForElement("gnome-calculator", "push button", "7 7", 0, true)) << "the calculator showed no keypad";
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", windowId, "347", "163"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
+    std::optional<ScreenRect> client;
+    ASSERT_TRUE(waitFor([&] { return (client = toolkitWindowGeometry(windowId)) && client->x > 100 && client->y > 100; },
+                        60000))
+        << "the calculator's window did not move away from the corner";
+    // GTK 4 gives every box relative to its window, drawn centred in the X
+    // window inside the margin of its border: the screen box of a key is
+    // worked out here from the X geometry, and the calculator's display
+    // confirms below that the keys pressed were the ones meant.
+    const auto window = frameOf("gnome-calculator", "frame", "Calculator");
+    ASSERT_TRUE(window);
+    ASSERT_LE(window->width, client->width);
+    const double left = client->x + std::floor((client->width - window->width) / 2);
+    const double top = client->y + std::floor((client->height - window->height) / 2);
+    struct Key {
+        const char* atspiName;
+        const char* label;
+    };
+    const Key keys[] = {{"7 7", "7"}, {"× ×", "×"}, {"8 8", "8"}, {"= =", "="}};
+    std::vector<ScreenRect> boxes;
+    for (const Key& key : keys) {
+        const auto box = frameOf("gnome-calculator", "push button", key.atspiName, 0, nullptr, true);
+        ASSERT_TRUE(box) << "no key " << key.label;
+        boxes.push_back({left + box->x, top + box->y, box->width, box->height});
+    }
+    pump(500);
+
+    const bool person = GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    std::string display;
+    const char* shown[] = {"7", "7×", "7×8", "56"};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        ASSERT_TRUE(clickAt(*tracker, boxes[i], person));
+        // The next key waits until the calculator took this one.
+        ASSERT_TRUE(waitFor([&] {
+            return frameOf("gnome-calculator", "text", "GtkSourceView", 0, &display, true) && display == shown[i];
+        }, 60000)) << "the calculator shows \"" << display << "\" after " << keys[i].label << ": the click missed its key";
+    }
+    pump(300);
+    const auto events = tracker->stop();
+
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), std::size(keys));
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(keys[i].label);
+        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
+        EXPECT_EQ(downs[i].element->role, "AXButton");
+        // GTK 4.8 names a key by its label and its text: "7 7".
+        EXPECT_EQ(downs[i].element->title, keys[i].atspiName);
+        // Its desktop file's name, or its window class where the file is not found.
+        const std::string app = downs[i].element->appName.value_or("");
+        EXPECT_TRUE(app == "Calculator" || app == "gnome-calculator") << app;
+        ASSERT_TRUE(downs[i].element->frame);
+        EXPECT_GT(downs[i].element->frame->x, 0.2) << "the key's frame was stored relative to its window";
+        const std::string source = downs[i].elementSource.value_or("");
+        EXPECT_TRUE(source == "lookup" || source == "rest") << source;
+    }
+}
 
 // zenity's information dialog (GTK 3): its OK button closes the dialog on the
 // click. An instant click closes it before the look-up runs; the element the
@@ -249,6 +359,38 @@ void recordOrderForm(Toolkits& test, const Browser& browser, const std::function
     expectNowhere(secret, texts);
 }
 
+// Firefox ESR opens its drop-down list on the press, as a pop-up window its
+// accessibility tree leaves out (its options have no box): the option chosen
+// is the one it highlighted under the pointer.
+TEST_P(Toolkits, FirefoxFormEveryControl)
+{
+    if (QStandardPaths::findExecutable("firefox-esr").isEmpty())
+        GTEST_SKIP() << "firefox-esr is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.FirefoxFormEveryControl/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + "/profile");
+    QFile prefs(home.path() + "/profile/user.js");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write(R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("app.update.enabled", false);
+user_pref("signon.rememberSignons", false);
+)");
+    prefs.close();
+    qputenv("GNOME_ACCESSIBILITY", "1");
+    recordOrderForm(*this, Browser{"firefox-esr", "Firefox"}, [&](const QString& address) {
+        start("firefox-esr", {"--no-remote", "--new-instance", "--profile", home.path() + "/profile", address}, home.path());
+    });
+}
+
 // Chromium shows its open list as a top-level window without children; the
 // options stay in the page beside the one that has the focus.
 TEST_P(Toolkits, ChromiumFormEveryControl)
@@ -270,6 +412,91 @@ TEST_P(Toolkits, ChromiumFormEveryControl)
                            address},
               home.path());
     });
+}
+
+// A Qt configuration tool (qt5ct, qt6ct): two radio buttons and a choice
+// from its style list. Qt shows an open list as a pop-up window the
+// accessibility tree leaves out, its options under the list's opener, the
+// one under the pointer focused.
+void recordQtConfigurationTool(Toolkits& test, const char* program, const char* windowTitle)
+{
+    QTemporaryDir home;
+    test.start(program, {}, home.path());
+    const QString windowId = waitForWindow({"--onlyvisible", "--name", QString("^") + windowTitle + "$"});
+    ASSERT_FALSE(windowId.isEmpty()) << program << " showed no window";
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
+    const auto custom = waitForElement(program, "radio button", "Custom");
+    const auto standard = waitForElement(program, "radio button", "Default");
+    const auto style = waitForElement(program, "combo box", "Fusion");
+    ASSERT_TRUE(custom && standard && style) << program << " did not show its appearance page";
+    pump(500);
+
+    const bool person = test.GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    ASSERT_TRUE(clickAt(*tracker, *custom, person));
+    pump(300);
+    ASSERT_TRUE(clickAt(*tracker, *style, person));
+    const auto option = waitForElement(program, "list item", "Windows");
+    ASSERT_TRUE(option) << "the style list did not open";
+    pump(person ? 500 : 200);
+    ASSERT_TRUE(clickAt(*tracker, *option, person));
+    ASSERT_TRUE(waitForElement(program, "combo box", "Windows")) << "the choice did not reach the list";
+    pump(500);
+    // The style chosen lays the window out anew: the button is found again.
+    const auto standardNow = waitForElement(program, "radio button", "Default");
+    ASSERT_TRUE(standardNow);
+    ASSERT_TRUE(clickAt(*tracker, *standardNow, person));
+    pump(500);
+    const auto events = tracker->stop();
+
+    struct Expected {
+        const char* role;
+        const char* title;
+    };
+    const Expected expected[] = {
+        {"AXRadioButton", "Custom"}, {"AXPopUpButton", "Fusion"}, {"AXListItem", "Windows"}, {"AXRadioButton", "Default"}};
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), std::size(expected));
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
+        EXPECT_EQ(downs[i].element->role, expected[i].role);
+        EXPECT_EQ(downs[i].element->title, expected[i].title);
+    }
+    EXPECT_EQ(downs[2].element->popupKind, "list");
+    const auto titles = stepTitles(events);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Choose “Windows”"), titles.end()) << "no step chooses from the list";
+}
+
+TEST_P(Toolkits, Qt5RadioButtonsAndAListChoice)
+{
+    if (QStandardPaths::findExecutable("qt5ct").isEmpty())
+        GTEST_SKIP() << "qt5ct is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Qt5RadioButtonsAndAListChoice/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    recordQtConfigurationTool(*this, "qt5ct", "Qt5 Configuration Tool");
+}
+
+TEST_P(Toolkits, Qt6RadioButtonsAndAListChoice)
+{
+    if (QStandardPaths::findExecutable("qt6ct").isEmpty())
+        GTEST_SKIP() << "qt6ct is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Qt6RadioButtonsAndAListChoice/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    recordQtConfigurationTool(*this, "qt6ct", "Qt6 Configuration Tool");
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, Toolkits, ::testing::ValuesIn(kSpeeds),
