@@ -1188,6 +1188,10 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             }
         }
     }
+    // An option of a closed drop-down list is not what shows at the point
+    // (Chromium answers a point on a closed list with one of its options):
+    // the list's opener is.
+    current = openerOfClosedList(current);
     // Every answer is checked against the point: an element whose box does
     // not hold it was found in other coordinates (a toolkit answering
     // relative to a window it did not say it was in) or in a window that went
@@ -1206,6 +1210,24 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         checked = std::static_pointer_cast<AtspiElement>(checked->element("AXParent"));
     }
     return nullptr;
+}
+
+std::shared_ptr<AtspiElement> AtspiAccessibility::openerOfClosedList(const std::shared_ptr<AtspiElement>& found)
+{
+    constexpr int kOpenerClimb = 3; // option, its list (or menu), the opener
+    if (!found)
+        return found;
+    const AtspiRole role = found->atspiRole();
+    if (role != ATSPI_ROLE_MENU_ITEM && role != ATSPI_ROLE_LIST_ITEM && role != ATSPI_ROLE_CHECK_MENU_ITEM
+        && role != ATSPI_ROLE_RADIO_MENU_ITEM)
+        return found;
+    auto ancestor = std::static_pointer_cast<AtspiElement>(found->element("AXParent"));
+    for (int level = 0; level < kOpenerClimb && ancestor; ++level) {
+        if (ancestor->atspiRole() == ATSPI_ROLE_COMBO_BOX)
+            return ancestor->hasState(ATSPI_STATE_EXPANDED) ? found : ancestor;
+        ancestor = std::static_pointer_cast<AtspiElement>(ancestor->element("AXParent"));
+    }
+    return found;
 }
 
 bool AtspiAccessibility::childless(const AtspiElement& window)

@@ -55,6 +55,9 @@ private:
     // the option that has the focus; none when the focus is on no option.
     std::shared_ptr<class AtspiElement> focusedOptionAt(std::int64_t processID, double x, double y);
     static bool childless(const class AtspiElement& window);
+    // The opener of a closed drop-down list for one of its options; anything
+    // else as it is.
+    static std::shared_ptr<class AtspiElement> openerOfClosedList(const std::shared_ptr<class AtspiElement>& found);
 
     // The same element placed on the screen: a focused element of an
     // application that answers relative to its window is placed with the
