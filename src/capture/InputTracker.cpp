@@ -290,8 +290,9 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
         const std::uint32_t window = rest && windowIDAt ? windowIDAt(x, y) : 0;
-        resolved->storeReadTime(index, clock->now() - start);
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
+        // The answer holds what the point showed at some moment up to now.
+        resolved->storeReadTime(index, clock->now() - start);
         if (rest)
             takeRestElement(*resolved, index, *rest, window);
         if (press && knowable->load() == 1) {
@@ -543,7 +544,7 @@ std::vector<TimelineEvent> InputTracker::stop()
 
 void InputTracker::preferReadsAtRest()
 {
-    // A look-up that read the point only once the button was up may see what
+    // A look-up that answered only once the button was up may see what
     // the click made there (a popover slid to its submenu, a page that went
     // on, a list that closed): the control read under the resting pointer
     // before the press, at the same spot, is the one pressed. The same

@@ -81,7 +81,7 @@ public:
         return std::nullopt;
     }
 
-    // When a look-up began to read the point, on the recording clock.
+    // When a look-up had its answer, on the recording clock.
     void storeReadTime(std::size_t index, double time)
     {
         std::lock_guard lock(mutex_);
