@@ -1,16 +1,19 @@
 // Element look-up latency per click and the delay from a focus change to its
-// event, on real applications from Debian (FeatherPad, Qt; gtk3-widget-factory,
-// GTK 3; a form on a local page in Chromium), over AT-SPI. A timed tool run,
-// inside a private desktop:
+// event, on real applications from Debian (FeatherPad, Qt 5; qt6ct, Qt 6;
+// gtk3-widget-factory, GTK 3; gnome-calculator, GTK 4, its window away from the
+// screen's corner; a form on a local page in Chromium and in Firefox ESR),
+// over AT-SPI. A timed tool run, inside a private desktop:
 //
 //   /work/wt/desktop-run build/bench/capture_elements [rounds]
 //
 // Prints per application: look-ups (median and slowest, in ms, how many found
 // nothing and, for points taken from a named element, how many found another
-// element) at the points a person clicks, and focus changes made with
+// element) at the points a person clicks, both the platform's (the element
+// under the point) and a click's whole (the inspector's description of it), and focus changes made with
 // xdotool (median and slowest delay until the event was heard, and how many
 // were never heard within a second).
 
+#include "capture/ElementInspector.h"
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/UptimeClock.h"
@@ -96,12 +99,12 @@ struct Stats {
     }
 };
 
-// The screen centre of the first showing element with `role` (AT-SPI role
-// name) and `name` in the application named `app`, walking its tree breadth
-// first. On the accessibility thread only.
-std::optional<std::pair<int, int>> centreOf(const std::string& app, const std::string& role, const std::string& name)
+// The box (as the toolkit gives it) of the first showing element with `role`
+// (AT-SPI role name) and `name` in the application named `app`, walking its
+// tree breadth first. On the accessibility thread only.
+std::optional<ScreenRect> boxOf(const std::string& app, const std::string& role, const std::string& name)
 {
-    std::optional<std::pair<int, int>> found;
+    std::optional<ScreenRect> found;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     const int apps = atspi_accessible_get_child_count(desktop, nullptr);
     std::deque<AtspiAccessible*> queue;
@@ -130,7 +133,7 @@ std::optional<std::pair<int, int>> centreOf(const std::string& app, const std::s
                 if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                     if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
                         if (rect->width > 0 && rect->height > 0)
-                            found = std::pair{rect->x + rect->width / 2, rect->y + rect->height / 2};
+                            found = ScreenRect{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
                         g_free(rect);
                     }
                     g_object_unref(component);
@@ -147,6 +150,14 @@ std::optional<std::pair<int, int>> centreOf(const std::string& app, const std::s
     }
     g_object_unref(desktop);
     return found;
+}
+
+std::optional<std::pair<int, int>> centreOf(const std::string& app, const std::string& role, const std::string& name)
+{
+    const auto box = boxOf(app, role, name);
+    if (!box)
+        return std::nullopt;
+    return std::pair{int(box->x + box->width / 2), int(box->y + box->height / 2)};
 }
 
 // Where a click goes: an offset in the window, or the centre of a named element.
@@ -194,7 +205,16 @@ int main(int argc, char** argv)
     const std::string scratch = scratchTemplate;
     std::ofstream(scratch + "/form.html") << R"(<!doctype html><html><head><title>Sign up</title></head>
 <body style="font-size:20px"><p><label>Full name <input style="width:300px"></label></p>
-<p><label>Password <input type="password" style="width:300px"></label></p><p><button>OK</button></p></body></html>)";
+<p><label>Password <input type="password" style="width:300px"></label></p>
+<p><label>Size <select><option>Small</option><option>Medium</option></select></label></p>
+<p><label><input type="checkbox"> Gift wrap</label></p><p><button>OK</button></p></body></html>)";
+    std::filesystem::create_directories(scratch + "/firefox");
+    std::ofstream(scratch + "/firefox/user.js") << R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.aboutwelcome.enabled", false);
+)";
 
     struct App {
         const char* name;
@@ -204,6 +224,9 @@ int main(int argc, char** argv)
         const char* accessibleName = nullptr;  // for targets named by element
         std::vector<std::pair<std::string, std::string>> env = {};
         std::optional<Target> focusFirst = {}; // clicked once so the focus keys have somewhere to go
+        // GTK 4 gives boxes relative to its window (named `windowFrame`), drawn
+        // centred in the X window; the window is moved away from the corner.
+        const char* windowFrame = nullptr;
     };
     const std::vector<App> apps{
         {"FeatherPad (Qt 5)", {"featherpad"}, {{20, 11}, {300, 200}}, {"alt+f", "Escape"}},
@@ -220,10 +243,28 @@ int main(int argc, char** argv)
          "Chromium",
          {{"ACCESSIBILITY_ENABLED", "1"}},
          Target{0, 0, "entry", "Full name"}},
+        {"Firefox ESR page",
+         {"firefox-esr", "--no-remote", "--new-instance", "--profile", scratch + "/firefox", "file://" + scratch + "/form.html"},
+         {{0, 0, "entry", "Full name"}, {0, 0, "combo box", "Size"}, {0, 0, "check box", "Gift wrap"}, {0, 0, "push button", "OK"}},
+         {"Tab", "shift+Tab"},
+         "Firefox",
+         {{"GNOME_ACCESSIBILITY", "1"}},
+         Target{0, 0, "entry", "Full name"}},
+        {"qt6ct (Qt 6)", {"qt6ct"}, {{0, 0, "radio button", "Custom"}, {0, 0, "radio button", "Default"}}, {"Tab", "shift+Tab"},
+         "qt6ct"},
+        {"gnome-calculator (GTK 4)",
+         {"gnome-calculator"},
+         {{0, 0, "push button", "7 7"}, {0, 0, "push button", "× ×"}, {0, 0, "push button", "= ="}},
+         {"Tab", "shift+Tab"},
+         "gnome-calculator",
+         {{"GTK_A11Y", "atspi"}},
+         std::nullopt,
+         "Calculator"},
     };
+    ElementInspector inspector(DisplayBounds{0, 0, 1920, 1080}, service);
     for (const auto& app : apps) {
         const pid_t pid = launch(app.command, app.env);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::seconds(app.accessibleName && std::string(app.accessibleName) == "Firefox" ? 15 : 3));
         char idText[64] = {0};
         FILE* id = popen(("xdotool search --sync --pid " + std::to_string(pid) + " | tail -1").c_str(), "r");
         if (!id || !fgets(idText, sizeof idText, id)) {
@@ -232,9 +273,11 @@ int main(int argc, char** argv)
         }
         pclose(id);
         const std::string window = std::string(idText).substr(0, std::string(idText).find('\n'));
+        if (app.windowFrame)
+            run("xdotool windowmove --sync " + window + " 347 163 >/dev/null 2>&1");
         run("xdotool windowactivate --sync " + window + " >/dev/null 2>&1");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        int wx = 0, wy = 0;
+        int wx = 0, wy = 0, ww = 0, wh = 0;
         FILE* geometry = popen(("xdotool getwindowgeometry --shell " + window).c_str(), "r");
         char line[128];
         while (geometry && fgets(line, sizeof line, geometry)) {
@@ -242,6 +285,16 @@ int main(int argc, char** argv)
                 wx = std::atoi(line + 2);
             if (!std::strncmp(line, "Y=", 2))
                 wy = std::atoi(line + 2);
+            if (!std::strncmp(line, "WIDTH=", 6))
+                ww = std::atoi(line + 6);
+            if (!std::strncmp(line, "HEIGHT=", 7))
+                wh = std::atoi(line + 7);
+        }
+        // Where a window-relative toolkit's boxes start on the screen.
+        std::pair<int, int> origin{0, 0};
+        if (app.windowFrame) {
+            if (const auto frame = onAccessibilityThread([&] { return boxOf(app.accessibleName, "frame", app.windowFrame); }))
+                origin = {wx + (ww - int(frame->width)) / 2, wy + (wh - int(frame->height)) / 2};
         }
         if (geometry)
             pclose(geometry);
@@ -262,7 +315,7 @@ int main(int argc, char** argv)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             if (centre) {
-                points.push_back(*centre);
+                points.emplace_back(centre->first + origin.first, centre->second + origin.second);
                 expected.push_back(target.name);
             } else
                 std::printf("%s: no %s \"%s\" shown\n", app.name, target.role, target.name);
@@ -275,7 +328,7 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
 
-        Stats lookups, focus;
+        Stats lookups, clicks, focus;
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const double x = points[i].first, y = points[i].second;
@@ -294,6 +347,17 @@ int main(int argc, char** argv)
                 lookups.ms.push_back(ms);
                 lookups.missing += found ? 0 : 1;
                 lookups.other += found && !right ? 1 : 0;
+                // What a click costs on the look-up thread: the element, the
+                // one it means and its description (ancestors, sign-in scan).
+                const auto [clickMs, described, named] = onAccessibilityThread([&] {
+                    const double start = hostUptimeSeconds();
+                    const auto info = inspector.elementAt(x, y);
+                    const double took = (hostUptimeSeconds() - start) * 1000;
+                    return std::tuple{took, info.has_value(), info && (!title || info->title == std::optional<std::string>(title))};
+                });
+                clicks.ms.push_back(clickMs);
+                clicks.missing += described ? 0 : 1;
+                clicks.other += described && !named ? 1 : 0;
             }
             for (const auto& key : app.focusKeys) {
                 {
@@ -317,7 +381,8 @@ int main(int argc, char** argv)
             }
         }
         std::printf("%s\n", app.name);
-        lookups.print("element look-up per click");
+        lookups.print("element under the point");
+        clicks.print("element look-up per click");
         focus.print("focus change to its event");
         kill(pid, SIGTERM);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -43,7 +43,7 @@ void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optio
 }
 
 std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location,
-                                                       double heardLate) const
+                                                       double heardLate, bool frameless) const
 {
     constexpr double kHighlightAge = 3.0; // a highlighted item is chosen within seconds
     std::lock_guard lock(mutex_);
@@ -51,9 +51,9 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
         const std::string role = change.element ? change.element->role.value_or("") : "";
         return role == "AXMenuItem" || role == "AXMenuBarItem";
     };
-    auto holds = [&location](const UIElementInfo& item) {
+    auto holds = [&location, frameless](const UIElementInfo& item) {
         if (!item.frame)
-            return false;
+            return frameless;
         const NormalizedRect& f = *item.frame;
         return location.x >= f.x && location.y >= f.y && location.x <= f.x + f.width && location.y <= f.y + f.height;
     };

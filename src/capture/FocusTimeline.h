@@ -64,9 +64,11 @@ public:
     // moment before) and whose frame holds `location`: the item a click there
     // chose, read before its menu closed. The highlight may be heard up to
     // `heardLate` seconds after the press (toolkits report it with the press,
-    // and a busy look-up thread hears it late).
+    // and a busy look-up thread hears it late). With `frameless`, an item
+    // the toolkit gives no box (the options of Firefox's drop-down lists)
+    // counts wherever the press was.
     std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location,
-                                            double heardLate = 0.1) const;
+                                            double heardLate = 0.1, bool frameless = false) const;
 
     // The latest time anything was noted; -1 without any note.
     double lastNote() const;

@@ -45,6 +45,46 @@ std::string bullets(const std::string& typed)
     return out;
 }
 
+// Whether two reads of a control stand for the same one: same role, same box.
+bool sameControl(const UIElementInfo& a, const UIElementInfo& b)
+{
+    constexpr double kSameBox = 0.002; // of the display: a pixel or two
+    if (!a.role || a.role != b.role || !a.frame || !b.frame)
+        return false;
+    return std::abs(a.frame->x - b.frame->x) <= kSameBox && std::abs(a.frame->y - b.frame->y) <= kSameBox
+           && std::abs(a.frame->width - b.frame->width) <= kSameBox
+           && std::abs(a.frame->height - b.frame->height) <= kSameBox;
+}
+
+// A press whose own look-up found nothing, only a window, or a window that
+// was not under the pointer when it came to rest there (a pop-up the press
+// opened, a dialog the click closed before the look-up ran) takes what the
+// rest look-up found. So does a list's opener the press renamed before its
+// look-up read it (it shows the choice made from the list it opened): read
+// at rest, it is named as it was when pressed. A look-up in another window
+// than the rest's, with nothing found at rest, describes what the press
+// never touched: none.
+void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t restNumber, std::uint32_t window)
+{
+    auto rest = resolved.rest(restNumber);
+    if (!rest || resolved.source(index) == "focus")
+        return;
+    const auto found = resolved.element(index);
+    const bool nothing = !found || !found->role || *found->role == "AXWindow";
+    const bool windowChanged = rest->window != 0 && window != rest->window;
+    const bool renamed = found && rest->element && found->role == "AXPopUpButton" && sameControl(*found, *rest->element)
+                         && found->title != rest->element->title;
+    if (!nothing && !windowChanged && !renamed)
+        return;
+    if (rest->element) {
+        resolved.store(index, std::move(*rest->element));
+        resolved.storeSource(index, "rest");
+    } else if (windowChanged && found) {
+        resolved.forget(index);
+        resolved.storeSource(index, "none");
+    }
+}
+
 bool isPasswordField(const UIElementInfo& element)
 {
     if (element.subrole == "AXSecureTextField")
@@ -187,11 +227,51 @@ void InputTracker::append(TimelineEvent event)
     events_.push_back(std::move(event));
 }
 
+void InputTracker::lookUpRest()
+{
+    const std::size_t rest = restCount_++;
+    rest_ = rest;
+    restPoint_ = rawMovePoint_;
+    inspectorQueue_->async([rest, x = rawMovePoint_.x, y = rawMovePoint_.y, inspector = inspector_, resolved = resolved_,
+                            windowIDAt = deps_.windowIDAt, delay = lookupDelay_,
+                            queued = std::chrono::steady_clock::now()] {
+        // How far behind the look-up thread runs: focus changes are heard as late.
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
+        if (waited > delay->load())
+            delay->store(waited);
+        ResolvedElements::Rest found;
+        found.window = windowIDAt ? windowIDAt(x, y) : 0;
+        found.element = inspector->elementAt(x, y);
+        resolved->storeRest(rest, std::move(found));
+    });
+}
+
 void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused)
 {
     const std::size_t index = events_.size();
     const bool press = event.kind == TimelineEvent::Kind::down;
     const double time = event.time;
+    // The rest look-up of the same spot: a hover there is what it found, and
+    // a press there may need it (see takeRestElement).
+    std::optional<std::size_t> rest;
+    if (rest_ && !focused && std::abs(restPoint_.x - x) <= 1 && std::abs(restPoint_.y - y) <= 1)
+        rest = rest_;
+    const bool hover = event.kind == TimelineEvent::Kind::hover && event.gesture == HoverGesture::rest;
+    if (hover && rest) {
+        append(std::move(event));
+        inspectorQueue_->async([index, rest = *rest, resolved = resolved_] {
+            auto found = resolved->rest(rest);
+            const bool known = found && found->element;
+            resolved->storeSource(index, known ? "lookup" : "none");
+            if (known)
+                resolved->store(index, std::move(*found->element));
+        });
+        return;
+    }
+    if (!press)
+        rest.reset();
+    if (rest)
+        pressRests_[index] = *rest;
     append(std::move(event));
     // The look-up, and the window-list description used when element look-ups
     // are not possible, run on the queue: neither may hold up this thread.
@@ -202,7 +282,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                             start = options_.startUptime, windows = deps_.windowList,
                             bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
                             delay = lookupDelay_, queued = std::chrono::steady_clock::now(),
-                            service = deps_.accessibility, terminal = terminal_] {
+                            service = deps_.accessibility, terminal = terminal_, rest, windowIDAt = deps_.windowIDAt] {
         // How far behind the look-up thread runs: focus changes are heard as late.
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
         if (waited > delay->load())
@@ -210,7 +290,12 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         std::optional<UIElementInfo> fallback;
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
+        const std::uint32_t window = rest && windowIDAt ? windowIDAt(x, y) : 0;
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
+        // The answer holds what the point showed at some moment up to now.
+        resolved->storeReadTime(index, clock->now() - start);
+        if (rest)
+            takeRestElement(*resolved, index, *rest, window);
         if (press && knowable->load() == 1) {
             // Read once the toolkit has handled the press, not before.
             const double wait = start + time + kFocusSettle - clock->now();
@@ -268,6 +353,7 @@ void InputTracker::handle(const RawInputEvent& event)
     }
     case RawInputEvent::Type::mouseUp: {
         buttonsDown_ = std::max(buttonsDown_ - 1, 0);
+        rest_.reset(); // a rest serves the one press after it
         TimelineEvent up;
         up.kind = TimelineEvent::Kind::up;
         up.time = now;
@@ -279,12 +365,15 @@ void InputTracker::handle(const RawInputEvent& event)
         break;
     }
     case RawInputEvent::Type::mouseMoved:
+        if (rest_ && (event.x != restPoint_.x || event.y != restPoint_.y))
+            rest_.reset();
         rawMoveTime_ = now;
         rawMovePoint_ = {event.x, event.y};
         hoverPending_ = true;
         moveRule(event, now, location);
         break;
     case RawInputEvent::Type::mouseDragged:
+        rest_.reset();
         if (event.button == MouseButton::left && dragDownIndex_) {
             const PointerPoint point{event.x, event.y};
             if (dragPath_.empty()
@@ -389,10 +478,12 @@ void InputTracker::checkHover()
     if (stopped_ || !hoverPending_ || buttonsDown_ != 0)
         return;
     const double now = clock_.now() - options_.startUptime;
+    const NormalizedPoint point = normalized(rawMovePoint_.x, rawMovePoint_.y);
+    if (!rest_ && now - rawMoveTime_ >= kLookupRest && insideUnit(point))
+        lookUpRest();
     if (now - rawMoveTime_ < restDelay_)
         return;
     hoverPending_ = false;
-    const NormalizedPoint point = normalized(rawMovePoint_.x, rawMovePoint_.y);
     if (!insideUnit(point))
         return;
     TimelineEvent hover;
@@ -443,12 +534,43 @@ std::vector<TimelineEvent> InputTracker::stop()
             if (index < events_.size())
                 events_[index].elementSource = std::move(source);
         }
+        preferReadsAtRest();
         resolveMenuClicks();
         resolveKeys();
         maskPrivateTyping(events_);
     }
     const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
     return filterOwnAndForeignEvents(events_, own, options_.onlyBundleID);
+}
+
+void InputTracker::preferReadsAtRest()
+{
+    // A look-up that answered only once the button was up may see what
+    // the click made there (a popover slid to its submenu, a page that went
+    // on, a list that closed): the control read under the resting pointer
+    // before the press, at the same spot, is the one pressed. The same
+    // control read again keeps the later read (its state after the click).
+    for (const auto& [index, restNumber] : pressRests_) {
+        if (index >= events_.size())
+            continue;
+        TimelineEvent& press = events_[index];
+        if (press.elementSource == "rest" || press.elementSource == "focus")
+            continue;
+        const auto up = std::find_if(events_.begin() + static_cast<std::ptrdiff_t>(index) + 1, events_.end(),
+                                     [&press](const TimelineEvent& e) {
+                                         return e.kind == TimelineEvent::Kind::up && e.button == press.button;
+                                     });
+        const auto readAt = resolved_->readTime(index);
+        if (up == events_.end() || !readAt || *readAt <= up->time)
+            continue;
+        auto rest = resolved_->rest(restNumber);
+        if (!rest || !rest->element || !rest->element->role || *rest->element->role == "AXWindow")
+            continue;
+        if (press.element && sameControl(*press.element, *rest->element))
+            continue;
+        press.element = std::move(*rest->element);
+        press.elementSource = "rest";
+    }
 }
 
 void InputTracker::resolveMenuClicks()
@@ -472,13 +594,20 @@ void InputTracker::resolveMenuClicks()
         const std::string role = event.element ? event.element->role.value_or("") : "";
         if (role == "AXMenuItem" || role == "AXMenuBarItem")
             continue;
+        // The control the pointer rested on before the press opened its list.
+        if (event.elementSource == "rest" && event.element && event.element->opensPopup.value_or(false))
+            continue;
         // A right press may open a context menu whose first item lies under
         // the pointer: only a left press waits for a late highlight. A press
         // on a control that opens a list under the pointer was not on a
         // pop-up when pressed, and keeps what the look-up found.
         const bool onPopup = std::find(pressesOnPopups_.begin(), pressesOnPopups_.end(), index) != pressesOnPopups_.end();
         const bool onlyAWindow = (role.empty() || role == "AXWindow" || onPopup) && event.button == MouseButton::left;
-        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1)) {
+        // A press nothing was found for may have chosen from a list whose
+        // options have no box (Firefox leaves its open drop-down lists out of
+        // the tree): the option highlighted is the choice.
+        const bool nothingFound = !event.element && event.button == MouseButton::left;
+        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound)) {
             event.element = std::move(item);
             event.elementSource = "focus";
         }
@@ -677,6 +806,7 @@ std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& o
     deps.recordingShortcut = [] { return KeyClassifier::savedRecordingShortcut(UserDefaults::standard()); };
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
+    deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
     if (qGuiApp)

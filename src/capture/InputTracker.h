@@ -18,6 +18,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,10 @@ public:
         // Whether the front-most window at a global point is a pop-up (a menu
         // window no window manager looks after), asked at each left press.
         std::function<bool(double x, double y)> popupAt;
+        // The X window under a global point (0 when none), asked on the
+        // look-up queue: tells whether a window came or went between a rest
+        // and the click that followed.
+        std::function<std::uint32_t(double x, double y)> windowIDAt;
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process
@@ -71,6 +76,11 @@ public:
     void handle(const RawInputEvent& event);
     // The 0.1-second rest check.
     void checkHover();
+    // How long the pointer rests before the element under it is read for the
+    // click that may follow: the rest that makes a hover, whose look-up it is.
+    // (A shorter one would queue a look-up before nearly every click, and on a
+    // busy bus hold up the click's own.)
+    static constexpr double kLookupRest = 0.35;
 
     // Everything recorded so far (after stop: joined and masked, unfiltered).
     const std::vector<TimelineEvent>& events() const { return events_; }
@@ -82,6 +92,8 @@ private:
     NormalizedPoint normalized(double x, double y) const;
     void append(TimelineEvent event);
     void appendWithLookup(TimelineEvent event, double x, double y, bool focused);
+    void lookUpRest();
+    void preferReadsAtRest();
     void moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location);
     void finishDrag(double upTime);
     void deliverPending();
@@ -139,6 +151,12 @@ private:
     std::vector<std::pair<double, PointerPoint>> dragPath_;
     std::optional<std::size_t> dragDownIndex_;
     double restDelay_ = 0.35;
+    // The rest look-up of the pointer's current position, while it has not moved since.
+    std::optional<std::size_t> rest_;
+    PointerPoint restPoint_;
+    std::size_t restCount_ = 0;
+    // The rest look-up of the spot each press was made at, by event index.
+    std::map<std::size_t, std::size_t> pressRests_;
 
     // Hand-over from the input source's thread.
     std::mutex pendingMutex_;

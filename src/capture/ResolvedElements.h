@@ -3,8 +3,10 @@
 #include "model/UIElementInfo.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace quorva {
@@ -25,6 +27,28 @@ public:
         return elements_;
     }
 
+    void forget(std::size_t index)
+    {
+        std::lock_guard lock(mutex_);
+        elements_.erase(index);
+    }
+
+    std::optional<UIElementInfo> element(std::size_t index) const
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = elements_.find(index); it != elements_.end())
+            return it->second;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> source(std::size_t index) const
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = sources_.find(index); it != sources_.end())
+            return it->second;
+        return std::nullopt;
+    }
+
     // How the element of an event was found (or why none was).
     void storeSource(std::size_t index, std::string source)
     {
@@ -38,8 +62,43 @@ public:
         return sources_;
     }
 
+    // What a look-up found under a resting pointer, and the X window there
+    // then (0 when unknown), by rest number.
+    struct Rest {
+        std::optional<UIElementInfo> element;
+        std::uint32_t window = 0;
+    };
+    void storeRest(std::size_t rest, Rest found)
+    {
+        std::lock_guard lock(mutex_);
+        rests_[rest] = std::move(found);
+    }
+    std::optional<Rest> rest(std::size_t rest) const
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = rests_.find(rest); it != rests_.end())
+            return it->second;
+        return std::nullopt;
+    }
+
+    // When a look-up had its answer, on the recording clock.
+    void storeReadTime(std::size_t index, double time)
+    {
+        std::lock_guard lock(mutex_);
+        readTimes_[index] = time;
+    }
+    std::optional<double> readTime(std::size_t index) const
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = readTimes_.find(index); it != readTimes_.end())
+            return it->second;
+        return std::nullopt;
+    }
+
 private:
     mutable std::mutex mutex_;
+    std::map<std::size_t, double> readTimes_;
+    std::map<std::size_t, Rest> rests_;
     std::map<std::size_t, UIElementInfo> elements_;
     std::map<std::size_t, std::string> sources_;
 };

@@ -30,12 +30,20 @@ constexpr double kUnresponsivePause = 5.0; // an application that timed out is l
 constexpr int kMaxDescent = 32;
 // Pauses before asking a web page again about the element at a point (see elementAt).
 constexpr int kPageRecheckPausesMs[] = {25, 50};
+// Pauses before asking a window again that answered a point with itself.
+constexpr int kWindowRecheckPausesMs[] = {40, 80};
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
 constexpr int kPopoverClimb = 24;             // levels from a button up to its window
 constexpr int kPopoverSearchLimit = 64;       // children of a window looked at for its popovers
 constexpr double kPlacementLife = 1.0;        // seconds what a climb learnt about popovers is kept
 constexpr std::size_t kPlacementLimit = 20000;
+constexpr double kMaxWindowMargin = 120;      // pixels of shadow and border around a GTK 4 window, at most
+constexpr std::size_t kBoxlessChildLimit = 8; // children of a top-level without a box looked at
+constexpr double kBoxTolerance = 4;           // pixels a toolkit's hit test reaches beyond an element's box
+constexpr int kBoxClimb = 8;                  // levels climbed for an element whose box holds the point
+constexpr double kPopupMismatch = 16;         // pixels a pop-up's window may differ from the tree's
+constexpr std::size_t kOptionLimit = 200;     // options of a drop-down list looked at
 
 // An owned reference to a GObject.
 template <typename T>
@@ -143,13 +151,34 @@ std::optional<std::string> nonEmpty(gchar* text)
     return value;
 }
 
+// Whether an application answers relative to its windows, by bus name, as
+// its application object told. On the accessibility thread only.
+std::map<std::string, bool>& relativeApplications()
+{
+    static std::map<std::string, bool> map;
+    return map;
+}
+
+// Where an application's coordinates start on the screen.
+struct WindowOrigin {
+    double x = 0;
+    double y = 0;
+};
+
 } // namespace
 
 class AtspiElement final : public AccessibleElement {
 public:
-    AtspiElement(AtspiAccessibility* service, AtspiAccessible* owned) : service_(service), object_(owned) {}
+    // `origin` is where the toolkit's coordinates start on the screen: (0, 0)
+    // for toolkits that answer in screen coordinates, the window's corner for
+    // those that answer relative to their window (GTK 4).
+    AtspiElement(AtspiAccessibility* service, AtspiAccessible* owned, WindowOrigin origin = {})
+        : service_(service), object_(owned), origin_(origin)
+    {
+    }
 
     AtspiAccessible* object() const { return object_.get(); }
+    WindowOrigin origin() const { return origin_; }
 
     std::optional<std::string> text(std::string_view attribute) const override
     {
@@ -299,8 +328,8 @@ public:
             g_free(rect);
             return std::nullopt;
         }
-        ScreenRect out{static_cast<double>(rect->x), static_cast<double>(rect->y), static_cast<double>(rect->width),
-                       static_cast<double>(rect->height)};
+        ScreenRect out{origin_.x + static_cast<double>(rect->x), origin_.y + static_cast<double>(rect->y),
+                       static_cast<double>(rect->width), static_cast<double>(rect->height)};
         g_free(rect);
         return out;
     }
@@ -548,6 +577,45 @@ public:
         return nullptr;
     }
 
+    // Whether the application answers positions relative to its windows
+    // (GTK 4 on X11), asked once per application.
+    bool answersRelativeToWindow() const
+    {
+        auto& known = relativeApplications();
+        const std::string bus = busNameOf(object_.get());
+        if (auto it = known.find(bus); !bus.empty() && it != known.end())
+            return it->second;
+        GError* error = nullptr;
+        gchar* toolkit = atspi_accessible_get_toolkit_name(object_.get(), &error);
+        if (check(error)) {
+            g_free(toolkit);
+            return false;
+        }
+        GError* versionError = nullptr;
+        gchar* version = atspi_accessible_get_toolkit_version(object_.get(), &versionError);
+        const bool answered = !check(versionError);
+        bool relative = false;
+        if (answered && toolkit && version && g_ascii_strncasecmp(toolkit, "gtk", 3) == 0)
+            relative = std::atoi(version) >= 4;
+        g_free(toolkit);
+        g_free(version);
+        if (answered && !bus.empty())
+            known[bus] = relative;
+        return relative;
+    }
+
+    // The first few showing children with a box around the point.
+    std::shared_ptr<AtspiElement> childWithBoxAt(double x, double y) const
+    {
+        for (const auto& childRef : children(kBoxlessChildLimit)) {
+            auto child = std::static_pointer_cast<AtspiElement>(childRef);
+            const auto frame = child->frame();
+            if (frame && frame->width > 0 && frame->height > 0 && frame->contains(x, y))
+                return child;
+        }
+        return nullptr;
+    }
+
     bool isGtk() const
     {
         GError* error = nullptr;
@@ -559,7 +627,7 @@ public:
 
     AccessibleElementRef wrap(AtspiAccessible* owned) const
     {
-        auto element = std::make_shared<AtspiElement>(service_, owned);
+        auto element = std::make_shared<AtspiElement>(service_, owned, origin_);
         element->setSelf(element);
         return element;
     }
@@ -572,7 +640,7 @@ private:
         if (auto locked = self_.lock())
             return locked;
         // Not made by wrap(): a fresh handle to the same object.
-        return std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
+        return std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())), origin_);
     }
 
     bool skip() const { return AtspiAccessibility::isUnresponsive(busNameOf(object_.get())); }
@@ -702,7 +770,7 @@ private:
             g_object_unref(p);
             return nullptr;
         }
-        auto element = std::make_shared<AtspiElement>(service_, p);
+        auto element = std::make_shared<AtspiElement>(service_, p, origin_);
         element->setSelf(element);
         return element;
     }
@@ -730,15 +798,16 @@ private:
     AtspiAccessibility* service_;
     GRef<AtspiAccessible> object_;
     std::weak_ptr<AtspiElement> self_;
+    WindowOrigin origin_;
     mutable std::optional<AtspiRole> atspiRole_;
     mutable std::optional<AxRoleName> axRole_;
 };
 
 namespace {
 
-std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAccessible* owned)
+std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAccessible* owned, WindowOrigin origin = {})
 {
-    auto element = std::make_shared<AtspiElement>(service, owned);
+    auto element = std::make_shared<AtspiElement>(service, owned, origin);
     element->setSelf(element);
     return element;
 }
@@ -746,6 +815,14 @@ std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAcce
 } // namespace
 
 namespace {
+
+// The margin around a GTK 4 window inside its X window, by X window. On the
+// accessibility thread only.
+std::map<std::uint32_t, WindowOrigin>& windowMargins()
+{
+    static std::map<std::uint32_t, WindowOrigin> map;
+    return map;
+}
 
 std::map<std::string, double>& unresponsiveUntil()
 {
@@ -793,8 +870,10 @@ void focusEvent(AtspiEvent* event, void*)
         if (!service)
             continue;
         AccessibleElementRef element;
-        if (focused)
-            element = makeElement(service.get(), static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        if (focused) {
+            element = service->placeFocused(makeElement(service.get(), static_cast<AtspiAccessible*>(g_object_ref(event->source))));
+            service->noteFocused(element);
+        }
         else if (activated)
             element = service->focusedElement();
         if (element)
@@ -938,8 +1017,10 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
         if (!component || isUnresponsive(busNameOf(current->object())))
             break;
         GError* pointError = nullptr;
+        const WindowOrigin origin = current->origin();
         AtspiAccessible* child = atspi_component_get_accessible_at_point(
-            component.get(), static_cast<gint>(std::lround(x)), static_cast<gint>(std::lround(y)), ATSPI_COORD_TYPE_SCREEN, &pointError);
+            component.get(), static_cast<gint>(std::lround(x - origin.x)), static_cast<gint>(std::lround(y - origin.y)),
+            ATSPI_COORD_TYPE_SCREEN, &pointError);
         if (pointError) {
             if (isTimeout(pointError))
                 noteTimeout(busNameOf(current->object()));
@@ -947,7 +1028,7 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
         }
         if (!child)
             break;
-        auto next = makeElement(this, child);
+        auto next = makeElement(this, child, origin);
         if (next->isSameElement(*current))
             break;
         current = next;
@@ -978,6 +1059,7 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         hit ? std::optional<ApplicationMatch>(ApplicationMatch(hit->processID)) : std::nullopt;
     std::shared_ptr<AtspiElement> best;
     double bestScore = std::numeric_limits<double>::max();
+    bool bestRelative = false;
     for (gint i = 0; i < apps; ++i) {
         GError* appError = nullptr;
         AtspiAccessible* appObject = atspi_accessible_get_child_at_index(desktop.get(), i, &appError);
@@ -993,15 +1075,60 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             if (!pid || !owner->matches(*pid))
                 continue;
         }
+        // GTK 4 answers every position relative to the window's own corner
+        // (it does not know where the window is), whatever coordinate type
+        // is asked for: its windows all read (0, 0). The X window under the
+        // point tells where that corner is.
+        const bool relative = hit && app->answersRelativeToWindow();
         for (const auto& windowRef : app->children(64)) {
             auto window = std::static_pointer_cast<AtspiElement>(windowRef);
             auto frame = window->frame();
-            if (!frame || !(frame->width > 0 && frame->height > 0) || !frame->contains(x, y))
+            if (!frame || !(frame->width > 0 && frame->height > 0)) {
+                // A top-level without a box of its own (Firefox shows an open
+                // drop-down list as a combo box at (-1, -1, -1, -1)) stands
+                // where its children are.
+                window = window->childWithBoxAt(x, y);
+                frame = window ? window->frame() : std::nullopt;
+                if (!frame)
+                    continue;
+            }
+            double margin = 0;
+            bool sameTitle = false;
+            if (relative) {
+                const double dw = hit->client.width - frame->width;
+                const double dh = hit->client.height - frame->height;
+                if (std::abs(frame->x) > 1 || std::abs(frame->y) > 1)
+                    continue;
+                // The toolkit's window lies centred in the X window, inside
+                // the margin drawn for its shadow or resize border. While
+                // the window changes size the two sizes disagree for a
+                // moment: the margin last seen for that X window holds.
+                auto& margins = windowMargins();
+                WindowOrigin inset{std::floor(dw / 2), std::floor(dh / 2)};
+                if (dw >= 0 && dh >= 0 && dw <= kMaxWindowMargin && dh <= kMaxWindowMargin) {
+                    if (margins.size() > kPlacementLimit)
+                        margins.clear();
+                    margins[hit->window] = inset;
+                } else if (auto known = margins.find(hit->window); known != margins.end()) {
+                    inset = known->second;
+                } else {
+                    continue;
+                }
+                const WindowOrigin origin{hit->client.x + inset.x, hit->client.y + inset.y};
+                window = makeElement(this, static_cast<AtspiAccessible*>(g_object_ref(window->object())), origin);
+                frame = window->frame();
+                margin = std::abs(inset.x - inset.y);
+                const auto name = window->text("AXTitle");
+                sameTitle = name && hit->title && *name == *hit->title;
+            }
+            if (!frame || !frame->contains(x, y))
                 continue;
             if (!window->hasState(ATSPI_STATE_SHOWING) && !window->hasState(ATSPI_STATE_VISIBLE))
                 continue;
             double score = 0;
-            if (hit) {
+            if (relative) {
+                score = margin + (sameTitle ? 0 : 50) + (window->hasState(ATSPI_STATE_ACTIVE) ? 0 : 5);
+            } else if (hit) {
                 score = std::abs(frame->x - hit->bounds.x) + std::abs(frame->y - hit->bounds.y)
                         + std::abs(frame->width - hit->bounds.width) + std::abs(frame->height - hit->bounds.height);
             } else {
@@ -1009,12 +1136,30 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             }
             if (score < bestScore) {
                 bestScore = score;
+                bestRelative = relative;
                 best = window;
             }
         }
     }
     if (!best)
         return nullptr;
+    // A pop-up window under the point (a drop-down list, a menu) that no
+    // window of the tree stands for is one the toolkit keeps elsewhere: Qt
+    // and Firefox keep an open list's options under its opener, in the
+    // window beneath, which would answer with whatever lies under the pop-up.
+    // Chromium shows it as a top-level window without children, its options
+    // in the page. Either way the option highlighted has the focus: the one
+    // under the point is it or its sibling. Without one, better none than
+    // what the user never saw.
+    if (hit && !bestRelative) {
+        const bool popupOutside = hit->popup && bestScore > kPopupMismatch;
+        if (popupOutside || childless(*best)) {
+            if (auto option = focusedOptionAt(hit->processID, x, y))
+                return option;
+            if (popupOutside)
+                return nullptr;
+        }
+    }
     // GTK answers for a window from its content even where one of its
     // popovers (a menu, say) lies on top: a shown popover under the point
     // is where the look-up starts.
@@ -1026,6 +1171,16 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
     std::shared_ptr<AtspiElement> current = descend(best, x, y, &page);
     if (current.get() == best.get() || current->axRole().role == "AXWindow")
         current = descend(best, x, y, &page);
+    // Firefox answers nothing below its window for a moment while it
+    // updates its tree (right after typing): asked again after short pauses.
+    for (const int pauseMs : kWindowRecheckPausesMs) {
+        if (current.get() != best.get() && current->axRole().role != "AXWindow")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (isUnresponsive(busNameOf(best->object())))
+            break;
+        current = descend(best, x, y, &page);
+    }
     // Chromium answers a point inside a web page from its own copy of the
     // page's layout at once and asks the page for the exact element in the
     // background; the next question about the same spot gets the exact one.
@@ -1045,7 +1200,126 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             }
         }
     }
-    return current;
+    // An option of a closed drop-down list is not what shows at the point
+    // (Chromium answers a point on a closed list with one of its options):
+    // the list's opener is.
+    current = openerOfClosedList(current);
+    // Every answer is checked against the point: an element whose box does
+    // not hold it was found in other coordinates (a toolkit answering
+    // relative to a window it did not say it was in) or in a window that went
+    // meanwhile. Its nearest ancestor that holds the point stands for it, and
+    // nothing does when none below the window does.
+    std::shared_ptr<AtspiElement> checked = current;
+    for (int level = 0; level < kBoxClimb && checked; ++level) {
+        if (checked->isSameElement(*best))
+            return checked;
+        const auto frame = checked->frame();
+        if (!frame || !(frame->width > 0 && frame->height > 0))
+            return checked; // no box to check against
+        if (x >= frame->x - kBoxTolerance && y >= frame->y - kBoxTolerance && x <= frame->x + frame->width + kBoxTolerance
+            && y <= frame->y + frame->height + kBoxTolerance)
+            return checked;
+        checked = std::static_pointer_cast<AtspiElement>(checked->element("AXParent"));
+    }
+    return nullptr;
+}
+
+std::shared_ptr<AtspiElement> AtspiAccessibility::openerOfClosedList(const std::shared_ptr<AtspiElement>& found)
+{
+    constexpr int kOpenerClimb = 3; // option, its list (or menu), the opener
+    if (!found)
+        return found;
+    const AtspiRole role = found->atspiRole();
+    if (role != ATSPI_ROLE_MENU_ITEM && role != ATSPI_ROLE_LIST_ITEM && role != ATSPI_ROLE_CHECK_MENU_ITEM
+        && role != ATSPI_ROLE_RADIO_MENU_ITEM)
+        return found;
+    auto ancestor = std::static_pointer_cast<AtspiElement>(found->element("AXParent"));
+    for (int level = 0; level < kOpenerClimb && ancestor; ++level) {
+        if (ancestor->atspiRole() == ATSPI_ROLE_COMBO_BOX)
+            return ancestor->hasState(ATSPI_STATE_EXPANDED) ? found : ancestor;
+        ancestor = std::static_pointer_cast<AtspiElement>(ancestor->element("AXParent"));
+    }
+    return found;
+}
+
+bool AtspiAccessibility::childless(const AtspiElement& window)
+{
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(window.object(), &error);
+    if (error) {
+        g_error_free(error);
+        return false;
+    }
+    return count == 0;
+}
+
+std::shared_ptr<AtspiElement> AtspiAccessibility::focusedOptionAt(std::int64_t processID, double x, double y)
+{
+    std::shared_ptr<AtspiElement> focused;
+    if (lastFocused_ && lastFocusedProcess_ == processID)
+        focused = std::static_pointer_cast<AtspiElement>(lastFocused_);
+    if (!focused || !focused->hasState(ATSPI_STATE_FOCUSED))
+        focused = std::static_pointer_cast<AtspiElement>(searchFocused(processID));
+    if (!focused)
+        return nullptr;
+    const AtspiRole role = focused->atspiRole();
+    if (role != ATSPI_ROLE_MENU_ITEM && role != ATSPI_ROLE_LIST_ITEM && role != ATSPI_ROLE_CHECK_MENU_ITEM
+        && role != ATSPI_ROLE_RADIO_MENU_ITEM)
+        return nullptr;
+    auto list = std::static_pointer_cast<AtspiElement>(focused->element("AXParent"));
+    if (!list)
+        return nullptr;
+    for (const auto& childRef : list->children(kOptionLimit)) {
+        auto option = std::static_pointer_cast<AtspiElement>(childRef);
+        const auto frame = option->frame();
+        if (frame && frame->width > 0 && frame->height > 0 && frame->contains(x, y))
+            return option;
+    }
+    // Options without boxes (Firefox's): the highlighted one is under the pointer.
+    const auto frame = focused->frame();
+    if (!frame || !(frame->width > 0 && frame->height > 0))
+        return focused;
+    return nullptr;
+}
+
+void AtspiAccessibility::noteFocused(const AccessibleElementRef& element)
+{
+    if (!element)
+        return;
+    lastFocused_ = element;
+    lastFocusedProcess_ = element->processID();
+}
+
+AccessibleElementRef AtspiAccessibility::placed(const AccessibleElementRef& element)
+{
+    auto atspi = std::static_pointer_cast<AtspiElement>(element);
+    if (!atspi || !windows_)
+        return element;
+    // Only what an application's own object told (a look-up asked it): its
+    // other objects need not answer for the application.
+    const auto known = relativeApplications().find(busNameOf(atspi->object()));
+    if (known == relativeApplications().end() || !known->second)
+        return element;
+    const auto active = windows_->activeWindow();
+    if (!active || active->processID != atspi->processID())
+        return element;
+    // Its window: the top-level below the application.
+    std::shared_ptr<AtspiElement> window = atspi;
+    for (int level = 0; level < 40 && window; ++level) {
+        auto parent = std::static_pointer_cast<AtspiElement>(window->element("AXParent"));
+        if (!parent || parent->atspiRole() == ATSPI_ROLE_APPLICATION)
+            break;
+        window = parent;
+    }
+    const auto frame = window ? window->frame() : std::nullopt;
+    if (!frame)
+        return element;
+    const double dw = active->client.width - frame->width;
+    const double dh = active->client.height - frame->height;
+    if (dw < 0 || dh < 0 || dw > kMaxWindowMargin || dh > kMaxWindowMargin)
+        return element;
+    const WindowOrigin origin{active->client.x + std::floor(dw / 2), active->client.y + std::floor(dh / 2)};
+    return makeElement(this, static_cast<AtspiAccessible*>(g_object_ref(atspi->object())), origin);
 }
 
 AccessibleElementRef AtspiAccessibility::focusedElement()
@@ -1060,7 +1334,7 @@ AccessibleElementRef AtspiAccessibility::focusedElement()
             return last;
     }
     lastFocused_.reset();
-    auto found = searchFocused(pid);
+    auto found = placed(searchFocused(pid));
     if (found) {
         lastFocused_ = found;
         lastFocusedProcess_ = pid;
@@ -1108,6 +1382,7 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
                 others.push_back(window);
         }
         windows.insert(windows.end(), others.begin(), others.end());
+        const bool gtk4 = app->answersRelativeToWindow();
         for (const auto& window : windows) {
             // Toolkits may mark more than the focus widget as focused (the
             // current tab of a tab bar above an editor): an editable element
@@ -1125,7 +1400,9 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
                     if (!firstFocused)
                         firstFocused = node;
                 }
-                if (node.get() != window.get() && !node->hasState(ATSPI_STATE_SHOWING))
+                // GTK 4.8 marks its widgets visible, never showing.
+                if (node.get() != window.get() && !node->hasState(ATSPI_STATE_SHOWING)
+                    && !(gtk4 && node->hasState(ATSPI_STATE_VISIBLE)))
                     continue;
                 for (const auto& child : node->children(200))
                     queue.push_back(std::static_pointer_cast<AtspiElement>(child));

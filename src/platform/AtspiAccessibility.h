@@ -38,6 +38,10 @@ public:
     // (by bus name) recently timed out, and notes one that did.
     static bool isUnresponsive(const std::string& busName);
     static void noteTimeout(const std::string& busName);
+    // The element a focus event named: asked first for the focus.
+    void noteFocused(const AccessibleElementRef& element);
+    // Placed on the screen (see placed); for the focus events' elements.
+    AccessibleElementRef placeFocused(const AccessibleElementRef& element) { return placed(element); }
 
 private:
     bool ensureStarted();
@@ -46,6 +50,19 @@ private:
     // hit test; `page` (may be null) gets the last web page passed through.
     std::shared_ptr<class AtspiElement> descend(const std::shared_ptr<class AtspiElement>& window, double x, double y,
                                                 std::shared_ptr<class AtspiElement>* page);
+
+    // The option of an open drop-down list under the point, found beside
+    // the option that has the focus; none when the focus is on no option.
+    std::shared_ptr<class AtspiElement> focusedOptionAt(std::int64_t processID, double x, double y);
+    static bool childless(const class AtspiElement& window);
+    // The opener of a closed drop-down list for one of its options; anything
+    // else as it is.
+    static std::shared_ptr<class AtspiElement> openerOfClosedList(const std::shared_ptr<class AtspiElement>& found);
+
+    // The same element placed on the screen: a focused element of an
+    // application that answers relative to its window is placed with the
+    // active X window.
+    AccessibleElementRef placed(const AccessibleElementRef& element);
 
     std::shared_ptr<X11Windows> windows_;
     bool started_ = false;

@@ -312,12 +312,84 @@ std::optional<X11Windows::Hit> X11Windows::windowAt(double x, double y)
     for (const Top& top : topLevels()) {
         if (!top.bounds.contains(x, y) || !takesInputAt(top, x, y))
             continue;
-        if (auto pid = processOf(top.window, 2))
-            return Hit{*pid, top.bounds};
-        // A window without a known process hides what lies below it.
-        return std::nullopt;
+        auto pid = processOf(top.window, 2);
+        if (!pid)
+            return std::nullopt; // a window without a known process hides what lies below it
+        Hit hit{*pid, top.bounds, top.bounds, top.window, std::nullopt, top.overrideRedirect};
+        const std::uint32_t client = clientOf(top.window);
+        if (client != top.window) {
+            Reply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr));
+            Reply where(xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, client, root_, 0, 0),
+                                                        nullptr));
+            if (geometry && where)
+                hit.client = {double(where->dst_x), double(where->dst_y), double(geometry->width), double(geometry->height)};
+        }
+        hit.title = textProperty(client, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+        if (!hit.title)
+            hit.title = textProperty(client, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+        return hit;
     }
     return std::nullopt;
+}
+
+std::optional<X11Windows::Hit> X11Windows::activeWindow()
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return std::nullopt;
+    Reply active(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    std::uint32_t client = 0;
+    if (active && active->format == 32 && xcb_get_property_value_length(active.value) >= 4)
+        client = *static_cast<const std::uint32_t*>(xcb_get_property_value(active.value));
+    if (client == 0) {
+        Reply focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root_)
+            return std::nullopt;
+        client = focus->focus;
+    }
+    const auto pid = processOf(client, 0);
+    Reply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr));
+    Reply where(
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, client, root_, 0, 0), nullptr));
+    if (!pid || !geometry || !where)
+        return std::nullopt;
+    Hit hit;
+    hit.processID = *pid;
+    hit.client = {double(where->dst_x), double(where->dst_y), double(geometry->width), double(geometry->height)};
+    hit.bounds = hit.client;
+    hit.window = client;
+    hit.title = textProperty(client, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+    if (!hit.title)
+        hit.title = textProperty(client, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+    return hit;
+}
+
+std::uint32_t X11Windows::windowIDAt(double x, double y)
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return 0;
+    for (const Top& top : topLevels()) {
+        if (top.bounds.contains(x, y) && takesInputAt(top, x, y))
+            return top.window;
+    }
+    return 0;
+}
+
+std::uint32_t X11Windows::clientOf(std::uint32_t top)
+{
+    if (textProperty(top, atom("WM_CLASS"), XCB_ATOM_STRING))
+        return top;
+    Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top), nullptr));
+    if (!tree)
+        return top;
+    const xcb_window_t* children = xcb_query_tree_children(tree.value);
+    for (int i = xcb_query_tree_children_length(tree.value) - 1; i >= 0; --i) {
+        if (textProperty(children[i], atom("WM_CLASS"), XCB_ATOM_STRING))
+            return children[i];
+    }
+    return top;
 }
 
 bool X11Windows::popupAt(double x, double y)

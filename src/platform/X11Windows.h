@@ -23,7 +23,11 @@ class X11Windows final : public WindowList {
 public:
     struct Hit {
         std::int64_t processID = 0;
-        ScreenRect bounds;
+        ScreenRect bounds;             // the top-level (the frame under a window manager)
+        ScreenRect client;             // the application's own window inside it, in root coordinates
+        std::uint32_t window = 0;      // the top-level's id: tells one window from the next
+        std::optional<std::string> title;
+        bool popup = false;            // a window no manager looks after (a menu, a drop-down list)
     };
 
     // `displayName` empty means $DISPLAY; processes are read under `procRoot`.
@@ -39,11 +43,17 @@ public:
     // whose process is known. Windows that let clicks through at the point
     // (an empty input region, as highlight overlays have) are looked through.
     std::optional<Hit> windowAt(double x, double y);
+    // The X window of the top-level under a global point (0 when none): what a
+    // look-up compares to tell whether a window came or went meanwhile.
+    std::uint32_t windowIDAt(double x, double y);
     // Whether the front-most window taking input at a global point is a
     // pop-up no window manager looks after (a menu, a tooltip).
     bool popupAt(double x, double y);
     // Where the pointer is, in the server's pixels (x, y); none when unknown.
     std::optional<std::pair<int, int>> pointer();
+    // The active window (the one with the input focus): its process, its
+    // client window's box and title, as windowAt gives them.
+    std::optional<Hit> activeWindow();
     // The process of the window that has the input focus (or is active).
     std::optional<std::int64_t> focusedProcess();
     // A process's application. A process of a sandbox (its windows' and its
@@ -66,6 +76,8 @@ private:
     std::vector<Top> topLevels();
     std::optional<std::string> textProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type);
     std::optional<std::int64_t> processOf(std::uint32_t window, int depth);
+    // The client window of a top-level (its child with WM_CLASS under a window manager).
+    std::uint32_t clientOf(std::uint32_t top);
     // Whether a click at the root point (x, y) would reach `top` rather than pass through it.
     bool takesInputAt(const Top& top, double x, double y);
     std::uint32_t atom(const char* name);

@@ -215,5 +215,22 @@ TEST(FocusTimeline, MenuItemHighlightHeardLateStillNamesTheClick)
     EXPECT_FALSE(timeline.menuItemAt(1.6, onSaveAs, 0.5)) << "heard long after the press: another click chose it";
 }
 
+// Firefox gives the options of an open drop-down list no box: the highlighted
+// one names a press only when the caller found nothing else for it.
+TEST(FocusTimeline, OptionWithoutABoxNamesOnlyAPressNothingElseNamed)
+{
+    UIElementInfo medium;
+    medium.role = "AXMenuItem";
+    medium.title = "Medium";
+    FocusTimeline timeline;
+    timeline.noteChange(1.5, medium);
+    timeline.noteChange(2.1, field("Size"));
+    const NormalizedPoint onTheList{0.1, 0.4};
+    EXPECT_FALSE(timeline.menuItemAt(2.0, onTheList)) << "no box: it holds no point";
+    ASSERT_TRUE(timeline.menuItemAt(2.0, onTheList, 0.1, true));
+    EXPECT_EQ(timeline.menuItemAt(2.0, onTheList, 0.1, true)->title, "Medium");
+    EXPECT_FALSE(timeline.menuItemAt(2.5, onTheList, 0.1, true)) << "the focus went back to the list's opener before";
+}
+
 } // namespace
 } // namespace quorva

@@ -265,6 +265,204 @@ TEST_F(InputTrackerTest, RestHoverOnceAfterTheDelay)
     EXPECT_EQ(events[1].element->title, "Help");
 }
 
+// The element under a resting pointer stands in for a press at the same
+// spot whose own look-up comes too late: the dialog its click closed, the
+// pop-up its press opened. The X window under the point tells a window that
+// came or went; the application changes when the click's look-up asks.
+TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
+{
+    struct Case {
+        const char* name;
+        bool moveAfterRest;      // the pointer moved off the control after resting
+        bool windowChanges;      // another X window is under the point at the click's look-up
+        const char* clickFinds;  // what the click's own look-up finds (none: nothing)
+        const char* stored;      // title stored for the press (none: no element)
+        const char* source;
+    };
+    const Case cases[] = {
+        {"dialog closed before the look-up", false, true, nullptr, "OK", "rest"},
+        {"pop-up opened by the press", false, true, "Medium", "Size", "rest"},
+        {"nothing found in the same window", false, false, nullptr, "OK", "rest"},
+        {"same window, found by the look-up", false, false, "Cancel", "Cancel", "lookup"},
+        {"pointer moved after the rest", true, true, nullptr, nullptr, "none"},
+        {"nothing at rest, another window at the press", false, true, "Beneath", nullptr, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        const bool nothingAtRest = std::string(c.name).starts_with("nothing at rest");
+        if (!nothingAtRest)
+            element("AXButton", {90, 90, 40, 20}, 42, "org.example.app",
+                    {{"AXTitle", std::string(c.stored && std::string(c.source) == "rest" ? c.stored : "OK")}});
+        std::shared_ptr<FakeElement> later;
+        if (c.clickFinds)
+            later = makeElement(std::string(c.clickFinds) == "Medium" ? "AXMenuItem" : "AXButton", ScreenRect{90, 90, 40, 20},
+                                {{"AXTitle", c.clickFinds}});
+        int windowCalls = 0;
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        // Asked on the look-up queue: first by the rest's look-up, then by the
+        // click's, just before it reads the point: the screen changes then.
+        deps.windowIDAt = [&, later](double, double) -> std::uint32_t {
+            if (++windowCalls == 1)
+                return 5;
+            accessibility->hits.clear();
+            if (later)
+                accessibility->hits.emplace_back(ScreenRect{90, 90, 40, 20}, later);
+            return c.windowChanges ? 9 : 5;
+        };
+        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kStart + 1.4;
+        tracker.checkHover(); // the rest's look-up, and its hover
+        const double x = c.moveAfterRest ? 140 : 100;
+        if (c.moveAfterRest)
+            tracker.handle(mouse(Type::mouseMoved, 1.45, x, 100));
+        tracker.handle(mouse(Type::mouseDown, 1.5, x, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.5, x, 100));
+        const auto downs = [&] {
+            std::vector<TimelineEvent> out;
+            for (const auto& e : tracker.stop())
+                if (e.kind == Kind::down)
+                    out.push_back(e);
+            return out;
+        }();
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].elementSource, c.source);
+        if (c.stored) {
+            ASSERT_TRUE(downs[0].element);
+            EXPECT_EQ(downs[0].element->title, c.stored);
+        } else {
+            EXPECT_FALSE(downs[0].element);
+        }
+        // One look-up served the hover too: it names what the pointer rested on.
+        const auto hover = std::find_if(tracker.events().begin(), tracker.events().end(),
+                                        [](const TimelineEvent& e) { return e.kind == Kind::hover; });
+        ASSERT_NE(hover, tracker.events().end());
+        if (!nothingAtRest) {
+            ASSERT_TRUE(hover->element);
+            EXPECT_EQ(hover->element->role, "AXButton");
+        }
+    }
+}
+
+// A list's opener shows the choice once it is made: a look-up that reads it
+// only then (behind a busy look-up thread) names the press after the choice.
+// Read at rest, it is named as it was pressed; another control at the spot
+// keeps what the click's own look-up found.
+TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
+{
+    struct Case {
+        const char* name;
+        const char* role;      // of both reads
+        ScreenRect clickBox;   // where the click's look-up finds its control
+        const char* stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"opener renamed by the choice", "AXPopUpButton", {90, 90, 40, 20}, "Fusion", "rest"},
+        {"another control at the spot", "AXPopUpButton", {80, 85, 90, 30}, "Windows", "lookup"},
+        {"a button renamed by its click", "AXButton", {90, 90, 40, 20}, "Windows", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element(c.role, {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Fusion"}});
+        auto later = makeElement(c.role, c.clickBox, {{"AXTitle", "Windows"}});
+        later->pid = 42;
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        int windowCalls = 0;
+        deps.windowIDAt = [&, later, box = c.clickBox](double, double) -> std::uint32_t {
+            if (++windowCalls > 1) {
+                accessibility->hits.clear();
+                accessibility->hits.emplace_back(box, later);
+            }
+            return 5;
+        };
+        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kStart + 1.4;
+        tracker.checkHover();
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
+        std::optional<TimelineEvent> down;
+        for (const auto& e : tracker.stop())
+            if (e.kind == Kind::down)
+                down = e;
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, c.source);
+    }
+}
+
+// A look-up that reads the point only once the button is up (behind a busy
+// look-up thread) may find what the click made there: GTK slides a popover
+// to the submenu its item opens. The control the pointer rested on is the
+// one pressed; a look-up before the release, or the same control read
+// again, keeps what the look-up found.
+TEST_F(InputTrackerTest, LookupAfterTheReleaseGivesWayToTheRestRead)
+{
+    struct Case {
+        const char* name;
+        double readAt;        // when the click's look-up reads the point (down 1.5, up 1.6)
+        ScreenRect clickBox;  // where the control it finds lies
+        const char* stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"popover slid to its submenu", 1.8, {80, 95, 120, 20}, "Dessert", "rest"},
+        {"read while the button was held", 1.55, {80, 95, 120, 20}, "Banana Sundae", "lookup"},
+        {"same control read after the release", 1.8, {90, 90, 40, 20}, "Banana Sundae", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element("AXMenuItem", {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Dessert"}});
+        auto later = makeElement("AXMenuItem", c.clickBox, {{"AXTitle", "Banana Sundae"}});
+        later->pid = 42;
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        int windowCalls = 0;
+        deps.windowIDAt = [&, later, box = c.clickBox](double, double) -> std::uint32_t {
+            if (++windowCalls > 1) {
+                accessibility->hits.clear();
+                accessibility->hits.emplace_back(box, later);
+            }
+            return 5;
+        };
+        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kStart + 1.4;
+        tracker.checkHover();
+        clock.value = kStart + c.readAt;
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
+        std::optional<TimelineEvent> down;
+        for (const auto& e : tracker.stop())
+            if (e.kind == Kind::down)
+                down = e;
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, c.source);
+    }
+}
+
 TEST_F(InputTrackerTest, NoRestHoverWhileAButtonIsHeldOrOutsideTheDisplay)
 {
     auto tracker = makeTracker();

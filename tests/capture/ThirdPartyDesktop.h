@@ -180,6 +180,7 @@ inline std::unique_ptr<InputTracker> makeTracker(std::shared_ptr<AccessibilitySe
     deps.windowList = windows;
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
+    deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     return std::make_unique<InputTracker>(
         InputTrackingOptions{hostUptimeSeconds(), DisplayBounds{0, 0, double(size.width), double(size.height)}, std::nullopt},
@@ -340,9 +341,11 @@ protected:
 // ---- Third-party applications from Debian -----------------------------
 
 // The screen frame of the `nth` showing element (breadth first) of `appName`
-// with `role` (AT-SPI role name) and `name`, read on the accessibility thread.
+// with `role` (AT-SPI role name) and `name`, read on the accessibility thread;
+// `text` gets its text. With `visibleCounts`, a visible element counts as
+// showing (GTK 4.8 marks its widgets visible, never showing).
 inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name, int nth = 0,
-                                  std::string* text = nullptr)
+                                  std::string* text = nullptr, bool visibleCounts = false)
 {
     auto contents = std::make_shared<std::string>();
     auto result = std::make_shared<std::promise<std::optional<ScreenRect>>>();
@@ -370,7 +373,8 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                         gchar* r = atspi_accessible_get_role_name(node, nullptr);
                         gchar* n = atspi_accessible_get_name(node, nullptr);
                         AtspiStateSet* states = atspi_accessible_get_state_set(node);
-                        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+                        const bool showing = states && (atspi_state_set_contains(states, ATSPI_STATE_SHOWING)
+                                                        || (visibleCounts && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE)));
                         if (states)
                             g_object_unref(states);
                         if (showing && r && n && role == r && name == n && skip-- == 0) {
@@ -414,10 +418,10 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
 
 // Waits until the element shows, as a person waits for a window or menu.
 inline std::optional<ScreenRect> waitForElement(const std::string& appName, const std::string& role, const std::string& name,
-                                         int nth = 0)
+                                         int nth = 0, bool visibleCounts = false)
 {
     std::optional<ScreenRect> frame;
-    waitFor([&] { return (frame = frameOf(appName, role, name, nth)) && frame->width > 0; }, 60000);
+    waitFor([&] { return (frame = frameOf(appName, role, name, nth, nullptr, visibleCounts)) && frame->width > 0; }, 60000);
     return frame;
 }
 
