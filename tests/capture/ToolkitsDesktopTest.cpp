@@ -150,6 +150,11 @@ TEST_P(Toolkits, DialogClosedByItsOkButton)
     // (the hover is seen); then the click: held, or press and release at once.
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok)));
     ASSERT_TRUE(waitFor([&] { return !only(tracker->events(), Kind::hover).empty(); }, 60000)) << "no rest was seen";
+    // The rest's own read of the button is queued once the rest is seen; a
+    // busy machine may take a while to reach it. The hand stays a second,
+    // so the instant click below tests the read kept from the rest, not how
+    // soon a loaded look-up thread gets to it.
+    pump(1000);
     if (person) {
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
         pump(100);
