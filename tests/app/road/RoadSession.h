@@ -80,11 +80,11 @@ inline bool xdotool(const QStringList& arguments, QString* out = nullptr)
 // `holdMs`, up. A hand holds it about a tenth of a second; xdotool's own
 // click (`holdMs` 0) releases at once, before any program could read what is
 // under the pointer, and a page may change on the release.
-inline bool clickAt(const ScreenBox& box, const char* button = "1", int holdMs = 0)
+inline bool clickAt(const ScreenBox& box, const char* button = "1", int holdMs = 0, int restMs = 150)
 {
     if (!xdotool({"mousemove", QString::number(box.centreX()), QString::number(box.centreY())}))
         return false;
-    pause(150);
+    pause(restMs);
     if (holdMs <= 0)
         return xdotool({"click", button});
     return xdotool({"mousedown", button}) && (pause(holdMs), true) && xdotool({"mouseup", button});

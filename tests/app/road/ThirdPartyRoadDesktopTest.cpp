@@ -182,7 +182,10 @@ protected:
     }
 
     // A click as a hand makes it, the button held a tenth of a second.
-    static bool press(const ScreenBox& box, const char* button = "1") { return clickAt(box, button, 100); }
+    // The hand rests on each control before it presses, long enough for the
+    // recorder to read what is under a resting pointer: GTK's popovers and
+    // dialogs change under the pointer on the press or release itself.
+    static bool press(const ScreenBox& box, const char* button = "1") { return clickAt(box, button, 100, 700); }
 
     // Such a click on what shows by that role and name.
     void click(const ElementQuery& query)
