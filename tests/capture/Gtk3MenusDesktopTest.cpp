@@ -179,6 +179,8 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
     ASSERT_TRUE(clickAt(*selectAll));
     pump(150);
     keepFrame();
+    // The menu holds the keyboard until it has gone: the typing follows then.
+    ASSERT_TRUE(waitFor([&] { return !frameOf(kApp, "menu item", "Select All"); }, 60000)) << "the menu stayed open";
     pump(300);
     ASSERT_TRUE(xdotool({"type", "--delay", delay, "Lovelace"}));
     pump(300);
