@@ -1,8 +1,8 @@
 # The desktop check: the real executable under a private X server (a free display).
 # Skipped (77) when no X server can start or the executable is not built.
 add_test(NAME quorva_desktop_check
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/desktop/check_desktop.sh $<TARGET_FILE:quorva>)
-set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK desktop ${QUORVA_DESKTOP_TEST_COST})
+         COMMAND ${QUORVA_ON_TEST_DESKTOP} ${CMAKE_CURRENT_SOURCE_DIR}/app/desktop/check_desktop.sh $<TARGET_FILE:quorva>)
+set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 ${QUORVA_DESKTOP_TEST_XCB})
 
 # The real guide pipeline runs in the generation tests, over recording
 # folders made with the generation tests' builder.
@@ -29,8 +29,9 @@ target_compile_definitions(quorva_pins_desktop_tests PRIVATE
 add_executable(quorva_managed_test_window ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/ManagedTestWindow.cpp)
 target_link_libraries(quorva_managed_test_window PRIVATE Qt6::Widgets)
 add_dependencies(quorva_pins_desktop_tests quorva_input_test_window quorva_managed_test_window)
+set_target_properties(quorva_pins_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
-set_tests_properties(quorva_pins_desktop_tests PROPERTIES RESOURCE_LOCK desktop TIMEOUT 1200 ${QUORVA_DESKTOP_TEST_COST})
+set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_DESKTOP_TEST_XCB} TIMEOUT 1200)
 
 # The whole road with third-party applications (FeatherPad; a sign-in form
 # and a two-page sign-in on local pages in Chromium; a terminal prompt that
@@ -48,8 +49,9 @@ target_compile_definitions(quorva_road_desktop_tests PRIVATE
   QUORVA_EXECUTABLE="$<TARGET_FILE:quorva>"
   QUORVA_ROAD_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(quorva_road_desktop_tests quorva)
+set_target_properties(quorva_road_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
 gtest_discover_tests(quorva_road_desktop_tests
-  PROPERTIES RESOURCE_LOCK desktop TIMEOUT 600 ${QUORVA_DESKTOP_TEST_COST}
+  PROPERTIES ${QUORVA_DESKTOP_TEST_XCB} TIMEOUT 600
   DISCOVERY_TIMEOUT 60)
 
 # The fields the page inspector reads from a real page in Chromium and from
@@ -66,7 +68,7 @@ add_dependencies(quorva_pins_desktop_tests quorva_tabs_test_window)
 add_test(NAME quorva_appearance_desktop
          COMMAND ${target} --gtest_filter=AppearanceDesktop.*)
 set_tests_properties(quorva_appearance_desktop PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK desktop TIMEOUT 600 ${QUORVA_DESKTOP_TEST_COST})
+  ${QUORVA_DESKTOP_TEST_XCB} TIMEOUT 600)
 # The appearance desktop test plays an XSETTINGS manager on its own X connection.
 pkg_check_modules(APPEARANCE_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(${target} PRIVATE PkgConfig::APPEARANCE_TEST_XCB)

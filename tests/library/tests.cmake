@@ -5,5 +5,4 @@ target_link_libraries(${target} PRIVATE quorva_app)
 # draw offscreen.
 add_test(NAME quorva_library_desktop
          COMMAND ${target} --gtest_filter=LibraryDesktop.*)
-set_tests_properties(quorva_library_desktop PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK desktop TIMEOUT 600 ${QUORVA_DESKTOP_TEST_COST})
+set_tests_properties(quorva_library_desktop PROPERTIES ${QUORVA_DESKTOP_TEST_XCB} TIMEOUT 600)

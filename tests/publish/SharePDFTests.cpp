@@ -19,11 +19,45 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
 
 namespace quorva::test {
 namespace {
+
+// Shares go under the temporary folder, where the tests count the share
+// folders left behind: this program's run gets a temporary folder of its
+// own, so that tests running beside it can't add to or take from the count.
+class SharePDFTemporaryFolder final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (const char* given = std::getenv("TMPDIR"))
+            given_ = given;
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorva-share-tests-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "no private temporary folder";
+        folder_ = pattern;
+        ::setenv("TMPDIR", folder_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (given_)
+            ::setenv("TMPDIR", given_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+
+private:
+    std::optional<std::string> given_;
+    std::filesystem::path folder_;
+};
+[[maybe_unused]] ::testing::Environment* const sharePDFTemporaryFolder =
+    ::testing::AddGlobalTestEnvironment(new SharePDFTemporaryFolder);
 
 class RecordingDesktop final : public DesktopHandoff {
 public:
