@@ -4,7 +4,7 @@
 // desktop, each as a small interface. The application wires the real ones
 // (AppWiring.h); tests hand in fakes.
 
-#include "app/AppTypes.h"
+#include "look/AppTypes.h"
 #include "capture/RecordTarget.h"
 #include "capture/Shortcut.h"
 #include "capture/ShortcutProblem.h"

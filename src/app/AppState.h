@@ -7,7 +7,7 @@
 
 #include "app/AppRuntime.h"
 #include "app/AppServices.h"
-#include "app/AppTypes.h"
+#include "look/AppTypes.h"
 #include "app/MemoryPressureMonitor.h"
 #include "app/RemoteConfig.h"
 #include "app/UpdateController.h"

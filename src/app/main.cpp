@@ -1,14 +1,14 @@
 // The program's entry: one AppState over the real services, the tray icon
 // and the window of the launch rule.
 
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 #include "app/AppShell.h"
 #include "app/AppState.h"
 #include "app/RecordingIndicator.h"
 #include "capture/MenuBarExtra.h"
 #include "app/MemoryPressureMonitor.h"
 #include "app/ModelServices.h"
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 #include "app/SingleInstance.h"
 #include "library/HomeModel.h"
 #include "app/Trash.h"

@@ -1,6 +1,6 @@
 #include "capture/RecordPickerCards.h"
 
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 
 #include <QChildEvent>
 #include <QtWidgets/QLayout>

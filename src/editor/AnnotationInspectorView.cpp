@@ -1,6 +1,6 @@
 #include "editor/AnnotationInspectorView.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "annotations/AnnotationTools.h"
 #include "document/UserAnnotationDrawing.h"

@@ -1,6 +1,6 @@
 #include "editor/BackgroundPaletteDialog.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "model/UserDefaults.h"
 

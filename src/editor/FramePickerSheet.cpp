@@ -1,6 +1,6 @@
 #include "editor/FramePickerSheet.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "document/GuideDocument.h"
 #include "editor/FrameChoice.h"

@@ -1,6 +1,6 @@
 #include "editor/GuideEditorBody.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "document/DocumentError.h"
 #include "document/GuideDocument.h"

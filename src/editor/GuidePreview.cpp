@@ -1,6 +1,6 @@
 #include "editor/GuidePreview.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "document/GuideDocument.h"
 #include "document/Backdrop.h"

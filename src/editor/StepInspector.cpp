@@ -1,6 +1,6 @@
 #include "editor/StepInspector.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "document/Backdrop.h"
 #include "document/GuideDocument.h"

@@ -1,6 +1,6 @@
 #include "editor/StepsRail.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "document/GuideDocument.h"
 #include "editor/StepPictureView.h"

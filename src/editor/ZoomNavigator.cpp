@@ -1,6 +1,6 @@
 #include "editor/ZoomNavigator.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "editor/PaneGeometry.h"
 

@@ -1,6 +1,6 @@
 #include "export/ExportSheet.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "export/ExportPublishing.h"
 #include "export/ExportRun.h"

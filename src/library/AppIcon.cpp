@@ -1,6 +1,6 @@
 #include "library/AppIcon.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 #include "model/UnicodeText.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "library/EmptyGuidesIllustration.h"
 
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 
 #include "library/LibraryLook.h"
 

@@ -3,7 +3,7 @@
 // The commands of one guide: the row's context menu and its "More actions"
 // menu show the same entries.
 
-#include "app/AppTypes.h"
+#include "look/AppTypes.h"
 #include "model/GuideFolder.h"
 #include "model/SessionStore.h"
 

@@ -2,7 +2,7 @@
 
 // The texts a guide row composes: the date of its recording and its summary line.
 
-#include "app/AppTypes.h"
+#include "look/AppTypes.h"
 #include "model/IsoDate.h"
 #include "model/SessionStore.h"
 

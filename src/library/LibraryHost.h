@@ -4,7 +4,7 @@
 // recordings, the checked guides, the stores, and the commands. The
 // application implements it over its state; tests over a fake.
 
-#include "app/AppTypes.h"
+#include "look/AppTypes.h"
 #include "capture/Shortcut.h"
 #include "library/DownloadCardModel.h"
 #include "model/SessionStore.h"

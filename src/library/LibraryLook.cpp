@@ -1,6 +1,6 @@
 #include "library/LibraryLook.h"
 
-#include "app/SymbolDrawing.h"
+#include "look/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QHash>

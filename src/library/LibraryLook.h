@@ -2,7 +2,7 @@
 
 // The library window's own colours and glyphs over the shared look.
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -3,7 +3,7 @@
 // What the library's record buttons show and allow, from the recording phase,
 // the guide work and the screen permission.
 
-#include "app/AppTypes.h"
+#include "look/AppTypes.h"
 #include "capture/Shortcut.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "pins/Toast.h"
 
-#include "app/SymbolDrawing.h"
+#include "look/SymbolDrawing.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "publish/IntegrationsList.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "publish/IntegrationStore.h"
 #include "publish/ShareGuidePDF.h"

@@ -1,6 +1,6 @@
 #include "setup/OnbIllustration.h"
 
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 #include "setup/OnbLook.h"
 #include "setup/ProgressBar.h"
 #include "setup/QuorvaMark.h"

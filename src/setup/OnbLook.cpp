@@ -1,6 +1,6 @@
 #include "setup/OnbLook.h"
 
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 
 #include <QApplication>
 #include <QEasingCurve>

@@ -1,6 +1,6 @@
 #include "setup/SettingsView.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include "publish/GuidePublisher.h"
 #include "setup/OnbLook.h"

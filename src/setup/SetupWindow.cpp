@@ -4,7 +4,7 @@
 #include "setup/OnbLook.h"
 #include "setup/QuorvaMark.h"
 
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

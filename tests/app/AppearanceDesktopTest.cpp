@@ -5,10 +5,10 @@
 
 #include "app/AppFakes.h"
 
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 #include "app/LibraryWiring.h"
 #include "app/SettingsWiring.h"
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 #include "document/DocumentFixture.h"
 #include "editor/GuideEditorView.h"
 #include "editor/StepPictureView.h"

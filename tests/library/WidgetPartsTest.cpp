@@ -19,7 +19,7 @@
 #include "library/RecordButtons.h"
 #include "library/SidebarDownloadCard.h"
 #include "library/ToolbarIconButton.h"
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

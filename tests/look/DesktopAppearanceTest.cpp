@@ -3,8 +3,8 @@
 // the XSETTINGS bytes, and a fake settings portal on a private bus that
 // answers, changes its mind live, answers the old way or not at all.
 
-#include "app/DesktopAppearance.h"
-#include "app/SharedLook.h"
+#include "look/DesktopAppearance.h"
+#include "look/SharedLook.h"
 
 #include <QApplication>
 #include <QDBusAbstractAdaptor>

@@ -1,4 +1,4 @@
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include <gtest/gtest.h>
 

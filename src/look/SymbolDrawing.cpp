@@ -1,4 +1,4 @@
-#include "app/SymbolDrawing.h"
+#include "look/SymbolDrawing.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "app/DesktopAppearance.h"
+#include "look/DesktopAppearance.h"
 
-#include "app/SharedLook.h"
+#include "look/SharedLook.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
