@@ -2,6 +2,7 @@
 
 #include "capture/Permissions.h"
 #include "document/GuideDocument.h"
+#include "model/FolderStore.h"
 #include "model/IsoDate.h"
 #include "support/TempDir.h"
 
@@ -192,6 +193,61 @@ TEST_F(AppStateRecording, ADamagedSettingsFileIsToldWithWhereItsCopyWent)
     EXPECT_NE(app->alert()->message.find((dir / "config" / "settings.json.corrupt").string()), std::string::npos)
         << app->alert()->message;
     EXPECT_EQ(readFile(dir / "config" / "settings.json.corrupt"), "{\"hasFinishedSetup\": tru");
+}
+
+// A damaged pins file was moved aside with a line in the log only.
+TEST_F(AppStateRecording, ADamagedPinsFileIsToldOnceWithWhereItsCopyWent)
+{
+    h.pinsFolder = dir / "Pins";
+    test::writeText(h.pinsFolder / "pins.json", "{\"pins\": [damaged");
+    {
+        auto app = h.make();
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Pins file set aside");
+        EXPECT_NE(app->alert()->message.find((h.pinsFolder / "pins.json").string()), std::string::npos)
+            << app->alert()->message;
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(h.pinsFolder))
+            if (entry.path().filename().string().starts_with("pins.corrupt-"))
+                copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_NE(app->alert()->message.find(copies[0].string()), std::string::npos) << app->alert()->message;
+        EXPECT_EQ(readFile(copies[0]), "{\"pins\": [damaged");
+    }
+    auto again = h.make();
+    EXPECT_FALSE(again->alert()); // told once
+}
+
+// A folder with an icon of a later version was hidden with its guides; a
+// folder that really can't be read was told of at every start.
+TEST_F(AppStateRecording, LibraryFoldersThatCantBeReadAreToldOnceAndAnUnknownIconHidesNothing)
+{
+    const std::string later = R"({"id":"AAAAAAAA-0000-4000-8000-000000000001","name":"Later","icon":"hologram"})";
+    const std::string broken = R"({"id":"AAAAAAAA-0000-4000-8000-000000000002","name":7,"icon":"star"})";
+    const std::string guide = "BBBBBBBB-0000-4000-8000-000000000001";
+    h.defaults.setData(FolderStore::settingsKey,
+                       "{\"folders\":[" + later + "],\"assignments\":{\"" + guide
+                           + "\":\"AAAAAAAA-0000-4000-8000-000000000001\"}}");
+    {
+        auto app = h.make();
+        EXPECT_FALSE(app->alert()) << app->alert()->message;
+        ASSERT_EQ(app->folders().folders().size(), 1u);
+        EXPECT_EQ(app->folders().folders()[0].name, "Later");
+        EXPECT_EQ(app->folders().folderID(*Uuid::fromString(guide)), Uuid::fromString("AAAAAAAA-0000-4000-8000-000000000001"));
+    }
+    h.defaults.setData(FolderStore::settingsKey, "{\"folders\":[" + later + "," + broken + "],\"assignments\":{}}");
+    {
+        auto app = h.make();
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Library folders hidden");
+        app->folders().createFolder("New", FolderIcon::book);
+    }
+    {
+        auto again = h.make();
+        EXPECT_FALSE(again->alert()) << again->alert()->message; // told once
+        EXPECT_EQ(again->folders().folders().size(), 2u);
+        EXPECT_EQ(again->folders().unreadableFolderCount(), 1u);
+    }
 }
 
 TEST_F(AppStateRecording, DamagedRecordingFilesAreToldOnceAndKept)
