@@ -278,6 +278,27 @@ TEST_F(AppStateRecording, DamagedRecordingFilesAreToldOnceAndKept)
     ASSERT_TRUE(third->alert());
 }
 
+// A copied recording folder (the same identifier) gave two rows with one identifier.
+TEST_F(AppStateRecording, ACopiedRecordingIsListedOnceAndTheCopyIsToldOnce)
+{
+    const Uuid id = Uuid::random();
+    writeRecording(h.store, id);
+    const auto copy = h.store.root() / "Copy of a recording";
+    std::filesystem::copy(h.store.folderFor(id), copy, std::filesystem::copy_options::recursive);
+    {
+        auto app = h.make();
+        ASSERT_EQ(app->sessions().size(), 1u);
+        EXPECT_EQ(app->sessions()[0].directory, h.store.folderFor(id));
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Some recordings can't be shown in full");
+        EXPECT_NE(app->alert()->message.find(copy.string()), std::string::npos) << app->alert()->message;
+    }
+    EXPECT_TRUE(std::filesystem::exists(copy / RecordingFiles::manifest)); // kept as it is
+    auto again = h.make();
+    EXPECT_EQ(again->sessions().size(), 1u);
+    EXPECT_FALSE(again->alert()); // told once
+}
+
 // The controller's start and stop make and write files: they run off the
 // main thread, which meanwhile shows `starting` and `stopping` (the tray
 // menu's stopping state) and stays free for other work.
