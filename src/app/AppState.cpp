@@ -88,8 +88,8 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     shortcut_ = kStandardRecordingShortcut;
     remoteConfig_ = std::make_unique<RemoteConfig>(defaults_, runtime_, deps_.remoteFetcher, deps_.remoteBaseURL,
                                                    deps_.runningVersion);
-    pinStore_ = std::make_unique<PinStore>(
-        std::make_shared<LocalGuidePinRepository>(LocalGuidePinRepository::defaultFolder()));
+    pinStore_ = std::make_unique<PinStore>(std::make_shared<LocalGuidePinRepository>(
+        deps_.pinsFolder.empty() ? LocalGuidePinRepository::defaultFolder() : deps_.pinsFolder));
 
     // 2. Relaunch when the application ends soon after the user was sent to
     // grant a permission that only a new process sees.
@@ -187,6 +187,7 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
             pinStore_->load();
         } catch (const std::exception&) {
         }
+        reportDamagedPins();
     });
 
     // 24. Storage checks of saved connections.
@@ -361,6 +362,24 @@ std::string AppState::settingsFileName() const
     return defaults_.file() ? defaults_.file()->string() : std::string("the settings");
 }
 
+bool AppState::hiddenFoldersAreNews()
+{
+    // Told once: the folders told of are remembered while they stay hidden.
+    static constexpr const char* kToldKey = "guides.folders.reportedUnreadable";
+    nlohmann::json hidden = nlohmann::json::array();
+    for (const auto& folder : folders_->unreadableFolders())
+        hidden.push_back(folder.dump());
+    if (hidden.empty()) {
+        if (defaults_.contains(kToldKey))
+            defaults_.remove(kToldKey);
+        return false;
+    }
+    if (defaults_.object(kToldKey) == hidden)
+        return false;
+    defaults_.setObject(kToldKey, hidden);
+    return true;
+}
+
 void AppState::reportDamagedStores()
 {
     if (const auto& problem = defaults_.problem()) {
@@ -375,7 +394,7 @@ void AppState::reportDamagedStores()
                             "Quorva couldn't read its list of library folders in " + settingsFileName()
                                 + ", so it starts a new list. The list as it was is kept there under \u201c"
                                 + *folders_->setAsideKey() + "\u201d.");
-    if (folders_ && folders_->unreadableFolderCount() > 0)
+    if (folders_ && hiddenFoldersAreNews())
         presentRemoteNotice("Library folders hidden",
                             std::to_string(folders_->unreadableFolderCount())
                                 + (folders_->unreadableFolderCount() == 1 ? " library folder" : " library folders")
@@ -390,6 +409,20 @@ void AppState::reportDamagedStores()
                             "Quorva couldn't read its list of published guides in " + settingsFileName()
                                 + ", so it starts a new list. The list as it was is kept there under \u201c"
                                 + *publisher_->setAsideKey() + "\u201d.");
+}
+
+void AppState::reportDamagedPins()
+{
+    // A damaged pins file is moved aside once, when it is first read: told then.
+    const auto damaged = pinStore_->damagedFile();
+    if (!damaged)
+        return;
+    std::string message = "Quorva couldn't read its pins file " + damaged->file.string() + " (it is damaged), so ";
+    if (damaged->copy)
+        message += "it started a new list of pins. The damaged file was kept as " + damaged->copy->string() + ".";
+    else
+        message += "it left the file as it is and won't change the pins until it can be read.";
+    presentRemoteNotice(damaged->copy ? "Pins file set aside" : "Pins file not changed", message);
 }
 
 void AppState::reloadSessions()

@@ -100,6 +100,8 @@ struct AppDependencies {
     // Fills in the desktop's side of Pin a Guide (pick, overlay, picker,
     // element reading); none: the flow can't find a target and says so.
     std::function<void(PinFlowEnvironment&)> pinFlowDesktop;
+    // Where the pins are kept (empty: the standard pins folder).
+    std::filesystem::path pinsFolder;
 };
 
 class AppState : public QObject {
@@ -264,6 +266,8 @@ private:
     void reloadSessions();
     void recoverCutOffRecordings();
     void reportDamagedStores();
+    void reportDamagedPins();
+    bool hiddenFoldersAreNews();
     void reportLibraryProblems();
     std::string settingsFileName() const;
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }

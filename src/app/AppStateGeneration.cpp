@@ -7,6 +7,8 @@
 #include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
 
+#include <set>
+
 namespace quorva {
 
 namespace {
@@ -15,6 +17,18 @@ const Logger& generationLog()
 {
     static const Logger logger("LanguageModel");
     return logger;
+}
+
+// The copies of damaged guides kept in `folder` ("guide.json.corrupt", "-2"...).
+std::set<std::filesystem::path> keptGuideCopies(const std::filesystem::path& folder)
+{
+    const std::string prefix = std::string(RecordingFiles::guide) + ".corrupt";
+    std::set<std::filesystem::path> copies;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix))
+            copies.insert(it->path());
+    return copies;
 }
 
 } // namespace
@@ -82,14 +96,28 @@ void AppState::runGeneration(const Uuid& sessionID, const std::filesystem::path&
     };
     runtime_.background([=, this] {
         std::optional<std::string> failure;
+        // A guide that can't be read is kept under a name of its own before
+        // the new one is written: the user is told where it went.
+        const auto copiesBefore = keptGuideCopies(folder);
         try {
             driver->build(folder, speech, relay);
         } catch (const std::exception& error) {
             failure = error.what();
         }
+        std::vector<std::filesystem::path> kept;
+        for (const auto& copy : keptGuideCopies(folder))
+            if (!copiesBefore.contains(copy))
+                kept.push_back(copy);
         runtime->post([=, this] {
-            if (alive.lock())
-                finishGeneration(sessionID, folder, speech.has_value(), failure);
+            if (!alive.lock())
+                return;
+            finishGeneration(sessionID, folder, speech.has_value(), failure);
+            // After: a failure's alert would replace it; this one waits behind.
+            for (const auto& copy : kept)
+                presentRemoteNotice("Damaged guide kept",
+                                    "The guide in " + (folder / RecordingFiles::guide).string()
+                                        + " couldn't be read, so before writing the new guide Quorva kept it as "
+                                        + copy.string() + ".");
         });
     });
 }

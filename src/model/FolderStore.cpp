@@ -16,6 +16,23 @@ const Logger& log()
     return logger;
 }
 
+// Decodes one stored folder. An icon this version doesn't know (a later
+// version's) costs only the icon: the folder gets the standard one and
+// `storedIcon` keeps the stored value.
+GuideFolder decodeFolder(const Json& json, const std::string& path, std::optional<Json>& storedIcon)
+{
+    storedIcon.reset();
+    if (json.is_object() && json.contains("icon") && json["icon"].is_string()
+        && !enumFromString<FolderIcon>(json["icon"].get<std::string>())) {
+        Json known = json;
+        known["icon"] = std::string(toString(FolderIcon::folder));
+        GuideFolder folder = JsonCoder<GuideFolder>::decode(known, path);
+        storedIcon = json["icon"];
+        return folder;
+    }
+    return JsonCoder<GuideFolder>::decode(json, path);
+}
+
 } // namespace
 
 FolderStore::FolderStore(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults)
@@ -53,9 +70,16 @@ void FolderStore::load()
     const Json& list = saved["folders"];
     for (std::size_t i = 0; i < list.size(); ++i) {
         try {
-            GuideFolder folder = JsonCoder<GuideFolder>::decode(list[i], indexPath("folders", i));
-            if (known.insert(folder.id).second)
+            std::optional<Json> storedIcon;
+            GuideFolder folder = decodeFolder(list[i], indexPath("folders", i), storedIcon);
+            if (known.insert(folder.id).second) {
+                if (storedIcon) {
+                    log().info("Library folder {} has an icon unknown here ({}); shown with the standard icon",
+                               folder.id.toString(), storedIcon->dump());
+                    unknownIcons_.emplace(folder.id, std::move(*storedIcon));
+                }
                 folders_.push_back(std::move(folder));
+            }
         } catch (const DecodingError& error) {
             log().error("Kept an unreadable library folder as stored: {}", error.what());
             unreadableFolders_.push_back(list[i]);
@@ -79,7 +103,13 @@ void FolderStore::load()
 void FolderStore::save()
 {
     Json saved = Json::object();
-    saved["folders"] = JsonCoder<std::vector<GuideFolder>>::encode(folders_);
+    saved["folders"] = Json::array();
+    for (const auto& folder : folders_) {
+        Json entry = JsonCoder<GuideFolder>::encode(folder);
+        if (const auto it = unknownIcons_.find(folder.id); it != unknownIcons_.end() && folder.icon == FolderIcon::folder)
+            entry["icon"] = it->second;
+        saved["folders"].push_back(std::move(entry));
+    }
     for (const auto& raw : unreadableFolders_)
         saved["folders"].push_back(raw);
     Json map = Json::object();
@@ -142,6 +172,10 @@ void FolderStore::updateFolder(const Uuid& folderID, const std::string& name, Fo
         return;
     it->name = text::trimmed(name);
     it->icon = icon;
+    // The standard icon is what a folder with an unknown icon shows: only
+    // another choice replaces the stored one.
+    if (icon != FolderIcon::folder)
+        unknownIcons_.erase(folderID);
     setFolders(std::move(folders));
     save();
 }
@@ -150,6 +184,7 @@ void FolderStore::deleteFolder(const Uuid& folderID)
 {
     auto folders = folders_;
     std::erase_if(folders, [&](const GuideFolder& f) { return f.id == folderID; });
+    unknownIcons_.erase(folderID);
     setFolders(std::move(folders));
     auto assignments = assignments_;
     std::erase_if(assignments, [&](const auto& entry) { return entry.second == folderID; });

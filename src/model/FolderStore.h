@@ -50,8 +50,11 @@ public:
     // key a wholly unreadable value was set aside under, and how many
     // folders are hidden because they could not be read (they and the
     // guides filed in them are kept as stored and written back on every save).
+    // A folder whose only fault is an icon this version doesn't know (one of
+    // a later version) is not hidden: it shows the standard folder icon.
     const std::optional<std::string>& setAsideKey() const { return setAsideKey_; }
     std::size_t unreadableFolderCount() const { return unreadableFolders_.size(); }
+    const std::vector<Json>& unreadableFolders() const { return unreadableFolders_; }
 
 signals:
     void foldersChanged();
@@ -67,6 +70,9 @@ private:
     // stored, and the guides filed in them.
     std::vector<Json> unreadableFolders_;
     std::map<Uuid, std::string> unreadableAssignments_;
+    // The stored icon text of folders shown with the standard icon because
+    // their own is unknown here; written back until another icon is chosen.
+    std::map<Uuid, Json> unknownIcons_;
     std::optional<std::string> setAsideKey_;
 };
 

@@ -2,6 +2,9 @@
 
 #include "pins/GuidePin.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quorva {
@@ -19,6 +22,14 @@ public:
     virtual void remove(const Uuid& id) = 0;
     // Why changes are refused, when they are: the storage's failure text.
     virtual std::optional<std::string> readOnlyReason() = 0;
+
+    // A stored list found damaged when it was read: the file and, when it
+    // could be moved aside, where it went.
+    struct DamagedFile {
+        std::filesystem::path file;
+        std::optional<std::filesystem::path> copy;
+    };
+    virtual std::optional<DamagedFile> damagedFile() { return std::nullopt; }
 };
 
 } // namespace quorva

@@ -122,6 +122,7 @@ const PinsFileContents& LocalGuidePinRepository::load()
             }
         } catch (const DecodingError& error) {
             contents = {};
+            damaged_ = true;
             setAsideFile_ = setAside();
             if (!setAsideFile_)
                 refusal_ = PinStorageError::unreadable();
@@ -211,6 +212,14 @@ std::optional<std::string> LocalGuidePinRepository::readOnlyReason()
     if (refusal_)
         return std::string(refusal_->what());
     return std::nullopt;
+}
+
+std::optional<GuidePinRepository::DamagedFile> LocalGuidePinRepository::damagedFile()
+{
+    std::lock_guard lock(mutex_);
+    if (!damaged_)
+        return std::nullopt;
+    return DamagedFile{file(), setAsideFile_};
 }
 
 std::optional<std::filesystem::path> LocalGuidePinRepository::setAsideFile()

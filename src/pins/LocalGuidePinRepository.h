@@ -44,6 +44,7 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path file() const { return folder_ / "pins.json"; }
     std::optional<std::filesystem::path> setAsideFile();
+    std::optional<DamagedFile> damagedFile() override;
 
     // "pins.corrupt-2025-03-09T14-05-00Z.json" for that moment.
     static std::string setAsideName(Date date);
@@ -60,6 +61,7 @@ private:
     std::optional<PinsFileContents> cache_;
     std::optional<PinStorageError> refusal_;
     std::optional<std::filesystem::path> setAsideFile_;
+    bool damaged_ = false;
 };
 
 } // namespace quorva

@@ -38,6 +38,8 @@ public:
     bool isLoaded() const { return isLoaded_; }
     // Why changes are refused (read-only pins file), when they are.
     std::optional<std::string> readOnlyReason() const { return repository_->readOnlyReason(); }
+    // The stored list found damaged when it was read, if it was.
+    std::optional<GuidePinRepository::DamagedFile> damagedFile() const { return repository_->damagedFile(); }
 
     // Throws PinStorageError.
     void load();

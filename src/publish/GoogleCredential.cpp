@@ -1,5 +1,7 @@
 #include "publish/GoogleCredential.h"
 
+#include "model/JsonNesting.h"
+
 #include <libsecret/secret.h>
 
 #include <nlohmann/json.hpp>
@@ -21,8 +23,10 @@ std::string GoogleCredential::encode() const
 
 GoogleCredential GoogleCredential::decode(const std::string& bytes)
 {
-    const auto json = nlohmann::json::parse(bytes, nullptr, false);
     auto bad = [] { return std::runtime_error("The stored Google sign-in is not readable."); };
+    if (!jsonNestingWithin(bytes, kMaxJsonNesting)) // a stored value: refuse a runaway nesting
+        throw bad();
+    const auto json = nlohmann::json::parse(bytes, nullptr, false);
     if (!json.is_object())
         throw bad();
     GoogleCredential credential;

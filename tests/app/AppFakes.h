@@ -612,6 +612,7 @@ struct AppHarness {
         deps.pinFlowDesktop = pinFlowDesktop;
         deps.showToast = showToast;
         deps.integrationAuthorizer = integrationAuthorizer;
+        deps.pinsFolder = pinsFolder;
         auto app = std::make_unique<AppState>(std::move(deps));
         runtime.drain();
         return app;
@@ -632,6 +633,8 @@ struct AppHarness {
     Trash* trashOverride = nullptr;
     // Replaces the settings in memory when set (a settings file).
     UserDefaults* defaultsOverride = nullptr;
+    // Replaces the standard pins folder when set.
+    std::filesystem::path pinsFolder;
     // Replaces the fake permissions when set.
     PermissionService* permissionsOverride = nullptr;
     FakePicker picker;

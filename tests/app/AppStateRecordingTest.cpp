@@ -2,6 +2,7 @@
 
 #include "capture/Permissions.h"
 #include "document/GuideDocument.h"
+#include "model/FolderStore.h"
 #include "model/IsoDate.h"
 #include "support/TempDir.h"
 
@@ -194,6 +195,61 @@ TEST_F(AppStateRecording, ADamagedSettingsFileIsToldWithWhereItsCopyWent)
     EXPECT_EQ(readFile(dir / "config" / "settings.json.corrupt"), "{\"hasFinishedSetup\": tru");
 }
 
+// A damaged pins file was moved aside with a line in the log only.
+TEST_F(AppStateRecording, ADamagedPinsFileIsToldOnceWithWhereItsCopyWent)
+{
+    h.pinsFolder = dir / "Pins";
+    test::writeText(h.pinsFolder / "pins.json", "{\"pins\": [damaged");
+    {
+        auto app = h.make();
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Pins file set aside");
+        EXPECT_NE(app->alert()->message.find((h.pinsFolder / "pins.json").string()), std::string::npos)
+            << app->alert()->message;
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(h.pinsFolder))
+            if (entry.path().filename().string().starts_with("pins.corrupt-"))
+                copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_NE(app->alert()->message.find(copies[0].string()), std::string::npos) << app->alert()->message;
+        EXPECT_EQ(readFile(copies[0]), "{\"pins\": [damaged");
+    }
+    auto again = h.make();
+    EXPECT_FALSE(again->alert()); // told once
+}
+
+// A folder with an icon of a later version was hidden with its guides; a
+// folder that really can't be read was told of at every start.
+TEST_F(AppStateRecording, LibraryFoldersThatCantBeReadAreToldOnceAndAnUnknownIconHidesNothing)
+{
+    const std::string later = R"({"id":"AAAAAAAA-0000-4000-8000-000000000001","name":"Later","icon":"hologram"})";
+    const std::string broken = R"({"id":"AAAAAAAA-0000-4000-8000-000000000002","name":7,"icon":"star"})";
+    const std::string guide = "BBBBBBBB-0000-4000-8000-000000000001";
+    h.defaults.setData(FolderStore::settingsKey,
+                       "{\"folders\":[" + later + "],\"assignments\":{\"" + guide
+                           + "\":\"AAAAAAAA-0000-4000-8000-000000000001\"}}");
+    {
+        auto app = h.make();
+        EXPECT_FALSE(app->alert()) << app->alert()->message;
+        ASSERT_EQ(app->folders().folders().size(), 1u);
+        EXPECT_EQ(app->folders().folders()[0].name, "Later");
+        EXPECT_EQ(app->folders().folderID(*Uuid::fromString(guide)), Uuid::fromString("AAAAAAAA-0000-4000-8000-000000000001"));
+    }
+    h.defaults.setData(FolderStore::settingsKey, "{\"folders\":[" + later + "," + broken + "],\"assignments\":{}}");
+    {
+        auto app = h.make();
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Library folders hidden");
+        app->folders().createFolder("New", FolderIcon::book);
+    }
+    {
+        auto again = h.make();
+        EXPECT_FALSE(again->alert()) << again->alert()->message; // told once
+        EXPECT_EQ(again->folders().folders().size(), 2u);
+        EXPECT_EQ(again->folders().unreadableFolderCount(), 1u);
+    }
+}
+
 TEST_F(AppStateRecording, DamagedRecordingFilesAreToldOnceAndKept)
 {
     const Uuid damaged = Uuid::random();
@@ -220,6 +276,27 @@ TEST_F(AppStateRecording, DamagedRecordingFilesAreToldOnceAndKept)
     test::writeText(manifest, "{damaged again");
     auto third = h.make();
     ASSERT_TRUE(third->alert());
+}
+
+// A copied recording folder (the same identifier) gave two rows with one identifier.
+TEST_F(AppStateRecording, ACopiedRecordingIsListedOnceAndTheCopyIsToldOnce)
+{
+    const Uuid id = Uuid::random();
+    writeRecording(h.store, id);
+    const auto copy = h.store.root() / "Copy of a recording";
+    std::filesystem::copy(h.store.folderFor(id), copy, std::filesystem::copy_options::recursive);
+    {
+        auto app = h.make();
+        ASSERT_EQ(app->sessions().size(), 1u);
+        EXPECT_EQ(app->sessions()[0].directory, h.store.folderFor(id));
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Some recordings can't be shown in full");
+        EXPECT_NE(app->alert()->message.find(copy.string()), std::string::npos) << app->alert()->message;
+    }
+    EXPECT_TRUE(std::filesystem::exists(copy / RecordingFiles::manifest)); // kept as it is
+    auto again = h.make();
+    EXPECT_EQ(again->sessions().size(), 1u);
+    EXPECT_FALSE(again->alert()); // told once
 }
 
 // The controller's start and stop make and write files: they run off the

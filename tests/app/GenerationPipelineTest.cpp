@@ -199,5 +199,41 @@ TEST_F(GenerationPipeline, UnreadableRecordingAlertsAndKeepsItsFiles)
     EXPECT_EQ(app->guideStatus(id), GuideStatus::notGenerated);
 }
 
+// Generate over a damaged guide.json replaced it without a copy, losing its
+// title and edits, and said nothing. The copy is kept byte for byte, never
+// over an earlier copy, and the user is told where it went.
+TEST_F(GenerationPipeline, GenerateOverADamagedGuideKeepsACopyAndSaysWhere)
+{
+    const Uuid id = Uuid::random();
+    const auto folder = h.store.makeFramesFolder(id);
+    writeClickRecording(folder, id, false);
+    const std::string damaged = "{\"title\": \"My edited title\", \"steps\": [damaged";
+    writeText(folder / RecordingFiles::guide, damaged);
+    writeText(folder / "guide.json.corrupt", "an earlier copy");
+    auto app = h.make();
+    ASSERT_TRUE(app->alert()); // told at start: the guide can't be read
+    EXPECT_EQ(app->alert()->title, "Some recordings can't be shown in full");
+    app->setAlert(std::nullopt);
+
+    app->generateGuide(id);
+    h.runtime.drain();
+
+    EXPECT_FALSE(app->generatingSessionID());
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Damaged guide kept");
+    const auto copy = folder / "guide.json.corrupt-2";
+    EXPECT_NE(app->alert()->message.find(copy.string()), std::string::npos) << app->alert()->message;
+    EXPECT_EQ(readFile(copy), damaged);
+    EXPECT_EQ(readFile(folder / "guide.json.corrupt"), "an earlier copy");
+    EXPECT_EQ(sharedJSONDecoder().read<Guide>(folder / RecordingFiles::guide).steps.size(), 1u);
+
+    // Generating over a readable guide keeps no copy and says nothing.
+    app->setAlert(std::nullopt);
+    app->generateGuide(id);
+    h.runtime.drain();
+    EXPECT_FALSE(app->alert()) << app->alert()->message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "guide.json.corrupt-3"));
+}
+
 } // namespace
 } // namespace quorva::test

@@ -10,6 +10,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,8 +40,16 @@ struct Recording {
     std::shared_ptr<std::atomic<std::uint64_t>> freeBytes = std::make_shared<std::atomic<std::uint64_t>>(1ULL << 40);
     std::shared_ptr<std::atomic<bool>> framesFail = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<int>> failedFrames = std::make_shared<std::atomic<int>>(0);
+    // The file system's own free space (statvfs) rather than `freeBytes`.
+    bool realFreeSpace = false;
 
     Recording()
+    {
+        screen->content.displays = {{1, {0, 0, 320, 180}, 1}};
+        screen->underPointer = 1;
+    }
+    // Recordings kept in `storeRoot` instead of a temporary folder.
+    explicit Recording(const fs::path& storeRoot) : store(storeRoot)
     {
         screen->content.displays = {{1, {0, 0, 320, 180}, 1}};
         screen->underPointer = 1;
@@ -54,7 +66,8 @@ struct Recording {
         services.clock = &clock;
         services.ownProcessID = 4242;
         services.progressInterval = progressInterval;
-        services.freeSpace = [free = freeBytes](const fs::path&) { return std::optional<std::uint64_t>(free->load()); };
+        if (!realFreeSpace)
+            services.freeSpace = [free = freeBytes](const fs::path&) { return std::optional<std::uint64_t>(free->load()); };
         services.writeJpeg = [fail = framesFail, failed = failedFrames](const BgraImage&, const fs::path& file,
                                                                           double) {
             if (fail->load()) {
@@ -418,4 +431,133 @@ TEST(RecordingDiskSpace, FramesThatCouldNotBeWrittenAreNotBlamedOnTheDisplay)
 }
 
 } // namespace
+// --- A real full disk -------------------------------------------------------
+
+// Gives this (child) process a mount namespace of its own with a small
+// file system at `where`; says why when the system doesn't allow it.
+bool mountSmallFileSystem(const fs::path& where, std::string& why)
+{
+    auto writeProc = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return ok;
+    };
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return why = std::string("no mount namespace: ") + std::strerror(errno), false;
+    } else {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return why = std::string("no user namespace: ") + std::strerror(errno), false;
+        if (!writeProc("/proc/self/setgroups", "deny") || !writeProc("/proc/self/uid_map", fmt::format("0 {} 1", uid))
+            || !writeProc("/proc/self/gid_map", fmt::format("0 {} 1", gid)))
+            return why = "the user namespace's ids could not be mapped", false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return why = std::string("mounts could not be made private: ") + std::strerror(errno), false;
+    if (::mount("quorva-test", where.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64,mode=0755") != 0)
+        return why = std::string("no small file system: ") + std::strerror(errno), false;
+    return true;
+}
+
+// Fills the file system holding `folder`: its space, then its files.
+void fillFileSystem(const fs::path& folder)
+{
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    for (int n = 0; n < 1000; ++n) {
+        const int file = ::open((folder / fmt::format("file-{}", n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (file < 0)
+            break;
+        ::close(file);
+    }
+}
+
+struct RealFullDiskCase {
+    const char* name;
+    // Whether the free space is read from the file system (else it is said
+    // to be plenty, as a disk filled by someone else just now can be, and
+    // the failed write must name the cause).
+    bool realFreeSpace;
+};
+
+void PrintTo(const RealFullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordingOnARealFullDisk : public ::testing::TestWithParam<RealFullDiskCase> {};
+
+// Starting a recording on a full disk used to end with "Check that you are
+// logged in to an X11 session", which is not the cause. Here the disk is a
+// real, small and full file system.
+TEST_P(RecordingOnARealFullDisk, NamesTheFullDiskAsTheCause)
+{
+    test::TempDir dir;
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string text;
+        int code = 0;
+        if (!mountSmallFileSystem(small, text)) {
+            code = 77;
+        } else {
+            fs::create_directories(small / "Sessions");
+            fillFileSystem(small);
+            {
+                Recording r(small / "Sessions");
+                r.realFreeSpace = GetParam().realFreeSpace;
+                auto controller = r.make();
+                try {
+                    controller->start(false, std::nullopt);
+                    text = "started";
+                    controller->stop();
+                } catch (const RecordingError& error) {
+                    text = std::string(error.kind() == RecordingError::Kind::diskFull ? "diskFull|" : "other|")
+                           + error.what();
+                } catch (const std::exception& error) {
+                    text = std::string("exception|") + error.what();
+                }
+            }
+            std::error_code ec;
+            text += fs::is_empty(small / "Sessions", ec) ? "|empty" : "|left";
+        }
+        (void)!::write(answer[1], text.data(), text.size());
+        ::close(answer[1]);
+        ::_exit(code);
+    }
+    ::close(answer[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "this system can't give the test a small file system: " << text;
+    EXPECT_EQ(text.rfind("diskFull|", 0), 0u) << text;
+    EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
+    EXPECT_NE(text.find((small / "Sessions").string()), std::string::npos) << text;
+    EXPECT_EQ(text.find("X11"), std::string::npos) << text;
+    EXPECT_NE(text.find("|empty"), std::string::npos) << "the failed start left a folder behind: " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordingDiskSpace, RecordingOnARealFullDisk,
+                         ::testing::Values(RealFullDiskCase{"FreeSpaceReadFromTheDisk", true},
+                                           RealFullDiskCase{"FreeSpaceNotYetSeenByTheCheck", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace quorva

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
 
 using namespace quorva;
 
@@ -67,6 +69,9 @@ TEST(FolderStore, LoadingDropsAssignmentsToUnknownFolders)
     EXPECT_FALSE(store.folderID(id(kGuide3)));
 }
 
+// A folder with an icon of a later version used to count as unreadable: it
+// was hidden with the guides filed in it. Only a folder that really can't be
+// read is hidden now.
 TEST(FolderStore, OneUnreadableFolderCostsOnlyThatFolder)
 {
     auto defaults = UserDefaults::inMemory();
@@ -76,10 +81,13 @@ TEST(FolderStore, OneUnreadableFolderCostsOnlyThatFolder)
                            std::string(R"({")") + kGuide1 + R"(":")" + kFolderA + R"(",")" + kGuide2 + R"(":")"
                                + kFolderB + R"("})"));
     FolderStore store(defaults);
-    ASSERT_EQ(store.folders().size(), 1u);
-    EXPECT_EQ(store.folders()[0].name, "Team");
+    ASSERT_EQ(store.folders().size(), 2u);
+    EXPECT_EQ(store.folders()[0].name, "Clients");
+    EXPECT_EQ(store.folders()[0].icon, FolderIcon::folder);
+    EXPECT_EQ(store.folders()[1].name, "Team");
+    EXPECT_EQ(store.unreadableFolderCount(), 1u);
     EXPECT_EQ(store.folderID(id(kGuide2)), id(kFolderB));
-    EXPECT_FALSE(store.folderID(id(kGuide1)));
+    EXPECT_EQ(store.folderID(id(kGuide1)), id(kFolderA));
 }
 
 TEST(FolderStore, AWhollyUnreadableValueIsKeptAside)
@@ -111,12 +119,12 @@ TEST(FolderStore, EachWhollyUnreadableValueGetsAKeyOfItsOwnAndIsReported)
     EXPECT_FALSE(FolderStore(defaults).setAsideKey());
 }
 
-// A folder with an icon of a later version was hidden, and creating any
-// folder deleted it and the guides filed in it.
+// A folder that can't be read (its name is no text) was hidden, and
+// creating any folder deleted it and the guides filed in it.
 TEST(FolderStore, AFolderThatCannotBeReadIsKeptWithItsGuidesThroughEverySave)
 {
     auto defaults = UserDefaults::inMemory();
-    const std::string later = std::string(R"({"id":")") + kFolderB + R"(","name":"Later","icon":"hologram"})";
+    const std::string later = std::string(R"({"id":")") + kFolderB + R"(","name":{"en":"Later"},"icon":"star"})";
     defaults.setData(FolderStore::settingsKey,
                      saved(std::string(R"([{"id":")") + kFolderA + R"(","name":"Clients","icon":"briefcase"},)" + later
                                + "]",
@@ -137,6 +145,68 @@ TEST(FolderStore, AFolderThatCannotBeReadIsKeptWithItsGuidesThroughEverySave)
     EXPECT_EQ(json["assignments"][kGuide2], kFolderB);
     EXPECT_EQ(json["assignments"][kGuide1], kFolderA);
 }
+
+// A folder with an icon of a later version was hidden, and creating any
+// folder deleted it and the guides filed in it. It is listed with the
+// standard icon, its guides stay in it, and its own icon is stored back
+// until the user picks another.
+struct UnknownIconCase {
+    const char* name;
+    std::function<void(FolderStore&)> change;
+    const char* storedIcon; // the icon text saved afterwards
+    std::size_t folders;    // listed afterwards
+};
+
+void PrintTo(const UnknownIconCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderWithAnUnknownIcon : public ::testing::TestWithParam<UnknownIconCase> {};
+
+TEST_P(FolderWithAnUnknownIcon, IsListedWithItsGuidesAndItsIconIsKept)
+{
+    auto defaults = UserDefaults::inMemory();
+    defaults.setData(FolderStore::settingsKey,
+                     saved(std::string(R"([{"id":")") + kFolderA + R"(","name":"Later","icon":"hologram"},{"id":")"
+                               + kFolderB + R"(","name":"Team","icon":"team"}])",
+                           std::string(R"({")") + kGuide1 + R"(":")" + kFolderA + R"(",")" + kGuide2 + R"(":")"
+                               + kFolderB + R"("})"));
+    {
+        FolderStore store(defaults);
+        ASSERT_EQ(store.folders().size(), 2u);
+        EXPECT_EQ(store.folders()[0].name, "Later");
+        EXPECT_EQ(store.folders()[0].icon, FolderIcon::folder);
+        EXPECT_EQ(store.unreadableFolderCount(), 0u);
+        EXPECT_EQ(store.folderID(id(kGuide1)), id(kFolderA));
+        GetParam().change(store);
+        EXPECT_EQ(store.folders().size(), GetParam().folders);
+    }
+    const auto json = nlohmann::json::parse(*defaults.data(FolderStore::settingsKey));
+    ASSERT_EQ(json["folders"].size(), GetParam().folders);
+    if (GetParam().storedIcon) {
+        EXPECT_EQ(json["folders"][0]["id"], kFolderA);
+        EXPECT_EQ(json["folders"][0]["icon"], GetParam().storedIcon);
+        EXPECT_EQ(json["assignments"][kGuide1], kFolderA);
+    } else {
+        EXPECT_FALSE(json["assignments"].contains(kGuide1));
+    }
+    EXPECT_EQ(json["assignments"][kGuide2], kFolderB);
+    // Read again, the folder is still listed.
+    FolderStore reopened(defaults);
+    EXPECT_EQ(reopened.folders().size(), GetParam().folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderStore, FolderWithAnUnknownIcon,
+    ::testing::Values(
+        UnknownIconCase{"CreatingAnotherFolder",
+                        [](FolderStore& s) { s.createFolder("New", FolderIcon::star); }, "hologram", 3},
+        UnknownIconCase{"FilingAGuide", [](FolderStore& s) { s.assign({id(kGuide3)}, id(kFolderB)); }, "hologram", 2},
+        UnknownIconCase{"RenamingIt",
+                        [](FolderStore& s) { s.updateFolder(id(kFolderA), "Renamed", FolderIcon::folder); },
+                        "hologram", 2},
+        UnknownIconCase{"ChoosingAnotherIcon",
+                        [](FolderStore& s) { s.updateFolder(id(kFolderA), "Later", FolderIcon::book); }, "book", 2},
+        UnknownIconCase{"DeletingIt", [](FolderStore& s) { s.deleteFolder(id(kFolderA)); }, nullptr, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderStore, CreateEditDeleteAndSaveRoundTrip)
 {

@@ -68,6 +68,9 @@ TEST_P(BrokenPinsFile, IsSetAsideAndAFreshListStarts)
     EXPECT_TRUE(repo.allPins().empty());
     const auto aside = folder() / "pins.corrupt-2025-03-09T14-05-00Z.json";
     EXPECT_EQ(repo.setAsideFile(), aside);
+    ASSERT_TRUE(repo.damagedFile()); // for the user's notice
+    EXPECT_EQ(repo.damagedFile()->file, file());
+    EXPECT_EQ(repo.damagedFile()->copy, aside);
     EXPECT_EQ(readFile(aside), GetParam().text);
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_EQ(repo.readOnlyReason(), std::nullopt);
@@ -133,6 +136,7 @@ TEST_F(PinsFileTest, NewerSchemaIsReadOnlyAndNeverSetAside)
     EXPECT_THROW(repo.remove(samplePagePin().id), PinStorageError);
     EXPECT_EQ(readFile(file()), text);
     EXPECT_FALSE(repo.setAsideFile());
+    EXPECT_FALSE(repo.damagedFile());
 }
 
 // A file that is there but can't be read must not be replaced by an empty
@@ -163,6 +167,8 @@ TEST_F(PinsFileTest, FileThatCantBeSetAsideIsKeptAndNotOverwritten)
     EXPECT_THROW(repo.save(samplePagePin()), PinStorageError);
     ::chmod(folder().c_str(), 0755);
     EXPECT_EQ(readFile(file()), "broken");
+    ASSERT_TRUE(repo.damagedFile());
+    EXPECT_FALSE(repo.damagedFile()->copy);
 }
 
 TEST_F(PinsFileTest, OldSchemaIsWrittenBackUnchanged)

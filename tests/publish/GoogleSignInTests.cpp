@@ -462,6 +462,10 @@ TEST(GoogleCredentialForm, ReferenceDateAndOptionalFields)
     EXPECT_EQ(GoogleCredential::decode(c.encode()), c);
     EXPECT_THROW(GoogleCredential::decode(R"({"refreshToken":"r","accessToken":"a","accessTokenExpiry":0})"),
                  std::runtime_error);
+    // Nested without end (parsing it would recurse once per level): refused as unreadable.
+    EXPECT_THROW(GoogleCredential::decode(R"({"refreshToken":"r","accessToken":"a","accessTokenExpiry":0.5,"scopes":["s"],"x":)"
+                                          + std::string(200'000, '[') + std::string(200'000, ']') + "}"),
+                 std::runtime_error);
 }
 
 // A locked keyring is an error the user reads, never "signed out".

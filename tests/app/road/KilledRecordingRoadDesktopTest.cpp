@@ -91,6 +91,9 @@ TEST_F(KilledRecordingRoad, ARecordingKilledMidwayIsInTheLibraryAfterTheNextStar
     // The notice is on screen, in front of the library, as a person sees it.
     EXPECT_TRUE(waitForShowing(quorva("label", "Quorva ended while recording"), 60000)) << "no notice on screen";
     screenshot("3-notice");
+    // Behind it, the library lists the recording as a person finds it.
+    EXPECT_TRUE(waitForShowing(quorva("list item", "Recovered recording"), 60000))
+        << "the library window doesn't list the recovered recording";
     EXPECT_TRUE(fs::exists(folder / RecordingFiles::manifest));
     EXPECT_TRUE(fs::exists(folder / RecordingFiles::recoveredMarker));
     const auto manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::manifest);
