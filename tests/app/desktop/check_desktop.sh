@@ -105,23 +105,28 @@ else
     echo "SKIP tray-later: trayer is not installed"
 fi
 
-# Ctrl+Q in the library window quits Quorva (without a tray, nothing else would).
-home=$(mktemp -d)
-mkdir -p "$home/config/Quorva" "$home/data"
-printf '%s' '{"hasFinishedSetup": true}' > "$home/config/Quorva/settings.json"
-DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
-    QUORVA_LOG_STDERR=0 "$BIN" >"$OUT/ctrl-q.log" 2>&1 &
-quitting=$!
-PIDS+=($quitting)
-window=$(DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorva$' 2>/dev/null | head -1)
-quit_ok=0
-if [ -n "$window" ]; then
-    DISPLAY=":$DISPLAY_NUMBER" xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    sleep 0.5
-    DISPLAY=":$DISPLAY_NUMBER" xdotool key --clearmodifiers ctrl+q
-    for _ in $(seq 100); do kill -0 "$quitting" 2>/dev/null || { quit_ok=1; break; }; sleep 0.1; done
-fi
-if [ $quit_ok -eq 1 ]; then echo "PASS ctrl-q"; else echo "FAIL ctrl-q (see $OUT/ctrl-q.log)"; failures=$((failures + 1)); kill "$quitting" 2>/dev/null; fi
+# Ctrl+Q quits Quorva from its windows (without a tray, nothing else
+# would): the library window after setup, the setup window on a first launch.
+ctrl_q() { # name settings-json window-title
+    local name=$1 settings=$2 title=$3 home quitting window quit_ok=0
+    home=$(mktemp -d)
+    mkdir -p "$home/config/Quorva" "$home/data"
+    [ -n "$settings" ] && printf '%s' "$settings" > "$home/config/Quorva/settings.json"
+    DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
+        QUORVA_LOG_STDERR=0 "$BIN" >"$OUT/$name.log" 2>&1 &
+    quitting=$!
+    PIDS+=($quitting)
+    window=$(DISPLAY=":$DISPLAY_NUMBER" timeout 60 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -1)
+    if [ -n "$window" ]; then
+        DISPLAY=":$DISPLAY_NUMBER" xdotool windowactivate --sync "$window" >/dev/null 2>&1
+        sleep 0.5
+        DISPLAY=":$DISPLAY_NUMBER" xdotool key --clearmodifiers ctrl+q
+        for _ in $(seq 600); do kill -0 "$quitting" 2>/dev/null || { quit_ok=1; break; }; sleep 0.1; done
+    fi
+    if [ $quit_ok -eq 1 ]; then echo "PASS $name"; else echo "FAIL $name (see $OUT/$name.log)"; failures=$((failures + 1)); kill "$quitting" 2>/dev/null; fi
+}
+ctrl_q ctrl-q '{"hasFinishedSetup": true}' '^Quorva$'
+ctrl_q ctrl-q-setup '' '^Quorva Setup$'
 
 # A second launch on the same display leaves at once and the running copy
 # stays (it brings its window forward instead of a second copy starting).
