@@ -1,6 +1,7 @@
 // The program's entry: one AppState over the real services, the tray icon
 // and the window of the launch rule.
 
+#include "platform/StatusNotifierItem.h"
 #include "look/DesktopAppearance.h"
 #include "app/AppShell.h"
 #include "app/AppState.h"
@@ -95,6 +96,8 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
                       {"available", shell.tray() && shell.tray()->trayAvailable()},
                       {"geometry", {trayPlace.x(), trayPlace.y(), trayPlace.width(), trayPlace.height()}},
                       {"systemTrayAvailable", QSystemTrayIcon::isSystemTrayAvailable()},
+                      {"onBus", shell.tray() && shell.tray()->statusNotifierItem()
+                                    && shell.tray()->statusNotifierItem()->registered()},
                       {"menu", actions}};
     status["hasFinishedSetup"] = app.hasFinishedSetup();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

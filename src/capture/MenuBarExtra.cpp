@@ -1,5 +1,7 @@
 #include "capture/MenuBarExtra.h"
 
+#include "platform/StatusNotifierItem.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
@@ -72,8 +74,27 @@ MenuBarExtra::~MenuBarExtra()
 void MenuBarExtra::show(int pollMs)
 {
     shown_ = true;
-    trayAvailable_ = probe_ ? probe_() : QSystemTrayIcon::isSystemTrayAvailable();
-    if (trayAvailable_)
+    if (!probe_ && !sni_) {
+        // Qt's own icon picks its kind of tray once, at start-up: the D-Bus
+        // item is published here so that a watcher that comes later finds it.
+        sni_ = std::make_unique<StatusNotifierItem>(QStringLiteral("quorva"), QStringLiteral("Quorva"));
+        connect(sni_.get(), &StatusNotifierItem::registeredChanged, this, &MenuBarExtra::checkTray);
+        connect(sni_.get(), &StatusNotifierItem::activated, this, &MenuBarExtra::openLibraryRequested);
+        connect(sni_.get(), &StatusNotifierItem::contextMenuRequested, this,
+                [this](int x, int y) { menu_->popup(QPoint(x, y)); });
+        connect(sni_.get(), &StatusNotifierItem::entryChosen, this, [this](int index) {
+            const QList<QAction*> actions = menu_->actions();
+            if (index >= 0 && index < actions.size() && actions[index]->isEnabled())
+                actions[index]->trigger();
+        });
+        sni_->setIcon(drawIcon(label_).toImage());
+        publishToBus();
+        if (!sni_->start())
+            sni_.reset();
+    }
+    const bool onBus = sni_ && sni_->registered();
+    trayAvailable_ = probe_ ? probe_() : onBus || QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable_ && !onBus)
         tray_->show();
     emit trayAvailabilityChanged(trayAvailable_);
     if (!poll_) {
@@ -87,15 +108,23 @@ void MenuBarExtra::checkTray()
 {
     if (!shown_)
         return;
-    const bool available = probe_ ? probe_() : QSystemTrayIcon::isSystemTrayAvailable();
-    if (available == trayAvailable_)
+    const bool onBus = sni_ && sni_->registered();
+    // With a D-Bus tray the published item is the icon; Qt's own shows only
+    // in an XEmbed tray, so the icon never shows twice.
+    const bool xembed = !onBus && (probe_ ? probe_() : QSystemTrayIcon::isSystemTrayAvailable());
+    const bool available = onBus || xembed;
+    if (onBus)
+        tray_->hide();
+    if (available == trayAvailable_ && (onBus || tray_->isVisible() == xembed))
         return;
+    const bool changed = available != trayAvailable_;
     trayAvailable_ = available;
     // Hidden and shown again, the icon docks into the tray that is there now.
     tray_->hide();
-    if (available)
+    if (xembed)
         tray_->show();
-    emit trayAvailabilityChanged(available);
+    if (changed)
+        emit trayAvailabilityChanged(available);
 }
 
 QIcon MenuBarExtra::iconFor(const MenuBarLabel& label)
@@ -129,9 +158,36 @@ void MenuBarExtra::setInputs(const MenuBarInputs& inputs)
         tray_->setIcon(iconFor(label_));
     // A tray slot is a square: the recording clock goes into the tooltip and
     // into the Stop item of the menu.
-    tray_->setToolTip(label_.kind == MenuBarLabel::Kind::recordingClock
-                          ? QStringLiteral("Quorva — recording %1").arg(QString::fromStdString(label_.text))
-                          : QStringLiteral("Quorva"));
+    tray_->setToolTip(toolTip());
+    if (sni_) {
+        if (iconChanged)
+            sni_->setIcon(drawIcon(label_).toImage());
+        publishToBus();
+    }
+}
+
+QString MenuBarExtra::toolTip() const
+{
+    return label_.kind == MenuBarLabel::Kind::recordingClock
+               ? QStringLiteral("Quorva — recording %1").arg(QString::fromStdString(label_.text))
+               : QStringLiteral("Quorva");
+}
+
+void MenuBarExtra::publishToBus()
+{
+    if (!sni_)
+        return;
+    std::vector<StatusNotifierItem::MenuEntry> entries;
+    for (const QAction* action : menu_->actions()) {
+        StatusNotifierItem::MenuEntry entry;
+        if (action->isSeparator())
+            entry.kind = StatusNotifierItem::MenuEntry::Kind::divider;
+        entry.label = action->text();
+        entry.enabled = action->isEnabled();
+        entries.push_back(entry);
+    }
+    sni_->setMenu(std::move(entries));
+    sni_->setToolTip(QStringLiteral("Quorva"), label_.kind == MenuBarLabel::Kind::recordingClock ? toolTip() : QString());
 }
 
 void MenuBarExtra::rebuildMenu()

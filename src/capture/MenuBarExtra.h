@@ -14,6 +14,8 @@ class QTimer;
 
 namespace quorva {
 
+class StatusNotifierItem;
+
 // The tray icon and its menu. Reads only what it is given and asks its
 // owner, through signals, to act. Main thread only.
 class MenuBarExtra : public QObject {
@@ -25,12 +27,15 @@ public:
 
     // Redraws the menu and the icon when something they show changed.
     void setInputs(const MenuBarInputs& inputs);
-    // Shows the tray icon whenever the desktop has a tray (StatusNotifierItem
-    // or XEmbed): the tray is looked for again every `pollMs`, so one that
-    // starts later (or comes back after a restart) gets the icon too.
+    // Shows the tray icon whenever the desktop has a tray. A D-Bus tray
+    // (StatusNotifierItem) gets the icon as soon as its watcher appears,
+    // however late; an XEmbed tray is looked for again every `pollMs`, so one
+    // that starts later (or comes back after a restart) gets the icon too.
     void show(int pollMs = 2000);
     // Whether a tray holds the icon now (as of the last look).
     bool trayAvailable() const { return trayAvailable_; }
+    // The icon as published on the session bus (null when there is no bus).
+    StatusNotifierItem* statusNotifierItem() const { return sni_.get(); }
     // Replaces the look-up for a tray (tests); the default asks Qt.
     void setTrayProbe(std::function<bool()> probe) { probe_ = std::move(probe); }
     // Looks for the tray now.
@@ -60,9 +65,13 @@ private:
     void rebuildMenu();
     void updateMenu();
     void run(MenuBarItem::Action action);
+    // Hands the menu, icon and tooltip to the icon on the session bus.
+    void publishToBus();
+    QString toolTip() const;
 
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<StatusNotifierItem> sni_;
     std::vector<MenuBarItem> items_;
     MenuBarLabel label_;
     bool hasInputs_ = false;

@@ -90,9 +90,11 @@ PinnedGuidesView::PinnedGuidesView(PinStore& store, PinnedGuidesHost host, QWidg
     emptyTitle->setObjectName("pinsEmptyTitle");
     emptyTitle->setFont(scaled(emptyTitle->font(), 1.3, true));
     emptyTitle->setAlignment(Qt::AlignCenter);
-    auto* emptyText = new QLabel("Open an app or a page in Chromium or Firefox, choose Pin a Guide from the tray "
-                                 "menu, click an element and pick a guide.",
+    // The window's own "Pin a Guide…" button starts the flow; the tray menu has no such item.
+    auto* emptyText = new QLabel("Open an app or a page in Chromium or Firefox, choose “Pin a Guide…” "
+                                 "above, click an element and pick a guide.",
                                  placeholder);
+    emptyText->setObjectName("pinsEmptyText");
     emptyText->setWordWrap(true);
     emptyText->setAlignment(Qt::AlignCenter);
     placeholderLayout->addWidget(emptyTitle);

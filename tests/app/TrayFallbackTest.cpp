@@ -181,6 +181,23 @@ TEST_F(TrayFallback, CtrlQQuitsFromAnyWindow)
     QApplication::sendEvent(field, &plain);
     EXPECT_EQ(quits.count(), 1);
     EXPECT_EQ(field->text(), "q");
+
+    // The other windows: setup, pinned guides and the recording indicator.
+    quits.clear();
+    for (const char* id : {"setup", "pins"}) {
+        shell->openWindow(id);
+        h.runtime.drain();
+        QWidget* window = shell->window(id);
+        ASSERT_TRUE(window) << id;
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        QKeyEvent ctrlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+        QApplication::sendEvent(target, &ctrlQ);
+        EXPECT_EQ(quits.count(), 1) << id;
+        quits.clear();
+    }
+    QKeyEvent onIndicator(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+    QApplication::sendEvent(shell->recordingIndicator(), &onIndicator);
+    EXPECT_EQ(quits.count(), 1);
 }
 
 TEST(LibraryTitle, ShowsARunningRecording)

@@ -183,6 +183,33 @@ TEST_F(EditorBodyTest, RecordedAndTypedTextsAreShownAsPlainText)
     message->window()->close();
 }
 
+// The "Check this step" flag draws its mark as a picture: no character the
+// font may lack (a missing-glyph box) stands before the words.
+TEST_F(EditorBodyTest, CheckThisStepFlagDrawsItsMarkAndPlainWords)
+{
+    test::RecordingFolder folder(1);
+    Step step = test::frameStep(0, 0, "Open the menu");
+    step.reviewReason = "The pointer moved while the picture was taken";
+    folder.guide.steps = {step};
+    auto document = folder.open();
+    GuideEditorBody body(EditorHost{}, SessionSummary{}, document.get());
+    body.resize(1200, 800);
+    body.show();
+    QApplication::processEvents();
+    auto* flag = body.findChild<QWidget*>("checkThisStep");
+    ASSERT_TRUE(flag);
+    EXPECT_TRUE(flag->isVisible());
+    auto* text = flag->findChild<QLabel*>("checkThisStepText");
+    auto* mark = flag->findChild<QLabel*>("checkThisStepIcon");
+    ASSERT_TRUE(text && mark);
+    EXPECT_EQ(text->text(), "Check this step");
+    const QFontMetrics metrics(text->font());
+    for (const QChar c : text->text())
+        EXPECT_TRUE(metrics.inFont(c)) << int(c.unicode());
+    EXPECT_FALSE(mark->pixmap().isNull());
+    EXPECT_TRUE(mark->text().isEmpty());
+}
+
 TEST_F(EditorBodyTest, OpeningSelectsTheFirstStepOnceAndEmptyGuideShowsNoSteps)
 {
     test::RecordingFolder folder(1);

@@ -293,6 +293,67 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
 // row is a count badge whose list hangs beside it (the badge closes it
 // again) and a switch; the show rows are switches. Checked on screen and in
 // "guide.json".
+// Tab in a step's title (the stage's and the inspector's) moves the focus on:
+// a tab character would reach guide.md and the page's picture texts.
+TEST_F(StepPanesDesktop, TabInTheTitleFieldsMovesTheFocusAndTypesNoTab)
+{
+    test::RecordingFolder folder(3, QSize(1000, 600));
+    test::makeLoadable(folder, 2);
+    folder.guide.steps = {test::frameStep(0, 0.0, "First"), test::frameStep(1, 1.0, "Second")};
+    folder.save();
+    auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+    const auto stored = [&] { return sharedJSONDecoder().read<Guide>(folder.dir / "guide.json"); };
+
+    QMainWindow window;
+    window.setObjectName("library");
+    window.resize(1400, 900);
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    session.directory = folder.dir.path();
+    auto* view = new GuideEditorView(EditorHost{}, session, document.get(), &window);
+    window.setCentralWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GuideEditorBody* body = view->body();
+    ASSERT_TRUE(body);
+    StepStage* stage = body->stage();
+    StepInspector* inspector = body->inspector();
+    ASSERT_TRUE(waitFor([&] { return stage->picture() && stage->picture()->hasPicture(); }));
+    const Uuid first = document->guide().steps[0].id;
+    ASSERT_EQ(document->selectedStepID(), first);
+
+    auto* stageTitle = stage->findChild<QWidget*>("stageTitle");
+    click(stageTitle);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == stageTitle; }));
+    keys({"ctrl+a"});
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Open"}));
+    keys({"Tab"});
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != stageTitle; }));
+    ASSERT_TRUE(waitFor([&] { return document->guide().steps[0].title == "Open"; }))
+        << document->guide().steps[0].title;
+
+    auto* inspectorTitle = inspector->findChild<QWidget*>("inspectorTitle");
+    ASSERT_TRUE(inspectorTitle);
+    inspector->ensureWidgetVisible(inspectorTitle);
+    QTest::qWait(100);
+    click(inspectorTitle);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == inspectorTitle; }));
+    keys({"ctrl+a"});
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Menu"}));
+    keys({"Tab"});
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != inspectorTitle; }));
+    ASSERT_TRUE(waitFor([&] { return document->guide().steps[0].title == "Menu"; }))
+        << document->guide().steps[0].title;
+    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }));
+    for (const Step& step : stored().steps) {
+        EXPECT_EQ(step.title.find('\t'), std::string::npos) << step.title;
+        EXPECT_EQ(step.detail.find('\t'), std::string::npos) << step.detail;
+    }
+    EXPECT_EQ(stored().steps[0].title, "Menu");
+}
+
 TEST_F(StepPanesDesktop, StageCutsOverlaysToCornersAndPrivacyRowIsBadgeListAndSwitch)
 {
     UserDefaults::standard().setBool("editor.background", true);

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
@@ -252,6 +253,18 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
         return dialog != nullptr;
     }, 60000));
     settle(300);
+    // The whole screen with the window manager's frame: the dialog's title shows whole.
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString((shotFolder() / "rename-dialog-screen.png").string()));
+    // Wide enough for its title in the window manager's title bar: the title
+    // is centred, so it needs the room of the three buttons on either side
+    // (it read "Renam…guide").
+    const auto titleRoom = [](QWidget* w) {
+        QFont bold = w->font();
+        bold.setBold(true);
+        return QFontMetrics(bold).horizontalAdvance(w->windowTitle()) + 160;
+    };
+    EXPECT_GE(dialog->width(), titleRoom(dialog));
     xdo({"key", "ctrl+a"});
     xdo({"type", "--delay", "30", "Renamed by hand"});
     xdo({"key", "Return"});
@@ -283,6 +296,9 @@ TEST_F(LibraryDesktop, SearchCheckDragRenameDeleteAndOpen)
     }, 60000));
     EXPECT_EQ(confirm->text(), "Move to Trash");
     settle(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString((shotFolder() / "delete-dialog-screen.png").string()));
+    EXPECT_GE(confirm->window()->width(), titleRoom(confirm->window()));
     xdo(centre(confirm) << "click" << "1");
     ASSERT_TRUE(waitFor([&] { return app->sessions().size() == 11; }, 60000));
     EXPECT_FALSE(fs::exists(doomedFolder));

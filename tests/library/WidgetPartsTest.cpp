@@ -5,6 +5,7 @@
 
 #include "FakeLibraryHost.h"
 
+#include "capture/Shortcut.h"
 #include "library/EmptyGuidesIllustration.h"
 #include "library/EmptyLibraryView.h"
 #include "library/FolderRow.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace quorva;
@@ -215,6 +218,35 @@ TEST(FolderSheet, SidebarCreatesAndShowsTheNewFolderButKeepsTheFilterOnRename)
 }
 
 // --- The drawing -------------------------------------------------------------------------
+
+// The drawn window has a neutral title bar: none of the red, yellow and
+// green window buttons of another system.
+TEST(EmptyDrawing, WindowTitleBarHasNoColouredButtons)
+{
+    ensureWidgets();
+    EmptyGuidesIllustration drawing(QColor(0x0075DE));
+    QImage picture(360, 220, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        drawing.paintPose(p, 0.0);
+    }
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6
+               && std::abs(qBlue(a) - qBlue(b)) <= 6;
+    };
+    int coloured = 0, painted = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (c != qRgb(255, 255, 255))
+                ++painted;
+            if (near(c, qRgb(0xFF, 0x5F, 0x57)) || near(c, qRgb(0xFE, 0xBC, 0x2E)) || near(c, qRgb(0x28, 0xC8, 0x40)))
+                ++coloured;
+        }
+    EXPECT_GT(painted, 1000) << "the pose was drawn";
+    EXPECT_EQ(coloured, 0);
+}
 
 TEST(EmptyDrawing, BobsOnAPlainSineAndHoldsStillWithReducedMotion)
 {
@@ -414,6 +446,20 @@ TEST(RecordButtonWidgets, ToolbarButtonOnlyWithoutTheSidebar)
     view.refresh();
     EXPECT_TRUE(toolbar->isVisible());
     EXPECT_FALSE(side->isVisible());
+    // Laid out in the header, the toolbar button is wide enough for its dot,
+    // "New recording" and the whole shortcut (it was cut at "Ctrl+Alt+").
+    view.resize(1100, 700);
+    QApplication::processEvents();
+    QFont label = toolbar->font();
+    label.setPixelSize(13);
+    label.setWeight(QFont::DemiBold);
+    QFont small = toolbar->font();
+    small.setPixelSize(12);
+    small.setWeight(QFont::Medium);
+    const QString shortcut = QString::fromStdString(shortcutDisplayText(host.shortcut()));
+    ASSERT_EQ(shortcut, "Ctrl+Alt+Super+R");
+    EXPECT_GE(toolbar->width(), 6 + 16 + 8 + QFontMetrics(label).horizontalAdvance("New recording") + 8
+                                    + QFontMetrics(small).horizontalAdvance(shortcut));
     host.granted = false;
     view.refresh();
     EXPECT_FALSE(toolbar->isEnabled());

@@ -179,3 +179,36 @@ TEST(PinnedGuidesViewTest, ListsDeletesAndShowsTheReadOnlyError)
 
 } // namespace
 } // namespace quorva
+
+namespace quorva {
+namespace {
+
+// The empty window points to its own "Pin a Guide…" button: the tray menu
+// has no such item, and it is the only way in besides the button.
+TEST(PinnedGuidesViewTest, EmptyWindowPointsToItsOwnPinButton)
+{
+    ensureApplication();
+    auto repository = std::make_shared<ListRepository>();
+    PinStore store(repository);
+    PinnedGuidesHost host;
+    host.guideTitle = [](const Uuid&) -> std::optional<std::optional<std::string>> { return std::nullopt; };
+    host.canStartPinning = [] { return true; };
+    host.startPinning = [] {};
+    PinnedGuidesView view(store, host);
+    view.resize(560, 360);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* text = view.findChild<QLabel*>("pinsEmptyText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_FALSE(text->text().contains("tray")) << text->text().toStdString();
+    auto* button = view.findChild<QPushButton*>("pinGuideButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(text->text().contains(QString::fromUtf8("\u201C") + button->text() + QString::fromUtf8("\u201D")))
+        << text->text().toStdString();
+    if (const char* shots = std::getenv("QUORVA_SCREENSHOTS"))
+        view.grab().save(QString(shots) + "/pins-window-empty.png");
+}
+
+} // namespace
+} // namespace quorva

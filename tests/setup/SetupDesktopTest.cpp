@@ -151,6 +151,39 @@ QWidget* topLevel(const char* name)
     return nullptr;
 }
 
+// The setup screens' drawings show windows with a neutral title bar: none of
+// the red, yellow and green window buttons of another system.
+TEST(SetupDesktop, IllustrationsDrawNeutralTitleBars)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    OnbIllustration::setReduceMotion(true);
+    OnbIllustration drawing;
+    drawing.resize(600, 320);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6
+               && std::abs(qBlue(a) - qBlue(b)) <= 6;
+    };
+    for (const OnboardScreen& screen :
+         {OnboardScreen::welcome(), OnboardScreen::forPermission(PermissionKind::screenRecording),
+          OnboardScreen::forPermission(PermissionKind::microphone), OnboardScreen::resources(),
+          OnboardScreen::ready()}) {
+        drawing.show(screen, false, ResourcesProgress{});
+        const QImage picture = drawing.grab().toImage();
+        ASSERT_FALSE(picture.isNull());
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (near(c, qRgb(0xFF, 0x5F, 0x57)) || near(c, qRgb(0xFE, 0xBC, 0x2E))
+                    || near(c, qRgb(0x28, 0xC8, 0x40)))
+                    ++coloured;
+            }
+        EXPECT_EQ(coloured, 0) << int(screen.kind);
+    }
+    OnbIllustration::setReduceMotion(false);
+}
+
 TEST(SetupDesktop, WalksAllSixScreensByClicking)
 {
     if (!haveDesktop())

@@ -4,7 +4,9 @@
 # settings (the setup window opens), after setup (the library window fills
 # the screen's visible area), and with a saved frame (the library window
 # takes it, and the window manager's first placement doesn't overwrite it).
-# Then launches it twice: the second launch leaves, the first copy stays.
+# Then without a tray, with an XEmbed tray and with a D-Bus tray that start
+# after it, and quits it with Ctrl+Q from its windows. Then launches it
+# twice: the second launch leaves, the first copy stays.
 # Checks the windows and the tray menu from the status the application
 # writes, and keeps a screenshot of each run. Skips (exit 77) when no X
 # server can start.
@@ -105,23 +107,61 @@ else
     echo "SKIP tray-later: trayer is not installed"
 fi
 
-# Ctrl+Q in the library window quits Quorva (without a tray, nothing else would).
-home=$(mktemp -d)
-mkdir -p "$home/config/Quorva" "$home/data"
-printf '%s' '{"hasFinishedSetup": true}' > "$home/config/Quorva/settings.json"
-DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
-    QUORVA_LOG_STDERR=0 "$BIN" >"$OUT/ctrl-q.log" 2>&1 &
-quitting=$!
-PIDS+=($quitting)
-window=$(DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorva$' 2>/dev/null | head -1)
-quit_ok=0
-if [ -n "$window" ]; then
-    DISPLAY=":$DISPLAY_NUMBER" xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    sleep 0.5
-    DISPLAY=":$DISPLAY_NUMBER" xdotool key --clearmodifiers ctrl+q
-    for _ in $(seq 100); do kill -0 "$quitting" 2>/dev/null || { quit_ok=1; break; }; sleep 0.1; done
+# A D-Bus tray (a panel's StatusNotifierItem watcher) that starts after
+# Quorva, in a session bus of its own: the icon registers with it and the
+# menu bar goes away.
+WATCHER="$(dirname "$0")/fake_tray_watcher.py"
+if command -v dbus-run-session >/dev/null && /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null; then
+    home=$(mktemp -d)
+    mkdir -p "$home/config/Quorva" "$home/data"
+    printf '%s' '{"hasFinishedSetup": true}' > "$home/config/Quorva/settings.json"
+    rm -f "$OUT/bus-tray-later.json" "$OUT/bus-tray-later.watcher"
+    DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
+        QUORVA_LOG_STDERR=0 QUORVA_STATUS_FILE="$OUT/bus-tray-later.json" QUORVA_STATUS_DELAY_MS=12000 \
+        QUORVA_QUIT_AFTER_STATUS=1 BIN="$BIN" WATCHER="$WATCHER" WATCHER_OUT="$OUT/bus-tray-later.watcher" \
+        timeout 120 dbus-run-session -- bash -c '
+            "$BIN" >/dev/null 2>&1 & app=$!
+            # The library window is up (without a tray) before the panel starts.
+            timeout 60 xdotool search --sync --onlyvisible --name "^Quorva$" >/dev/null 2>&1
+            /usr/bin/python3 "$WATCHER" > "$WATCHER_OUT" 2>&1 & panel=$!
+            wait $app
+            kill $panel' >"$OUT/bus-tray-later.log" 2>&1
+    if [ -s "$OUT/bus-tray-later.json" ] && grep -q "^REGISTER org.kde.StatusNotifierItem-" "$OUT/bus-tray-later.watcher" \
+        && python3 - "$OUT/bus-tray-later.json" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+t, w = s["tray"], s["windows"]
+ok = t["available"] and t["onBus"] and not t["visible"] and w["library"]["menuBar"] == []
+print(("ok   " if ok else "FAIL ") + json.dumps(s))
+sys.exit(0 if ok else 1)
+PY
+    then echo "PASS bus-tray-later"; else echo "FAIL bus-tray-later (see $OUT/bus-tray-later.log)"; failures=$((failures + 1)); fi
+else
+    echo "SKIP bus-tray-later: dbus-run-session or python3-dbus is not installed"
 fi
-if [ $quit_ok -eq 1 ]; then echo "PASS ctrl-q"; else echo "FAIL ctrl-q (see $OUT/ctrl-q.log)"; failures=$((failures + 1)); kill "$quitting" 2>/dev/null; fi
+
+# Ctrl+Q quits Quorva from its windows (without a tray, nothing else
+# would): the library window after setup, the setup window on a first launch.
+ctrl_q() { # name settings-json window-title
+    local name=$1 settings=$2 title=$3 home quitting window quit_ok=0
+    home=$(mktemp -d)
+    mkdir -p "$home/config/Quorva" "$home/data"
+    [ -n "$settings" ] && printf '%s' "$settings" > "$home/config/Quorva/settings.json"
+    DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
+        QUORVA_LOG_STDERR=0 "$BIN" >"$OUT/$name.log" 2>&1 &
+    quitting=$!
+    PIDS+=($quitting)
+    window=$(DISPLAY=":$DISPLAY_NUMBER" timeout 60 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -1)
+    if [ -n "$window" ]; then
+        DISPLAY=":$DISPLAY_NUMBER" xdotool windowactivate --sync "$window" >/dev/null 2>&1
+        sleep 0.5
+        DISPLAY=":$DISPLAY_NUMBER" xdotool key --clearmodifiers ctrl+q
+        for _ in $(seq 600); do kill -0 "$quitting" 2>/dev/null || { quit_ok=1; break; }; sleep 0.1; done
+    fi
+    if [ $quit_ok -eq 1 ]; then echo "PASS $name"; else echo "FAIL $name (see $OUT/$name.log)"; failures=$((failures + 1)); kill "$quitting" 2>/dev/null; fi
+}
+ctrl_q ctrl-q '{"hasFinishedSetup": true}' '^Quorva$'
+ctrl_q ctrl-q-setup '' '^Quorva Setup$'
 
 # A second launch on the same display leaves at once and the running copy
 # stays (it brings its window forward instead of a second copy starting).
