@@ -199,6 +199,18 @@ TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"})); // Full name
     ASSERT_TRUE(focus.waitFor("Full name", since)) << "the name field's focus was never heard; heard: " << focus.heardSoFar();
     ASSERT_TRUE(xdotool({"type", "--delay", "60", "ab"}));
+    // A click's or key's time is when the tracker receives it, which on a
+    // loaded machine can be after the focus change it made was heard. A
+    // change heard soon after a key (within the tracker's focus wait and
+    // lag) leaves that key's field in doubt, and the key is a bullet. A
+    // person pauses longer than that before clicking the next field, and so
+    // does this test, counted from when the keys were all in.
+    ASSERT_TRUE(waitFor([&] { return only(tracker->events(), Kind::key).size() >= 2; }, 60000))
+        << "the tracker did not receive the typing";
+    const double typed = hostUptimeSeconds();
+    const InputTracker::Dependencies rules;
+    const double doubtWindow = std::max(rules.focusWait, rules.focusLag);
+    ASSERT_TRUE(waitFor([&] { return hostUptimeSeconds() > typed + doubtWindow; }, 60000));
     since = focus.count();
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 145) + QStringList{"click", "1"})); // Secret
     ASSERT_TRUE(focus.waitFor("Secret", since)) << "the password field's focus was never heard; heard: " << focus.heardSoFar();
@@ -280,7 +292,9 @@ TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
         ASSERT_TRUE(primed(*tracker)) << "round " << round << ": no input reached the tracker";
         ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "0", "ab"}));
-        pump(30);
+        // Both keys are in before the stop: the stop is timed, not the keys' way here.
+        ASSERT_TRUE(waitFor([&] { return only(tracker->events(), Kind::key).size() >= 2; }, 60000))
+            << "round " << round << ": the typing did not reach the tracker";
         QElapsedTimer timer;
         timer.start();
         const auto events = tracker->stop();
