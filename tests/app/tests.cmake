@@ -35,7 +35,9 @@ set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_DESKTOP_TEST_
 
 # The whole road with third-party applications (FeatherPad; a sign-in form
 # and a two-page sign-in on local pages in Chromium; a terminal prompt that
-# does not echo): the real
+# does not echo, in a VTE terminal and in xterm; a passphrase typed while
+# another client holds the keyboard; an accessibility bus that stops
+# answering): the real
 # executable, its recording shortcut, record picker and tray menu, driven
 # with xdotool on the test display; the guide is checked step by step.
 add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ThirdPartyRoadDesktopTest.cpp

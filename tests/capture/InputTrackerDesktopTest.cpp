@@ -189,22 +189,38 @@ TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
     auto tracker = makeTracker(accessibility, windows);
     tracker->start();
     ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
-    pump(1000);
+    HeardFocus focus;
+    ASSERT_TRUE(focus.following()) << "the accessibility thread did not follow the focus";
 
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(100, 40) + QStringList{"click", "1"})); // Save draft
-    pump(800);
+    // Each field is typed into once the focus change its click made is heard,
+    // as a person types once the caret shows.
+    std::size_t since = focus.count();
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"})); // Full name
-    pump(800);
+    ASSERT_TRUE(focus.waitFor("Full name", since)) << "the name field's focus was never heard; heard: " << focus.heardSoFar();
     ASSERT_TRUE(xdotool({"type", "--delay", "60", "ab"}));
-    pump(800);
+    // A click's or key's time is when the tracker receives it, which on a
+    // loaded machine can be after the focus change it made was heard. A
+    // change heard soon after a key (within the tracker's focus wait and
+    // lag) leaves that key's field in doubt, and the key is a bullet. A
+    // person pauses longer than that before clicking the next field, and so
+    // does this test, counted from when the keys were all in.
+    ASSERT_TRUE(waitFor([&] { return only(tracker->events(), Kind::key).size() >= 2; }, 60000))
+        << "the tracker did not receive the typing";
+    const double typed = hostUptimeSeconds();
+    const InputTracker::Dependencies rules;
+    const double doubtWindow = std::max(rules.focusWait, rules.focusLag);
+    ASSERT_TRUE(waitFor([&] { return hostUptimeSeconds() > typed + doubtWindow; }, 60000));
+    since = focus.count();
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 145) + QStringList{"click", "1"})); // Secret
-    pump(800);
+    ASSERT_TRUE(focus.waitFor("Secret", since)) << "the password field's focus was never heard; heard: " << focus.heardSoFar();
     ASSERT_TRUE(xdotool({"type", "--delay", "60", "pw"}));
-    pump(800);
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 280) + QStringList{"click", "--repeat", "3", "--delay", "40", "5"}));
-    pump(800);
+    // The pointer rests on Cancel until the tracker has made a hover of it.
+    const auto hoversBefore = only(tracker->events(), Kind::hover).size();
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(280, 40))); // rest on Cancel
-    pump(1000);
+    ASSERT_TRUE(waitFor([&] { return only(tracker->events(), Kind::hover).size() > hoversBefore; }, 60000))
+        << "the rest on Cancel made no hover";
     const auto events = tracker->stop();
 
     const auto downs = only(events, Kind::down);
@@ -276,7 +292,9 @@ TEST_F(AccessibleDesktop, StopsWithinASecondWhileAnotherApplicationFloodsTheBus)
         ASSERT_TRUE(primed(*tracker)) << "round " << round << ": no input reached the tracker";
         ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(150, 95) + QStringList{"click", "1"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "0", "ab"}));
-        pump(30);
+        // Both keys are in before the stop: the stop is timed, not the keys' way here.
+        ASSERT_TRUE(waitFor([&] { return only(tracker->events(), Kind::key).size() >= 2; }, 60000))
+            << "round " << round << ": the typing did not reach the tracker";
         QElapsedTimer timer;
         timer.start();
         const auto events = tracker->stop();

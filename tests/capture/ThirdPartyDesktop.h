@@ -25,8 +25,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <future>
+#include <mutex>
 
 namespace quorva::desktoptest {
 
@@ -223,6 +225,86 @@ protected:
 // ---- AT-SPI ---------------------------------------------------------------
 
 constexpr const char* kInnerMarker = "QUORVA_ATSPI_SESSION";
+
+// The focus changes this process hears over the accessibility bus: the name
+// of each element that took the focus, in order. Every follower of the focus
+// is told of a change in turn on the accessibility thread, so once a change
+// is heard here (and that thread has finished with it) a tracker running
+// meanwhile has heard it too: keys typed after that go to the field.
+class HeardFocus {
+public:
+    HeardFocus()
+    {
+        auto names = names_;
+        auto following = std::make_shared<std::promise<void>>();
+        auto followed = following->get_future();
+        AccessibilityThread::shared().post([service = service_, names, following] {
+            service->followFocus([names](const AccessibleElementRef& element, double) {
+                if (!element)
+                    return;
+                const std::string title = element->text("AXTitle").value_or("");
+                std::lock_guard lock(names->mutex);
+                names->heard.push_back(title.empty() ? element->text("AXDescription").value_or("") : title);
+            });
+            following->set_value();
+        });
+        following_ = followed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
+    ~HeardFocus()
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        auto stopped = done->get_future();
+        AccessibilityThread::shared().post([service = service_, done] {
+            service->followFocus(nullptr);
+            done->set_value();
+        });
+        stopped.wait_for(std::chrono::seconds(60));
+    }
+    HeardFocus(const HeardFocus&) = delete;
+    HeardFocus& operator=(const HeardFocus&) = delete;
+
+    bool following() const { return following_; }
+    // How many changes were heard so far.
+    std::size_t count() const
+    {
+        std::lock_guard lock(names_->mutex);
+        return names_->heard.size();
+    }
+    // Waits until, after the first `since` changes, the element named `name`
+    // took the focus and the accessibility thread has finished with it.
+    bool waitFor(const std::string& name, std::size_t since, int limitMs = 60000) const
+    {
+        const bool heard = desktoptest::waitFor([&] {
+            std::lock_guard lock(names_->mutex);
+            return std::find(names_->heard.begin() + std::min(since, names_->heard.size()), names_->heard.end(), name)
+                   != names_->heard.end();
+        }, limitMs);
+        if (!heard)
+            return false;
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        AccessibilityThread::shared().post([done] { done->set_value(); });
+        return finished.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready;
+    }
+    // Every change heard, for a failure's message.
+    std::string heardSoFar() const
+    {
+        std::lock_guard lock(names_->mutex);
+        std::string all;
+        for (const auto& name : names_->heard)
+            all += "“" + name + "” ";
+        return all;
+    }
+
+private:
+    struct Names {
+        mutable std::mutex mutex;
+        std::vector<std::string> heard;
+    };
+    std::shared_ptr<AtspiAccessibility> service_ = std::make_shared<AtspiAccessibility>(nullptr);
+    std::shared_ptr<Names> names_ = std::make_shared<Names>();
+    bool following_ = false;
+};
 
 class AccessibleDesktop : public InputTrackerDesktop {
 protected:

@@ -245,8 +245,9 @@ protected:
     // The recording shortcut; no models are on this computer, so the
     // application asks first, and the person records anyway. Then the record
     // picker: the window of the application in front (its card's name holds
-    // `windowCard`), or the whole screen.
-    void startRecording(Pick pick, const std::string& windowCard)
+    // `windowCard`), or the whole screen. `beforePick`, when given, runs
+    // just before the card is clicked.
+    void startRecording(Pick pick, const std::string& windowCard, const std::function<void()>& beforePick = {})
     {
         ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
         const auto recordNow = waitForShowing(quorva("push button", "Record now"));
@@ -261,6 +262,8 @@ protected:
         ASSERT_TRUE(card) << "the record picker did not show its card";
         pause(600); // the pictures of the cards come in
         screenshot("2-record-picker");
+        if (beforePick)
+            ASSERT_NO_FATAL_FAILURE(beforePick());
         ASSERT_TRUE(clickAt(*card));
         ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
         ASSERT_TRUE(waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 60000))

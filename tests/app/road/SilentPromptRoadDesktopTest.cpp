@@ -2,15 +2,21 @@
 // the recording shortcut, the record picker, the typing, the stop; then every
 // file the application wrote, its settings, data and cache, and its log
 // searched for the password, and the ordinary typing around it found in the
-// recording and its guide. A VTE terminal with a prompt that does not echo
-// (`read -rs`) between ordinary commands, and a two-page sign-in in Chromium
-// whose password field takes the focus only once the second page shows.
+// recording and its guide. A VTE terminal and xterm (which tells nothing over
+// the accessibility bus) with a prompt that does not echo (`read -rs`)
+// between ordinary commands, a two-page sign-in in Chromium whose password
+// field takes the focus only once the second page shows, a passphrase typed
+// while another client holds the keyboard, and a recording whose
+// accessibility bus stops answering.
 
 #include "LocalPageServer.h"
 #include "RoadSession.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include <csignal>
 
 namespace quorva::test {
 namespace {
@@ -29,6 +35,22 @@ protected:
         ASSERT_TRUE(xdotool({"key", "Return"}));
         pause(700);
     }
+
+    // A terminal titled "Silent prompt" running `program`, in front, once its
+    // shell answers: a command typed before the recording starts has run.
+    // Empty when it showed no window or its shell never answered.
+    QString openTerminal(const QString& program, const QStringList& arguments)
+    {
+        start(program, arguments, baseEnvironment(), program + ".log");
+        const QString window = waitForTitle("^Silent prompt$", 60000);
+        if (window.isEmpty() || !xdotool({"windowactivate", "--sync", window}))
+            return {};
+        const QString ready = home_.path() + "/ready";
+        if (!xdotool({"type", "--delay", "20", "touch " + ready}) || !xdotool({"key", "Return"})
+            || !waitFor([&] { return QFile::exists(ready); }, 60000))
+            return {};
+        return window;
+    }
 };
 
 TEST_F(TerminalPromptRoad, VteTerminalKeepsItsCommandsAndThePasswordNowhere)
@@ -36,12 +58,9 @@ TEST_F(TerminalPromptRoad, VteTerminalKeepsItsCommandsAndThePasswordNowhere)
     const std::string secret = "Kv#8!pQ&3";
     const QString proof = home_.path() + "/length";
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
-    start("lxterminal", {"--no-remote", "--title=Silent prompt", "-e", "bash --norc --noprofile"}, baseEnvironment(),
-          "lxterminal.log");
-    const QString terminal = waitForTitle("^Silent prompt$", 60000);
-    ASSERT_FALSE(terminal.isEmpty()) << "lxterminal showed no window";
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
-    pause(1500); // the shell's first prompt
+    const QString terminal =
+        openTerminal("lxterminal", {"--no-remote", "--title=Silent prompt", "-e", "bash --norc --noprofile"});
+    ASSERT_FALSE(terminal.isEmpty()) << "lxterminal showed no window, or its shell did not answer";
 
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
@@ -152,6 +171,280 @@ TEST_F(TwoPageSignInRoad, PasswordFocusedByTheNextPageIsNowhere)
         << "(the recording's files are in " << shots_ << ")";
     expectSecretNowhere(secret);
 }
+
+// xterm tells nothing over the accessibility bus: nothing tells the recorder
+// where its keys went nor what it echoed, so every character typed into it is
+// a bullet, the commands with the password.
+class XtermPromptRoad : public TerminalPromptRoad {
+protected:
+    std::string caseName() const override { return "XtermPrompt"; }
+    std::vector<const char*> programs() const override { return {"xterm", "bash"}; }
+};
+
+TEST_F(XtermPromptRoad, EveryTypedKeyIsHiddenAndThePasswordNowhere)
+{
+    const std::string secret = "Kv#8!pQ&3";
+    const QString proof = home_.path() + "/length";
+    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
+    const QString terminal = openTerminal("xterm", {"-T", "Silent prompt", "-e", "bash", "--norc", "--noprofile"});
+    ASSERT_FALSE(terminal.isEmpty()) << "xterm showed no window, or its shell did not answer";
+
+    ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    const std::vector<QString> lines{"echo before", "read -rs secret", QString::fromStdString(secret),
+                                     "echo ${#secret} > " + proof, "echo after"};
+    for (const QString& text : lines)
+        ASSERT_NO_FATAL_FAILURE(line(text));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the shell did not run the commands";
+    screenshot("3-commands-typed");
+    ASSERT_NO_FATAL_FAILURE(stopRecording("4-no-menu"));
+    nlohmann::json guide;
+    ASSERT_NO_FATAL_FAILURE(waitForGuide("5-guide", &guide));
+
+    QFile length(proof);
+    ASSERT_TRUE(length.open(QIODevice::ReadOnly));
+    EXPECT_EQ(length.readAll().trimmed(), QByteArray::number(int(secret.size()))) << "the prompt did not get the password";
+
+    // Every character typed is in the recording, each one a bullet.
+    std::size_t characters = 0;
+    for (const QString& text : lines)
+        characters += std::size_t(text.size());
+    const std::string typed = typedInRecording();
+    EXPECT_EQ(bulletsIn(typed), characters) << typed;
+    EXPECT_EQ(typed.size(), characters * std::string("•").size()) << "a character typed into xterm is in clear: " << typed;
+    expectSecretNowhere(secret);
+}
+
+// Another client holding the keyboard, as a passphrase prompt or a screen
+// locker does: a small window on a connection of its own grabs the keyboard
+// and counts the key presses it is given.
+class KeyboardHolder {
+public:
+    KeyboardHolder() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~KeyboardHolder()
+    {
+        release();
+        xcb_disconnect(connection_);
+    }
+    KeyboardHolder(const KeyboardHolder&) = delete;
+    KeyboardHolder& operator=(const KeyboardHolder&) = delete;
+
+    // Shows its window and takes the keyboard (tried until the window can be
+    // grabbed on, as the server refuses a grab on a window not yet viewable).
+    bool grab()
+    {
+        if (xcb_connection_has_error(connection_))
+            return false;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const std::uint32_t values[] = {screen->white_pixel, 1};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 700, 400, 320, 90, 2,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+        return waitFor([&] {
+            auto* reply = xcb_grab_keyboard_reply(
+                connection_,
+                xcb_grab_keyboard(connection_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                nullptr);
+            const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+            std::free(reply);
+            return held;
+        }, 60000);
+    }
+
+    int keysGiven()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++keys_;
+            std::free(event);
+        }
+        return keys_;
+    }
+
+    void release()
+    {
+        if (!window_)
+            return;
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
+        window_ = 0;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+    int keys_ = 0;
+};
+
+class KeyboardGrabRoad : public TerminalPromptRoad {
+protected:
+    std::string caseName() const override { return "KeyboardGrab"; }
+};
+
+TEST_F(KeyboardGrabRoad, KeysTheHolderWasGivenAreNowhereAndTheCommandsAroundThemKept)
+{
+    const std::string secret = "Kv#8!pQ&3";
+    const QString proof = home_.path() + "/after";
+    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
+    const QString terminal =
+        openTerminal("lxterminal", {"--no-remote", "--title=Silent prompt", "-e", "bash --norc --noprofile"});
+    ASSERT_FALSE(terminal.isEmpty()) << "lxterminal showed no window, or its shell did not answer";
+
+    ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    ASSERT_NO_FATAL_FAILURE(line("echo before"));
+    {
+        KeyboardHolder holder;
+        ASSERT_TRUE(holder.grab()) << "the other client could not take the keyboard";
+        screenshot("3-keyboard-held");
+        type(QString::fromStdString(secret));
+        ASSERT_TRUE(waitFor([&] { return holder.keysGiven() >= int(secret.size()); }, 60000))
+            << "the keys did not go to the client holding the keyboard (" << holder.keysGiven() << " did)";
+    }
+    // The terminal has the keyboard back.
+    ASSERT_NO_FATAL_FAILURE(line("echo after > " + proof));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the terminal did not get the keyboard back";
+    screenshot("4-commands-typed");
+    ASSERT_NO_FATAL_FAILURE(stopRecording("5-no-menu"));
+    nlohmann::json guide;
+    ASSERT_NO_FATAL_FAILURE(waitForGuide("6-guide", &guide));
+
+    const std::string typed = typedInRecording();
+    for (const std::string& command : std::vector<std::string>{"echo before", "echo after > " + proof.toStdString()})
+        EXPECT_NE(typed.find(command), std::string::npos) << command << " is not in " << typed;
+    EXPECT_GE(bulletsIn(typed), secret.size()) << typed;
+    expectSecretNowhere(secret);
+}
+
+// The desktop's accessibility bus stopped (its daemon gets SIGSTOP) and
+// resumed when this goes, whatever the test's outcome.
+class StoppedAccessibilityBus {
+public:
+    ~StoppedAccessibilityBus() { resume(); }
+
+    bool stop()
+    {
+        daemon_ = busDaemon();
+        stopped_ = daemon_ > 0 && ::kill(daemon_, SIGSTOP) == 0;
+        return stopped_;
+    }
+
+    void resume()
+    {
+        if (stopped_)
+            ::kill(daemon_, SIGCONT);
+        stopped_ = false;
+    }
+
+private:
+    // The bus's daemon: the child of the launcher that owns the bus's name on the session bus.
+    static pid_t busDaemon()
+    {
+        QString reply;
+        QProcess ask;
+        ask.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.a11y.Bus"});
+        if (!ask.waitForFinished(60000) || ask.exitCode() != 0)
+            return 0;
+        const QStringList words = QString::fromUtf8(ask.readAllStandardOutput()).simplified().split(' ');
+        const QString launcher = words.isEmpty() ? QString() : words.last();
+        if (launcher.toInt() <= 0)
+            return 0;
+        const std::string children = readText("/proc/" + launcher.toStdString() + "/task/" + launcher.toStdString() + "/children");
+        for (const QString& child : QString::fromStdString(children).split(' ', Qt::SkipEmptyParts))
+            if (QString::fromStdString(readText("/proc/" + child.toStdString() + "/comm")).trimmed() == "dbus-daemon")
+                return pid_t(child.toInt());
+        return 0;
+    }
+
+    pid_t daemon_ = 0;
+    bool stopped_ = false;
+};
+
+// When the bus stops answering: just before the record picker's card is
+// clicked (the recording starts without it), or in the middle of the recording.
+struct BusStop {
+    const char* name;
+    bool beforeTheStart;
+};
+void PrintTo(const BusStop& stop, std::ostream* out) { *out << stop.name; }
+
+// The terminal is xterm: a program that talks to the accessibility bus
+// (a VTE terminal) waits on the stopped bus itself, and its shell would not
+// get the keys.
+class StoppedBusRoad : public TerminalPromptRoad, public ::testing::WithParamInterface<BusStop> {
+protected:
+    std::string caseName() const override { return std::string("StoppedBus-") + GetParam().name; }
+    std::vector<const char*> programs() const override { return {"xterm", "bash"}; }
+};
+
+// The bus stops answering before or during a recording: neither the start
+// nor the stop waits on it, the recording keeps its frames and events and is
+// listed the next time the application starts, finished rather than
+// recovered, and the password typed meanwhile is nowhere.
+TEST_P(StoppedBusRoad, TheStopDoesNotWaitOnItAndThePasswordIsNowhere)
+{
+    const std::string secret = "Kv#8!pQ&3";
+    const QString proof = home_.path() + "/length";
+    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
+    const QString terminal = openTerminal("xterm", {"-T", "Silent prompt", "-e", "bash", "--norc", "--noprofile"});
+    ASSERT_FALSE(terminal.isEmpty()) << "xterm showed no window, or its shell did not answer";
+
+    StoppedAccessibilityBus bus;
+    const std::function<void()> stopTheBus = [&] {
+        ASSERT_TRUE(bus.stop()) << "the accessibility bus's daemon was not found";
+    };
+    ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt",
+                                           GetParam().beforeTheStart ? stopTheBus : std::function<void()>()));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    ASSERT_NO_FATAL_FAILURE(line("echo before"));
+    if (!GetParam().beforeTheStart)
+        ASSERT_NO_FATAL_FAILURE(stopTheBus());
+    ASSERT_NO_FATAL_FAILURE(line("read -rs secret"));
+    ASSERT_NO_FATAL_FAILURE(line(QString::fromStdString(secret)));
+    ASSERT_NO_FATAL_FAILURE(line("echo ${#secret} > " + proof));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the shell did not run the commands";
+    screenshot("3-commands-typed");
+    ASSERT_EQ(recordings().size(), 1u);
+    const fs::path folder = recordings().front();
+    ASSERT_NO_FATAL_FAILURE(stopRecording("4-no-menu"));
+    // One bus call without a deadline would hold the stop 25 s or more.
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "manifest.json"); }, 20000))
+        << "the stop waited on the stopped bus";
+    nlohmann::json guide;
+    ASSERT_NO_FATAL_FAILURE(waitForGuide("5-guide", &guide));
+    bus.resume();
+
+    QFile length(proof);
+    ASSERT_TRUE(length.open(QIODevice::ReadOnly));
+    EXPECT_EQ(length.readAll().trimmed(), QByteArray::number(int(secret.size()))) << "the prompt did not get the password";
+    const auto manifest = nlohmann::json::parse(readText(folder / "manifest.json"));
+    EXPECT_FALSE(manifest.value("frames", nlohmann::json::array()).empty()) << "the recording kept no frame";
+    const std::string typed = typedInRecording();
+    EXPECT_GE(bulletsIn(typed), secret.size()) << typed;
+    expectSecretNowhere(secret);
+
+    // Started again, the application lists the recording as its stop left it.
+    quorva_->terminate();
+    ASSERT_TRUE(quorva_->waitForFinished(60000));
+    const fs::path status = fs::path(home_.path().toStdString()) / "status.json";
+    QProcessEnvironment extra;
+    extra.insert("QUORVA_STATUS_FILE", QString::fromStdString(status.string()));
+    startQuorva(extra);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(status); }, 60000)) << "the restarted application wrote no status";
+    const auto state = nlohmann::json::parse(readText(status));
+    EXPECT_EQ(state["sessions"], 1) << state.dump();
+    EXPECT_NE(state["sessionTitles"], nlohmann::json::array({"Recovered recording"}))
+        << "the stop did not finish the recording: " << state.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(When, StoppedBusRoad,
+                         ::testing::Values(BusStop{"BeforeTheStart", true}, BusStop{"DuringTheRecording", false}),
+                         [](const ::testing::TestParamInfo<BusStop>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorva::test
