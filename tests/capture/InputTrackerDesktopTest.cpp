@@ -641,14 +641,44 @@ TEST_P(ThirdPartyApps, ChromiumPasswordFieldNeverStoredInClear)
     auto tracker = makeTracker(accessibility, windows);
     tracker->start();
     ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    HeardFocus focus;
+    ASSERT_TRUE(focus.following()) << "the accessibility thread did not follow the focus";
     pump(500);
+    // Each field is typed into once its focus is heard, as a person types once
+    // the caret shows; before the next field the hand pauses until the keys
+    // are all in and the tracker's doubt about their field has passed (a
+    // focus change heard soon after a key leaves that key's field in doubt,
+    // and the key a bullet). The typing itself goes at the speed under test.
+    const InputTracker::Dependencies rules;
+    const double doubtWindow = std::max(rules.focusWait, rules.focusLag);
+    std::size_t keysSent = 0;
+    const auto typeThenPause = [&](const QString& text) {
+        ASSERT_TRUE(xdotool({"type", "--delay", delay, text}));
+        keysSent += static_cast<std::size_t>(text.size());
+        ASSERT_TRUE(waitFor([&] { return only(tracker->events(), Kind::key).size() >= keysSent; }, 60000))
+            << "the tracker did not receive the typing";
+        const double typed = hostUptimeSeconds();
+        ASSERT_TRUE(waitFor([&] { return hostUptimeSeconds() > typed + doubtWindow; }, 60000));
+    };
+    const auto tabTo = [&](const std::string& field) {
+        const std::size_t since = focus.count();
+        ASSERT_TRUE(xdotool({"key", "Tab"}));
+        ++keysSent;
+        ASSERT_TRUE(focus.waitFor(field, since)) << "the focus of “" << field << "” was never heard; heard: "
+                                                 << focus.heardSoFar();
+    };
+    const std::size_t since = focus.count();
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*name) + QStringList{"click", "1"}));
-    ASSERT_TRUE(xdotool({"type", "--delay", delay, "Ada Lovelace"}));
-    ASSERT_TRUE(xdotool({"key", "Tab"}));
-    ASSERT_TRUE(xdotool({"type", "--delay", delay, QString::fromStdString(secret)}));
-    ASSERT_TRUE(xdotool({"key", "Tab"}));
-    ASSERT_TRUE(xdotool({"type", "--delay", delay, "ada@example.org"}));
-    pump(300);
+    ASSERT_TRUE(focus.waitFor("Full name", since)) << "the name field's focus was never heard; heard: "
+                                                   << focus.heardSoFar();
+    for (const auto& step : std::vector<std::function<void()>>{
+             [&] { typeThenPause("Ada Lovelace"); }, [&] { tabTo("Password"); },
+             [&] { typeThenPause(QString::fromStdString(secret)); }, [&] { tabTo("Email"); },
+             [&] { typeThenPause("ada@example.org"); }}) {
+        step();
+        if (HasFatalFailure())
+            return;
+    }
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*ok) + QStringList{"click", "1"}));
     ASSERT_FALSE(waitForWindow({"--name", "^Sent - Chromium$"}, 60000).isEmpty()) << "the form was not sent";
     pump(300);
