@@ -23,7 +23,8 @@ target_link_libraries(quorva_export_desktop_tests PRIVATE quorva_app quorva_expo
 target_compile_definitions(quorva_export_desktop_tests PRIVATE
   QUORVA_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
 set_target_properties(quorva_export_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
-target_precompile_headers(quorva_export_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/Precompiled.h)
+target_compile_options(quorva_export_desktop_tests PRIVATE -O0)
+quorva_test_precompiled_headers(quorva_export_desktop_tests)
 gtest_discover_tests(quorva_export_desktop_tests
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/export
   PROPERTIES ${QUORVA_DESKTOP_TEST_XCB}
