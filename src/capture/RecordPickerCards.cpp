@@ -1,6 +1,7 @@
 #include "capture/RecordPickerCards.h"
 
 #include "look/DesktopAppearance.h"
+#include "look/MotionTimer.h"
 
 #include <QChildEvent>
 #include <QtWidgets/QLayout>
@@ -186,13 +187,13 @@ void RecordPill::paintEvent(QPaintEvent*)
                QStringLiteral("Record"));
 }
 
-Thumbnail::Thumbnail(QWidget* parent) : QWidget(parent), spin_(new QTimer(this))
+Thumbnail::Thumbnail(QWidget* parent) : QWidget(parent), spin_(new MotionTimer(80, this))
 {
-    spin_->setInterval(80);
-    connect(spin_, &QTimer::timeout, this, [this] {
+    connect(spin_, &MotionTimer::timeout, this, [this] {
         angle_ = (angle_ + 30) % 360;
         update();
     });
+    connect(spin_, &MotionTimer::motionSwitched, this, qOverload<>(&QWidget::update));
     spin_->start();
 }
 
@@ -234,11 +235,12 @@ void Thumbnail::paintEvent(QPaintEvent*)
         return;
     }
     // A mini spinner: eight ticks, the leading one darkest.
+    const int angle = MotionTimer::still() ? 0 : angle_;
     const QPointF centre = QRectF(rect()).center();
     const QColor tick = pickerColors::resolve(pickerColors::textSecondary, *this);
     for (int i = 0; i < 8; ++i) {
         QColor c = tick;
-        c.setAlphaF(0.2f + 0.1f * float((i * 45 + 360 - angle_) % 360) / 45.0f);
+        c.setAlphaF(0.2f + 0.1f * float((i * 45 + 360 - angle) % 360) / 45.0f);
         p.save();
         p.translate(centre);
         p.rotate(i * 45.0);

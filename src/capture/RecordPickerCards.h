@@ -12,6 +12,8 @@ class QVariantAnimation;
 
 namespace quorva {
 
+class MotionTimer;
+
 // The picker's colours: fixed blue and red, and palette colours with a light
 // and a dark value chosen by the widget's current appearance.
 namespace pickerColors {
@@ -86,7 +88,7 @@ private:
 };
 
 // A picture fitted into its frame on a rounded well; a small spinner until
-// the picture exists.
+// the picture exists (still while motion is reduced).
 class Thumbnail : public QWidget {
 public:
     explicit Thumbnail(QWidget* parent = nullptr);
@@ -100,7 +102,7 @@ protected:
 
 private:
     std::optional<QImage> image_;
-    QTimer* spin_ = nullptr;
+    MotionTimer* spin_ = nullptr;
     int angle_ = 0;
 };
 

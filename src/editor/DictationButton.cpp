@@ -1,5 +1,6 @@
 #include "editor/DictationButton.h"
 
+#include "look/MotionTimer.h"
 #include "look/SharedLook.h"
 
 #include "document/GuideDocument.h"
@@ -22,29 +23,44 @@ namespace quorva {
 
 namespace {
 
-// Five bars that move with time alone, drawn over the listening capsule.
+// Five bars that move with time alone, drawn over the listening capsule;
+// resting while motion is reduced.
 class LevelBars : public QWidget {
 public:
     explicit LevelBars(QWidget* parent) : QWidget(parent)
     {
+        setObjectName("dictationLevelBars");
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(24, 14);
+        connect(&motion_, &MotionTimer::timeout, this, [this] {
+            ++ticks_;
+            update();
+        });
+        connect(&motion_, &MotionTimer::motionSwitched, this, qOverload<>(&QWidget::update));
     }
 
 protected:
+    void showEvent(QShowEvent*) override { motion_.start(); }
+    void hideEvent(QHideEvent*) override { motion_.stop(); }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xD7, 0x00, 0x15));
-        static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-        const auto heights = DictationButton::barHeights(double(QDateTime::currentMSecsSinceEpoch() - reference) / 1000.0);
+        const double seconds = MotionTimer::still() ? 0.0 : ticks_ * kTickMs / 1000.0;
+        const auto heights = DictationButton::barHeights(seconds);
         for (int i = 0; i < 5; ++i) {
             const double h = heights[std::size_t(i)];
             painter.drawRoundedRect(QRectF(i * 5, (height() - h) / 2, 3, h), 1.5, 1.5);
         }
     }
+
+private:
+    static constexpr int kTickMs = 33;
+    MotionTimer motion_{kTickMs, this};
+    qint64 ticks_ = 0;
 };
 
 // The red microphone glyph.
@@ -89,8 +105,6 @@ DictationButton::DictationButton(GuideDocument* document, Dictation* dictation, 
     readyPoll_.setSingleShot(true);
     readyPoll_.setInterval(2000);
     connect(&readyPoll_, &QTimer::timeout, this, &DictationButton::refresh);
-    animation_.setInterval(33);
-    connect(&animation_, &QTimer::timeout, bars_, qOverload<>(&QWidget::update));
     refresh();
 }
 
@@ -176,7 +190,6 @@ void DictationButton::refresh()
         button_->setEnabled(true);
         setLookStyleSheet(button_, "QToolButton{color:#D70015;font-weight:600;background:rgba(215,0,21,31);"
                                "border-radius:14px;padding:0 12px 0 5px;}");
-        animation_.start();
         bars_->show();
     } else if (transcribing) {
         button_->setIcon(QIcon());
@@ -185,7 +198,6 @@ void DictationButton::refresh()
         button_->setEnabled(false);
         setLookStyleSheet(button_, "QToolButton{color:#0075DE;font-weight:600;background:rgba(0,117,222,31);"
                                "border-radius:14px;padding:0 10px;}");
-        animation_.stop();
         bars_->hide();
     } else {
         button_->setText(QString());
@@ -198,7 +210,6 @@ void DictationButton::refresh()
         if (!ready && host_.speechModelLocation && !readyPoll_.isActive())
             readyPoll_.start();
         setLookStyleSheet(button_, "QToolButton{color:#D70015;font-weight:600;min-width:22px;}");
-        animation_.stop();
         bars_->hide();
     }
     update();

@@ -49,7 +49,6 @@ private:
     bool starting_ = false;
     QToolButton* button_;
     QWidget* bars_;
-    QTimer animation_;
     QTimer readyPoll_;
 };
 

@@ -1,5 +1,9 @@
 #include "editor/HiddenAreasPopover.h"
 
+#include "look/DesktopAppearance.h"
+#include "look/SharedLook.h"
+
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -27,7 +31,7 @@ QPixmap hiddenAreaIcon(bool lock)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x5E, 0x5E, 0x66);
+    const QColor ink = Palette::inkSecondary().current();
     painter.setPen(QPen(ink, 1.4));
     if (lock) {
         painter.drawArc(QRectF(4, 1.5, 6, 7), 0, 180 * 16);
@@ -66,7 +70,7 @@ HiddenAreasPopover::HiddenAreasPopover(const QStringList& items, QWidget* badge)
     QFont font = heading->font();
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
-    heading->setStyleSheet("color:#1D1D1F;");
+    setLookStyleSheet(heading, "color:@ink;");
     column->addWidget(heading);
     int row = 0;
     for (const QString& item : items_) {
@@ -74,16 +78,29 @@ HiddenAreasPopover::HiddenAreasPopover(const QStringList& items, QWidget* badge)
         line->setSpacing(6);
         auto* icon = new QLabel(this);
         icon->setObjectName(item.startsWith("Area you") ? "hiddenItemEye" : "hiddenItemLock");
-        icon->setPixmap(hiddenAreaIcon(!item.startsWith("Area you")));
         line->addWidget(icon);
         auto* text = new QLabel(item, this);
         text->setObjectName(QString("hiddenItem-%1").arg(row++));
         text->setTextFormat(Qt::PlainText);
-        text->setStyleSheet("color:#1D1D1F;");
+        setLookStyleSheet(text, "color:@ink;");
         line->addWidget(text, 1);
         column->addLayout(line);
     }
     setMinimumWidth(220 + 2 * kShadow + kArrow);
+    drawIcons();
+    // The bubble and its symbols follow the desktop's light or dark setting live.
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::darkChanged, this, [this] {
+        drawIcons();
+        update();
+    });
+}
+
+void HiddenAreasPopover::drawIcons()
+{
+    for (auto* icon : findChildren<QLabel*>()) {
+        if (icon->objectName() == "hiddenItemEye" || icon->objectName() == "hiddenItemLock")
+            icon->setPixmap(hiddenAreaIcon(icon->objectName() == "hiddenItemLock"));
+    }
 }
 
 QRectF HiddenAreasPopover::bubbleRect() const
@@ -133,8 +150,9 @@ void HiddenAreasPopover::paintEvent(QPaintEvent*)
                             kRadius + i / 2.0);
         painter.fillPath(blur, QColor(0, 0, 0, 6));
     }
-    painter.fillPath(shape, QColor(0xFB, 0xFB, 0xFC));
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+    const bool dark = isDarkAppearance(QApplication::palette());
+    painter.fillPath(shape, Palette::inspector().current());
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 40), 1));
     painter.drawPath(shape);
 }
 

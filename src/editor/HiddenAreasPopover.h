@@ -35,11 +35,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void drawIcons();
+
     QStringList items_;
     QPointer<QWidget> badge_;
 };
 
-// A lock for areas Quorva hid, an eye struck through for areas the user hid.
+// A lock for areas Quorva hid, an eye struck through for areas the user hid,
+// in the secondary ink of the appearance now.
 QPixmap hiddenAreaIcon(bool lock);
 
 } // namespace quorva

@@ -1,5 +1,6 @@
 #include "editor/RecordingInspector.h"
 
+#include "look/MotionTimer.h"
 #include "model/LocalDates.h"
 
 #include "platform/ImageLoader.h"
@@ -118,7 +119,8 @@ RecordingInspector::RecordingInspector(SessionSummary session, std::filesystem::
     setObjectName("recordingInspector");
     pages_ = new QStackedLayout(this);
     auto* busy = new QProgressBar(this);
-    busy->setRange(0, 0);
+    busy->setObjectName("recordingInspectorBusy");
+    makeBusyBar(busy);
     busy->setMaximumWidth(200);
     auto* busyPage = new QWidget(this);
     auto* busyLayout = new QVBoxLayout(busyPage);

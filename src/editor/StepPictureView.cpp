@@ -22,11 +22,11 @@ StepPictureView::StepPictureView(GuideDocument* document, const Step& step, int 
         emit pictureChanged();
         emit pictureRectChanged();
     });
-    spinner_.setInterval(80);
-    connect(&spinner_, &QTimer::timeout, this, [this] {
+    connect(&spinner_, &MotionTimer::timeout, this, [this] {
         spin_ = (spin_ + 1) % 12;
         update();
     });
+    connect(&spinner_, &MotionTimer::motionSwitched, this, qOverload<>(&QWidget::update));
     checkSource(step);
     if (loadNow)
         loadPicture();
@@ -66,7 +66,7 @@ void StepPictureView::setStep(const Step& step, int number)
     logic_->update(step, number);
     checkSource(step);
     setAccessibleName(logic_->accessibilityLabel());
-    if (logic_->isWanted() && !hasPicture() && !missing_ && !spinner_.isActive())
+    if (logic_->isWanted() && !hasPicture() && !missing_ && !spinner_.isWanted())
         spinner_.start();
     if (pictureRect() != before)
         emit pictureRectChanged();
@@ -128,14 +128,16 @@ void StepPictureView::paintEvent(QPaintEvent*)
         painter.drawText(target, Qt::AlignCenter, "The picture of this step can't be found.");
         return;
     }
-    // Busy indicator: twelve spokes, one lit after the other.
+    // Busy indicator: twelve spokes, one lit after the other (resting while
+    // motion is reduced).
+    const int spin = MotionTimer::still() ? 0 : spin_;
     const QPointF c = target.center();
     for (int i = 0; i < 12; ++i) {
         painter.save();
         painter.translate(c);
         painter.rotate(i * 30);
         QColor spoke(90, 90, 96);
-        spoke.setAlphaF(0.15 + 0.85 * (((i - spin_ + 12) % 12) / 11.0));
+        spoke.setAlphaF(0.15 + 0.85 * (((i - spin + 12) % 12) / 11.0));
         painter.setPen(QPen(spoke, 2.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(0, -6), QPointF(0, -11));
         painter.restore();

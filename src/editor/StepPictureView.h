@@ -8,6 +8,8 @@
 
 #include <QPainterPath>
 #include <QPointer>
+#include "look/MotionTimer.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -60,7 +62,7 @@ private:
     std::unique_ptr<StepImage> logic_;
     double cornerRadius_;
     bool fitWidth_ = false;
-    QTimer spinner_;
+    MotionTimer spinner_{80, this};
     int spin_ = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "editor/TilePictureLoader.h"
 
 #include "editor/FrameTile.h"
-#include "platform/ImageLoader.h"
+#include "platform/ThumbnailDecoding.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -117,25 +117,10 @@ void TilePictureLoader::loadVisible()
         ++inFlight_;
         pending_.insert(tile);
         const auto file = files_.at(tile);
-        QPointer<TilePictureLoader> self(this);
-        auto stopped = stopped_;
-        const int side = pictureSide_;
         const std::uint64_t round = round_;
-        QThreadPool::globalInstance()->start([self, tile, file, stopped, side, round] {
-            if (stopped->load())
-                return;
-            ++startedDecodes;
-            auto image = loadThumbnail(file, side);
-            if (stopped->load())
-                return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, tile, round, picture = image.value_or(QImage())]() mutable {
-                    if (self)
-                        self->finished(tile, std::move(picture), round);
-                },
-                Qt::QueuedConnection);
-        });
+        decodeThumbnail(*QThreadPool::globalInstance(), this,
+                        {file, pictureSide_, stopped_, [] { ++startedDecodes; }},
+                        [this, tile, round](QImage picture) { finished(tile, std::move(picture), round); });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "library/HomeModel.h"
 #include "library/LibraryLook.h"
 #include "library/ToolbarIconButton.h"
+#include "look/MotionTimer.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -97,6 +98,7 @@ QRectF pillRect(const QRectF& status, const PillLook& look, const QFont& font)
 class GuideListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
+    int turn = 0; // the writing mark's angle, a step each tick
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(sessions.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -221,7 +223,8 @@ public:
             // A small progress mark in the pill's colour.
             const QPointF c(textRect.left() + 5, pill.center().y());
             p.setPen(QPen(look.fg, 1.6, Qt::SolidLine, Qt::RoundCap));
-            const int turn = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
+            // Resting while motion is reduced.
+            const int turn = MotionTimer::still() ? 0 : list_.turn;
             p.drawArc(QRectF(c.x() - 4.5, c.y() - 4.5, 9, 9), (90 - turn) * 16, -270 * 16);
             textRect.setLeft(textRect.left() + 16);
             p.setPen(look.fg);
@@ -341,9 +344,12 @@ GuideTableView::GuideTableView(HomeModel& model, LibraryHost& host, ThumbnailLoa
     setStyleSheet("QListView { background: transparent; outline: none; }");
     connect(&thumbnails_, &ThumbnailLoader::loaded, viewport(), qOverload<>(&QWidget::update));
     // The "Writing steps…" pills turn while a shown guide is being written.
-    spinner_ = new QTimer(this);
-    spinner_->setInterval(60);
-    connect(spinner_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    spinner_ = new MotionTimer(60, this);
+    connect(spinner_, &MotionTimer::timeout, this, [this] {
+        list_->turn = (list_->turn + 22) % 360;
+        viewport()->update();
+    });
+    connect(spinner_, &MotionTimer::motionSwitched, viewport(), qOverload<>(&QWidget::update));
 }
 
 GuideTableView::~GuideTableView() = default;
@@ -353,7 +359,7 @@ void GuideTableView::setSessions(std::vector<SessionSummary> sessions)
     const bool writing = std::any_of(sessions.begin(), sessions.end(), [this](const SessionSummary& s) {
         return host_.guideStatus(s.id) == GuideStatus::generating;
     });
-    if (writing != spinner_->isActive())
+    if (writing != spinner_->isWanted())
         writing ? spinner_->start() : spinner_->stop();
     if (sessions == list_->sessions) {
         viewport()->update();

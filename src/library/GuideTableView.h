@@ -16,9 +16,10 @@
 
 class QAbstractButton;
 class QPushButton;
-class QTimer;
 
 namespace quorva {
+
+class MotionTimer;
 
 class HomeModel;
 class LibraryHost;
@@ -84,7 +85,7 @@ private:
     LibraryHost& host_;
     ThumbnailLoader& thumbnails_;
     GuideListModel* list_ = nullptr;
-    QTimer* spinner_ = nullptr;
+    MotionTimer* spinner_ = nullptr;
     int pressedRow_ = -1;
     QPoint pressPos_;
     bool dragging_ = false;

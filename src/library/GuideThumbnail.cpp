@@ -1,7 +1,7 @@
 #include "library/GuideThumbnail.h"
 
 #include "library/LibraryLook.h"
-#include "platform/ImageLoader.h"
+#include "platform/ThumbnailDecoding.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -22,7 +22,7 @@ ThumbnailLoader::ThumbnailLoader(QThreadPool* pool, QObject* parent) : QObject(p
 
 ThumbnailLoader::~ThumbnailLoader()
 {
-    *alive_ = false;
+    *gone_ = true;
     if (ownPool_)
         ownPool_->waitForDone();
 }
@@ -34,24 +34,12 @@ QImage ThumbnailLoader::thumbnail(const QString& file)
     if (file.isEmpty() || done_.contains(file) || pending_.contains(file))
         return {};
     pending_.insert(file);
-    QPointer<ThumbnailLoader> self(this);
-    std::weak_ptr<bool> alive = alive_;
-    pool_->start([self, alive, file] {
-        auto image = loadThumbnail(file.toStdString(), kLargestSide);
-        if (!alive.lock())
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, file, image = image.value_or(QImage())] {
-                if (!self)
-                    return;
-                self->pending_.remove(file);
-                self->done_.insert(file);
-                if (!image.isNull())
-                    self->images_.insert(file, image);
-                emit self->loaded(file);
-            },
-            Qt::QueuedConnection);
+    decodeThumbnail(*pool_, this, {file.toStdString(), kLargestSide, gone_, {}}, [this, file](QImage image) {
+        pending_.remove(file);
+        done_.insert(file);
+        if (!image.isNull())
+            images_.insert(file, image);
+        emit loaded(file);
     });
     return {};
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -46,7 +47,8 @@ private:
     QHash<QString, QImage> images_;
     QSet<QString> pending_;
     QSet<QString> done_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Raised when the loader goes: what is queued never starts.
+    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Draws a thumbnail into a rounded frame: the picture filling it (cropped

@@ -40,6 +40,11 @@ SelectionOverlayPiece::SelectionOverlayPiece(QColor fill, QString text)
     setObjectName("pinSelectionOverlay");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&spin_, &MotionTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        QWidget::update();
+    });
+    connect(&spin_, &MotionTimer::motionSwitched, this, qOverload<>(&QWidget::update));
 }
 
 void SelectionOverlayPiece::setText(const QString& text)
@@ -59,20 +64,7 @@ void SelectionOverlayPiece::setSpinning(bool on)
     if (on == spinning_)
         return;
     spinning_ = on;
-    if (on && !spinTimer_)
-        spinTimer_ = startTimer(50);
-    else if (!on && spinTimer_) {
-        killTimer(spinTimer_);
-        spinTimer_ = 0;
-    }
-    QWidget::update();
-}
-
-void SelectionOverlayPiece::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != spinTimer_)
-        return QWidget::timerEvent(event);
-    angle_ = (angle_ + 30) % 360;
+    on ? spin_.start() : spin_.stop();
     QWidget::update();
 }
 
@@ -115,7 +107,9 @@ void SelectionOverlayPiece::paintEvent(QPaintEvent*)
         painter.setPen(QPen(QColor(255, 255, 255, 70), 2.5));
         painter.drawEllipse(spinner);
         painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(spinner, -angle_ * 16, 100 * 16);
+        // Still while motion is reduced: the arc rests where it starts.
+        const int angle = MotionTimer::still() ? 0 : angle_;
+        painter.drawArc(spinner, -angle * 16, 100 * 16);
         x += kSpinner + kGap;
     }
     // Another application's text: drawn as plain text, never interpreted.

@@ -9,6 +9,8 @@
 
 #include "pins/PinCoordinator.h"
 
+#include "look/MotionTimer.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -26,7 +28,8 @@ public:
     const QString& text() const { return text_; }
     void setHint(const QString& hint);
     const QString& hint() const { return hint_; }
-    // A turning spinner before the text (the picked element is being read).
+    // A turning spinner before the text (the picked element is being read);
+    // a still ring while motion is reduced.
     void setSpinning(bool on);
     bool isSpinning() const { return spinning_; }
     // The size the piece needs for its text, hint and spinner.
@@ -34,14 +37,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     QColor fill_;
     QString text_;
     QString hint_;
     bool spinning_ = false;
-    int spinTimer_ = 0;
+    MotionTimer spin_{50, this};
     int angle_ = 0;
 };
 

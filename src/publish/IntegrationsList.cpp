@@ -1,5 +1,6 @@
 #include "publish/IntegrationsList.h"
 
+#include "look/MotionTimer.h"
 #include "look/SharedLook.h"
 
 #include "publish/IntegrationStore.h"
@@ -140,9 +141,9 @@ QWidget* IntegrationsList::makeCard(const IntegrationCard& card)
     const auto pill = pillColours(card.pill);
     if (card.pill == IntegrationCard::Pill::waiting) {
         auto* spinner = new QProgressBar;
-        spinner->setRange(0, 0);
+        spinner->setObjectName("waitingBar");
+        makeBusyBar(spinner);
         spinner->setFixedSize(28, 8);
-        spinner->setTextVisible(false);
         pillRow->addWidget(spinner);
     }
     auto* status = new QLabel(q((card.pill == IntegrationCard::Pill::connected ? "● " : "") + card.status));

@@ -11,6 +11,7 @@
 #include "look/SharedLook.h"
 #include "document/DocumentFixture.h"
 #include "editor/GuideEditorView.h"
+#include "editor/HiddenAreasPopover.h"
 #include "editor/StepPictureView.h"
 #include "export/ExportPublishing.h"
 #include "export/ExportSheet.h"
@@ -30,6 +31,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProcess>
@@ -43,6 +47,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -380,6 +385,90 @@ TEST_F(AppearanceDesktop, WindowsTurnDarkAndBackLiveWithTheDesktop)
     }
     OnbIllustration::setReduceMotion(false);
     h.runtime.drain();
+}
+
+// The hidden-areas bubble, its heading, lines and symbols follow the
+// desktop's colour scheme while it is open.
+TEST_F(AppearanceDesktop, HiddenAreasBubbleFollowsTheDesktopLive)
+{
+    auto& appearance = DesktopAppearance::instance();
+    portal_.scheme = 2;
+    appearance.start(*clientBus_, 60000);
+    ASSERT_TRUE(waitUntil([&] { return appearance.portalSettled(); }));
+    ASSERT_FALSE(appearance.dark());
+
+    QWidget editor;
+    editor.resize(420, 260);
+    present(&editor, {40, 40});
+    auto* badge = new QLabel("2", &editor);
+    badge->setGeometry(380, 110, 24, 18);
+    badge->show();
+    auto* bubble = new HiddenAreasPopover(
+        {QString::fromUtf8("Email address \u00D72 \u00B7 hidden by Quorva"), "Area you hid"}, badge);
+    QPointer<HiddenAreasPopover> open(bubble);
+    bubble->open();
+    ASSERT_TRUE(waitUntil([&] { return bubble->windowHandle() && bubble->windowHandle()->isExposed(); }));
+    auto* heading = bubble->findChild<QLabel*>("hiddenListHeading");
+    auto* line = bubble->findChild<QLabel*>("hiddenItem-0");
+    auto* lock = bubble->findChild<QLabel*>("hiddenItemLock");
+    ASSERT_TRUE(heading && line && lock);
+
+    // A point of the bubble's fill (below the heading, right of the lines),
+    // the heading's text colour and the lock's darkest or lightest ink.
+    const auto fill = [&] {
+        const QImage drawn = bubble->grab().toImage();
+        const QRectF box = bubble->bubbleRect();
+        return QColor(drawn.pixel(QPoint(int(box.right()) - 8, int(box.bottom()) - 6)));
+    };
+    const auto lockInk = [&](bool dark) {
+        const QImage symbol = lock->pixmap().toImage();
+        int best = dark ? 0 : 255;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x) {
+                const QColor c = QColor::fromRgba(symbol.pixel(x, y));
+                if (c.alpha() < 200)
+                    continue;
+                best = dark ? std::max(best, c.lightness()) : std::min(best, c.lightness());
+            }
+        return best;
+    };
+    const auto look = [&](const char* appearanceName, bool dark) {
+        SCOPED_TRACE(appearanceName);
+        pause(200);
+        QImage shot = editor.grab().toImage();
+        {
+            QPainter over(&shot);
+            over.drawImage(bubble->mapToGlobal(QPoint()) - editor.mapToGlobal(QPoint()), bubble->grab().toImage());
+        }
+        ASSERT_TRUE(shot.save(shotPath(QString("hidden-areas-") + appearanceName)));
+        std::cout << "hidden areas " << appearanceName << ": "
+                  << shotPath(QString("hidden-areas-") + appearanceName).toStdString() << "\n";
+        const int fillLightness = fill().lightness();
+        const int headingLightness = heading->palette().color(QPalette::WindowText).lightness();
+        const int lineLightness = line->palette().color(QPalette::WindowText).lightness();
+        if (dark) {
+            EXPECT_LT(fillLightness, 90);
+            EXPECT_GT(headingLightness, 180);
+            EXPECT_GT(lineLightness, 180);
+            EXPECT_GT(lockInk(true), 130) << "the lock is drawn in a light ink";
+        } else {
+            EXPECT_GT(fillLightness, 200);
+            EXPECT_LT(headingLightness, 90);
+            EXPECT_LT(lineLightness, 90);
+            EXPECT_LT(lockInk(false), 120) << "the lock is drawn in a dark ink";
+        }
+    };
+
+    look("light", false);
+    announce(1);
+    ASSERT_TRUE(waitUntil([&] { return appearance.dark(); }));
+    ASSERT_TRUE(open) << "the bubble stays open across the switch";
+    look("dark", true);
+    announce(2);
+    ASSERT_TRUE(waitUntil([&] { return !appearance.dark(); }));
+    look("light-again", false);
+    if (open)
+        open->close();
 }
 
 // GTK's animations switch in XSETTINGS, with a portal that does not know

@@ -5,16 +5,16 @@
 #include "app/Trash.h"
 #include "publish/GuidePublisher.h"
 #include "setup/ResourcesProgress.h"
+#include "support/LoopbackHttp.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quorva::test {
@@ -172,55 +172,43 @@ TEST_F(Remote, ANoticeWaitsBehindAnUnseenAlert)
     EXPECT_EQ(app->alert()->message, "News");
 }
 
-// A one-request HTTP server on 127.0.0.1.
-class TinyServer {
+// A fake configuration server on 127.0.0.1: one reply to every request,
+// and the last request it read.
+class ConfigServer {
 public:
-    explicit TinyServer(std::string response)
+    explicit ConfigServer(std::string body) : body_(std::move(body)) {}
+    std::string base() const { return listener_.base(); }
+    std::optional<ReceivedRequest> lastRequest() const
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        ::listen(fd_, 1);
-        thread_ = std::thread([this, response] {
-            const int client = ::accept(fd_, nullptr, nullptr);
-            if (client < 0)
-                return;
-            char buffer[4096];
-            const auto n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n > 0)
-                request.assign(buffer, std::size_t(n));
-            ::send(client, response.data(), response.size(), 0);
-            ::close(client);
-        });
+        std::lock_guard lock(mutex_);
+        return last_;
     }
-    ~TinyServer()
-    {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
-    }
-    int port = 0;
-    std::string request;
 
 private:
-    int fd_ = -1;
-    std::thread thread_;
+    void serve(int client)
+    {
+        auto request = readHttpRequest(client);
+        {
+            std::lock_guard lock(mutex_);
+            last_ = std::move(request);
+        }
+        sendHttpReply(client, 200, {{"Content-Type", "application/json"}}, body_);
+    }
+
+    std::string body_;
+    mutable std::mutex mutex_;
+    std::optional<ReceivedRequest> last_;
+    LoopbackListener listener_{[this](int client) { serve(client); }}; // last: stops first
 };
 
 TEST(CurlFetcher, FetchesFromLoopbackOnlyWhenAllowed)
 {
     ensureQtApplication();
     const std::string body = R"({"schemaVersion":1})";
-    TinyServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    ConfigServer server(body);
     FakeRuntime runtime;
     CurlHttpFetcher fetcher(runtime, true);
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/application/config.json";
+    const std::string url = server.base() + "/application/config.json";
     std::optional<HttpResponse> got;
     std::string error;
     fetcher.get(url, {"Accept: application/json"}, 5, [&](std::optional<HttpResponse> r, std::string e) {
@@ -231,7 +219,11 @@ TEST(CurlFetcher, FetchesFromLoopbackOnlyWhenAllowed)
     ASSERT_TRUE(got) << error;
     EXPECT_EQ(got->status, 200);
     EXPECT_EQ(got->body, body);
-    EXPECT_NE(server.request.find("Accept: application/json"), std::string::npos);
+    auto request = server.lastRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method, "GET");
+    EXPECT_EQ(request->target, "/application/config.json");
+    EXPECT_EQ(request->headers["accept"], "application/json");
 
     CurlHttpFetcher strict(runtime, false);
     EXPECT_FALSE(strict.accepts(url));
