@@ -7,6 +7,7 @@
 #include "generation/ActionCleanup.h"
 #include "generation/PipelineDebugLog.h"
 #include "generation/StepWording.h"
+#include "generation/UsefulLabel.h"
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11InputSource.h"
@@ -475,6 +476,13 @@ protected:
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/config");
         env.remove("QT_NO_GLIB");
+        // The bus this process's libatspi reads: it takes the address a bus
+        // launcher left on the root window before the session bus's, GTK 4
+        // asks the session bus first. Around these tests the two differ (the
+        // desktop's launcher and this private session's), and a GTK 4
+        // application would join a bus no look-up here reads.
+        if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
+            env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(home);
         process->start(program, arguments);
@@ -507,7 +515,8 @@ inline std::vector<std::string> stepTitles(const std::vector<TimelineEvent>& eve
     const auto actions = cleanUpActions(events, ActionCleanupSettings::standard(), log, events.back().time + 1);
     for (const auto& action : actions) {
         const UIElementInfo* element = action.element ? &*action.element : nullptr;
-        const auto label = element ? element->label() : std::nullopt;
+        // Named as the guide names it: a toolkit's repeated name ("7 7") once.
+        const auto label = usefulLabel(element);
         if (action.kind != UserAction::Kind::scroll && action.kind != UserAction::Kind::point)
             titles.push_back(writeStepTitle(action.stepKind(), &action, label, element, true).title);
     }
