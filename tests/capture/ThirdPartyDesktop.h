@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -415,6 +416,15 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
     if (text)
         *text = *contents;
     return frame;
+}
+
+// Waits until the accessibility thread has run every job posted to it so far
+// (the tracker's look-ups queued until now among them), at most `limitMs`.
+inline bool accessibilityThreadCaughtUp(int limitMs = 60000)
+{
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    AccessibilityThread::shared().post([ran] { ran->store(true); });
+    return waitFor([&] { return ran->load(); }, limitMs);
 }
 
 // Waits until the element shows, as a person waits for a window or menu.

@@ -50,15 +50,18 @@ std::optional<ScreenRect> toolkitWindowGeometry(const QString& windowId)
 
 // Clicks the centre of `box`. The pointer rests on it first, as a person's
 // eyes find a control before the hand presses (the rest is seen: its hover
-// recorded), unless `rest` is false. A person then holds the button a tenth
-// of a second; xdotool's click (a touchpad's tap) gives press and release
-// together.
+// recorded, and the recorder's read under the resting pointer done: a busy
+// machine may take a while to reach it, and the hand stays until it has),
+// unless `rest` is false. A person then holds the button a tenth of a second;
+// xdotool's click (a touchpad's tap) gives press and release together.
 bool clickAt(InputTracker& tracker, const ScreenRect& box, bool person, bool rest = true)
 {
     if (!xdotool(QStringList{"mousemove"} + centre(box)))
         return false;
     const std::size_t hovers = only(tracker.events(), Kind::hover).size();
     if (rest && !waitFor([&] { return only(tracker.events(), Kind::hover).size() > hovers; }, 60000))
+        return false;
+    if (rest && !accessibilityThreadCaughtUp())
         return false;
     if (!person)
         return xdotool({"click", "1"});
@@ -377,10 +380,6 @@ TEST_P(Toolkits, FirefoxFormEveryControl)
 {
     if (QStandardPaths::findExecutable("firefox-esr").isEmpty())
         GTEST_SKIP() << "firefox-esr is not installed";
-    // Not yet: with press and release together, the option chosen from
-    // Firefox's open list is now and then read as the page beneath it.
-    if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "instant clicks in Firefox's form are not named reliably yet";
     const std::string filter = std::string("Speeds/Toolkits.FirefoxFormEveryControl/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;
@@ -506,10 +505,6 @@ TEST_P(Toolkits, Qt5RadioButtonsAndAListChoice)
 {
     if (QStandardPaths::findExecutable("qt5ct").isEmpty())
         GTEST_SKIP() << "qt5ct is not installed";
-    // Not yet: with press and release together, the option chosen from
-    // Qt 5's open list is now and then read as the tab beneath the list.
-    if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "instant clicks in Qt 5's open lists are not named reliably yet";
     const std::string filter = std::string("Speeds/Toolkits.Qt5RadioButtonsAndAListChoice/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;
