@@ -475,7 +475,9 @@ inline void expectNowhere(const std::string& secret, const std::vector<std::stri
 
 class ThirdPartyApps : public AccessibleDesktop, public ::testing::WithParamInterface<TypingSpeed> {
 protected:
-    QProcess* start(const QString& program, const QStringList& arguments, const QString& home)
+    // `gtk4`: the program draws with GTK 4, which looks for the accessibility
+    // bus otherwise than the rest (see below).
+    QProcess* start(const QString& program, const QStringList& arguments, const QString& home, bool gtk4 = false)
     {
         auto* process = new QProcess;
         QProcessEnvironment env = childEnvironment();
@@ -487,11 +489,12 @@ protected:
         env.insert("XDG_CONFIG_HOME", home + "/config");
         env.remove("QT_NO_GLIB");
         // The bus this process's libatspi reads: it takes the address a bus
-        // launcher left on the root window before the session bus's, GTK 4
-        // asks the session bus first. Around these tests the two differ (the
-        // desktop's launcher and this private session's), and a GTK 4
-        // application would join a bus no look-up here reads.
-        if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
+        // launcher left on the root window before the session bus's, as the
+        // other toolkits do; GTK 4 asks the session bus first. Around these
+        // tests the two differ (the desktop's launcher and this private
+        // session's), and a GTK 4 application would join a bus no look-up
+        // here reads.
+        if (const std::string bus = gtk4 ? accessibilityBusAddress(5.0, true) : std::string(); !bus.empty())
             env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(home);
