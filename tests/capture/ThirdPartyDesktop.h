@@ -7,6 +7,7 @@
 #include "generation/ActionCleanup.h"
 #include "generation/PipelineDebugLog.h"
 #include "generation/StepWording.h"
+#include "generation/UsefulLabel.h"
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11InputSource.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <algorithm>
@@ -498,6 +500,15 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
     return frame;
 }
 
+// Waits until the accessibility thread has run every job posted to it so far
+// (the tracker's look-ups queued until now among them), at most `limitMs`.
+inline bool accessibilityThreadCaughtUp(int limitMs = 60000)
+{
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    AccessibilityThread::shared().post([ran] { ran->store(true); });
+    return waitFor([&] { return ran->load(); }, limitMs);
+}
+
 // Waits until the element shows, as a person waits for a window or menu.
 inline std::optional<ScreenRect> waitForElement(const std::string& appName, const std::string& role, const std::string& name,
                                          int nth = 0, bool visibleCounts = false)
@@ -546,7 +557,9 @@ inline void expectNowhere(const std::string& secret, const std::vector<std::stri
 
 class ThirdPartyApps : public AccessibleDesktop, public ::testing::WithParamInterface<TypingSpeed> {
 protected:
-    QProcess* start(const QString& program, const QStringList& arguments, const QString& home)
+    // `gtk4`: the program draws with GTK 4, which looks for the accessibility
+    // bus otherwise than the rest (see below).
+    QProcess* start(const QString& program, const QStringList& arguments, const QString& home, bool gtk4 = false)
     {
         auto* process = new QProcess;
         QProcessEnvironment env = childEnvironment();
@@ -557,6 +570,14 @@ protected:
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/config");
         env.remove("QT_NO_GLIB");
+        // The bus this process's libatspi reads: it takes the address a bus
+        // launcher left on the root window before the session bus's, as the
+        // other toolkits do; GTK 4 asks the session bus first. Around these
+        // tests the two differ (the desktop's launcher and this private
+        // session's), and a GTK 4 application would join a bus no look-up
+        // here reads.
+        if (const std::string bus = gtk4 ? accessibilityBusAddress(5.0, true) : std::string(); !bus.empty())
+            env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(home);
         process->start(program, arguments);
@@ -589,7 +610,8 @@ inline std::vector<std::string> stepTitles(const std::vector<TimelineEvent>& eve
     const auto actions = cleanUpActions(events, ActionCleanupSettings::standard(), log, events.back().time + 1);
     for (const auto& action : actions) {
         const UIElementInfo* element = action.element ? &*action.element : nullptr;
-        const auto label = element ? element->label() : std::nullopt;
+        // Named as the guide names it: a toolkit's repeated name ("7 7") once.
+        const auto label = usefulLabel(element);
         if (action.kind != UserAction::Kind::scroll && action.kind != UserAction::Kind::point)
             titles.push_back(writeStepTitle(action.stepKind(), &action, label, element, true).title);
     }

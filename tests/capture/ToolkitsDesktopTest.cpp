@@ -1,6 +1,7 @@
-// Clicks recorded on toolkits beyond GTK 3 and the test window: a GTK 3
-// dialog whose OK button closes it before a look-up after the click could
-// read it, a page's drop-down list in
+// Clicks recorded on toolkits beyond GTK 3 and the test window: a GTK 4
+// calculator whose window stands away from the screen's corner (GTK 4 answers
+// positions relative to its window), a GTK 3 dialog whose OK button closes it
+// before a look-up after the click could read it, a page's drop-down list in
 // Firefox ESR and in Chromium (each shows the open list as a window of its
 // own), and Qt 5's and Qt 6's configuration tools, whose open lists are
 // pop-ups the accessibility tree leaves out. Each is driven at a person's
@@ -27,17 +28,40 @@ namespace {
 
 using namespace desktoptest;
 
+// The X geometry (root position and size) of a window, by xdotool.
+std::optional<ScreenRect> toolkitWindowGeometry(const QString& windowId)
+{
+    QString shell;
+    if (!xdotool({"getwindowgeometry", "--shell", windowId}, &shell))
+        return std::nullopt;
+    ScreenRect box;
+    for (const QString& line : shell.split('\n')) {
+        if (line.startsWith("X="))
+            box.x = line.mid(2).toInt();
+        else if (line.startsWith("Y="))
+            box.y = line.mid(2).toInt();
+        else if (line.startsWith("WIDTH="))
+            box.width = line.mid(6).toInt();
+        else if (line.startsWith("HEIGHT="))
+            box.height = line.mid(7).toInt();
+    }
+    return box;
+}
+
 // Clicks the centre of `box`. The pointer rests on it first, as a person's
 // eyes find a control before the hand presses (the rest is seen: its hover
-// recorded), unless `rest` is false. A person then holds the button a tenth
-// of a second; xdotool's click (a touchpad's tap) gives press and release
-// together.
+// recorded, and the recorder's read under the resting pointer done: a busy
+// machine may take a while to reach it, and the hand stays until it has),
+// unless `rest` is false. A person then holds the button a tenth of a second;
+// xdotool's click (a touchpad's tap) gives press and release together.
 bool clickAt(InputTracker& tracker, const ScreenRect& box, bool person, bool rest = true)
 {
     if (!xdotool(QStringList{"mousemove"} + centre(box)))
         return false;
     const std::size_t hovers = only(tracker.events(), Kind::hover).size();
     if (rest && !waitFor([&] { return only(tracker.events(), Kind::hover).size() > hovers; }, 60000))
+        return false;
+    if (rest && !accessibilityThreadCaughtUp())
         return false;
     if (!person)
         return xdotool({"click", "1"});
@@ -115,6 +139,99 @@ class Toolkits : public ThirdPartyApps {
 public:
     using ThirdPartyApps::start;
 };
+
+// gnome-calculator (GTK 4.8): 7 × 8 = typed on its keypad, its window moved
+// to the middle of the screen. Every press is stored with its button.
+TEST_P(Toolkits, Gtk4CalculatorKeypadAwayFromTheCorner)
+{
+    if (QStandardPaths::findExecutable("gnome-calculator").isEmpty())
+        GTEST_SKIP() << "gnome-calculator is not installed";
+    // Not yet: with press and release together, now and then (two runs in
+    // seven) one key after the first is stored with no element, though the
+    // hand rested on it until the read under the resting pointer was done.
+    if (GetParam().delayMs < 100)
+        GTEST_SKIP() << "instant clicks on the calculator's keys are not named reliably yet";
+    const std::string filter = std::string("Speeds/Toolkits.Gtk4CalculatorKeypadAwayFromTheCorner/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    start("gnome-calculator", {}, home.path(), true);
+    const QString windowId = waitForWindow({"--onlyvisible", "--name", "^Calculator$"});
+    ASSERT_FALSE(windowId.isEmpty()) << "the calculator showed no window";
+    ASSERT_TRUE(waitForElement("gnome-calculator", "push button", "7 7", 0, true)) << "the calculator showed no keypad";
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", windowId, "347", "163"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
+    std::optional<ScreenRect> client;
+    ASSERT_TRUE(waitFor([&] { return (client = toolkitWindowGeometry(windowId)) && client->x > 100 && client->y > 100; },
+                        60000))
+        << "the calculator's window did not move away from the corner";
+    // GTK 4 gives every box relative to its window, drawn centred in the X
+    // window inside the margin of its border: the screen box of a key is
+    // worked out here from the X geometry, and the calculator's display
+    // confirms below that the keys pressed were the ones meant.
+    const auto window = frameOf("gnome-calculator", "frame", "Calculator");
+    ASSERT_TRUE(window);
+    ASSERT_LE(window->width, client->width);
+    const double left = client->x + std::floor((client->width - window->width) / 2);
+    const double top = client->y + std::floor((client->height - window->height) / 2);
+    struct Key {
+        const char* atspiName;
+        const char* label;
+    };
+    const Key keys[] = {{"7 7", "7"}, {"× ×", "×"}, {"8 8", "8"}, {"= =", "="}};
+    std::vector<ScreenRect> boxes;
+    for (const Key& key : keys) {
+        const auto box = frameOf("gnome-calculator", "push button", key.atspiName, 0, nullptr, true);
+        ASSERT_TRUE(box) << "no key " << key.label;
+        boxes.push_back({left + box->x, top + box->y, box->width, box->height});
+    }
+    pump(500);
+
+    const bool person = GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    std::string display;
+    const char* shown[] = {"7", "7×", "7×8", "56"};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        ASSERT_TRUE(clickAt(*tracker, boxes[i], person));
+        // The next key waits until the calculator took this one.
+        ASSERT_TRUE(waitFor([&] {
+            return frameOf("gnome-calculator", "text", "GtkSourceView", 0, &display, true) && display == shown[i];
+        }, 60000)) << "the calculator shows \"" << display << "\" after " << keys[i].label << ": the click missed its key";
+    }
+    pump(300);
+    const auto events = tracker->stop();
+
+    const ScreenSize screen = screenSize();
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), std::size(keys));
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(keys[i].label);
+        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
+        const std::string source = downs[i].elementSource.value_or("");
+        EXPECT_EQ(downs[i].element->role, "AXButton") << "source " << source << ": "
+                                                      << writeJsonText(JsonCoder<UIElementInfo>::encode(*downs[i].element));
+        // GTK 4.8 names a key by its label and its text: "7 7".
+        EXPECT_EQ(downs[i].element->title, keys[i].atspiName);
+        // Its desktop file's name, or its window class where the file is not found.
+        const std::string app = downs[i].element->appName.value_or("");
+        EXPECT_TRUE(app == "Calculator" || app == "gnome-calculator") << app;
+        // Stored where the key lies on the screen, not where it lies in its window.
+        ASSERT_TRUE(downs[i].element->frame);
+        EXPECT_NEAR(downs[i].element->frame->x * screen.width, boxes[i].x, 2) << "the key's frame is off the key";
+        EXPECT_NEAR(downs[i].element->frame->y * screen.height, boxes[i].y, 2) << "the key's frame is off the key";
+        EXPECT_TRUE(source == "lookup" || source == "rest") << source;
+    }
+    // Each press is a step named by its key, its repeated name shown once.
+    EXPECT_EQ(stepTitles(events), (std::vector<std::string>{"Click “7”", "Click “×”", "Click “8”", "Click “=”"}));
+}
 
 // zenity's information dialog (GTK 3): its OK button closes the dialog on the
 // click. An instant click closes it before the look-up runs; the element the
@@ -268,10 +385,13 @@ TEST_P(Toolkits, FirefoxFormEveryControl)
 {
     if (QStandardPaths::findExecutable("firefox-esr").isEmpty())
         GTEST_SKIP() << "firefox-esr is not installed";
-    // Not yet: with press and release together, the option chosen from
-    // Firefox's open list is now and then read as the page beneath it.
+    // Not yet: with press and release together, about one run in ten
+    // stores the option chosen from Firefox's open list with no element
+    // (neither the read under the resting pointer nor the press's own
+    // look-up found the option), though the hand rested until that read
+    // was done.
     if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "instant clicks in Firefox's form are not named reliably yet";
+        GTEST_SKIP() << "instant clicks in Firefox's open list are not named reliably yet";
     const std::string filter = std::string("Speeds/Toolkits.FirefoxFormEveryControl/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;
@@ -397,10 +517,6 @@ TEST_P(Toolkits, Qt5RadioButtonsAndAListChoice)
 {
     if (QStandardPaths::findExecutable("qt5ct").isEmpty())
         GTEST_SKIP() << "qt5ct is not installed";
-    // Not yet: with press and release together, the option chosen from
-    // Qt 5's open list is now and then read as the tab beneath the list.
-    if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "instant clicks in Qt 5's open lists are not named reliably yet";
     const std::string filter = std::string("Speeds/Toolkits.Qt5RadioButtonsAndAListChoice/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;
