@@ -74,7 +74,14 @@ void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t 
     const bool windowChanged = rest->window != 0 && window != rest->window;
     const bool renamed = found && rest->element && found->role == "AXPopUpButton" && sameControl(*found, *rest->element)
                          && found->title != rest->element->title;
-    if (!nothing && !windowChanged && !renamed)
+    // A nameless group that no window owns is what a toolkit answers while
+    // it takes down the window under the point (a dialog its own button
+    // closes): the control read there at rest was the one pressed.
+    const auto blank = [](const std::optional<std::string>& text) { return !text || text->empty(); };
+    const bool faceless = found && (found->role == "AXGroup" || found->role == "AXUnknown") && blank(found->title)
+                          && blank(found->elementDescription) && blank(found->windowTitle) && rest->element
+                          && rest->element->role && rest->element->role != "AXGroup" && rest->element->role != "AXWindow";
+    if (!nothing && !windowChanged && !renamed && !faceless)
         return;
     if (rest->element) {
         resolved.store(index, std::move(*rest->element));

@@ -294,7 +294,13 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
         EXPECT_EQ(downs[0].button, MouseButton::right);
         EXPECT_EQ(downs[1].element->popupKind, "menu") << "Select All lies in the context menu";
         EXPECT_EQ(downs[3].element->popupKind, "popover") << "About lies in the header bar's popover";
-        EXPECT_EQ(downs[4].element->windowTitle, "About GTK Widget Factory") << "Close is the dialog's";
+        EXPECT_EQ(downs[4].element->windowTitle, "About GTK Widget Factory")
+            << "Close is the dialog's (read by " << downs[4].elementSource.value_or("?") << ", "
+            << downs[4].element->elementDescription.value_or("no description") << ", "
+            << (downs[4].element->frame ? std::to_string(downs[4].element->frame->width) + "x"
+                                              + std::to_string(downs[4].element->frame->height)
+                                        : std::string("no frame"))
+            << ", rest events before it: " << only(events, Kind::hover).size() << ")";
         EXPECT_EQ(downs[8].element->popupKind, "popover");
     }
 

@@ -283,6 +283,8 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
         {"dialog closed before the look-up", false, true, nullptr, "OK", "rest"},
         {"pop-up opened by the press", false, true, "Medium", "Size", "rest"},
         {"nothing found in the same window", false, false, nullptr, "OK", "rest"},
+        // A dialog taken down by its own button answers with a nameless group no window owns.
+        {"nameless group no window owns", false, false, "", "OK", "rest"},
         {"same window, found by the look-up", false, false, "Cancel", "Cancel", "lookup"},
         {"pointer moved after the rest", true, true, nullptr, nullptr, "none"},
         {"nothing at rest, another window at the press", false, true, "Beneath", nullptr, "none"},
@@ -295,7 +297,9 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
             element("AXButton", {90, 90, 40, 20}, 42, "org.example.app",
                     {{"AXTitle", std::string(c.stored && std::string(c.source) == "rest" ? c.stored : "OK")}});
         std::shared_ptr<FakeElement> later;
-        if (c.clickFinds)
+        if (c.clickFinds && !*c.clickFinds)
+            later = makeElement("AXGroup", ScreenRect{90, 90, 40, 20}, {});
+        else if (c.clickFinds)
             later = makeElement(std::string(c.clickFinds) == "Medium" ? "AXMenuItem" : "AXButton", ScreenRect{90, 90, 40, 20},
                                 {{"AXTitle", c.clickFinds}});
         int windowCalls = 0;
