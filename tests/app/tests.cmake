@@ -67,10 +67,7 @@ add_dependencies(quorva_pins_desktop_tests quorva_tabs_test_window)
 
 # Light and dark on the X display (xcb): the windows follow a fake settings
 # portal on a private bus; the other tests of this program draw offscreen.
-add_test(NAME quorva_appearance_desktop
-         COMMAND ${target} --gtest_filter=AppearanceDesktop.*)
-set_tests_properties(quorva_appearance_desktop PROPERTIES
-  ${QUORVA_DESKTOP_TEST_XCB} TIMEOUT 600)
+set(_xcb_suites AppearanceDesktop)
 # The appearance desktop test plays an XSETTINGS manager on its own X connection.
 pkg_check_modules(APPEARANCE_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(${target} PRIVATE PkgConfig::APPEARANCE_TEST_XCB)
