@@ -250,6 +250,11 @@ std::string sheetName(Sheet sheet)
     return "unknown";
 }
 
+void PrintTo(Sheet sheet, std::ostream* out)
+{
+    *out << sheetName(sheet);
+}
+
 class EditorSheets : public test::DesktopDriver, public ::testing::WithParamInterface<Sheet> {
 protected:
     void SetUp() override

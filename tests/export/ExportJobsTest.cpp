@@ -191,6 +191,11 @@ struct WorkerCase {
     const char* extension;
 };
 
+void PrintTo(const WorkerCase& workerCase, std::ostream* out)
+{
+    *out << workerCase.name;
+}
+
 class ExportOnAWorker : public ExportJobsTest, public ::testing::WithParamInterface<WorkerCase> {};
 
 // The PDF, pictures, HTML page and steps GIF used to be drawn on the interface
