@@ -785,7 +785,9 @@ void dragStepsAsideAndDropTextFromElsewhere(bool reduceMotion, const char* shotN
     ASSERT_TRUE(waitFor(arrived)) << "the rows rest where they went";
 
     // Undo: the rows go back to their places, and so does the order on disk.
+    // The rows start sliding in the same turn, unless motion is reduced.
     undo->undo();
+    EXPECT_EQ(rail->isSliding(), !reduceMotion);
     const auto back = [&] {
         return !rail->isSliding() && standsAt(first, place0) && standsAt(second, place1) && standsAt(third, place2);
     };

@@ -392,6 +392,15 @@ void footerSlidesInAndFollowsTheFormat(bool reduceMotion, const char* shotName)
     click(button);
     ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty(); }, 60000)) << "no file was revealed";
     EXPECT_TRUE(fs::exists(fixture.out / "Fixture guide.pdf"));
+
+    // A sheet opened again: choosing starts the slide in the same turn,
+    // unless motion is reduced, when the footer is whole in that turn.
+    auto again = fixture.open();
+    again->choose(ExportFormat::gif);
+    EXPECT_EQ(again->footerSlide()->isSliding(), !reduceMotion);
+    EXPECT_EQ(again->footerSlide()->shownHeight() == again->footerSlide()->fullHeight(), reduceMotion);
+    ASSERT_TRUE(waitFor([&] { return !again->footerSlide()->isSliding(); }, 60000));
+    EXPECT_EQ(again->footerSlide()->shownHeight(), again->footerSlide()->fullHeight());
     DesktopAppearance::instance().setReduceMotionVariable(false);
 }
 
