@@ -9,6 +9,7 @@ namespace quorva {
 void RailDrag::start(const GuideDocument& document, const Uuid& step)
 {
     dragging_ = step;
+    entered_ = step; // the pointer starts on the dragged row
     undo_.clear();
     undo_.begin(document.guide());
 }
@@ -19,10 +20,40 @@ void RailDrag::enter(GuideDocument& document, const Uuid& target)
         document.moveStep(*dragging_, target);
 }
 
+void RailDrag::over(GuideDocument& document, const std::optional<Uuid>& target)
+{
+    if (!dragging_ || target == entered_)
+        return;
+    entered_ = target;
+    if (target)
+        enter(document, *target);
+}
+
 void RailDrag::finish(GuideDocument& document, QUndoStack* undoStack)
 {
     dragging_.reset();
+    entered_.reset();
     undo_.end(document, undoStack, stepedit::kReorderSteps);
+}
+
+std::vector<RailSlot> railSlots(const std::vector<int>& heights, int top, int spacing)
+{
+    std::vector<RailSlot> places;
+    places.reserve(heights.size());
+    int y = top;
+    for (int height : heights) {
+        places.push_back({y, height});
+        y += height + spacing;
+    }
+    return places;
+}
+
+std::optional<std::size_t> railSlotAt(const std::vector<RailSlot>& places, int y)
+{
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (y >= places[i].top && y < places[i].top + places[i].height)
+            return i;
+    return std::nullopt;
 }
 
 bool deleteKeyRequestsDelete(const DeleteKeyContext& c)

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 class QUndoStack;
 
@@ -26,13 +27,31 @@ public:
     void start(const GuideDocument& document, const Uuid& step);
     // The pointer entered the row of `target`: the dragged step takes its place.
     void enter(GuideDocument& document, const Uuid& target);
+    // The pointer is over the row of `target` (none: over no row). Only
+    // entering a row moves the step: staying over the row it just entered
+    // moves nothing, so rows of unequal heights don't swap back and forth.
+    void over(GuideDocument& document, const std::optional<Uuid>& target);
     void finish(GuideDocument& document, QUndoStack* undoStack);
     const std::optional<Uuid>& dragging() const { return dragging_; }
 
 private:
     std::optional<Uuid> dragging_;
+    std::optional<Uuid> entered_;
     stepedit::DragUndo undo_;
 };
+
+// Where a row sits in the list: its top and height, in list coordinates.
+struct RailSlot {
+    int top = 0;
+    int height = 0;
+    bool operator==(const RailSlot&) const = default;
+};
+// The rows stacked from `top`, `spacing` apart, in the order given.
+std::vector<RailSlot> railSlots(const std::vector<int>& heights, int top, int spacing);
+// The row whose place holds `y`: a row is hit where it will stand once the
+// rows have slid aside, not where it is drawn on its way. None in a gap,
+// above the first or below the last row.
+std::optional<std::size_t> railSlotAt(const std::vector<RailSlot>& places, int y);
 
 // What decides whether Delete asks to delete the selected step.
 struct DeleteKeyContext {

@@ -1,5 +1,6 @@
 #include "editor/StepsRail.h"
 
+#include "look/MotionTween.h"
 #include "look/SharedLook.h"
 
 #include "document/GuideDocument.h"
@@ -11,9 +12,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -25,17 +30,25 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorva {
 
-// One step's row. Rows are kept and refilled as the guide changes, so the
-// row that holds a drag's pointer grab stays alive while the steps move.
+// One step's row. A row stays with its step while the guide changes, so the
+// row that holds a drag's pointer grab stays alive while the steps move, and
+// a row whose step changes place slides there (0.18 s, eased in and out)
+// while the other rows move aside.
 class RailRow : public QWidget {
 public:
-    RailRow(StepsRail* rail, GuideDocument* document) : QWidget(rail), rail_(rail), document_(document)
+    RailRow(StepsRail* rail, GuideDocument* document)
+        : QWidget(rail), rail_(rail), document_(document), slide_(180, QEasingCurve::InOutQuad, 0, this)
     {
         setObjectName("railRow");
+        setAcceptDrops(true);
+        QObject::connect(&slide_, &MotionTween::valueChanged, this, [this](double top) {
+            move(x(), int(std::lround(top)));
+        });
         setCursor(Qt::PointingHandCursor);
         setAccessibleDescription("Drag to reorder");
         auto* row = new QHBoxLayout(this);
@@ -102,6 +115,25 @@ public:
 
     Uuid id;
 
+    // Places the row at `top` of the list: sliding from where it is when
+    // `slide`, else at once.
+    void place(int left, int top, int width, int height, bool slide)
+    {
+        const bool glide = slide && placed_ && int(std::lround(slide_.target())) != top;
+        placed_ = true;
+        if (glide) {
+            resize(width, height);
+            move(left, y());
+            slide_.glideTo(top);
+        } else {
+            slide_.jumpTo(top);
+            setGeometry(left, top, width, height);
+        }
+    }
+    // Where the row stands once it has slid.
+    int restingTop() const { return int(std::lround(slide_.target())); }
+    bool isSliding() const { return slide_.isGliding(); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -139,6 +171,31 @@ protected:
         if (std::exchange(dragging_, false))
             rail_->rowReleased();
     }
+    // Text dragged here from elsewhere (another window or program): taken,
+    // and it changes nothing. Taken as a copy, so that the program it came
+    // from keeps its text.
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!event->mimeData()->hasText())
+            return event->ignore();
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (!event->mimeData()->hasText())
+            return event->ignore();
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (!event->mimeData()->hasText())
+            return event->ignore();
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        rail_->textDropped();
+    }
 
 private:
     StepsRail* rail_;
@@ -154,6 +211,27 @@ private:
     bool dimmed_ = false;
     std::optional<QPoint> pressAt_;
     bool dragging_ = false;
+    MotionTween slide_;
+    bool placed_ = false;
+};
+
+// The rows' list: the rail places the rows itself, so that they can slide.
+class RailRowsBox : public QWidget {
+public:
+    RailRowsBox(StepsRail* rail, QWidget* parent) : QWidget(parent), rail_(rail) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        // Rows depend on the width only; a list that grows or shrinks in
+        // height leaves rows sliding where they go.
+        if (event->size().width() != event->oldSize().width())
+            rail_->layoutRows(false);
+    }
+
+private:
+    StepsRail* rail_;
 };
 
 StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoStack* undoStack, QWidget* addButton,
@@ -181,13 +259,9 @@ StepsRail::StepsRail(GuideDocument* document, AnnotationToolState* tools, QUndoS
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_ = new QWidget(scroll_);
+    list_ = new RailRowsBox(this, scroll_);
     list_->setObjectName("railRows");
     setLookStyleSheet(list_, "#railRows{background:@#FAFAFB/#202022;}");
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(8, 0, 8, 12);
-    rows_->setSpacing(2);
-    rows_->addStretch(1);
     scroll_->setWidget(list_);
     column->addWidget(scroll_, 1);
     auto* line = new QFrame(this);
@@ -227,19 +301,28 @@ void StepsRail::refresh()
         return;
     const Guide& guide = document_->guide();
     count_->setText(QString::fromUtf8("Steps \u00B7 %1").arg(guide.steps.size()));
-    while (rowWidgets_.size() > guide.steps.size()) {
+    // Each step keeps its row; rows of steps that are gone go, new steps get one.
+    std::vector<RailRow*> old = std::move(rowWidgets_);
+    rowWidgets_.clear();
+    for (const Step& step : guide.steps) {
+        auto kept = std::find_if(old.begin(), old.end(), [&](RailRow* row) { return row && row->id == step.id; });
+        RailRow* row = nullptr;
+        if (kept != old.end()) {
+            row = *kept;
+            *kept = nullptr;
+        } else {
+            row = new RailRow(this, document_);
+            row->setParent(list_);
+            row->id = step.id;
+        }
+        rowWidgets_.push_back(row);
+    }
+    for (RailRow* row : old) {
+        if (!row)
+            continue;
         // A row that holds the pointer of a running drag is hidden, not deleted.
-        RailRow* row = rowWidgets_.back();
-        rowWidgets_.pop_back();
-        rows_->removeWidget(row);
         row->hide();
         row->deleteLater();
-    }
-    while (rowWidgets_.size() < guide.steps.size()) {
-        auto* row = new RailRow(this, document_);
-        row->setParent(list_);
-        rows_->insertWidget(int(rowWidgets_.size()), row);
-        rowWidgets_.push_back(row);
     }
     const auto selected = document_->selectedStepID();
     const bool anySelected = selected && document_->stepIndex(*selected);
@@ -247,9 +330,45 @@ void StepsRail::refresh()
         const Step& step = guide.steps[i];
         const bool isSelected = anySelected ? step.id == *selected : i == 0;
         rowWidgets_[i]->fill(step, int(i) + 1, isSelected, drag_.dragging() == step.id);
-        rowWidgets_[i]->show();
     }
+    layoutRows(true);
+    for (RailRow* row : rowWidgets_)
+        row->show();
     delete_->setEnabled(canDeleteStep(anySelected, guide.steps.size()));
+}
+
+std::vector<RailSlot> StepsRail::restingSlots() const
+{
+    std::vector<RailSlot> places;
+    for (RailRow* row : rowWidgets_)
+        places.push_back({row->restingTop(), row->height()});
+    return places;
+}
+
+void StepsRail::layoutRows(bool slide)
+{
+    const int width = std::max(1, list_->width() - kRowsMargin * 2);
+    std::vector<int> heights;
+    for (RailRow* row : rowWidgets_)
+        heights.push_back(row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height());
+    const auto places = railSlots(heights, 0, kRowSpacing);
+    for (std::size_t i = 0; i < rowWidgets_.size(); ++i)
+        rowWidgets_[i]->place(kRowsMargin, places[i].top, width, places[i].height, slide);
+    const int total = places.empty() ? 0 : places.back().top + places.back().height;
+    list_->setMinimumHeight(total + 12);
+}
+
+bool StepsRail::isSliding() const
+{
+    return std::any_of(rowWidgets_.begin(), rowWidgets_.end(), [](RailRow* row) { return row->isSliding(); });
+}
+
+QRect StepsRail::rowRect(const Uuid& step) const
+{
+    for (RailRow* row : rowWidgets_)
+        if (row->id == step)
+            return QRect(row->mapTo(this, QPoint(0, 0)), row->size());
+    return {};
 }
 
 void StepsRail::hideEvent(QHideEvent* event)
@@ -268,10 +387,11 @@ void StepsRail::rowPressed(const Uuid& step)
 
 RailRow* StepsRail::rowAt(QPoint globalPos) const
 {
-    for (auto* row : rowWidgets_)
-        if (row->isVisible() && row->rect().contains(row->mapFromGlobal(globalPos)))
-            return row;
-    return nullptr;
+    const QPoint at = list_->mapFromGlobal(globalPos);
+    if (at.x() < 0 || at.x() >= list_->width() || !scroll_->viewport()->rect().contains(scroll_->viewport()->mapFromGlobal(globalPos)))
+        return nullptr;
+    const auto index = railSlotAt(restingSlots(), at.y());
+    return index ? rowWidgets_[*index] : nullptr;
 }
 
 void StepsRail::rowDragged(const Uuid& step, QPoint globalPos)
@@ -282,8 +402,8 @@ void StepsRail::rowDragged(const Uuid& step, QPoint globalPos)
         drag_.start(*document_, step);
         refresh();
     }
-    if (RailRow* over = rowAt(globalPos))
-        drag_.enter(*document_, over->id);
+    RailRow* over = rowAt(globalPos);
+    drag_.over(*document_, over ? std::optional<Uuid>(over->id) : std::nullopt);
 }
 
 void StepsRail::rowReleased()
@@ -293,6 +413,16 @@ void StepsRail::rowReleased()
     if (document_ && drag_.dragging())
         drag_.finish(*document_, undoStack_);
     refresh();
+}
+
+void StepsRail::textDropped()
+{
+    // Text from elsewhere: no row of this rail is being dragged, so nothing
+    // moves; a drag of a row (there is none while text is dragged in) would end.
+    if (document_ && drag_.dragging()) {
+        drag_.finish(*document_, undoStack_);
+        refresh();
+    }
 }
 
 void StepsRail::requestDelete()

@@ -43,6 +43,16 @@ public:
     void rowPressed(const Uuid& step);
     void rowDragged(const Uuid& step, QPoint globalPos);
     void rowReleased();
+    // Text dropped on a row from elsewhere: changes nothing.
+    void textDropped();
+
+    // Places the rows in the list: sliding to their new places when `slide`
+    // (while motion is not reduced), else at once.
+    void layoutRows(bool slide);
+    // Whether a row is still sliding to its place.
+    bool isSliding() const;
+    // A step's row as drawn now, in rail coordinates (empty when it has none).
+    QRect rowRect(const Uuid& step) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +61,10 @@ protected:
 private:
     void confirmDelete();
     RailRow* rowAt(QPoint globalPos) const;
+    // Where each row stands once it has slid, in list coordinates.
+    std::vector<RailSlot> restingSlots() const;
+
+    static constexpr int kRowsMargin = 8, kRowSpacing = 2;
 
     QPointer<GuideDocument> document_;
     AnnotationToolState* tools_;
@@ -58,7 +72,6 @@ private:
     QLabel* count_;
     QScrollArea* scroll_;
     QWidget* list_;
-    QVBoxLayout* rows_;
     std::vector<RailRow*> rowWidgets_;
     QPushButton* delete_;
     RailDrag drag_;

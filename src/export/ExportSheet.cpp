@@ -5,6 +5,7 @@
 #include "export/ExportPublishing.h"
 #include "export/ExportRun.h"
 #include "export/FileReveal.h"
+#include "export/FooterSlide.h"
 #include "export/VideoProgress.h"
 #include "model/UserDefaults.h"
 
@@ -370,7 +371,8 @@ void ExportSheet::build()
     root->addWidget(scroll, 1);
 
     footer_ = static_cast<QFrame*>(buildFooter());
-    root->addWidget(footer_);
+    footerSlide_ = new FooterSlide(footer_, this);
+    root->addWidget(footerSlide_);
 }
 
 QWidget* ExportSheet::buildPublishSection()
@@ -656,7 +658,7 @@ void ExportSheet::refresh()
         formatWarning_->setText(QString::fromStdString(warning.value_or("")));
         storageWarning_->setVisible(!model_.storageReady);
     }
-    footer_->setVisible(model_.format.has_value());
+    footerSlide_->setShown(model_.format.has_value());
     if (!model_.format)
         return;
     const ExportFormat format = *model_.format;
@@ -700,6 +702,7 @@ void ExportSheet::refresh()
     }
     noteLabel_->setText(QString::fromStdString(model_.formatNote(format)));
     destinationLabel_->setText(QString::fromStdString(model_.destinationTail()));
+    footerSlide_->follow();
 }
 
 } // namespace quorva

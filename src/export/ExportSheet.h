@@ -30,6 +30,7 @@ class QWidget;
 namespace quorva {
 
 class ExportPublishing;
+class FooterSlide;
 class ExportRun;
 class UserDefaults;
 class VideoProgress;
@@ -77,6 +78,7 @@ public:
     ~ExportSheet() override;
 
     const ExportSheetModel& model() const { return model_; }
+    const FooterSlide* footerSlide() const { return footerSlide_; }
     // What the main button does.
     void startExport();
     void choose(ExportFormat format);
@@ -108,6 +110,7 @@ private:
     QLabel* formatWarning_ = nullptr;
     QLabel* storageWarning_ = nullptr;
     QFrame* footer_ = nullptr;
+    FooterSlide* footerSlide_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QLabel* extensionLabel_ = nullptr;
     QCheckBox* cloudSwitch_ = nullptr;

@@ -1,12 +1,15 @@
 #include "setup/OnbLook.h"
 
 #include "look/DesktopAppearance.h"
+#include "look/MotionTween.h"
 
 #include <QApplication>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+
+#include <algorithm>
 
 namespace quorva {
 
@@ -47,8 +50,17 @@ void paintSoftShadow(QPainter& p, const QRectF& rect, double radius, QColor colo
 
 } // namespace
 
-OnbPrimaryButton::OnbPrimaryButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+double onbPrimaryFillOpacity(bool enabled, double hoverLevel)
 {
+    if (!enabled)
+        return 0.4;
+    return 1.0 - 0.12 * std::clamp(hoverLevel, 0.0, 1.0);
+}
+
+OnbPrimaryButton::OnbPrimaryButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent), hover_(new MotionTween(120, QEasingCurve::OutCubic, 0, this))
+{
+    connect(hover_, &MotionTween::valueChanged, this, qOverload<>(&QWidget::update));
     QFont f = font();
     f.setPixelSize(16);
     f.setWeight(QFont::DemiBold);
@@ -63,14 +75,35 @@ QSize OnbPrimaryButton::sizeHint() const
     return {fontMetrics().horizontalAdvance(text()) + 52, 46};
 }
 
+double OnbPrimaryButton::hoverLevel() const
+{
+    return hover_->value();
+}
+
+bool OnbPrimaryButton::isFading() const
+{
+    return hover_->isGliding();
+}
+
+void OnbPrimaryButton::enterEvent(QEnterEvent* event)
+{
+    QPushButton::enterEvent(event);
+    hover_->glideTo(1);
+}
+
+void OnbPrimaryButton::leaveEvent(QEvent* event)
+{
+    QPushButton::leaveEvent(event);
+    hover_->glideTo(0);
+}
+
 void OnbPrimaryButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = applicationIsDark();
     const QRectF r = QRectF(rect()).adjusted(1, 0, -1, -6);
-    const bool hovering = underMouse();
-    const double alpha = !isEnabled() ? 0.4 : hovering ? 0.88 : 1.0;
+    const double alpha = onbPrimaryFillOpacity(isEnabled(), hover_->value());
     if (isDown())
         p.setOpacity(0.85);
     if (isEnabled())

@@ -15,6 +15,8 @@ class QPainter;
 
 namespace quorva {
 
+class MotionTween;
+
 // A light and a dark sRGB value; the dark one when the application's window
 // colour is dark.
 struct DualColor {
@@ -63,15 +65,28 @@ inline constexpr DualColor red{0xD93025, 0xD93025};
 } // namespace SettingsPalette
 
 // The solid button: 46 high, radius 12, the strong colour (40 % when
-// disabled, 88 % while hovered), a soft shadow, 85 % while pressed.
+// disabled, 88 % while hovered, fading there and back over 0.12 s), a soft
+// shadow, 85 % while pressed.
 class OnbPrimaryButton : public QPushButton {
 public:
     explicit OnbPrimaryButton(const QString& text, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // How far the hover fade has got: 0 not hovered, 1 hovered.
+    double hoverLevel() const;
+    bool isFading() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    MotionTween* hover_;
 };
+
+// The fill's opacity of the solid button: 40 % disabled (hovered or not);
+// from 100 % to 88 % as the hover fade goes from 0 to 1.
+double onbPrimaryFillOpacity(bool enabled, double hoverLevel);
 
 // The quiet button: no fill until hovered, secondary text turning ink.
 class OnbGhostButton : public QPushButton {

@@ -5,8 +5,10 @@
 #include "setup/QuorvaMark.h"
 
 #include "look/DesktopAppearance.h"
+#include "look/MotionTween.h"
 
 #include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -18,16 +20,30 @@ namespace quorva {
 
 namespace {
 
-// One capsule per screen; the current one wide and dark.
+// One capsule per screen; the current one wide and dark. The wide dot slides
+// to the new screen's place over 0.25 s.
 class StepDots : public QWidget {
 public:
-    StepDots(SetupFlow& flow, QWidget* parent) : QWidget(parent), flow_(flow) { setFixedHeight(10); }
+    StepDots(SetupFlow& flow, QWidget* parent)
+        : QWidget(parent), flow_(flow), position_(250, QEasingCurve::InOutQuad, 0, this)
+    {
+        setFixedHeight(10);
+        connect(&position_, &MotionTween::valueChanged, this, qOverload<>(&QWidget::update));
+    }
     void refresh()
     {
         setAccessibleName(QString::fromStdString(flow_.stepLabel()));
         setToolTip(accessibleName());
+        if (!placed_ || !isVisible()) {
+            position_.jumpTo(flow_.index());
+            placed_ = isVisible();
+        } else {
+            position_.glideTo(flow_.index());
+        }
         update();
     }
+    double position() const { return position_.value(); }
+    bool isSliding() const { return position_.isGliding(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -36,20 +52,62 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = applicationIsDark();
         const int count = int(flow_.order().size());
-        const int current = flow_.index();
-        const double total = 18 + (count - 1) * 7 + (count - 1) * 8;
+        const std::vector<StepDot> dots = stepDots(count, position_.value());
+        double total = 0;
+        for (const StepDot& dot : dots)
+            total += dot.width;
+        total += std::max(0, count - 1) * 8;
         double x = width() / 2.0 - total / 2;
-        for (int i = 0; i < count; ++i) {
-            const double w = i == current ? 18 : 7;
+        const QColor ink = OnbPalette::ink.resolve(dark);
+        const QColor border = OnbPalette::border.resolve(dark);
+        for (const StepDot& dot : dots) {
+            const double t = dot.current;
+            const QColor colour = QColor::fromRgbF(float(border.redF() + (ink.redF() - border.redF()) * t),
+                                                   float(border.greenF() + (ink.greenF() - border.greenF()) * t),
+                                                   float(border.blueF() + (ink.blueF() - border.blueF()) * t));
             p.setPen(Qt::NoPen);
-            p.setBrush(i == current ? OnbPalette::ink.resolve(dark) : OnbPalette::border.resolve(dark));
-            p.drawRoundedRect(QRectF(x, 1.5, w, 7), 3.5, 3.5);
-            x += w + 8;
+            p.setBrush(colour);
+            p.drawRoundedRect(QRectF(x, 1.5, dot.width, 7), 3.5, 3.5);
+            x += dot.width + 8;
         }
     }
 
 private:
     SetupFlow& flow_;
+    MotionTween position_;
+    bool placed_ = false;
+};
+
+// The text column as it was, fading out over the new texts while they fade in.
+class TextFadeOverlay : public QWidget {
+public:
+    explicit TextFadeOverlay(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void setPicture(const QPixmap& picture)
+    {
+        picture_ = picture;
+        update();
+    }
+    void setOpacity(double opacity)
+    {
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 1;
 };
 
 QLabel* makeLabel(QWidget* parent, const char* name, int pixelSize, QFont::Weight weight)
@@ -72,6 +130,16 @@ void setColor(QLabel* label, const QColor& color)
 }
 
 } // namespace
+
+std::vector<StepDot> stepDots(int count, double position)
+{
+    std::vector<StepDot> dots;
+    for (int i = 0; i < count; ++i) {
+        const double current = std::clamp(1.0 - std::abs(i - position), 0.0, 1.0);
+        dots.push_back({7 + 11 * current, current});
+    }
+    return dots;
+}
 
 SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* parent)
     : QWidget(parent), flow_(std::move(host)), services_(std::move(services))
@@ -106,6 +174,7 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
     connect(back_, &QPushButton::clicked, this, [this] { flow_.goBack(); });
 
     auto* column = new QWidget(this);
+    column_ = column;
     column->setGeometry(64, 350, kWidth - 128, kHeight - 350 - 42);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +228,24 @@ SetupWindow::SetupWindow(SetupFlow::Host host, Services services, QWidget* paren
     layout->addWidget(finding_);
     layout->addStretch(1);
 
+    textFade_ = new TextFadeOverlay(this);
+    textFade_->setGeometry(column->geometry());
+    textTween_ = new MotionTween(200, QEasingCurve::InOutQuad, 1, this);
+    connect(textTween_, &MotionTween::valueChanged, this, [this](double shown) {
+        static_cast<TextFadeOverlay*>(textFade_)->setOpacity(1 - shown);
+        if (shown >= 1) {
+            textFade_->hide();
+            column_->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(column_->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(column_);
+            column_->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(shown);
+    });
+
     dots_ = new StepDots(flow_, this);
     dots_->setObjectName("setupDots");
     dots_->setGeometry(0, kHeight - 26 - 10, kWidth, 10);
@@ -208,6 +295,7 @@ void SetupWindow::showEvent(QShowEvent* event)
 
 void SetupWindow::hideEvent(QHideEvent* event)
 {
+    shownScreen_.reset();
     permissionTimer_.stop();
     stopWatching();
     QWidget::hideEvent(event);
@@ -230,6 +318,40 @@ void SetupWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void SetupWindow::fadeText()
+{
+    // The texts as they stand fade out over the new ones fading in, 0.2 s
+    // eased in and out. A change during a fade starts from the texts shown.
+    textTween_->jumpTo(1);
+    if (motionReduced())
+        return;
+    static_cast<TextFadeOverlay*>(textFade_)->setPicture(column_->grab());
+    textFade_->setGeometry(column_->geometry());
+    textFade_->show();
+    textFade_->raise();
+    textTween_->glide(0, 1);
+}
+
+bool SetupWindow::isFadingText() const
+{
+    return textTween_->isGliding();
+}
+
+double SetupWindow::textOpacity() const
+{
+    return textTween_->value();
+}
+
+double SetupWindow::dotPosition() const
+{
+    return static_cast<const StepDots*>(dots_)->position();
+}
+
+bool SetupWindow::isMoving() const
+{
+    return isFadingText() || static_cast<const StepDots*>(dots_)->isSliding() || primary_->isFading();
 }
 
 bool SetupWindow::isWatchingDownloads() const
@@ -283,6 +405,12 @@ void SetupWindow::refresh()
         return;
     }
     backdrop_->setIndex(flow_.index());
+    if (isVisible()) {
+        // Only a change on screen fades; the first screen shown is just there.
+        if (shownScreen_ && !(*shownScreen_ == screen))
+            fadeText();
+        shownScreen_ = screen;
+    }
     const bool granted = screen.kind == OnboardScreen::Kind::permission && flow_.isGranted(screen.permission);
     illustration_->show(screen, granted, flow_.resources());
     back_->setVisible(c.showsBack);

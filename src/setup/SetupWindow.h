@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -19,10 +21,21 @@ class QLabel;
 namespace quorva {
 
 class DownloadWatcher;
+class MotionTween;
 class OnbBackdrop;
 class OnbGhostButton;
 class OnbIllustration;
 class OnbPrimaryButton;
+
+// The step dots drawn with the wide dot at `position` (a screen's index, or
+// between two while it slides): each dot's width, from 7 to 18 points, and
+// how much it is the current one (0 to 1, its colour from border to ink).
+struct StepDot {
+    double width = 7;
+    double current = 0;
+    bool operator==(const StepDot&) const = default;
+};
+std::vector<StepDot> stepDots(int count, double position);
 
 class SetupWindow : public QWidget {
 public:
@@ -43,6 +56,13 @@ public:
     // Draws the current screen again (the permissions or downloads moved).
     void refresh();
     bool isWatchingDownloads() const;
+    // The motion of a screen change: the texts' fade (1 when the new texts
+    // show fully), the dots' position and whether anything still moves.
+    bool isFadingText() const;
+    double textOpacity() const;
+    double dotPosition() const;
+    bool isMoving() const;
+    OnbPrimaryButton* primaryButton() const { return primary_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +74,7 @@ private:
     void screenChanged();
     void watchTick();
     void stopWatching();
+    void fadeText();
 
     SetupFlow flow_;
     Services services_;
@@ -71,6 +92,10 @@ private:
     QLabel* finding_ = nullptr;
     QLabel* hint_ = nullptr;
     QWidget* dots_ = nullptr;
+    QWidget* column_ = nullptr;
+    QWidget* textFade_ = nullptr;
+    MotionTween* textTween_ = nullptr;
+    std::optional<OnboardScreen> shownScreen_;
     QTimer permissionTimer_;
     QTimer downloadTimer_;
     std::unique_ptr<DownloadWatcher> watcher_;

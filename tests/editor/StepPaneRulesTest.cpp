@@ -68,6 +68,101 @@ TEST_F(StepPanes, ADragMovesRowByRowAndIsOneReorderUndoStep)
     EXPECT_EQ(titles(), (Titles{"Two", "Three", "One"}));
 }
 
+// Where a dragged step lands as the pointer passes over rows: only entering
+// a row moves it (to that row's place); staying over the row just entered,
+// over the dragged row itself or over no row moves nothing.
+struct PassCase {
+    const char* name;
+    const char* dragged;
+    std::vector<const char*> passes; // titles of the rows the pointer is over, "" for none
+    std::vector<std::string> order;
+};
+
+void PrintTo(const PassCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RailPass : public StepPanes, public ::testing::WithParamInterface<PassCase> {
+protected:
+    std::optional<Uuid> byTitle(const std::string& title) const
+    {
+        for (const auto& s : document->guide().steps)
+            if (s.title == title)
+                return s.id;
+        return std::nullopt;
+    }
+};
+
+TEST_P(RailPass, OnlyEnteringARowMovesTheStep)
+{
+    const PassCase& c = GetParam();
+    RailDrag drag;
+    drag.start(*document, *byTitle(c.dragged));
+    for (const char* pass : c.passes)
+        drag.over(*document, byTitle(pass));
+    EXPECT_EQ(titles(), c.order);
+    drag.finish(*document, &undo);
+    const bool unchanged = c.order == Titles{"One", "Two", "Three"};
+    EXPECT_EQ(undo.count(), unchanged ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rail, RailPass,
+    ::testing::Values(
+        PassCase{"StaysOnItsOwnRow", "One", {"One", "One"}, {"One", "Two", "Three"}},
+        PassCase{"DownOneRow", "One", {"Two"}, {"Two", "One", "Three"}},
+        // Still over the row it entered (now above it, rows of unequal
+        // heights): no swap back.
+        PassCase{"StayingOverTheEnteredRowMovesOnce", "One", {"Two", "Two", "Two"}, {"Two", "One", "Three"}},
+        PassCase{"DownTwoRowsRowByRow", "One", {"Two", "Three"}, {"Two", "Three", "One"}},
+        PassCase{"StraightToTheLast", "One", {"Three"}, {"Two", "Three", "One"}},
+        PassCase{"UpFromTheLast", "Three", {"Two", "One"}, {"Three", "One", "Two"}},
+        PassCase{"DownAndBackAgain", "One", {"Two", "Two", "One", "Two"}, {"One", "Two", "Three"}},
+        PassCase{"OutAndBackIntoTheSameRow", "One", {"Two", "", "Two"}, {"One", "Two", "Three"}},
+        PassCase{"OverNoRowOnly", "Two", {"", ""}, {"One", "Two", "Three"}}),
+    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+// The rows' places and the row a point is over: the place a row slides to,
+// gaps between rows belonging to none.
+struct SlotCase {
+    const char* name;
+    std::vector<int> heights;
+    int y;
+    std::optional<std::size_t> row;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RailSlotHit : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(RailSlotHit, ThePlaceThatHoldsThePoint)
+{
+    const SlotCase& c = GetParam();
+    EXPECT_EQ(railSlotAt(railSlots(c.heights, 0, 2), c.y), c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rail, RailSlotHit,
+    ::testing::Values(SlotCase{"TopOfTheFirst", {64, 80, 64}, 0, 0u}, SlotCase{"LastLineOfTheFirst", {64, 80, 64}, 63, 0u},
+                      SlotCase{"GapAfterTheFirst", {64, 80, 64}, 65, std::nullopt},
+                      SlotCase{"TopOfTheSecond", {64, 80, 64}, 66, 1u}, SlotCase{"TallSecond", {64, 80, 64}, 145, 1u},
+                      SlotCase{"TopOfTheThird", {64, 80, 64}, 148, 2u},
+                      SlotCase{"BelowTheLast", {64, 80, 64}, 212, std::nullopt},
+                      SlotCase{"AboveTheFirst", {64, 80, 64}, -1, std::nullopt},
+                      SlotCase{"NoRows", {}, 10, std::nullopt}),
+    [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+
+TEST(RailSlots, RowsStackSpacingApartFromTheTop)
+{
+    EXPECT_EQ(railSlots({64, 80, 64}, 0, 2), (std::vector<RailSlot>{{0, 64}, {66, 80}, {148, 64}}));
+    EXPECT_EQ(railSlots({30}, 5, 2), (std::vector<RailSlot>{{5, 30}}));
+    EXPECT_TRUE(railSlots({}, 0, 2).empty());
+}
+
 TEST_F(StepPanes, ADragBackOntoItselfOrEndingOutsideTheRowsStillEndsCleanly)
 {
     RailDrag drag;

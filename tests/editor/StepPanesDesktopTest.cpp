@@ -23,6 +23,7 @@
 #include "editor/StepsRail.h"
 #include "model/SharedJsonCoders.h"
 #include "model/UserDefaults.h"
+#include "look/DesktopAppearance.h"
 
 #include "DesktopDriver.h"
 #include "PaneFixture.h"
@@ -31,6 +32,10 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDialog>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -657,6 +662,181 @@ TEST_F(StepPanesDesktop, PreviewRendersOnlyWhatIsShownAndFollowsChanges)
     window.hide();
     QTest::qWait(100);
     EXPECT_EQ(wanted(), 0);
+}
+
+
+// A window of another program's kind that drags a text (here a step's own
+// id, as a row of the rail would carry it) and writes down how its drag
+// ended.
+class RailTextDragSource : public QWidget {
+public:
+    explicit RailTextDragSource(QString text) : text_(std::move(text))
+    {
+        setWindowTitle("Text source");
+        resize(220, 120);
+    }
+    std::optional<Qt::DropAction> result;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { pressAt_ = event->position().toPoint(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!pressAt_ || (event->position().toPoint() - *pressAt_).manhattanLength() < 6)
+            return;
+        pressAt_.reset();
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setText(text_);
+        drag->setMimeData(data);
+        result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    }
+
+private:
+    QString text_;
+    std::optional<QPoint> pressAt_;
+};
+
+std::vector<std::string> railTitles(const Guide& guide)
+{
+    std::vector<std::string> titles;
+    for (const Step& step : guide.steps)
+        titles.push_back(step.title);
+    return titles;
+}
+
+// Dragging the first step down over the other two: while the button is
+// still down the rows have moved aside (the second and third step up a
+// place) and the dragged row stands dimmed in the last place; released, the
+// order is saved and is one "Reorder Steps" step. Then a text dragged in
+// from another window and dropped on a row is taken as a copy and changes
+// nothing. With reduced motion the rows stand in their places as soon as
+// the order changed; otherwise they slide there.
+void dragStepsAsideAndDropTextFromElsewhere(bool reduceMotion, const char* shotName)
+{
+    DesktopAppearance::instance().setReduceMotionVariable(reduceMotion);
+    UserDefaults::standard().setBool("editor.background", true);
+    UserDefaults::standard().setBool("editor.magnifier", false);
+    test::RecordingFolder folder(4, QSize(1000, 600));
+    test::makeLoadable(folder, 3);
+    folder.guide.steps = {test::frameStep(0, 0.0, "First"), test::frameStep(1, 1.0, "Second"),
+                          test::frameStep(2, 2.0, "Third")};
+    folder.save();
+    auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+    const auto stored = [&] { return sharedJSONDecoder().read<Guide>(folder.dir / "guide.json"); };
+    const Uuid first = document->guide().steps[0].id;
+    const Uuid second = document->guide().steps[1].id;
+    const Uuid third = document->guide().steps[2].id;
+
+    QMainWindow window;
+    window.setObjectName("library");
+    window.setGeometry(20, 40, 1300, 900);
+    SessionSummary session;
+    session.id = folder.manifest.id;
+    session.directory = folder.dir.path();
+    auto* view = new GuideEditorView(EditorHost{}, session, document.get(), &window);
+    window.setCentralWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GuideEditorBody* body = view->body();
+    ASSERT_TRUE(body);
+    QUndoStack* undo = body->undoStack();
+    StepsRail* rail = body->rail();
+    ASSERT_TRUE(waitFor([&] { return !rail->isSliding() && !rail->rowRect(third).isEmpty(); }));
+    const int place0 = rail->rowRect(first).y(), place1 = rail->rowRect(second).y(), place2 = rail->rowRect(third).y();
+    ASSERT_LT(place0, place1);
+    ASSERT_LT(place1, place2);
+    ASSERT_EQ(rail->rowRect(first).height(), rail->rowRect(third).height()) << "rows of one line each";
+    const auto standsAt = [&](const Uuid& step, int top) { return rail->rowRect(step).y() == top; };
+
+    // Pressed on the first row and moved, in small steps, to the middle of the third.
+    const QPoint from = rail->mapToGlobal(rail->rowRect(first).center());
+    const QPoint to = rail->mapToGlobal(rail->rowRect(third).center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", test::num(from.x()), test::num(from.y())}));
+    QTest::qWait(60);
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    QTest::qWait(60);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", test::num(p.x()), test::num(p.y())}));
+        QTest::qWait(30);
+    }
+    ASSERT_TRUE(waitFor([&] { return railTitles(document->guide()) == std::vector<std::string>{"Second", "Third", "First"}; }))
+        << "the step travels row by row while it is dragged";
+    ASSERT_TRUE(rail->drag().dragging());
+    const auto arrived = [&] {
+        return !rail->isSliding() && standsAt(second, place0) && standsAt(third, place1) && standsAt(first, place2);
+    };
+    if (reduceMotion)
+        EXPECT_TRUE(arrived()) << "with reduced motion the rows stand in their places at once";
+    else
+        ASSERT_TRUE(waitFor(arrived)) << "the rows slide aside";
+    const QString shot = shotDir().filePath(shotName);
+    window.grab().save(shot);
+    std::cout << "screenshot: " << shot.toStdString() << "\n";
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitFor([&] { return !rail->drag().dragging(); }));
+    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }));
+    EXPECT_EQ(railTitles(stored()), (std::vector<std::string>{"Second", "Third", "First"}));
+    ASSERT_EQ(undo->count(), 1);
+    EXPECT_EQ(undo->undoText(), "Reorder Steps");
+    ASSERT_TRUE(waitFor(arrived)) << "the rows rest where they went";
+
+    // Undo: the rows go back to their places, and so does the order on disk.
+    // The rows start sliding in the same turn, unless motion is reduced.
+    undo->undo();
+    EXPECT_EQ(rail->isSliding(), !reduceMotion);
+    const auto back = [&] {
+        return !rail->isSliding() && standsAt(first, place0) && standsAt(second, place1) && standsAt(third, place2);
+    };
+    if (reduceMotion)
+        EXPECT_TRUE(back());
+    else
+        ASSERT_TRUE(waitFor(back));
+    ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }));
+    EXPECT_EQ(railTitles(stored()), (std::vector<std::string>{"First", "Second", "Third"}));
+
+    // A text from another window, dropped on the second row.
+    RailTextDragSource source(QString::fromStdString(first.toString()));
+    source.setGeometry(1400, 100, 220, 120);
+    source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+    QTest::qWait(200);
+    const QPoint grabAt = source.mapToGlobal(source.rect().center());
+    const QPoint dropAt = rail->mapToGlobal(rail->rowRect(second).center());
+    const auto n = [](int v) { return QString::number(v); };
+    QProcess drag;
+    // One run of xdotool: the source's drag holds its own loop until the release.
+    drag.start("xdotool", {"mousemove", "--sync", n(grabAt.x()), n(grabAt.y()), "sleep", "0.2", "mousedown", "1",
+                           "sleep", "0.2", "mousemove", "--sync", n(grabAt.x() + 20), n(grabAt.y() + 5), "sleep", "0.3",
+                           "mousemove", "--sync", n((grabAt.x() + dropAt.x()) / 2), n((grabAt.y() + dropAt.y()) / 2),
+                           "sleep", "0.3", "mousemove", "--sync", n(dropAt.x()), n(dropAt.y()), "sleep", "0.3",
+                           "mousemove", "--sync", n(dropAt.x() + 3), n(dropAt.y() + 2), "sleep", "0.5", "mouseup",
+                           "1"});
+    ASSERT_TRUE(waitFor([&] { return drag.state() == QProcess::NotRunning && source.result.has_value(); }))
+        << "the drag did not end";
+    EXPECT_EQ(drag.exitCode(), 0);
+    EXPECT_EQ(*source.result, Qt::CopyAction) << "taken, as a copy: the window it came from keeps its text";
+    EXPECT_FALSE(rail->drag().dragging());
+    EXPECT_EQ(railTitles(document->guide()), (std::vector<std::string>{"First", "Second", "Third"}))
+        << "text from elsewhere moves no step";
+    EXPECT_EQ(undo->index(), 0) << "and makes no undo step";
+    EXPECT_FALSE(document->isDirty());
+    EXPECT_EQ(railTitles(stored()), (std::vector<std::string>{"First", "Second", "Third"}));
+    source.close();
+    DesktopAppearance::instance().setReduceMotionVariable(false);
+}
+
+TEST_F(StepPanesDesktop, RowsSlideAsideWhileAStepIsDraggedAndTextFromElsewhereChangesNothing)
+{
+    dragStepsAsideAndDropTextFromElsewhere(false, "rail-drag-sliding.png");
+}
+
+TEST_F(StepPanesDesktop, WithReducedMotionRowsStandInTheirPlacesAtOnce)
+{
+    dragStepsAsideAndDropTextFromElsewhere(true, "rail-drag-reduced-motion.png");
 }
 
 } // namespace

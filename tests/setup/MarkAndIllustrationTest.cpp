@@ -5,6 +5,7 @@
 #include "setup/OnbLook.h"
 #include "setup/ProgressBar.h"
 #include "setup/SetupNote.h"
+#include "setup/SetupWindow.h"
 #include "setup/QuorvaMark.h"
 #include "support/TempDir.h"
 
@@ -150,6 +151,68 @@ TEST(Backdrop, GlowRowsRepeatEverySixScreens)
     EXPECT_EQ(backdropGlowRow(7).small, backdropGlowRow(1).small);
     EXPECT_EQ(backdropGlowRow(2).large, QPointF(0.88, 0.00));
 }
+
+
+// The wide dot on its way from one place to the next: the two dots it lies
+// between share the width and the dark colour.
+struct DotCase {
+    const char* name;
+    int count;
+    double position;
+    std::vector<StepDot> dots;
+};
+
+void PrintTo(const DotCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StepDotsAt : public ::testing::TestWithParam<DotCase> {};
+
+TEST_P(StepDotsAt, WidthsAndInk)
+{
+    const DotCase& c = GetParam();
+    EXPECT_EQ(stepDots(c.count, c.position), c.dots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setup, StepDotsAt,
+    ::testing::Values(DotCase{"FirstOfSix", 6, 0, {{18, 1}, {7, 0}, {7, 0}, {7, 0}, {7, 0}, {7, 0}}},
+                      DotCase{"ThirdOfFour", 4, 2, {{7, 0}, {7, 0}, {18, 1}, {7, 0}}},
+                      DotCase{"HalfwayFromFirstToSecond", 4, 0.5, {{12.5, 0.5}, {12.5, 0.5}, {7, 0}, {7, 0}}},
+                      DotCase{"AQuarterOnFromTheThird", 4, 2.25, {{7, 0}, {7, 0}, {15.25, 0.75}, {9.75, 0.25}}},
+                      DotCase{"LastOfFour", 4, 3, {{7, 0}, {7, 0}, {7, 0}, {18, 1}}},
+                      DotCase{"NoScreens", 0, 0, {}}),
+    [](const ::testing::TestParamInfo<DotCase>& info) { return std::string(info.param.name); });
+
+// The solid button's fill: 88 % once hovered, fading between; 40 % when
+// disabled, hovered or not.
+struct FillCase {
+    const char* name;
+    bool enabled;
+    double hover;
+    double opacity;
+};
+
+void PrintTo(const FillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PrimaryFill : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(PrimaryFill, Opacity)
+{
+    const FillCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(onbPrimaryFillOpacity(c.enabled, c.hover), c.opacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setup, PrimaryFill,
+                         ::testing::Values(FillCase{"Resting", true, 0, 1.0}, FillCase{"Hovered", true, 1, 0.88},
+                                           FillCase{"HalfwayFaded", true, 0.5, 0.94},
+                                           FillCase{"DisabledResting", false, 0, 0.4},
+                                           FillCase{"DisabledHovered", false, 1, 0.4}),
+                         [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorva::test

@@ -14,6 +14,8 @@
 #include "setup/OnbIllustration.h"
 #include "setup/SettingsView.h"
 #include "setup/SetupWindow.h"
+#include "setup/OnbLook.h"
+#include "look/DesktopAppearance.h"
 #include "setup/ReportIssueDialog.h"
 #include "setup/IssueReport.h"
 #include "LocalServer.h"
@@ -926,6 +928,126 @@ TEST(SettingsDesktop, ASupportAddressThatIsNotPlainIsNotOpened)
         EXPECT_EQ(footer->text().contains("href"), opens);
         delete view;
     }
+}
+
+
+// A screen change as a person makes it: the pointer on Continue fades the
+// button's fill; the click brings the next screen's texts in over the old
+// ones, and the wide dot slides to the next place. With reduced motion each
+// is in its end state at once; otherwise each gets there.
+void setupScreenChangeMotion(bool reduceMotion, const std::string& shotName)
+{
+    DesktopAppearance::instance().setReduceMotionVariable(reduceMotion);
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.permissions.states = {{PermissionKind::screenRecording, PermissionStatus::granted}};
+    auto app = h.make();
+    QWidget* window = makeSetupWindow(*app, h.defaults, [] {});
+    std::unique_ptr<QWidget> owner(window);
+    auto* setup = dynamic_cast<SetupWindow*>(window);
+    ASSERT_TRUE(setup);
+    showAndWait(window);
+    auto* title = child<QLabel>(window, "setupTitle");
+    OnbPrimaryButton* primary = setup->primaryButton();
+    ASSERT_TRUE(title && primary);
+    ASSERT_EQ(title->text().toStdString(), "Welcome to Quorva");
+    // The pointer away from the window first (an earlier window may have left it on the button).
+    xdotool({"mousemove", "--sync", "1915", "1075"});
+    ASSERT_TRUE(waitFor([&] { return !setup->isMoving() && !primary->underMouse(); }));
+    EXPECT_EQ(setup->dotPosition(), 0);
+    EXPECT_EQ(primary->hoverLevel(), 0);
+
+    // The pointer on the button: the hover fade.
+    const QPoint on = primary->mapToGlobal(primary->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(on.x()), QString::number(on.y())});
+    ASSERT_TRUE(waitFor([&] { return primary->underMouse(); })) << "the pointer never reached the button";
+    if (reduceMotion) {
+        EXPECT_EQ(primary->hoverLevel(), 1) << "hovered at once";
+        EXPECT_FALSE(primary->isFading());
+    } else {
+        ASSERT_TRUE(waitFor([&] { return primary->hoverLevel() == 1 && !primary->isFading(); }));
+    }
+    EXPECT_DOUBLE_EQ(onbPrimaryFillOpacity(primary->isEnabled(), primary->hoverLevel()), 0.88);
+
+    // Continue: the next screen.
+    click(primary);
+    ASSERT_TRUE(waitFor([&] { return title->text().toStdString() == "Let Quorva see your screen"; }));
+    const auto settled = [&] { return !setup->isFadingText() && setup->textOpacity() == 1 && setup->dotPosition() == 1; };
+    if (reduceMotion)
+        EXPECT_TRUE(settled()) << "texts and dot there at once: " << setup->textOpacity() << " " << setup->dotPosition();
+    else
+        ASSERT_TRUE(waitFor(settled)) << setup->textOpacity() << " " << setup->dotPosition();
+    EXPECT_EQ(h.defaults.string("setup.step"), "permission.screenRecording");
+
+    // The pointer away: the fill fades back.
+    xdotool({"mousemove", "--sync", "1915", "1075"});
+    ASSERT_TRUE(waitFor([&] { return !primary->underMouse(); }));
+    if (reduceMotion)
+        EXPECT_EQ(primary->hoverLevel(), 0);
+    else
+        ASSERT_TRUE(waitFor([&] { return primary->hoverLevel() == 0 && !primary->isFading(); }));
+
+    pump(200);
+    const QImage shot = screenshot(window, shotName);
+    // The new title is drawn in full ink, and the wide dark dot stands in the second place.
+    EXPECT_GT(inkPixels(shot, QRect(64, 360, 472, 60)), 150);
+    auto* dots = child<QWidget>(window, "setupDots");
+    const QRect dotsArea = dots->geometry();
+    // Six dots: 18 + 5 × 7 + 5 × 8 = 93 wide, centred; the second starts 7 + 8 in.
+    const int left = dotsArea.center().x() - 93 / 2;
+    EXPECT_GT(inkPixels(shot, QRect(left + 15, dotsArea.top() + 2, 18, 6)), 20) << "the second dot is the wide one";
+    EXPECT_LT(inkPixels(shot, QRect(left, dotsArea.top() + 2, 7, 6)), 4) << "the first is a small light one again";
+
+    // Back: the change the other way is stated at once too (or slides back).
+    click(child<QPushButton>(window, "setupBack"));
+    ASSERT_TRUE(waitFor([&] { return title->text().toStdString() == "Welcome to Quorva"; }));
+    const auto home = [&] { return !setup->isMoving() && setup->dotPosition() == 0 && setup->textOpacity() == 1; };
+    if (reduceMotion)
+        EXPECT_TRUE(home());
+    else
+        ASSERT_TRUE(waitFor(home));
+    DesktopAppearance::instance().setReduceMotionVariable(false);
+}
+
+TEST(SetupDesktop, ScreenChangeFadesTheTextsSlidesTheDotAndFadesTheHover)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    setupScreenChangeMotion(false, "setup-motion-settled");
+}
+
+TEST(SetupDesktop, WithReducedMotionAScreenChangeIsThereAtOnce)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    setupScreenChangeMotion(true, "setup-motion-reduced");
+}
+
+// A screen change starts the fade and the slide in the same turn (without
+// waiting for anything); with reduced motion that same turn ends them.
+TEST(SetupDesktop, AScreenChangeStartsItsMotionOnlyWhenMotionIsAllowed)
+{
+    if (!haveDesktop())
+        GTEST_SKIP() << "No X display: run under the test desktop (desktop-run).";
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced" : "moving");
+        DesktopAppearance::instance().setReduceMotionVariable(reduce);
+        TempDir dir;
+        AppHarness h(dir.path());
+        auto app = h.make();
+        std::unique_ptr<QWidget> window(makeSetupWindow(*app, h.defaults, [] {}));
+        auto* setup = dynamic_cast<SetupWindow*>(window.get());
+        showAndWait(window.get());
+        ASSERT_TRUE(waitFor([&] { return !setup->isMoving(); }));
+        setup->primaryButton()->click(); // Continue, in this same turn
+        EXPECT_EQ(setup->flow().index(), 1);
+        EXPECT_EQ(setup->isFadingText(), !reduce);
+        EXPECT_EQ(setup->dotPosition() == 1, reduce);
+        ASSERT_TRUE(waitFor([&] { return !setup->isMoving(); }));
+        EXPECT_EQ(setup->dotPosition(), 1);
+        EXPECT_EQ(setup->textOpacity(), 1);
+    }
+    DesktopAppearance::instance().setReduceMotionVariable(false);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "export/ExportPublishing.h"
 #include "export/ExportSheet.h"
+#include "export/FooterSlide.h"
+#include "look/DesktopAppearance.h"
 
 #include "../ExportTestSupport.h"
 #include "../../publish/FakeGoogle.h"
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QThread>
 #include <QWindow>
 
@@ -322,6 +325,93 @@ TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheR
     for (const char* name : {"QUORVA_GOOGLE_AUTH_URL", "QUORVA_GOOGLE_TOKEN_URL", "QUORVA_GOOGLE_REVOKE_URL",
                              "QUORVA_GOOGLE_DRIVE_URL", "QUORVA_GOOGLE_UPLOAD_URL", "QUORVA_GOOGLE_DRIVE_WEB_URL"})
         ::unsetenv(name);
+}
+
+
+// Choosing a format brings the footer up from the sheet's bottom edge,
+// fading in; choosing another format with more options grows it. With
+// reduced motion it stands there, whole and opaque, at once; otherwise it
+// slides there. Either way it ends whole, at the bottom edge, and the
+// main button works.
+void footerSlidesInAndFollowsTheFormat(bool reduceMotion, const char* shotName)
+{
+    DesktopAppearance::instance().setReduceMotionVariable(reduceMotion);
+    SheetFixture fixture;
+    auto sheet = fixture.open();
+    const FooterSlide* slide = sheet->footerSlide();
+    ASSERT_TRUE(slide);
+    auto* footer = sheet->findChild<QWidget*>("footer");
+    EXPECT_FALSE(footer->isVisible());
+    EXPECT_EQ(slide->shownHeight(), 0);
+    const auto whole = [&] {
+        return !slide->isSliding() && slide->shownHeight() == slide->fullHeight() && slide->opacity() == 1.0 &&
+               slide->fullHeight() > 0;
+    };
+    const auto atTheBottom = [&] {
+        return slide->mapTo(sheet.get(), QPoint(0, slide->height())).y() == sheet->height();
+    };
+
+    auto* scroll = sheet->findChild<QScrollArea*>("formatScroll");
+    ASSERT_TRUE(scroll);
+    // A card as a person reaches it: scrolled into view first.
+    const auto choose = [&](const char* card, ExportFormat format) {
+        scroll->ensureWidgetVisible(sheet->findChild<QWidget*>(card));
+        click(sheet->findChild<QWidget*>(card));
+        return waitFor([&] { return sheet->model().format == format; }, 60000);
+    };
+
+    ASSERT_TRUE(choose("card-pdf", ExportFormat::pdf));
+    EXPECT_TRUE(footer->isVisible());
+    if (reduceMotion)
+        EXPECT_TRUE(whole()) << "there at once: " << slide->shownHeight() << " of " << slide->fullHeight();
+    else
+        ASSERT_TRUE(waitFor(whole, 60000)) << slide->shownHeight() << " of " << slide->fullHeight();
+    EXPECT_TRUE(atTheBottom());
+    const int pdfHeight = slide->fullHeight();
+
+    ASSERT_TRUE(choose("card-video", ExportFormat::video));
+    if (reduceMotion)
+        EXPECT_TRUE(whole());
+    else
+        ASSERT_TRUE(waitFor(whole, 60000)) << slide->shownHeight() << " of " << slide->fullHeight();
+    EXPECT_GT(slide->fullHeight(), pdfHeight) << "the video options make the footer taller";
+    EXPECT_TRUE(atTheBottom());
+    auto* button = sheet->findChild<QPushButton*>("mainButton");
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->text().contains("Download"));
+    const QPoint buttonBottom = button->mapTo(sheet.get(), QPoint(0, button->height()));
+    EXPECT_LE(buttonBottom.y(), sheet->height()) << "the button shows whole";
+    waitFor([] { return false; }, 300); // the texts' own layout, for the picture
+    sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/" + shotName);
+
+    ASSERT_TRUE(choose("card-pdf", ExportFormat::pdf));
+    if (!reduceMotion)
+        ASSERT_TRUE(waitFor(whole, 60000));
+    EXPECT_TRUE(whole());
+    EXPECT_EQ(slide->fullHeight(), pdfHeight) << "and shrinks back";
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty(); }, 60000)) << "no file was revealed";
+    EXPECT_TRUE(fs::exists(fixture.out / "Fixture guide.pdf"));
+
+    // A sheet opened again: choosing starts the slide in the same turn,
+    // unless motion is reduced, when the footer is whole in that turn.
+    auto again = fixture.open();
+    again->choose(ExportFormat::gif);
+    EXPECT_EQ(again->footerSlide()->isSliding(), !reduceMotion);
+    EXPECT_EQ(again->footerSlide()->shownHeight() == again->footerSlide()->fullHeight(), reduceMotion);
+    ASSERT_TRUE(waitFor([&] { return !again->footerSlide()->isSliding(); }, 60000));
+    EXPECT_EQ(again->footerSlide()->shownHeight(), again->footerSlide()->fullHeight());
+    DesktopAppearance::instance().setReduceMotionVariable(false);
+}
+
+TEST_F(ExportSheetDesktopTest, FooterSlidesInFromTheBottomEdgeAndFollowsTheFormat)
+{
+    footerSlidesInAndFollowsTheFormat(false, "export-sheet-footer-slid.png");
+}
+
+TEST_F(ExportSheetDesktopTest, WithReducedMotionTheFooterIsThereAtOnce)
+{
+    footerSlidesInAndFollowsTheFormat(true, "export-sheet-footer-reduced-motion.png");
 }
 
 } // namespace
