@@ -363,8 +363,9 @@ TEST_F(AppearanceDesktop, WindowsTurnDarkAndBackLiveWithTheDesktop)
                 return dark ? lightness < 90 : lightness > 180;
             });
             EXPECT_TRUE(repainted) << "the background did not turn " << appearanceName;
-            if (dark)
+            if (dark) {
                 EXPECT_LT(share, 0.2) << "light patches in the dark window";
+            }
         }
     };
 

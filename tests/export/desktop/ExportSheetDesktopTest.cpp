@@ -385,8 +385,9 @@ void footerSlidesInAndFollowsTheFormat(bool reduceMotion, const char* shotName)
     sheet->grab().toImage().save(QString(QUORVA_TEST_OUTPUT) + "/" + shotName);
 
     ASSERT_TRUE(choose("card-pdf", ExportFormat::pdf));
-    if (!reduceMotion)
+    if (!reduceMotion) {
         ASSERT_TRUE(waitFor(whole, 60000));
+    }
     EXPECT_TRUE(whole());
     EXPECT_EQ(slide->fullHeight(), pdfHeight) << "and shrinks back";
     click(button);
