@@ -617,7 +617,16 @@ void InputTracker::preferControlsFocusedByPress()
         const auto readAt = resolved_->readTime(index);
         if (readAt && *readAt <= up->time)
             continue; // read while the button was held: the screen as pressed
+        // A busy toolkit may take the press only together with its release:
+        // the change it makes then is heard after the release, among those
+        // the click made (the first item of a menu it opened). Heard so, a
+        // control counts only where its box holds the press or could no
+        // longer be read.
+        constexpr double kPressTakenLate = 0.3;
         auto focused = focus_->focusedByPress(press.time, up->time);
+        const bool heardAfterRelease = !focused;
+        if (!focused)
+            focused = focus_->focusedByPress(press.time, up->time + kPressTakenLate);
         if (!focused || !focused->role || blank(focused->label()))
             continue;
         const std::string role = *focused->role;
@@ -626,7 +635,7 @@ void InputTracker::preferControlsFocusedByPress()
         const bool item = isMenuItem(*focused);
         if (item && !onPopup && focused->popupKind != "popover")
             continue;
-        if (!item && focused->frame) {
+        if ((!item || heardAfterRelease) && focused->frame) {
             const NormalizedRect& f = *focused->frame;
             const bool holds = press.location.x >= f.x && press.location.y >= f.y && press.location.x <= f.x + f.width
                                && press.location.y <= f.y + f.height;

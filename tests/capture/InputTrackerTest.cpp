@@ -477,7 +477,8 @@ struct FocusedByPressCase {
     double readAt;        // when the press's look-up reads the point (down 1.5, up 1.6)
     double heardAt;       // when the focus change is heard
     const char* focusedOn; // "Close" (a dialog's button at the press), "Dessert" (a popover's item, slid away),
-                           // "Files" (the list holding the press), "Name" (a field elsewhere), "Medium" (a menu's item below the press)
+                           // "Steak" (a popover's item below the press), "Files" (the list holding the press),
+                           // "Name" (a field elsewhere), "Medium" (a menu's item below the press)
     const char* lookupFinds; // "group" (nameless, no window), "text", "Banana Sundae", "Close", "row"
     MouseButton button;
     const char* storedRole;
@@ -506,6 +507,8 @@ TEST_P(FocusedByPress, LookupAfterTheReleaseGivesWayToTheControlThePressFocused)
         focused = dialog->add(makeElement("AXButton", ScreenRect{80, 90, 60, 20}, {{"AXTitle", "Close"}}));
     else if (focusedOn == "Dessert") // read once the popover had slid on: its box lies off the press
         focused = popover->add(makeElement("AXMenuItem", ScreenRect{-300, 90, 120, 20}, {{"AXTitle", "Dessert"}}));
+    else if (focusedOn == "Steak") // the first item of a popover the click opened, below the press
+        focused = popover->add(makeElement("AXMenuItem", ScreenRect{80, 200, 120, 20}, {{"AXTitle", "Steak"}}));
     else if (focusedOn == "Files")
         focused = factory->add(makeElement("AXList", ScreenRect{50, 50, 300, 300}, {{"AXTitle", "Files"}}));
     else if (focusedOn == "Name")
@@ -544,7 +547,10 @@ const FocusedByPressCase kFocusedByPressCases[] = {
     {"SubmenuItemSlidUnderThePointer", 1.8, 1.503, "Dessert", "Banana Sundae", MouseButton::left, "AXMenuItem", "focus"},
     {"ReadWhileTheButtonWasHeld", 1.55, 1.502, "Close", "group", MouseButton::left, "AXGroup", "lookup"},
     // The click that opened a popover focuses its first item after the release.
-    {"FocusMovedAfterTheRelease", 1.8, 1.65, "Dessert", "text", MouseButton::left, "AXTextArea", "lookup"},
+    {"FocusMovedAfterTheRelease", 1.8, 1.65, "Steak", "text", MouseButton::left, "AXTextArea", "lookup"},
+    // A busy toolkit took the press with its release; the item slid away before it was described.
+    {"PressTakenWithItsRelease", 1.8, 1.65, "Dessert", "text", MouseButton::left, "AXMenuItem", "focus"},
+    {"FocusMovedLongAfterTheRelease", 1.8, 2.0, "Dessert", "text", MouseButton::left, "AXTextArea", "lookup"},
     {"SameControlReadAfterTheRelease", 1.8, 1.502, "Close", "Close", MouseButton::left, "AXButton", "lookup"},
     // A list takes the focus when one of its rows is pressed: the row is more exact.
     {"RowOfTheFocusedList", 1.8, 1.502, "Files", "row", MouseButton::left, "AXRow", "lookup"},
