@@ -76,6 +76,16 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
     return found;
 }
 
+std::optional<UIElementInfo> FocusTimeline::focusedByPress(double pressTime, double releaseTime) const
+{
+    std::lock_guard lock(mutex_);
+    const auto first = std::lower_bound(changes_.begin(), changes_.end(), pressTime,
+                                        [](const Change& change, double t) { return change.time < t; });
+    if (first == changes_.end() || first->time > releaseTime)
+        return std::nullopt;
+    return first->element;
+}
+
 double FocusTimeline::lastNote() const
 {
     std::lock_guard lock(mutex_);

@@ -70,6 +70,13 @@ public:
     std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location,
                                             double heardLate = 0.1, bool frameless = false) const;
 
+    // The element that took the focus first after a press at `pressTime` and
+    // no later than its release at `releaseTime`: toolkits move the focus to
+    // a control as it is pressed, so this is the control pressed, described
+    // when the change was heard (possibly after the click took it away).
+    // None when the focus did not move while the button was held.
+    std::optional<UIElementInfo> focusedByPress(double pressTime, double releaseTime) const;
+
     // The latest time anything was noted; -1 without any note.
     double lastNote() const;
 

@@ -542,6 +542,7 @@ std::vector<TimelineEvent> InputTracker::stop()
                 events_[index].elementSource = std::move(source);
         }
         preferReadsAtRest();
+        preferControlsFocusedByPress();
         resolveMenuClicks();
         resolveKeys();
         maskPrivateTyping(events_);
@@ -577,6 +578,85 @@ void InputTracker::preferReadsAtRest()
             continue;
         press.element = std::move(*rest->element);
         press.elementSource = "rest";
+    }
+}
+
+void InputTracker::preferControlsFocusedByPress()
+{
+    // A press moves the focus to the control it lands on as the button goes
+    // down (a button, a menu's item): that change, heard while the button was
+    // held, names the control pressed. A look-up that read the point only
+    // once the button was up may have met what the click made there: the
+    // window beneath a dialog its Close button took down (a nameless group,
+    // or nothing), the text beneath a popover that slid on to a submenu, the
+    // next item of that submenu. Such a look-up gives way to the focused
+    // control; one that read the same control, or a control in the same
+    // window and pop-up, keeps what it read. A menu's item is taken whatever
+    // the look-up found instead, and wherever its box was read (the menu may
+    // have slid or closed before the focus change was described); another
+    // control only when its box held the press or could no longer be read.
+    // An item counts only when it lay under the pointer as the button went
+    // down: on a pop-up window there at the press, or in a popover (drawn
+    // inside its window); a press on a list's opener may open a menu whose
+    // current item comes under the pointer before the release, and a right
+    // press a context menu: only left presses are looked at.
+    const auto blank = [](const std::optional<std::string>& text) { return !text || text->empty(); };
+    const auto isMenuItem = [](const UIElementInfo& e) { return e.role == "AXMenuItem" || e.role == "AXMenuBarItem"; };
+    for (std::size_t index = 0; index < events_.size(); ++index) {
+        TimelineEvent& press = events_[index];
+        if (press.kind != TimelineEvent::Kind::down || press.button != MouseButton::left || press.elementSource == "rest"
+            || press.elementSource == "focus")
+            continue;
+        const auto up = std::find_if(events_.begin() + static_cast<std::ptrdiff_t>(index) + 1, events_.end(),
+                                     [&press](const TimelineEvent& e) {
+                                         return e.kind == TimelineEvent::Kind::up && e.button == press.button;
+                                     });
+        if (up == events_.end())
+            continue;
+        const bool onPopup = std::find(pressesOnPopups_.begin(), pressesOnPopups_.end(), index) != pressesOnPopups_.end();
+        const auto readAt = resolved_->readTime(index);
+        if (readAt && *readAt <= up->time)
+            continue; // read while the button was held: the screen as pressed
+        // A busy toolkit may take the press only together with its release:
+        // the change it makes then is heard after the release, among those
+        // the click made (the first item of a menu it opened). Heard so, a
+        // control counts only where its box holds the press or could no
+        // longer be read.
+        constexpr double kPressTakenLate = 0.3;
+        auto focused = focus_->focusedByPress(press.time, up->time);
+        const bool heardAfterRelease = !focused;
+        if (!focused)
+            focused = focus_->focusedByPress(press.time, up->time + kPressTakenLate);
+        if (!focused || !focused->role || blank(focused->label()))
+            continue;
+        const std::string role = *focused->role;
+        if (role == "AXWindow" || role == "AXGroup" || role == "AXUnknown")
+            continue;
+        const bool item = isMenuItem(*focused);
+        if (item && !onPopup && focused->popupKind != "popover")
+            continue;
+        if ((!item || heardAfterRelease) && focused->frame) {
+            const NormalizedRect& f = *focused->frame;
+            const bool holds = press.location.x >= f.x && press.location.y >= f.y && press.location.x <= f.x + f.width
+                               && press.location.y <= f.y + f.height;
+            const bool offDisplay = f.x + f.width < 0 || f.y + f.height < 0 || f.x > 1 || f.y > 1;
+            if (!holds && !offDisplay)
+                continue;
+        }
+        if (press.element) {
+            const UIElementInfo& found = *press.element;
+            if (sameControl(found, *focused) || (found.role == focused->role && found.label() == focused->label()))
+                continue;
+            const std::string foundRole = found.role.value_or("");
+            const bool faceless = foundRole.empty() || foundRole == "AXWindow"
+                                  || ((foundRole == "AXGroup" || foundRole == "AXUnknown") && blank(found.label()));
+            const bool elsewhere = found.windowTitle.value_or("") != focused->windowTitle.value_or("")
+                                   || found.popupKind.value_or("") != focused->popupKind.value_or("");
+            if (!item && !faceless && !elsewhere)
+                continue;
+        }
+        press.element = std::move(focused);
+        press.elementSource = "focus";
     }
 }
 

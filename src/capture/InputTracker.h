@@ -94,6 +94,7 @@ private:
     void appendWithLookup(TimelineEvent event, double x, double y, bool focused);
     void lookUpRest();
     void preferReadsAtRest();
+    void preferControlsFocusedByPress();
     void moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location);
     void finishDrag(double upTime);
     void deliverPending();

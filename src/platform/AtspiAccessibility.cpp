@@ -34,6 +34,9 @@ constexpr int kPageRecheckPausesMs[] = {25, 50};
 constexpr int kWindowRecheckPausesMs[] = {40, 80};
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
+// Seconds the search for the focus goes on, in all, once it found only a tab
+// marked focused (the editor of its page may hold the focus further down).
+constexpr double kFocusSearchBudgetPastATab = 2.0;
 constexpr int kPopoverClimb = 24;             // levels from a button up to its window
 constexpr int kPopoverSearchLimit = 64;       // children of a window looked at for its popovers
 constexpr double kPlacementLife = 1.0;        // seconds what a climb learnt about popovers is kept
@@ -1353,7 +1356,8 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
         g_error_free(error);
         return nullptr;
     }
-    const double deadline = hostUptimeSeconds() + kFocusSearchBudget;
+    const double began = hostUptimeSeconds();
+    const double deadline = began + kFocusSearchBudget;
     const std::optional<ApplicationMatch> owner =
         pid ? std::optional<ApplicationMatch>(ApplicationMatch(*pid)) : std::nullopt;
     for (gint i = 0; i < apps; ++i) {
@@ -1386,19 +1390,30 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
         for (const auto& window : windows) {
             // Toolkits may mark more than the focus widget as focused (the
             // current tab of a tab bar above an editor): an editable element
-            // wins, else the first one found.
+            // wins, else the first one found. A tab found first holds the
+            // search a while longer, and a search that runs out of time
+            // before it has seen the rest of the window answers nothing: the
+            // focus may lie in the tab's page (an editor, a password field).
             std::shared_ptr<AtspiElement> firstFocused;
+            bool onlyATab = false;
             std::deque<std::shared_ptr<AtspiElement>> queue{window};
             std::size_t visited = 0;
-            while (!queue.empty() && visited < kFocusSearchLimit && hostUptimeSeconds() < deadline) {
+            bool outOfTime = false;
+            while (!queue.empty() && visited < kFocusSearchLimit) {
+                if (hostUptimeSeconds() >= (onlyATab ? began + kFocusSearchBudgetPastATab : deadline)) {
+                    outOfTime = true;
+                    break;
+                }
                 auto node = queue.front();
                 queue.pop_front();
                 ++visited;
                 if (node.get() != window.get() && node->hasState(ATSPI_STATE_FOCUSED)) {
                     if (node->hasState(ATSPI_STATE_EDITABLE))
                         return node;
-                    if (!firstFocused)
+                    if (!firstFocused) {
                         firstFocused = node;
+                        onlyATab = node->atspiRole() == ATSPI_ROLE_PAGE_TAB;
+                    }
                 }
                 // GTK 4.8 marks its widgets visible, never showing.
                 if (node.get() != window.get() && !node->hasState(ATSPI_STATE_SHOWING)
@@ -1407,6 +1422,8 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
                 for (const auto& child : node->children(200))
                     queue.push_back(std::static_pointer_cast<AtspiElement>(child));
             }
+            if (firstFocused && onlyATab && outOfTime)
+                return nullptr;
             if (firstFocused)
                 return firstFocused;
         }

@@ -264,6 +264,8 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
     // Each click with the element a person clicked, read at the click point;
     // a menu item may instead be known from its highlight (focus), as the
     // menu may change under the pointer before the point is read.
+    // So may the dialog's Close button, which takes the focus as it is
+    // pressed: the click takes its dialog down, often before the point is read.
     std::vector<ClickSeen> clicks;
     for (const auto& down : only(events, Kind::down)) {
         if (!down.element) {
@@ -272,7 +274,8 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
         }
         const std::string role = down.element->role.value_or("");
         clicks.push_back({role, down.element->label().value_or("")});
-        if (role == "AXMenuItem")
+        const bool closesItsDialog = role == "AXButton" && down.element->label() == "Close";
+        if (role == "AXMenuItem" || closesItsDialog)
             EXPECT_TRUE(down.elementSource == "lookup" || down.elementSource == "focus") << *down.elementSource;
         else
             EXPECT_EQ(down.elementSource, "lookup") << role << " " << down.element->label().value_or("");

@@ -467,6 +467,102 @@ TEST_F(InputTrackerTest, LookupAfterTheReleaseGivesWayToTheRestRead)
     }
 }
 
+// A press moves the focus to the control it lands on as the button goes
+// down; a look-up that reads the point only after the release may meet what
+// the click made there: the window beneath a dialog its Close button took
+// down, the text beneath a popover that slid on to a submenu. No rest came
+// before these presses (the pointer arrived a moment before them).
+struct FocusedByPressCase {
+    const char* name;
+    double readAt;        // when the press's look-up reads the point (down 1.5, up 1.6)
+    double heardAt;       // when the focus change is heard
+    const char* focusedOn; // "Close" (a dialog's button at the press), "Dessert" (a popover's item, slid away),
+                           // "Steak" (a popover's item below the press), "Files" (the list holding the press),
+                           // "Name" (a field elsewhere), "Medium" (a menu's item below the press)
+    const char* lookupFinds; // "group" (nameless, no window), "text", "Banana Sundae", "Close", "row"
+    MouseButton button;
+    const char* storedRole;
+    const char* source;
+};
+
+void PrintTo(const FocusedByPressCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FocusedByPress : public InputTrackerTest, public ::testing::WithParamInterface<FocusedByPressCase> {};
+
+TEST_P(FocusedByPress, LookupAfterTheReleaseGivesWayToTheControlThePressFocused)
+{
+    const FocusedByPressCase& c = GetParam();
+    const std::string focusedOn = c.focusedOn;
+    const std::string finds = c.lookupFinds;
+    // The control the focus went to, with the window or pop-up it lies in.
+    auto dialog = makeElement("AXWindow", ScreenRect{0, 0, 400, 300}, {{"AXTitle", "About"}, {"AXSubrole", "AXDialog"}});
+    auto popover = makeElement("AXPopover", ScreenRect{60, 40, 200, 300}, {});
+    auto menu = makeElement("AXMenu", ScreenRect{60, 40, 200, 300}, {});
+    auto factory = makeElement("AXWindow", ScreenRect{0, 0, 1000, 500}, {{"AXTitle", "Factory"}});
+    std::shared_ptr<FakeElement> focused;
+    if (focusedOn == "Close")
+        focused = dialog->add(makeElement("AXButton", ScreenRect{80, 90, 60, 20}, {{"AXTitle", "Close"}}));
+    else if (focusedOn == "Dessert") // read once the popover had slid on: its box lies off the press
+        focused = popover->add(makeElement("AXMenuItem", ScreenRect{-300, 90, 120, 20}, {{"AXTitle", "Dessert"}}));
+    else if (focusedOn == "Steak") // the first item of a popover the click opened, below the press
+        focused = popover->add(makeElement("AXMenuItem", ScreenRect{80, 200, 120, 20}, {{"AXTitle", "Steak"}}));
+    else if (focusedOn == "Files")
+        focused = factory->add(makeElement("AXList", ScreenRect{50, 50, 300, 300}, {{"AXTitle", "Files"}}));
+    else if (focusedOn == "Name")
+        focused = factory->add(makeElement("AXTextField", ScreenRect{600, 400, 100, 20}, {{"AXTitle", "Name"}}));
+    else
+        focused = menu->add(makeElement("AXMenuItem", ScreenRect{80, 200, 120, 20}, {{"AXTitle", "Medium"}}));
+    // What the look-up reads at the point.
+    std::shared_ptr<FakeElement> found;
+    if (finds == "group")
+        found = makeElement("AXGroup", ScreenRect{0, 0, 1000, 500}, {});
+    else if (finds == "text")
+        found = factory->add(makeElement("AXTextArea", ScreenRect{0, 50, 500, 400}, {}));
+    else if (finds == "Banana Sundae")
+        found = popover->add(makeElement("AXMenuItem", ScreenRect{80, 90, 120, 20}, {{"AXTitle", "Banana Sundae"}}));
+    else if (finds == "Close")
+        found = dialog->add(makeElement("AXButton", ScreenRect{80, 90, 60, 20}, {{"AXTitle", "Close"}}));
+    else
+        found = factory->add(makeElement("AXRow", ScreenRect{50, 90, 300, 20}, {{"AXTitle", "notes.txt"}}));
+    accessibility->hits = {{ScreenRect{0, 0, 1000, 500}, found}};
+    auto tracker = makeTracker();
+    clock.value = kStart + c.readAt;
+    tracker->handle(mouse(Type::mouseDown, 1.5, 100, 100, c.button));
+    accessibility->moveFocus(focused, kStart + c.heardAt);
+    tracker->handle(mouse(Type::mouseUp, 1.6, 100, 100, c.button));
+    const auto events = tracker->stop();
+
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0].element);
+    EXPECT_EQ(events[0].element->role, c.storedRole);
+    EXPECT_EQ(events[0].elementSource, c.source);
+}
+
+const FocusedByPressCase kFocusedByPressCases[] = {
+    {"DialogTakenDownByItsClose", 1.8, 1.502, "Close", "group", MouseButton::left, "AXButton", "focus"},
+    {"PopoverSlidToItsSubmenu", 1.8, 1.503, "Dessert", "text", MouseButton::left, "AXMenuItem", "focus"},
+    {"SubmenuItemSlidUnderThePointer", 1.8, 1.503, "Dessert", "Banana Sundae", MouseButton::left, "AXMenuItem", "focus"},
+    {"ReadWhileTheButtonWasHeld", 1.55, 1.502, "Close", "group", MouseButton::left, "AXGroup", "lookup"},
+    // The click that opened a popover focuses its first item after the release.
+    {"FocusMovedAfterTheRelease", 1.8, 1.65, "Steak", "text", MouseButton::left, "AXTextArea", "lookup"},
+    // A busy toolkit took the press with its release; the item slid away before it was described.
+    {"PressTakenWithItsRelease", 1.8, 1.65, "Dessert", "text", MouseButton::left, "AXMenuItem", "focus"},
+    {"FocusMovedLongAfterTheRelease", 1.8, 2.0, "Dessert", "text", MouseButton::left, "AXTextArea", "lookup"},
+    {"SameControlReadAfterTheRelease", 1.8, 1.502, "Close", "Close", MouseButton::left, "AXButton", "lookup"},
+    // A list takes the focus when one of its rows is pressed: the row is more exact.
+    {"RowOfTheFocusedList", 1.8, 1.502, "Files", "row", MouseButton::left, "AXRow", "lookup"},
+    {"FieldAwayFromThePress", 1.8, 1.502, "Name", "group", MouseButton::left, "AXGroup", "lookup"},
+    // A list's opener pressed: its menu opens below it with the first item highlighted.
+    {"ItemOfAMenuThePressOpened", 1.8, 1.502, "Medium", "text", MouseButton::left, "AXTextArea", "lookup"},
+    {"RightPress", 1.8, 1.502, "Close", "group", MouseButton::right, "AXGroup", "lookup"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FocusedByPress, ::testing::ValuesIn(kFocusedByPressCases),
+                         [](const ::testing::TestParamInfo<FocusedByPressCase>& info) { return std::string(info.param.name); });
+
 TEST_F(InputTrackerTest, NoRestHoverWhileAButtonIsHeldOrOutsideTheDisplay)
 {
     auto tracker = makeTracker();
