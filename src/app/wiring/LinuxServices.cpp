@@ -9,6 +9,7 @@
 #include "capture/RecordingController.h"
 #include "capture/SessionMerger.h"
 #include "document/StepRenderCache.h"
+#include "generation/TextRecognizer.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
 #include "platform/HotKeyRegistrar.h"
@@ -17,6 +18,7 @@
 #include "platform/X11RecordPickerSource.h"
 #include "platform/X11ScreenSource.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <unistd.h>
@@ -24,6 +26,24 @@
 namespace quorva {
 
 namespace {
+
+// The text lines of a recorded frame, read on the calling thread with its
+// own recogniser; none when the frame or the engine cannot be loaded.
+std::optional<std::vector<std::string>> readFrameLines(const std::filesystem::path& frame)
+{
+    TextRecognizer* recognizer = TextRecognizer::forThisThread();
+    const QImage picture(QString::fromStdString(frame.string()));
+    if (!recognizer || picture.isNull())
+        return std::nullopt;
+    const auto lines = recognizer->recognizeFoundLines(picture);
+    if (!lines)
+        return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(lines->size());
+    for (const auto& line : *lines)
+        out.push_back(line.text);
+    return out;
+}
 
 const Logger& log()
 {
@@ -61,6 +81,7 @@ public:
         services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
         services.makeAudioSource = [] { return std::make_unique<PulseAudioSource>(); };
         services.accessibilityTrusted = atspiTrustCheck();
+        services.readFrameText = readFrameLines;
         services.ownProcessID = ::getpid();
         return std::make_unique<ControllerSession>(store_, std::move(services));
     }
