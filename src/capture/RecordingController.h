@@ -57,7 +57,7 @@ struct RecordingServices {
     // those keys bullets. Asked on the stopping worker.
     std::function<std::optional<std::vector<std::string>>(const std::filesystem::path& frame)> readFrameText;
     // Seconds that check may take at most; the runs not read by then stay bullets.
-    double screenEchoBudget = 20.0;
+    double screenEchoBudget = 12.0;
     // Seconds between the saves of the recording in progress (the first one
     // with frames is saved at once); 0 saves at every check (4 a second).
     double progressInterval = 2.0;
