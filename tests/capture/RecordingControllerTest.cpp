@@ -483,9 +483,17 @@ TEST(RecordingController, TypingWhoseFieldWasNotKnownIsKeptOnlyWhereTheScreenEch
             };
         auto controller = s.make();
         controller->start(false, RecordTarget::display(1));
-        s.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
-        s.screen->stream->deliver(solidImage(320, 180, 90), 1001.0);
-        s.screen->stream->deliver(solidImage(320, 180, 150), 1001.6);
+        // Each frame once the one before is written (a frame that comes
+        // while the writer is busy takes the place of the one waiting).
+        const std::vector<std::pair<int, double>> shots{{30, 1000.25}, {90, 1001.0}, {150, 1001.6}};
+        for (std::size_t n = 0; n < shots.size(); ++n) {
+            s.screen->stream->deliver(solidImage(320, 180, shots[n].first), shots[n].second);
+            const fs::path written = s.folderOf(controller->sessionID()) / FrameRecord::fileName(std::int64_t(n));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!fs::exists(written) && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(fs::exists(written)) << written;
+        }
         s.clock.set(1002.0);
         const Uuid id = controller->stop();
 
