@@ -712,8 +712,12 @@ void InputTracker::hideUnechoedTerminalTyping(const std::vector<bool>& intoTermi
         const auto shown = focus_->terminalTextAfter(last);
         const bool echoed = shown && shown->find(run) != std::string::npos;
         if (!echoed) {
+            // The text may have been read before the terminal drew the
+            // keys (a busy terminal): the recorded screen may still show
+            // them echoed (see typingToConfirm).
             for (std::size_t k = i; k < end; ++k) {
                 TimelineEvent& e = events_[keyContexts_[k].index];
+                unconfirmed_[keyContexts_[k].index] = e.key->text;
                 e.key->text = bullets(e.key->text);
             }
         }

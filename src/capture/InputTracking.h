@@ -42,7 +42,8 @@ struct InputTrackingOptions {
 
 // A run of typed keys stored as bullets only because nothing told where
 // they went (a window that tells nothing over the accessibility bus, or no
-// bus at all), with what was typed. Held in memory only, never stored: the
+// bus at all) or what they showed (a terminal whose text, read after them,
+// did not hold them), with what was typed. Held in memory only, never stored: the
 // keys may be kept as typed once the recorded screen shows them echoed.
 struct TypingToConfirm {
     std::vector<std::size_t> events; // the run's key events, by index in the stopped events
@@ -77,7 +78,7 @@ public:
     virtual std::vector<TimelineEvent> eventsSoFar() { return {}; }
 
     // After stop(): the runs of keys in its events that are bullets only
-    // because their field was not known; none by default.
+    // because their field, or their echo, was not known; none by default.
     virtual std::vector<TypingToConfirm> typingToConfirm() { return {}; }
 };
 

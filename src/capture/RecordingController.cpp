@@ -478,11 +478,12 @@ Uuid RecordingController::stop()
                                   std::chrono::duration<double>(services_.screenEchoBudget));
         const auto echo = keepTypingEchoedOnScreen(
             events, toConfirm, output->frames,
-            [this](const FrameRecord& frame) -> std::optional<std::vector<std::string>> {
+            [this](const FrameRecord& frame, const FrameRecord* compared) -> std::optional<std::vector<std::string>> {
                 const auto path = frame.resolvedIn(*directory_);
-                if (!path)
+                const auto other = compared ? compared->resolvedIn(*directory_) : std::nullopt;
+                if (!path || (compared && !other))
                     return std::nullopt;
-                return services_.readFrameText(*path);
+                return services_.readFrameText(*path, other);
             },
             deadline);
         log().info("Typing where no field was known: {} runs kept as the screen echoed them, {} hidden", echo.kept,

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <utility>
 
 namespace quorva {
 namespace {
@@ -40,14 +42,17 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
                                           std::chrono::steady_clock::time_point deadline)
 {
     ScreenEchoResult result;
-    std::map<std::size_t, std::optional<std::vector<std::string>>> reads; // by position in `frames`
-    auto linesOf = [&](std::size_t position) -> const std::optional<std::vector<std::string>>& {
-        auto found = reads.find(position);
+    // By the frame read and the frame compared (none: SIZE_MAX).
+    std::map<std::pair<std::size_t, std::size_t>, std::optional<std::vector<std::string>>> reads;
+    auto linesOf = [&](std::size_t position,
+                       std::optional<std::size_t> compared) -> const std::optional<std::vector<std::string>>& {
+        const auto key = std::make_pair(position, compared.value_or(SIZE_MAX));
+        auto found = reads.find(key);
         if (found == reads.end()) {
             std::optional<std::vector<std::string>> lines;
             if (read && std::chrono::steady_clock::now() < deadline)
-                lines = read(frames[position]);
-            found = reads.emplace(position, std::move(lines)).first;
+                lines = read(frames[position], compared ? &frames[*compared] : nullptr);
+            found = reads.emplace(key, std::move(lines)).first;
         }
         return found->second;
     };
@@ -76,19 +81,11 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
             ++result.hidden;
             continue;
         }
-        // What the screen showed before the first key.
-        int before = 0;
-        if (const auto last = frameIn(-INFINITY, run.firstKeyTime, false)) {
-            const auto& lines = linesOf(*last);
-            if (!lines) {
-                ++result.hidden;
-                continue;
-            }
-            before = linesHolding(*lines, needle);
-        }
-        // What it showed after the last key: just before the next input
-        // (a command that clears the screen), a moment after it (the echo
-        // drawn late), or else the first frame that came at all.
+        // The last frame before the first key.
+        const auto before = frameIn(-INFINITY, run.firstKeyTime, false);
+        // What the screen showed after the last key: just before the next
+        // input (a command that clears the screen), a moment after it (the
+        // echo drawn late), or else the first frame that came at all.
         std::vector<std::size_t> after;
         const bool nextKnown = std::isfinite(run.nextInputTime);
         const double until = nextKnown ? run.nextInputTime + kAfterNextInput : run.lastKeyTime + kAfterLastKey;
@@ -102,8 +99,14 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
             if (const auto first = frameIn(run.lastKeyTime, run.lastKeyTime + kLatestAfterLastKey, true))
                 after.push_back(*first);
         const bool echoed = std::any_of(after.begin(), after.end(), [&](std::size_t position) {
-            const auto& lines = linesOf(position);
-            return lines && linesHolding(*lines, needle) > before;
+            const auto& shown = linesOf(position, before);
+            const int holding = shown ? linesHolding(*shown, needle) : 0;
+            if (holding == 0)
+                return false;
+            if (!before)
+                return true;
+            const auto& earlier = linesOf(*before, position);
+            return earlier && holding > linesHolding(*earlier, needle);
         });
         if (!echoed) {
             ++result.hidden;

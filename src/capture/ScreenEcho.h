@@ -18,8 +18,11 @@
 
 namespace quorva {
 
-// The text lines read off one recorded frame; none when it cannot be read.
-using FrameTextReader = std::function<std::optional<std::vector<std::string>>(const FrameRecord& frame)>;
+// The text lines read off one recorded frame, within the rows where it
+// differs from `compared` (the whole frame when none); none when it cannot
+// be read.
+using FrameTextReader =
+    std::function<std::optional<std::vector<std::string>>(const FrameRecord& frame, const FrameRecord* compared)>;
 
 struct ScreenEchoResult {
     int kept = 0;   // runs whose keys were restored as typed
@@ -29,10 +32,11 @@ struct ScreenEchoResult {
 // Restores, in `events`, the text of each run whose characters the screen
 // echoed: a line read on a frame after the run (before the next input, or
 // up to a second after it) holds the run's text, spaces aside, and more
-// lines do than on the last frame before the run. A run shorter than three
+// lines do than on the last frame before the run (both read where the two
+// frames differ). A run shorter than three
 // characters, a frame that cannot be read, or a run that shows nowhere
 // stays bullets. `frames` in time order; `read` is asked at most once per
-// frame. After `deadline` (steady clock) no frame is read: the runs left
+// pair of frames. After `deadline` (steady clock) no frame is read: the runs left
 // stay bullets.
 ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, const std::vector<TypingToConfirm>& runs,
                                           const std::vector<FrameRecord>& frames, const FrameTextReader& read,

@@ -960,6 +960,12 @@ TEST_F(InputTrackerTest, TerminalTypingIsKeptOnlyWhereTheTerminalEchoedIt)
         if (e.kind == Kind::key && e.key->kind == KeyInfo::Kind::text)
             texts.push_back(e.key->text);
     EXPECT_EQ(texts, (std::vector<std::string>{"echo before", "read -rs secret", "•••••••", "echo after"}));
+    // The terminal's text may have been read before it drew the keys: the
+    // recorded screen decides last (see ScreenEcho).
+    const auto runs = tracker->typingToConfirm();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].events, (std::vector<std::size_t>{4}));
+    EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"hunter2"}));
 }
 
 // A text area that is not a terminal keeps its typing without any echo check.

@@ -44,7 +44,8 @@ struct Session {
     // Saves of the recording in progress: the first frame at once, then
     // (in these tests) only when a test asks.
     double progressInterval = 3600;
-    std::function<std::optional<std::vector<std::string>>(const fs::path&)> readFrameText;
+    std::function<std::optional<std::vector<std::string>>(const fs::path&, const std::optional<fs::path>&)>
+        readFrameText;
 
     Session()
     {
@@ -469,8 +470,9 @@ TEST(RecordingController, TypingWhoseFieldWasNotKnownIsKeptOnlyWhereTheScreenEch
             {"000002.jpg", {"$ ls -la", "notes.txt", "$ read -rs pw", ""}}};
         fs::path folder;
         if (withReader)
-            s.readFrameText = [&](const fs::path& frame) -> std::optional<std::vector<std::string>> {
-                read.push_back(frame.filename().string());
+            s.readFrameText = [&](const fs::path& frame,
+                                  const std::optional<fs::path>& compared) -> std::optional<std::vector<std::string>> {
+                read.push_back(frame.filename().string() + "/" + (compared ? compared->filename().string() : "-"));
                 // Only the saves of the recording in progress are there yet,
                 // every typed character in them a bullet.
                 EXPECT_FALSE(fs::exists(frame.parent_path().parent_path() / "manifest.json"))
@@ -505,7 +507,8 @@ TEST(RecordingController, TypingWhoseFieldWasNotKnownIsKeptOnlyWhereTheScreenEch
         EXPECT_EQ(readFile(s.folderOf(id) / "events.json").find("hunter"), std::string::npos);
         if (withReader) {
             EXPECT_EQ(folder, s.folderOf(id));
-            EXPECT_EQ(read, (std::vector<std::string>{"000000.jpg", "000002.jpg", "000001.jpg"}));
+            EXPECT_EQ(read, (std::vector<std::string>{"000002.jpg/000000.jpg", "000000.jpg/000002.jpg",
+                                                      "000002.jpg/000001.jpg"}));
         }
     }
 }

@@ -52,13 +52,13 @@ TEST_P(ScreenEcho, KeysAreKeptOnlyWhereTheScreenShowsThem)
         frames.push_back(FrameRecord{std::int64_t(frames.size()), time, FrameRecord::fileName(std::int64_t(frames.size()))});
         shown[frames.back().file] = lines;
     }
-    std::map<std::string, int> reads;
+    std::map<std::string, int> reads; // by the frame read and the one compared
     const auto deadline = c.pastTheDeadline ? std::chrono::steady_clock::now() - std::chrono::seconds(1)
                                             : std::chrono::steady_clock::time_point::max();
     const auto result = keepTypingEchoedOnScreen(
         events, {run}, frames,
-        [&](const FrameRecord& frame) {
-            ++reads[frame.file];
+        [&](const FrameRecord& frame, const FrameRecord* compared) {
+            ++reads[frame.file + " against " + (compared ? compared->file : "nothing")];
             return shown.at(frame.file);
         },
         deadline);
@@ -69,6 +69,10 @@ TEST_P(ScreenEcho, KeysAreKeptOnlyWhereTheScreenShowsThem)
         EXPECT_EQ(events[k].key->text, c.kept ? c.typed[k] : "••") << "key " << k;
     for (const auto& [file, count] : reads)
         EXPECT_EQ(count, 1) << file << " was read more than once";
+    // The frame after the run is read where it differs from the one before.
+    if (!reads.empty())
+        EXPECT_TRUE(reads.count(FrameRecord::fileName(1) + " against " + FrameRecord::fileName(0))
+                    || reads.count(FrameRecord::fileName(2) + " against " + FrameRecord::fileName(0)));
     if (c.pastTheDeadline)
         EXPECT_TRUE(reads.empty());
 }
@@ -105,16 +109,18 @@ TEST(ScreenEchoRuns, EachRunIsDecidedOnItsOwn)
     const std::map<std::string, EchoLines> shown{{"frames/000000.jpg", {"$"}},
                                              {"frames/000001.jpg", {"$ echo before", "before", "$ read -s pw"}},
                                              {"frames/000002.jpg", {"$ echo before", "before", "$ read -s pw", "$"}}};
-    int reads = 0;
-    const auto result = keepTypingEchoedOnScreen(events, runs, frames, [&](const FrameRecord& frame) {
-        ++reads;
-        return std::optional<EchoLines>(shown.at(frame.file));
-    });
+    std::vector<std::string> reads;
+    const auto result =
+        keepTypingEchoedOnScreen(events, runs, frames, [&](const FrameRecord& frame, const FrameRecord* compared) {
+            reads.push_back(frame.file.substr(7, 6) + "/" + (compared ? compared->file.substr(7, 6) : "-"));
+            return std::optional<EchoLines>(shown.at(frame.file));
+        });
     EXPECT_EQ(result.kept, 1);
     EXPECT_EQ(result.hidden, 1);
     EXPECT_EQ(events[0].key->text, "echo before");
     EXPECT_EQ(events[1].key->text, "•••••••");
-    EXPECT_EQ(reads, 3);
+    // The second run's frame after shows no "hunter2": the frame before it is not read.
+    EXPECT_EQ(reads, (std::vector<std::string>{"000001/000000", "000000/000001", "000002/000001"}));
 }
 
 } // namespace

@@ -28,13 +28,47 @@ namespace quorva {
 namespace {
 
 // The text lines of a recorded frame, read on the calling thread with its
-// own recogniser; none when the frame or the engine cannot be loaded.
-std::optional<std::vector<std::string>> readFrameLines(const std::filesystem::path& frame)
+// own recogniser, within the band of rows where it differs from `compared`
+// (JPEG noise aside): what changed between the two is read, not the whole
+// screen. None when a frame or the engine cannot be loaded.
+std::optional<std::vector<std::string>> readFrameLines(const std::filesystem::path& frame,
+                                                       const std::optional<std::filesystem::path>& compared)
 {
     TextRecognizer* recognizer = TextRecognizer::forThisThread();
-    const QImage picture(QString::fromStdString(frame.string()));
+    QImage picture(QString::fromStdString(frame.string()));
     if (!recognizer || picture.isNull())
         return std::nullopt;
+    if (compared) {
+        QImage other(QString::fromStdString(compared->string()));
+        if (other.isNull())
+            return std::nullopt;
+        if (other.size() == picture.size()) {
+            picture = picture.convertToFormat(QImage::Format_RGB32);
+            other = other.convertToFormat(QImage::Format_RGB32);
+            constexpr int kNoise = 48; // per channel: JPEG's own wobble stays below
+            constexpr int kMargin = 12; // rows kept round the band, so its lines are whole
+            int first = -1;
+            int last = -1;
+            for (int y = 0; y < picture.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(other.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    if (std::abs(qRed(a[x]) - qRed(b[x])) > kNoise || std::abs(qGreen(a[x]) - qGreen(b[x])) > kNoise
+                        || std::abs(qBlue(a[x]) - qBlue(b[x])) > kNoise) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                        break;
+                    }
+                }
+            }
+            if (first < 0)
+                return std::vector<std::string>{}; // nothing changed: nothing shows anew
+            const int top = std::max(0, first - kMargin);
+            const int bottom = std::min(picture.height() - 1, last + kMargin);
+            picture = picture.copy(0, top, picture.width(), bottom - top + 1);
+        }
+    }
     const auto lines = recognizer->recognizeFoundLines(picture);
     if (!lines)
         return std::nullopt;
