@@ -28,7 +28,7 @@ namespace quorva {
 namespace {
 
 // The text lines of a recorded frame, read on the calling thread with its
-// own recogniser, within the band of rows where it differs from `compared`
+// own recogniser, within the box where it differs from `compared`
 // (JPEG noise aside): what changed between the two is read, not the whole
 // screen. None when a frame or the engine cannot be loaded.
 std::optional<std::vector<std::string>> readFrameLines(const std::filesystem::path& frame,
@@ -46,9 +46,11 @@ std::optional<std::vector<std::string>> readFrameLines(const std::filesystem::pa
             picture = picture.convertToFormat(QImage::Format_RGB32);
             other = other.convertToFormat(QImage::Format_RGB32);
             constexpr int kNoise = 48; // per channel: JPEG's own wobble stays below
-            constexpr int kMargin = 12; // rows kept round the band, so its lines are whole
+            constexpr int kMargin = 16; // pixels kept round the box, so its lines are whole
             int first = -1;
             int last = -1;
+            int left = picture.width();
+            int right = -1;
             for (int y = 0; y < picture.height(); ++y) {
                 const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
                 const auto* b = reinterpret_cast<const QRgb*>(other.constScanLine(y));
@@ -58,15 +60,18 @@ std::optional<std::vector<std::string>> readFrameLines(const std::filesystem::pa
                         if (first < 0)
                             first = y;
                         last = y;
-                        break;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
                     }
                 }
             }
             if (first < 0)
                 return std::vector<std::string>{}; // nothing changed: nothing shows anew
-            const int top = std::max(0, first - kMargin);
-            const int bottom = std::min(picture.height() - 1, last + kMargin);
-            picture = picture.copy(0, top, picture.width(), bottom - top + 1);
+            // The box of what changed, on the window's own background.
+            const QRect changed = QRect(QPoint(left, first), QPoint(right, last))
+                                      .adjusted(-kMargin, -kMargin, kMargin, kMargin)
+                                      .intersected(picture.rect());
+            picture = picture.copy(changed);
         }
     }
     const auto lines = recognizer->recognizeFoundLines(picture);
