@@ -115,6 +115,11 @@ std::vector<TimelineEvent> MainThreadInputTracking::eventsSoFar()
     return onMainThread([this] { return inner_->eventsSoFar(); });
 }
 
+std::vector<TypingToConfirm> MainThreadInputTracking::typingToConfirm()
+{
+    return onMainThread([this] { return inner_->typingToConfirm(); });
+}
+
 InputTrackerFactory MainThreadInputTracking::wrap(InputTrackerFactory factory)
 {
     return [factory = std::move(factory)](const InputTrackingOptions& options) -> std::unique_ptr<InputTracking> {

@@ -20,6 +20,7 @@ public:
     std::vector<TimelineEvent> stop() override;
     bool capturesKeyboard() const override;
     std::vector<TimelineEvent> eventsSoFar() override;
+    std::vector<TypingToConfirm> typingToConfirm() override;
 
     // A factory whose trackers are made by `factory` on the main thread and
     // wrapped.

@@ -133,9 +133,20 @@ FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cau
     if (!answer.known || lag <= 0)
         return answer;
     std::lock_guard lock(mutex_);
-    const double until = std::min(keyTime + lag, nextCauseTime);
+    // A change heard after the next input that may move the focus is that
+    // input's, unless more than one is heard within its wait: the field the
+    // input settled on is the last of them, and an earlier one to another
+    // field may have been made before the key (a page that moved the focus
+    // by itself), only heard late.
+    const double settleEnd = std::min(keyTime + lag, nextCauseTime + wait);
+    const Change* settled = nullptr;
+    for (const auto& change : changes_)
+        if (change.time > nextCauseTime && change.time <= settleEnd)
+            settled = &change;
     for (const auto& change : changes_) {
-        if (change.time <= keyTime || change.time > until)
+        if (change.time <= keyTime || change.time > keyTime + lag)
+            continue;
+        if (change.time > nextCauseTime && (change.time > settleEnd || !settled || sameField(change.element, settled->element)))
             continue;
         // A key that may have gone to a field where typing is secret (a
         // password field, a terminal, a field nobody described) instead.

@@ -50,9 +50,11 @@ public:
     // key: the toolkit reports a change a moment after it happens.
     // A change to another field where typing may be secret (a password
     // field, a terminal, an element without description) heard up to `lag`
-    // seconds after the key (and before `nextCauseTime`, the next input that
-    // may move the focus) makes the answer unknown: the look-up thread hears
-    // changes late, so the key may already have gone to that field.
+    // seconds after the key makes the answer unknown: the look-up thread
+    // hears changes late, so the key may already have gone to that field.
+    // Changes heard after `nextCauseTime` (the next input that may move the
+    // focus) are that input's, except those within its `wait` that differ
+    // from the last one there (the field it settled on).
     Answer at(double keyTime, std::optional<Cause> cause, double causeTime, double wait, double lag = 0,
               double nextCauseTime = std::numeric_limits<double>::infinity()) const;
 

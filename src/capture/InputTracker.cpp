@@ -548,7 +548,54 @@ std::vector<TimelineEvent> InputTracker::stop()
         maskPrivateTyping(events_);
     }
     const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
-    return filterOwnAndForeignEvents(events_, own, options_.onlyBundleID);
+    const std::vector<std::size_t> kept = keptOwnAndForeignEvents(events_, own, options_.onlyBundleID);
+    if (!unconfirmed_.empty())
+        gatherTypingToConfirm(kept);
+    std::vector<TimelineEvent> out;
+    out.reserve(kept.size());
+    for (const std::size_t index : kept)
+        out.push_back(events_[index]);
+    return out;
+}
+
+void InputTracker::gatherTypingToConfirm(const std::vector<std::size_t>& kept)
+{
+    // A key the sign-in rules hide whatever its field stays hidden: the
+    // rules are asked with a stand-in for what was typed.
+    std::vector<TimelineEvent> probe = events_;
+    for (const auto& [index, text] : unconfirmed_)
+        if (index < probe.size() && probe[index].key)
+            probe[index].key->text = "x";
+    maskPrivateTyping(probe);
+    auto confirmable = [&](std::size_t index) {
+        return unconfirmed_.count(index) && index < probe.size() && probe[index].key && probe[index].key->text == "x";
+    };
+    // Runs of such keys with no other key nor press between them.
+    std::optional<TypingToConfirm> run;
+    auto close = [&](double nextInput) {
+        if (run) {
+            run->nextInputTime = nextInput;
+            toConfirm_.push_back(std::move(*run));
+            run.reset();
+        }
+    };
+    for (std::size_t position = 0; position < kept.size(); ++position) {
+        const std::size_t index = kept[position];
+        const TimelineEvent& event = events_[index];
+        if (event.kind == TimelineEvent::Kind::key && confirmable(index)) {
+            if (!run) {
+                run.emplace();
+                run->firstKeyTime = event.time;
+            }
+            run->events.push_back(position);
+            run->texts.push_back(unconfirmed_.at(index));
+            run->lastKeyTime = event.time;
+        } else if (event.kind == TimelineEvent::Kind::key || event.kind == TimelineEvent::Kind::down) {
+            close(event.time);
+        }
+    }
+    close(std::numeric_limits<double>::infinity());
+    unconfirmed_.clear();
 }
 
 void InputTracker::preferReadsAtRest()
@@ -745,8 +792,12 @@ void InputTracker::hideUnechoedTerminalTyping(const std::vector<bool>& intoTermi
         const auto shown = focus_->terminalTextAfter(last);
         const bool echoed = shown && shown->find(run) != std::string::npos;
         if (!echoed) {
+            // The text may have been read before the terminal drew the
+            // keys (a busy terminal): the recorded screen may still show
+            // them echoed (see typingToConfirm).
             for (std::size_t k = i; k < end; ++k) {
                 TimelineEvent& e = events_[keyContexts_[k].index];
+                unconfirmed_[keyContexts_[k].index] = e.key->text;
                 e.key->text = bullets(e.key->text);
             }
         }
@@ -771,15 +822,19 @@ void InputTracker::resolveKeys()
             continue;
         TimelineEvent& event = events_[context.index];
         const bool text = event.key && event.key->kind == KeyInfo::Kind::text;
-        auto doubt = [&] {
+        // `confirmable`: the screen may still show where the key went (what
+        // another client's grab took never shows).
+        auto doubt = [&](bool confirmable) {
             if (text) {
+                if (confirmable)
+                    unconfirmed_[context.index] = event.key->text;
                 event.key->text = bullets(event.key->text);
                 ++keysWithUnknownFocus_;
             }
         };
         if (blind) {
             event.elementSource = "none"; // no accessibility: nothing is known of any element
-            doubt();
+            doubt(!context.keyboardGrabbed);
             continue;
         }
         const auto next = std::upper_bound(causeTimes_.begin(), causeTimes_.end(), event.time);
@@ -803,14 +858,14 @@ void InputTracker::resolveKeys()
                 event.element.reset();
                 event.elementSource = "none";
                 intoTerminal[k] = false;
-                doubt();
+                doubt(!context.keyboardGrabbed);
             }
             continue;
         }
         // Nobody knows where this key went: it might have been a password.
         event.element.reset();
         event.elementSource = "none";
-        doubt();
+        doubt(!context.keyboardGrabbed);
     }
     hideUnechoedTerminalTyping(intoTerminal);
 }
@@ -842,9 +897,9 @@ void maskPrivateTyping(std::vector<TimelineEvent>& events)
     }
 }
 
-std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
-                                                     const std::optional<std::string>& ownBundleID,
-                                                     const std::optional<std::string>& onlyBundleID)
+std::vector<std::size_t> keptOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
+                                                 const std::optional<std::string>& ownBundleID,
+                                                 const std::optional<std::string>& onlyBundleID)
 {
     auto foreign = [&](const TimelineEvent& event) {
         if (!event.element || !event.element->bundleID)
@@ -852,34 +907,45 @@ std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineE
         const std::string& bundle = *event.element->bundleID;
         return (ownBundleID && bundle == *ownBundleID) || (onlyBundleID && bundle != *onlyBundleID);
     };
-    std::vector<TimelineEvent> out;
+    std::vector<std::size_t> out;
     out.reserve(events.size());
     bool skipNextUp = false;
-    for (const auto& event : events) {
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        const TimelineEvent& event = events[index];
         switch (event.kind) {
         case TimelineEvent::Kind::down:
             skipNextUp = foreign(event);
             if (!skipNextUp)
-                out.push_back(event);
+                out.push_back(index);
             break;
         case TimelineEvent::Kind::up:
             if (skipNextUp)
                 skipNextUp = false;
             else
-                out.push_back(event);
+                out.push_back(index);
             break;
         case TimelineEvent::Kind::key:
         case TimelineEvent::Kind::hover:
             if (!foreign(event))
-                out.push_back(event);
+                out.push_back(index);
             break;
         case TimelineEvent::Kind::move:
         case TimelineEvent::Kind::drag:
         case TimelineEvent::Kind::scroll:
-            out.push_back(event);
+            out.push_back(index);
             break;
         }
     }
+    return out;
+}
+
+std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
+                                                     const std::optional<std::string>& ownBundleID,
+                                                     const std::optional<std::string>& onlyBundleID)
+{
+    std::vector<TimelineEvent> out;
+    for (const std::size_t index : keptOwnAndForeignEvents(events, ownBundleID, onlyBundleID))
+        out.push_back(events[index]);
     return out;
 }
 

@@ -71,6 +71,7 @@ public:
     bool capturesKeyboard() const override { return capturesKeyboard_; }
     // A copy of events(); on the main thread like every other call.
     std::vector<TimelineEvent> eventsSoFar() override { return events_; }
+    std::vector<TypingToConfirm> typingToConfirm() override { return toConfirm_; }
 
     // One event, on the main thread. Also used directly by tests.
     void handle(const RawInputEvent& event);
@@ -103,6 +104,7 @@ private:
     void readTerminalAfter(double time);
     void hideUnechoedTerminalTyping(const std::vector<bool>& intoTerminal);
     void resolveMenuClicks();
+    void gatherTypingToConfirm(const std::vector<std::size_t>& kept);
 
     InputTrackingOptions options_;
     Dependencies deps_;
@@ -135,6 +137,11 @@ private:
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;
     int keysWithUnknownFocus_ = 0;
+    // Keys made bullets only because their field was not known, with their
+    // text as typed (by index in events_), and after stop() their runs.
+    // Memory only: never stored, never logged.
+    std::map<std::size_t, std::string> unconfirmed_;
+    std::vector<TypingToConfirm> toConfirm_;
     ClickCounter clicks_;
 
     std::vector<TimelineEvent> events_;
@@ -176,6 +183,10 @@ void maskPrivateTyping(std::vector<TimelineEvent>& events);
 // Drops events of this application and, for a window recording, of other
 // applications; a dropped press takes its release with it.
 std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
+                                                     const std::optional<std::string>& ownBundleID,
+                                                     const std::optional<std::string>& onlyBundleID);
+// The indices of the events that filterOwnAndForeignEvents keeps, in order.
+std::vector<std::size_t> keptOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
                                                      const std::optional<std::string>& ownBundleID,
                                                      const std::optional<std::string>& onlyBundleID);
 

@@ -7,6 +7,7 @@
 #include "model/TimelineEvent.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,20 @@ struct InputTrackingOptions {
     friend bool operator==(const InputTrackingOptions&, const InputTrackingOptions&) = default;
 };
 
+// A run of typed keys stored as bullets only because nothing told where
+// they went (a window that tells nothing over the accessibility bus, or no
+// bus at all) or what they showed (a terminal whose text, read after them,
+// did not hold them), with what was typed. Held in memory only, never stored: the
+// keys may be kept as typed once the recorded screen shows them echoed.
+struct TypingToConfirm {
+    std::vector<std::size_t> events; // the run's key events, by index in the stopped events
+    std::vector<std::string> texts;  // each key's text as typed, in the same order
+    double firstKeyTime = 0;         // seconds on the recording clock
+    double lastKeyTime = 0;
+    // The next key or press after the run; infinity when none came.
+    double nextInputTime = std::numeric_limits<double>::infinity();
+};
+
 // One tracker records one recording: created, started once, stopped once,
 // all on the main thread.
 class InputTracking {
@@ -61,6 +76,10 @@ public:
     // progress, which store no typed character (see maskAllTyping). Called
     // from a worker thread between start() and stop(); none by default.
     virtual std::vector<TimelineEvent> eventsSoFar() { return {}; }
+
+    // After stop(): the runs of keys in its events that are bullets only
+    // because their field, or their echo, was not known; none by default.
+    virtual std::vector<TypingToConfirm> typingToConfirm() { return {}; }
 };
 
 // Makes the tracker of one recording.

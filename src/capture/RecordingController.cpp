@@ -1,4 +1,5 @@
 #include "capture/RecordingController.h"
+#include "capture/ScreenEcho.h"
 
 #include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
@@ -433,8 +434,11 @@ Uuid RecordingController::stop()
 
     std::vector<TimelineEvent> events;
     const bool keyboard = inputTracker_ && inputTracker_->capturesKeyboard();
+    // Held in memory only: the text of keys whose field was not known.
+    std::vector<TypingToConfirm> toConfirm;
     if (inputTracker_) {
         events = inputTracker_->stop();
+        toConfirm = inputTracker_->typingToConfirm();
         inputTracker_.reset();
     }
     std::optional<double> firstBuffer;
@@ -464,6 +468,26 @@ Uuid RecordingController::stop()
             throw RecordingError::framesNotWritten(store_.root().string());
         }
         throw RecordingError::noFrames(output ? output->error : std::nullopt);
+    }
+
+    // Keys typed where nothing told their field stay bullets unless the
+    // recorded screen shows them echoed; decided before events.json is written.
+    if (!toConfirm.empty() && services_.readFrameText) {
+        const auto deadline = std::chrono::steady_clock::now()
+                              + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(services_.screenEchoBudget));
+        const auto echo = keepTypingEchoedOnScreen(
+            events, toConfirm, output->frames,
+            [this](const FrameRecord& frame, const FrameRecord* compared) -> std::optional<std::vector<std::string>> {
+                const auto path = frame.resolvedIn(*directory_);
+                const auto other = compared ? compared->resolvedIn(*directory_) : std::nullopt;
+                if (!path || (compared && !other))
+                    return std::nullopt;
+                return services_.readFrameText(*path, other);
+            },
+            deadline);
+        log().info("Typing where no field was known: {} runs kept as the screen echoed them, {} hidden", echo.kept,
+                   echo.hidden);
     }
 
     const RecordingManifest manifest =

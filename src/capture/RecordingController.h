@@ -52,6 +52,15 @@ struct RecordingServices {
     // Below this many free bytes a recording does not start, and a running
     // one asks to be stopped while it can still write its files.
     std::uint64_t freeSpaceMargin = std::uint64_t{200} << 20;
+    // Reads the text lines of a recorded frame file, within the rows where
+    // it differs from the `compared` one (all of it when none), for the check
+    // of keys typed where nothing told their field (see ScreenEcho.h); none
+    // leaves those keys bullets. Asked on the stopping worker.
+    std::function<std::optional<std::vector<std::string>>(const std::filesystem::path& frame,
+                                                          const std::optional<std::filesystem::path>& compared)>
+        readFrameText;
+    // Seconds that check may take at most; the runs not read by then stay bullets.
+    double screenEchoBudget = 12.0;
     // Seconds between the saves of the recording in progress (the first one
     // with frames is saved at once); 0 saves at every check (4 a second).
     double progressInterval = 2.0;

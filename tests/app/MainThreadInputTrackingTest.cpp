@@ -29,6 +29,11 @@ public:
         threads_.push_back(QThread::currentThread());
         return true;
     }
+    std::vector<TypingToConfirm> typingToConfirm() override
+    {
+        threads_.push_back(QThread::currentThread());
+        return {TypingToConfirm{{1}, {"ls -la"}, 0.5, 0.6, 0.7}};
+    }
 
 private:
     std::vector<QThread*>& threads_;
@@ -45,11 +50,13 @@ TEST(MainThreadInputTracking, EveryCallRunsOnTheMainThread)
     std::atomic<bool> done = false;
     std::size_t events = 0;
     bool keyboard = false;
+    std::vector<TypingToConfirm> runs;
     std::thread worker([&] {
         auto tracker = factory(InputTrackingOptions{});
         tracker->start();
         keyboard = tracker->capturesKeyboard();
         events = tracker->stop().size();
+        runs = tracker->typingToConfirm();
         tracker.reset();
         done = true;
     });
@@ -58,7 +65,9 @@ TEST(MainThreadInputTracking, EveryCallRunsOnTheMainThread)
     worker.join();
     EXPECT_TRUE(keyboard);
     EXPECT_EQ(events, 2u);
-    ASSERT_EQ(threads.size(), 5u); // made, started, asked, stopped, ended
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"ls -la"}));
+    ASSERT_EQ(threads.size(), 6u); // made, started, asked, stopped, asked for the runs, ended
     for (QThread* thread : threads)
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 

@@ -37,7 +37,7 @@ set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_DESKTOP_TEST_
 # and a two-page sign-in on local pages in Chromium; a terminal prompt that
 # does not echo, in a VTE terminal and in xterm; a passphrase typed while
 # another client holds the keyboard; an accessibility bus that stops
-# answering): the real
+# answering, or is switched off before the application starts): the real
 # executable, its recording shortcut, record picker and tray menu, driven
 # with xdotool on the test display; the guide is checked step by step.
 add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ThirdPartyRoadDesktopTest.cpp
@@ -45,7 +45,9 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/KilledRecordingRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SilentPromptRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
-target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_test_support Qt6::Gui GTest::gtest)
+# (The text recogniser finds on the screen what describes itself nowhere else.)
+target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_test_support Qt6::Gui
+  GTest::gtest)
 target_compile_options(quorva_road_desktop_tests PRIVATE -O0)
 target_compile_definitions(quorva_road_desktop_tests PRIVATE
   QUORVA_EXECUTABLE="$<TARGET_FILE:quorva>"

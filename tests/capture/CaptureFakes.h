@@ -161,6 +161,7 @@ private:
 struct FakeTrackerScript {
     bool capturesKeyboard = true;
     std::vector<TimelineEvent> events;
+    std::vector<TypingToConfirm> toConfirm;
     std::vector<InputTrackingOptions> made;
     int starts = 0;
     int stops = 0;
@@ -178,6 +179,7 @@ public:
     bool capturesKeyboard() const override { return script_->capturesKeyboard; }
     // The scripted events as recorded so far (typed text as typed).
     std::vector<TimelineEvent> eventsSoFar() override { return script_->events; }
+    std::vector<TypingToConfirm> typingToConfirm() override { return script_->toConfirm; }
 
 private:
     std::shared_ptr<FakeTrackerScript> script_;

@@ -122,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
         LagCase{"ordinaryFieldHeardAfterTheKey", {{0, "Name"}, {1.2, "Email"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
         LagCase{"sameFieldReportedAgain", {{0, "Name"}, {1.2, "Name"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
         LagCase{"changeMadeByTheNextClick", {{0, "Name"}, {1.3, "Password"}}, 1.1, std::nullopt, 0, 1.25, "Name"},
+        // The page moved the focus to the password field before the key, and
+        // the next click, 0.1 s later, into another field: the password
+        // field is heard only after that click, the click's own field after
+        // it. The change the click made is the last one in its wait.
+        LagCase{"passwordFieldHeardJustAfterTheNextClick", {{0, "Name"}, {1.22, "Password"}, {1.35, "City"}}, 1.1,
+                std::nullopt, 0, 1.2, std::nullopt},
+        LagCase{"ordinaryFieldHeardJustAfterTheNextClick", {{0, "Name"}, {1.22, "Email"}, {1.35, "City"}}, 1.1,
+                std::nullopt, 0, 1.2, "Name"},
+        LagCase{"nextClickMadeTwoChangesToItsField", {{0, "Name"}, {1.22, "Password"}, {1.35, "Password"}}, 1.1,
+                std::nullopt, 0, 1.2, "Name"},
         LagCase{"changePastTheLag", {{0, "Name"}, {2.5, "Password"}}, 1.1, std::nullopt, 0, 1e9, "Name"},
         LagCase{"twoLateChangesAfterAClick", {{0, "Name"}, {1.2, "Email"}, {1.3, "Password"}}, 1.1, Cause::click, 1.0, 1e9, std::nullopt}),
     [](const ::testing::TestParamInfo<LagCase>& info) { return info.param.name; });

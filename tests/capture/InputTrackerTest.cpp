@@ -852,6 +852,7 @@ TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
     ASSERT_EQ(events.size(), 3u);
     ASSERT_TRUE(events[0].element && events[0].element->privateFields);
     EXPECT_EQ(events[2].key->text, "•");
+    EXPECT_TRUE(tracker->typingToConfirm().empty()) << "a sign-in form in sight hides the key whatever the screen shows";
 
 }
 
@@ -868,6 +869,61 @@ TEST_F(InputTrackerTest, WithoutAccessibilityEveryTypedKeyIsABullet)
     EXPECT_EQ(events[0].key->text, "••");
     EXPECT_EQ(events[0].elementSource, "none");
     EXPECT_EQ(events[1].key->text, "Enter");
+    // What the screen echoed of them may still be kept (see ScreenEcho).
+    const auto runs = blind->typingToConfirm();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].events, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"xy"}));
+    EXPECT_NEAR(runs[0].nextInputTime, 2.1, 1e-9);
+}
+
+// Keys that went to a window of another process than the focused field's
+// (a terminal that tells nothing over the accessibility bus) are offered,
+// run by run, for the check against the recorded screen, by their place in
+// the stopped events; keys another client's grab took are not (what it
+// shows is not theirs).
+TEST_F(InputTrackerTest, KeysWhoseFieldIsNotKnownAreOfferedRunByRunForTheScreenCheck)
+{
+    element("AXButton", {100, 100, 80, 30}, 7, "app.quorva", {{"AXTitle", "Stop"}});
+    auto city = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "City"}});
+    city->pid = 42;
+    accessibility->focused = city;
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 0.5, 120, 110)); // this application's own button: dropped
+    tracker->handle(mouse(Type::mouseUp, 0.55, 120, 110));
+    auto intoTerminal = [](double t, std::string text, std::int64_t code = 0) {
+        RawInputEvent key = typed(t, std::move(text), code);
+        key.focusReported = true;
+        key.focusProcessID = 77;
+        return key;
+    };
+    tracker->handle(intoTerminal(1.0, "echo "));
+    tracker->handle(intoTerminal(1.1, "before"));
+    tracker->handle(intoTerminal(1.2, "", 36)); // Enter
+    tracker->handle(intoTerminal(2.0, "hunter2"));
+    RawInputEvent grabbed = intoTerminal(2.1, "x");
+    grabbed.keyboardGrabbed = true;
+    tracker->handle(grabbed);
+    tracker->handle(intoTerminal(2.2, "yz"));
+    tracker->handle(intoTerminal(3.0, "", 36));
+    const auto events = tracker->stop();
+
+    ASSERT_EQ(events.size(), 7u);
+    for (const std::size_t k : {0, 1, 3, 4, 5})
+        EXPECT_EQ(events[k].key->text.find_first_not_of("•"), std::string::npos) << "key " << k << " is in clear";
+    const auto runs = tracker->typingToConfirm();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].events, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"echo ", "before"}));
+    EXPECT_NEAR(runs[0].firstKeyTime, 1.0, 1e-9);
+    EXPECT_NEAR(runs[0].lastKeyTime, 1.1, 1e-9);
+    EXPECT_NEAR(runs[0].nextInputTime, 1.2, 1e-9);
+    EXPECT_EQ(runs[1].events, (std::vector<std::size_t>{3}));
+    EXPECT_EQ(runs[1].texts, (std::vector<std::string>{"hunter2"}));
+    EXPECT_NEAR(runs[1].nextInputTime, 2.1, 1e-9) << "the grabbed key ends the run";
+    EXPECT_EQ(runs[2].events, (std::vector<std::size_t>{5}));
+    EXPECT_EQ(runs[2].texts, (std::vector<std::string>{"yz"}));
+    EXPECT_NEAR(runs[2].nextInputTime, 3.0, 1e-9);
 }
 
 // The source reads the session's focus with each key: a key goes to the
@@ -940,6 +996,44 @@ TEST_F(InputTrackerTest, FocusChangeHeardAfterTheKeyHidesIt)
     EXPECT_EQ(tracker->keysWithUnknownFocus(), 1);
 }
 
+// The page moves the focus to its password field by itself (no click), the
+// password is typed, and the next field is clicked 0.1 s later: the
+// look-up thread hears the password field only after that click. The
+// password keys are bullets; the next field's keys, once its focus is
+// heard, are kept as typed in it.
+TEST_F(InputTrackerTest, PasswordFocusedWithoutAClickThenTheNextFieldClickedAtOnce)
+{
+    auto name = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Name"}});
+    auto password = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXSubrole", "AXSecureTextField"}});
+    auto city = makeElement("AXTextField", ScreenRect{10, 70, 200, 20}, {{"AXTitle", "City"}});
+    accessibility->hits = {{ScreenRect{10, 70, 200, 20}, city}};
+    accessibility->focused = name;
+    auto tracker = makeTracker();
+    tracker->handle(typed(0.3, "Ada"));
+    tracker->handle(typed(1.6, "hunter2")); // the page focused the password field at 1.5
+    accessibility->moveFocus(password, kStart + 1.72);
+    accessibility->moveFocus(city, kStart + 1.85);
+    tracker->handle(mouse(Type::mouseDown, 1.7, 20, 75));
+    tracker->handle(mouse(Type::mouseUp, 1.75, 20, 75));
+    tracker->handle(typed(2.0, "Oslo"));
+    tracker->handle(typed(2.4, "", 36)); // Enter
+    const auto events = tracker->stop();
+
+    std::vector<TimelineEvent> keys;
+    for (const auto& e : events)
+        if (e.kind == Kind::key)
+            keys.push_back(e);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].key->text, "Ada");
+    EXPECT_EQ(keys[1].key->text, "•••••••") << "the password went to the field heard of after the click";
+    EXPECT_EQ(keys[2].key->text, "Oslo");
+    ASSERT_TRUE(keys[2].element);
+    EXPECT_EQ(keys[2].element->title, "City");
+    for (const auto& e : events)
+        if (e.kind == Kind::key)
+            EXPECT_EQ(e.key->text.find("hunter"), std::string::npos);
+}
+
 // A terminal shows what it echoes: a command typed at its prompt is kept, a
 // password typed at a prompt that does not echo becomes bullets.
 TEST_F(InputTrackerTest, TerminalTypingIsKeptOnlyWhereTheTerminalEchoedIt)
@@ -962,6 +1056,12 @@ TEST_F(InputTrackerTest, TerminalTypingIsKeptOnlyWhereTheTerminalEchoedIt)
         if (e.kind == Kind::key && e.key->kind == KeyInfo::Kind::text)
             texts.push_back(e.key->text);
     EXPECT_EQ(texts, (std::vector<std::string>{"echo before", "read -rs secret", "•••••••", "echo after"}));
+    // The terminal's text may have been read before it drew the keys: the
+    // recorded screen decides last (see ScreenEcho).
+    const auto runs = tracker->typingToConfirm();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].events, (std::vector<std::size_t>{4}));
+    EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"hunter2"}));
 }
 
 // A text area that is not a terminal keeps its typing without any echo check.

@@ -44,6 +44,8 @@ struct Session {
     // Saves of the recording in progress: the first frame at once, then
     // (in these tests) only when a test asks.
     double progressInterval = 3600;
+    std::function<std::optional<std::vector<std::string>>(const fs::path&, const std::optional<fs::path>&)>
+        readFrameText;
 
     Session()
     {
@@ -67,6 +69,7 @@ struct Session {
         services.clock = &clock;
         services.ownProcessID = kOwnPid;
         services.progressInterval = progressInterval;
+        services.readFrameText = readFrameText;
         services.freeSpace = [](const fs::path&) { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
         return std::make_unique<RecordingController>(store, services);
     }
@@ -429,6 +432,85 @@ TEST(RecordingController, FramesCapturedBeforeTheDisplayWentAwayAreKept)
     const Uuid id = controller->stop();
     EXPECT_TRUE(test::isLoadable(s.folderOf(id)));
     EXPECT_EQ(test::readManifestOf(s.folderOf(id)).frames.size(), 2u);
+}
+
+} // namespace
+} // namespace quorva
+
+namespace quorva {
+namespace {
+
+TimelineEvent typedKeyAt(double time, const std::string& text)
+{
+    TimelineEvent key;
+    key.kind = TimelineEvent::Kind::key;
+    key.time = time;
+    key.key = KeyInfo{};
+    key.key->kind = text == "Enter" ? KeyInfo::Kind::special : KeyInfo::Kind::text;
+    key.key->text = text;
+    return key;
+}
+
+// Keys whose field was not known reach events.json as typed only where the
+// recorded screen shows them echoed: a command at a terminal's prompt, not
+// the password typed at a prompt that does not echo. The frames are read
+// from the recording folder, and before events.json is written.
+TEST(RecordingController, TypingWhoseFieldWasNotKnownIsKeptOnlyWhereTheScreenEchoedIt)
+{
+    for (const bool withReader : {true, false}) {
+        SCOPED_TRACE(withReader ? "with a text reader" : "without one");
+        Session s;
+        s.tracker->events = {typedKeyAt(0.5, "•••"), typedKeyAt(0.55, "••••"), typedKeyAt(0.7, "Enter"),
+                             typedKeyAt(1.2, "•••••••"), typedKeyAt(1.4, "Enter")};
+        s.tracker->toConfirm = {TypingToConfirm{{0, 1}, {"ls ", "-la"}, 0.5, 0.55, 0.7},
+                                TypingToConfirm{{3}, {"hunter2"}, 1.2, 1.2, 1.4}};
+        std::vector<std::string> read;
+        const std::map<std::string, std::vector<std::string>> screens{
+            {"000000.jpg", {"$"}}, {"000001.jpg", {"$ ls -la", "notes.txt", "$"}},
+            {"000002.jpg", {"$ ls -la", "notes.txt", "$ read -rs pw", ""}}};
+        fs::path folder;
+        if (withReader)
+            s.readFrameText = [&](const fs::path& frame,
+                                  const std::optional<fs::path>& compared) -> std::optional<std::vector<std::string>> {
+                read.push_back(frame.filename().string() + "/" + (compared ? compared->filename().string() : "-"));
+                // Only the saves of the recording in progress are there yet,
+                // every typed character in them a bullet.
+                EXPECT_FALSE(fs::exists(frame.parent_path().parent_path() / "manifest.json"))
+                    << "the recording's files were written before the check";
+                const fs::path saved = frame.parent_path().parent_path() / "events.json";
+                if (fs::exists(saved))
+                    EXPECT_EQ(readFile(saved).find("la"), std::string::npos);
+                folder = frame.parent_path().parent_path();
+                return screens.at(frame.filename().string());
+            };
+        auto controller = s.make();
+        controller->start(false, RecordTarget::display(1));
+        // Each frame once the one before is written (a frame that comes
+        // while the writer is busy takes the place of the one waiting).
+        const std::vector<std::pair<int, double>> shots{{30, 1000.25}, {90, 1001.0}, {150, 1001.6}};
+        for (std::size_t n = 0; n < shots.size(); ++n) {
+            s.screen->stream->deliver(solidImage(320, 180, shots[n].first), shots[n].second);
+            const fs::path written = s.folderOf(controller->sessionID()) / FrameRecord::fileName(std::int64_t(n));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!fs::exists(written) && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(fs::exists(written)) << written;
+        }
+        s.clock.set(1002.0);
+        const Uuid id = controller->stop();
+
+        const auto events = sharedJSONDecoder().read<std::vector<TimelineEvent>>(s.folderOf(id) / "events.json");
+        ASSERT_EQ(events.size(), 5u);
+        EXPECT_EQ(events[0].key->text, withReader ? "ls " : "•••");
+        EXPECT_EQ(events[1].key->text, withReader ? "-la" : "••••");
+        EXPECT_EQ(events[3].key->text, "•••••••");
+        EXPECT_EQ(readFile(s.folderOf(id) / "events.json").find("hunter"), std::string::npos);
+        if (withReader) {
+            EXPECT_EQ(folder, s.folderOf(id));
+            EXPECT_EQ(read, (std::vector<std::string>{"000002.jpg/000000.jpg", "000000.jpg/000002.jpg",
+                                                      "000002.jpg/000001.jpg"}));
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "capture/RecordingController.h"
 #include "capture/SessionMerger.h"
 #include "document/StepRenderCache.h"
+#include "generation/TextRecognizer.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
 #include "platform/HotKeyRegistrar.h"
@@ -17,6 +18,7 @@
 #include "platform/X11RecordPickerSource.h"
 #include "platform/X11ScreenSource.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <unistd.h>
@@ -24,6 +26,63 @@
 namespace quorva {
 
 namespace {
+
+// The text lines of a recorded frame, read on the calling thread with its
+// own recogniser, within the box where it differs from `compared`
+// (JPEG noise aside): what changed between the two is read, not the whole
+// screen. None when a frame or the engine cannot be loaded.
+std::optional<std::vector<std::string>> readFrameLines(const std::filesystem::path& frame,
+                                                       const std::optional<std::filesystem::path>& compared)
+{
+    TextRecognizer* recognizer = TextRecognizer::forThisThread();
+    QImage picture(QString::fromStdString(frame.string()));
+    if (!recognizer || picture.isNull())
+        return std::nullopt;
+    if (compared) {
+        QImage other(QString::fromStdString(compared->string()));
+        if (other.isNull())
+            return std::nullopt;
+        if (other.size() == picture.size()) {
+            picture = picture.convertToFormat(QImage::Format_RGB32);
+            other = other.convertToFormat(QImage::Format_RGB32);
+            constexpr int kNoise = 48; // per channel: JPEG's own wobble stays below
+            constexpr int kMargin = 16; // pixels kept round the box, so its lines are whole
+            int first = -1;
+            int last = -1;
+            int left = picture.width();
+            int right = -1;
+            for (int y = 0; y < picture.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(other.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    if (std::abs(qRed(a[x]) - qRed(b[x])) > kNoise || std::abs(qGreen(a[x]) - qGreen(b[x])) > kNoise
+                        || std::abs(qBlue(a[x]) - qBlue(b[x])) > kNoise) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            if (first < 0)
+                return std::vector<std::string>{}; // nothing changed: nothing shows anew
+            // The box of what changed, on the window's own background.
+            const QRect changed = QRect(QPoint(left, first), QPoint(right, last))
+                                      .adjusted(-kMargin, -kMargin, kMargin, kMargin)
+                                      .intersected(picture.rect());
+            picture = picture.copy(changed);
+        }
+    }
+    const auto lines = recognizer->recognizeFoundLines(picture);
+    if (!lines)
+        return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(lines->size());
+    for (const auto& line : *lines)
+        out.push_back(line.text);
+    return out;
+}
 
 const Logger& log()
 {
@@ -61,6 +120,7 @@ public:
         services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
         services.makeAudioSource = [] { return std::make_unique<PulseAudioSource>(); };
         services.accessibilityTrusted = atspiTrustCheck();
+        services.readFrameText = readFrameLines;
         services.ownProcessID = ::getpid();
         return std::make_unique<ControllerSession>(store_, std::move(services));
     }

@@ -347,11 +347,12 @@ protected:
     // Everything the application writes stays in its home: its data, settings,
     // cache and temporary files, and its log (standard error, debug messages
     // too), so all of it can be searched afterwards.
-    void startQuorvaInItsHome()
+    // `more` is added to its environment.
+    void startQuorvaInItsHome(const QProcessEnvironment& more = {})
     {
         QDir(home_.path()).mkpath("quorva/cache");
         QDir(home_.path()).mkpath("quorva/tmp");
-        QProcessEnvironment extra;
+        QProcessEnvironment extra = more;
         extra.insert("XDG_CACHE_HOME", home_.path() + "/quorva/cache");
         extra.insert("TMPDIR", home_.path() + "/quorva/tmp");
         extra.insert("QUORVA_LOG_DEBUG", "1");

@@ -3,7 +3,8 @@
 // file the application wrote, its settings, data and cache, and its log
 // searched for the password, and the ordinary typing around it found in the
 // recording and its guide. A VTE terminal and xterm (which tells nothing over
-// the accessibility bus) with a prompt that does not echo (`read -rs`)
+// the accessibility bus: its keys are checked against the recorded screen)
+// with a prompt that does not echo (`read -rs`)
 // between ordinary commands, a two-page sign-in in Chromium whose password
 // field takes the focus only once the second page shows, a passphrase typed
 // while another client holds the keyboard, and a recording whose
@@ -11,6 +12,7 @@
 
 #include "LocalPageServer.h"
 #include "RoadSession.h"
+#include "ScreenText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -173,15 +175,16 @@ TEST_F(TwoPageSignInRoad, PasswordFocusedByTheNextPageIsNowhere)
 }
 
 // xterm tells nothing over the accessibility bus: nothing tells the recorder
-// where its keys went nor what it echoed, so every character typed into it is
-// a bullet, the commands with the password.
+// where its keys went nor what it echoed. Each run of keys typed into it is
+// kept only where the recorded screen showed it: the commands are kept, the
+// password typed at the prompt that does not echo is bullets.
 class XtermPromptRoad : public TerminalPromptRoad {
 protected:
     std::string caseName() const override { return "XtermPrompt"; }
     std::vector<const char*> programs() const override { return {"xterm", "bash"}; }
 };
 
-TEST_F(XtermPromptRoad, EveryTypedKeyIsHiddenAndThePasswordNowhere)
+TEST_F(XtermPromptRoad, CommandsTheScreenShowedAreKeptAndThePasswordNowhere)
 {
     const std::string secret = "Kv#8!pQ&3";
     const QString proof = home_.path() + "/length";
@@ -205,13 +208,90 @@ TEST_F(XtermPromptRoad, EveryTypedKeyIsHiddenAndThePasswordNowhere)
     ASSERT_TRUE(length.open(QIODevice::ReadOnly));
     EXPECT_EQ(length.readAll().trimmed(), QByteArray::number(int(secret.size()))) << "the prompt did not get the password";
 
-    // Every character typed is in the recording, each one a bullet.
-    std::size_t characters = 0;
-    for (const QString& text : lines)
-        characters += std::size_t(text.size());
+    // The commands xterm showed are kept as typed, in the recording and in
+    // its guide; the password it never showed is bullets.
     const std::string typed = typedInRecording();
-    EXPECT_EQ(bulletsIn(typed), characters) << typed;
-    EXPECT_EQ(typed.size(), characters * std::string("•").size()) << "a character typed into xterm is in clear: " << typed;
+    for (const char* command : {"echo before", "read -rs secret", "echo after"})
+        EXPECT_NE(typed.find(command), std::string::npos) << command << " is not in " << typed;
+    EXPECT_GE(bulletsIn(typed), secret.size()) << typed;
+    const auto titles = stepsOf(guide, "title");
+    for (const char* command : {"echo before", "read -rs secret", "echo after"})
+        EXPECT_TRUE(std::any_of(titles.begin(), titles.end(),
+                                [&](const std::string& title) { return title.find(command) != std::string::npos; }))
+            << "no step types “" << command << "”: " << guide.dump(2);
+    expectSecretNowhere(secret);
+}
+
+// The accessibility bus switched off before the application starts: the
+// application is given the address of a bus that is not there, so nothing
+// in it reaches one, and nothing it shows is described on a bus. The person
+// finds what to press by its text on the screen, records the entire screen
+// and types into xterm: the commands the screen showed are kept, the
+// password typed at the prompt that does not echo is nowhere.
+class SwitchedOffBusRoad : public TerminalPromptRoad {
+protected:
+    std::string caseName() const override { return "SwitchedOffBus"; }
+    std::vector<const char*> programs() const override { return {"xterm", "bash"}; }
+
+    // A click on `text` once the screen shows it.
+    void clickText(const std::string& text)
+    {
+        std::optional<ScreenBox> box;
+        ASSERT_TRUE(waitFor([&] { return (box = textOnScreen(text)).has_value(); }, 60000))
+            << "the screen never showed “" << text << "”";
+        ASSERT_TRUE(clickAt(*box, "1", 110));
+    }
+
+    // The recording shortcut, "Record now" in the question about the
+    // missing models, and the entire screen's card in the record picker.
+    void startRecordingBySight()
+    {
+        ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
+        ASSERT_NO_FATAL_FAILURE(clickText("Record now"));
+        std::optional<ScreenBox> card;
+        ASSERT_TRUE(waitFor([&] { return (card = textOnScreen("Every app and window")).has_value(); }, 60000))
+            << "the record picker did not show the entire screen's card";
+        screenshot("2-record-picker");
+        ASSERT_TRUE(clickAt(*card, "1", 110));
+        ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
+        ASSERT_TRUE(waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 60000))
+            << "the library window stayed on screen while recording";
+        pause(1000); // a person sees the recording has started
+    }
+};
+
+TEST_F(SwitchedOffBusRoad, CommandsTheScreenShowedAreKeptAndThePasswordNowhere)
+{
+    const std::string secret = "Kv#8!pQ&3";
+    const QString proof = home_.path() + "/length";
+    QProcessEnvironment off;
+    off.insert("AT_SPI_BUS_ADDRESS", "unix:path=" + home_.path() + "/no-accessibility-bus");
+    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome(off));
+    const QString terminal = openTerminal("xterm", {"-T", "Silent prompt", "-e", "bash", "--norc", "--noprofile"});
+    ASSERT_FALSE(terminal.isEmpty()) << "xterm showed no window, or its shell did not answer";
+
+    ASSERT_NO_FATAL_FAILURE(startRecordingBySight());
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    const std::vector<QString> lines{"echo before", "read -rs secret", QString::fromStdString(secret),
+                                     "echo ${#secret} > " + proof, "echo after"};
+    for (const QString& text : lines)
+        ASSERT_NO_FATAL_FAILURE(line(text));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the shell did not run the commands";
+    screenshot("3-commands-typed");
+    ASSERT_NO_FATAL_FAILURE(stopRecording("4-no-menu"));
+    nlohmann::json guide;
+    ASSERT_NO_FATAL_FAILURE(waitForGuide("5-guide", &guide));
+
+    QFile length(proof);
+    ASSERT_TRUE(length.open(QIODevice::ReadOnly));
+    EXPECT_EQ(length.readAll().trimmed(), QByteArray::number(int(secret.size()))) << "the prompt did not get the password";
+    const auto manifest = nlohmann::json::parse(readText(recording_ / "manifest.json"));
+    EXPECT_EQ(manifest.at("capabilities").value("accessibility", true), false) << "the application reached a bus";
+
+    const std::string typed = typedInRecording();
+    for (const char* command : {"echo before", "read -rs secret", "echo after"})
+        EXPECT_NE(typed.find(command), std::string::npos) << command << " is not in " << typed;
+    EXPECT_GE(bulletsIn(typed), secret.size()) << typed;
     expectSecretNowhere(secret);
 }
 
