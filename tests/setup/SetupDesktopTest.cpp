@@ -19,6 +19,7 @@
 #include "LocalServer.h"
 #include "setup/ShortcutSheet.h"
 #include "support/TempDir.h"
+#include "support/Xdotool.h"
 
 #include "SetupTestApp.h"
 
@@ -78,7 +79,7 @@ bool waitFor(Check check, int ms = 60000)
 
 void xdotool(const QStringList& arguments)
 {
-    QProcess::execute("xdotool", arguments);
+    ASSERT_TRUE(runXdotoolServingEvents(arguments)) << arguments.join(' ').toStdString();
     pump(150);
 }
 
