@@ -12,6 +12,7 @@
 #include "platform/X11ScreenSource.h"
 #include "platform/X11TestWindow.h"
 #include "support/TempDir.h"
+#include "support/Xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST(DesktopRecordingRoad, StartsAndStopsOnAWorkerWithTheRealRuntime)
     ASSERT_EQ(state.phase().kind, RecordingPhase::Kind::recording);
     X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32012, "QuorvaWorkerRoadPaint");
     for (int click = 0; click < 4; ++click) {
-        QProcess::execute("xdotool", {"mousemove", "200", "200", "click", "1"});
+        ASSERT_TRUE(runXdotoolServingEvents({"mousemove", "200", "200", "click", "1"}));
         window.setColour(click % 2 ? 0xD02020 : 0x20A040);
         waitFor([] { return false; }, 400);
     }
@@ -250,11 +251,11 @@ TEST(DesktopRecordingRoad, AnAccessibilityBusThatStopsAnsweringDoesNotHoldUpTheS
     ASSERT_TRUE(waitFor([&] { return state.phase().is(RecordingPhase::Kind::recording) || state.alert(); }, 60000));
     ASSERT_FALSE(state.alert()) << state.alert()->title << ": " << state.alert()->message;
     X11TestWindow window(60, 60, 400, 300, 0x2040D0, 32014, "QuorvaHungBusPaint");
-    QProcess::execute("xdotool", {"mousemove", "200", "200", "click", "1"});
+    ASSERT_TRUE(runXdotoolServingEvents({"mousemove", "200", "200", "click", "1"}));
     waitFor([] { return false; }, 400);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(bus.processId()), SIGSTOP), 0);
-    QProcess::execute("xdotool", {"mousemove", "220", "220", "click", "1", "type", "ab"});
+    ASSERT_TRUE(runXdotoolServingEvents({"mousemove", "220", "220", "click", "1", "type", "ab"}));
     window.setColour(0xD02020);
     waitFor([] { return false; }, 400);
     state.toggleRecording(false);

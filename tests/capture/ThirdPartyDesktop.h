@@ -12,6 +12,7 @@
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11InputSource.h"
 #include "platform/X11Windows.h"
+#include "support/Xdotool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,9 +83,10 @@ inline bool run(const QString& program, const QStringList& arguments, QString* o
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// This thread goes on handling its events while xdotool works.
 inline bool xdotool(const QStringList& arguments, QString* output = nullptr)
 {
-    return run("xdotool", arguments, output);
+    return test::runXdotoolServingEvents(arguments, output, test::XdotoolOptions{childEnvironment(), 60000});
 }
 
 // Our own Xvfb on :43 when no display is given.

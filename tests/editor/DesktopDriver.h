@@ -11,17 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Xdotool.h"
+
 #include <cstdlib>
 
 namespace quorva::test {
 
+// The test's windows go on answering while xdotool works.
 inline bool xdotool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start("xdotool", arguments);
-    if (!process.waitForFinished(10000))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runXdotoolServingEvents(arguments);
 }
 
 template <typename Condition>

@@ -214,18 +214,24 @@ TEST_F(EditorDesktop, AddStepMenuRowsAreTakenWithTheKeyboard)
     auto* add = view->body()->findChild<QPushButton*>("addStepButton");
     ASSERT_TRUE(add);
 
-    // The menu and the dialog it opens run their own loops: keys and checks come from timers.
+    // The menu and the dialog it opens may run loops of their own: keys and
+    // checks come from a timer. The keys go once the menu is up, not before.
     QString opened;
+    bool keysSent = false;
     QTimer watch;
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = view->body()->findChild<QMenu*>("addStepMenu");
+        if (!keysSent && menu && menu->isVisible() && QApplication::activePopupWidget() == menu) {
+            keysSent = true;
+            QProcess::startDetached("xdotool", {"key", "Down", "Return"});
+        }
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
             opened = dialog->windowTitle();
             dialog->reject();
         }
     });
     watch.start();
-    QTimer::singleShot(700, [] { QProcess::startDetached("xdotool", {"key", "Down", "Return"}); });
     click(add);
     EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 60000)) << "Return on a row took nothing";
     EXPECT_EQ(opened.toStdString(), "Add from recorded frames");

@@ -17,6 +17,7 @@
 #include "library/HomeView.h"
 #include "model/FolderStore.h"
 #include "support/TempDir.h"
+#include "support/Xdotool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,7 +61,7 @@ void settle(int milliseconds = 250)
 // Runs xdotool with these arguments and lets the events arrive.
 void xdo(const QStringList& arguments)
 {
-    QProcess::execute("xdotool", arguments);
+    ASSERT_TRUE(runXdotoolServingEvents(arguments)) << arguments.join(' ').toStdString();
     settle();
 }
 

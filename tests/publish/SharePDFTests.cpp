@@ -6,6 +6,7 @@
 #include "model/UserDefaults.h"
 #include "publish/ShareGuidePDF.h"
 #include "publish/SharePDFWindow.h"
+#include "support/Xdotool.h"
 #include "document/GuideDocument.h"
 
 #include <gtest/gtest.h>
@@ -265,10 +266,8 @@ TEST_F(SharePDFWindowDesktop, CancelClickedWhileDrawingLeavesNoPDF)
     QCoreApplication::processEvents();
     window->grab().save(screenshotPath("share-pdf-window.png"));
     const QPoint centre = cancel->mapToGlobal(cancel->rect().center());
-    QProcess xdotool;
-    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()),
-                              "click", "1"});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_TRUE(runXdotoolServingEvents(
+        {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
     ASSERT_TRUE(waitForCondition([&] { return window.isNull(); })) << "Cancel closes the window";
     std::thread worker(job);
     worker.join();

@@ -21,6 +21,7 @@
 #include "LocalServer.h"
 #include "setup/ShortcutSheet.h"
 #include "support/TempDir.h"
+#include "support/Xdotool.h"
 
 #include "SetupTestApp.h"
 
@@ -80,7 +81,7 @@ bool waitFor(Check check, int ms = 60000)
 
 void xdotool(const QStringList& arguments)
 {
-    QProcess::execute("xdotool", arguments);
+    ASSERT_TRUE(runXdotoolServingEvents(arguments)) << arguments.join(' ').toStdString();
     pump(150);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11Windows.h"
 #include "support/TempDir.h"
+#include "support/Xdotool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,6 +42,11 @@ bool waitUntil(const std::function<bool()>& done, int limitMs)
 
 QString runTool(const QString& program, const QStringList& arguments)
 {
+    if (program == "xdotool") {
+        // The test's windows go on answering while xdotool works.
+        QString output;
+        return runXdotoolServingEvents(arguments, &output) ? output.trimmed() : QString();
+    }
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(20000) || process.exitCode() != 0)

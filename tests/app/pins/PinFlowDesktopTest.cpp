@@ -19,6 +19,7 @@
 #include "platform/X11SelectionGrab.h"
 #include "platform/X11Windows.h"
 #include "support/TempDir.h"
+#include "support/Xdotool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,15 +74,16 @@ bool run(const QString& program, const QStringList& arguments, QString* output =
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool xdotool(const QStringList& arguments, QString* output = nullptr) { return run("xdotool", arguments, output); }
+// The test's windows go on answering while xdotool works.
+bool xdotool(const QStringList& arguments, QString* output = nullptr)
+{
+    return runXdotoolServingEvents(arguments, output);
+}
 
-// Moves the pointer and waits until it got there. xdotool's own wait never
-// ends when the pointer is there already (a repeated test), so it starts a
-// pixel away.
+// Moves the pointer and waits until it got there.
 bool movePointer(int x, int y)
 {
-    return xdotool({"mousemove", QString::number(x + 1), QString::number(y + 1)})
-           && xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
+    return xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
 }
 
 QString screenshot(const QString& name)

@@ -18,6 +18,7 @@
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11Windows.h"
 #include "support/TempDir.h"
+#include "support/Xdotool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,14 +58,14 @@ void settle(int ms)
     waitUntil([] { return false; }, ms);
 }
 
+// The test's windows go on answering while xdotool works.
 QString runXdotool(const QStringList& arguments, bool* ok = nullptr)
 {
-    QProcess process;
-    process.start("xdotool", arguments);
-    const bool finished = process.waitForFinished(20000);
+    QString output;
+    const bool done = runXdotoolServingEvents(arguments, &output);
     if (ok)
-        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        *ok = done;
+    return output.trimmed();
 }
 
 bool xdo(const QStringList& arguments)

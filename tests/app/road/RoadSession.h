@@ -9,6 +9,7 @@
 
 #include "platform/AtspiAccessibility.h"
 #include "platform/LinuxPermissions.h"
+#include "support/Xdotool.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -66,13 +67,7 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds)
 
 inline bool xdotool(const QStringList& arguments, QString* out = nullptr)
 {
-    QProcess p;
-    p.start("xdotool", arguments);
-    if (!p.waitForFinished(60000))
-        return false;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runXdotoolServingEvents(arguments, out);
 }
 
 // A click: the pointer comes to rest on the element (GTK takes a press only

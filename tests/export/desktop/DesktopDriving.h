@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Xdotool.h"
+
 #include <functional>
 
 namespace quorva::test {
@@ -47,11 +49,8 @@ inline void click(QWidget* widget)
     // Let layouts settle and reach the X server first.
     waitFor([] { return false; }, 250);
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    QProcess xdotool;
-    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()),
-                              "click", "1"});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
-    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    ASSERT_TRUE(runXdotoolServingEvents(
+        {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
     QApplication::processEvents();
 }
 

@@ -262,9 +262,6 @@ TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheR
         auto* button = sheet->findChild<QPushButton*>("mainButton");
         ASSERT_TRUE(waitFor([&] { return button->isVisible() && button->isEnabled(); }, 60000));
         EXPECT_TRUE(button->text().contains(again ? "Republish" : "Publish")) << button->text().toStdString();
-        // The pointer may still rest where the button is: move it off first,
-        // since a synchronous move to where it already is never ends.
-        QProcess::execute("xdotool", {"mousemove", "0", "0"});
         click(button);
         ASSERT_TRUE(waitFor([&] { return !sheet->isVisible(); }, 60000)) << "the sheet closes after publishing";
         ASSERT_TRUE(waitFor([&] { return !fixture.alerts.empty(); }, 60000));
@@ -308,7 +305,6 @@ TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheR
     if (!cloud->isChecked())
         click(cloud);
     ASSERT_TRUE(exporting->model().saveToCloud);
-    QProcess::execute("xdotool", {"mousemove", "0", "0"});
     click(exporting->findChild<QPushButton*>("mainButton"));
     ASSERT_TRUE(waitFor([&] { return !fixture.revealed.empty() && !exporting->isVisible(); }, 60000));
     EXPECT_TRUE(fixture.alerts.empty()) << (fixture.alerts.empty() ? "" : fixture.alerts[0].second);
