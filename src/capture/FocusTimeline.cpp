@@ -76,6 +76,12 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
     return found;
 }
 
+bool FocusTimeline::changedAfter(double time) const
+{
+    std::lock_guard lock(mutex_);
+    return !changes_.empty() && changes_.back().time > time;
+}
+
 double FocusTimeline::lastNote() const
 {
     std::lock_guard lock(mutex_);

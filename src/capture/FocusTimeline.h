@@ -70,6 +70,8 @@ public:
     std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location,
                                             double heardLate = 0.1, bool frameless = false) const;
 
+    // Whether a focus change heard after `time` has been noted.
+    bool changedAfter(double time) const;
     // The latest time anything was noted; -1 without any note.
     double lastNote() const;
 

@@ -80,6 +80,18 @@ public:
     virtual bool lastCallTimedOut() const { return false; }
     // Forgets the applications that did not answer, so that the next call asks them again.
     virtual void forgetTimeouts() {}
+    // Up to when (host uptime) every focus signal that reached this process
+    // since `since` has been told to the focus handler, and the handler is
+    // done with it: `now` when none waits and none is in hand, else the
+    // arrival of the earliest that is. None when the service cannot tell
+    // (then only the changes told so far are known to be heard). Unlike every
+    // other call, safe on any thread: a busy look-up thread is what it tells of.
+    virtual std::optional<double> focusToldUntil(double since, double now) const
+    {
+        (void)since;
+        (void)now;
+        return std::nullopt;
+    }
 };
 
 // One on-screen window as the window list reports it.

@@ -10,6 +10,7 @@
 #include <dbus/dbus.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -846,6 +847,11 @@ std::vector<FocusFollower>& focusFollowers()
     return followers;
 }
 
+// The arrival of the focus signal whose handlers run now; -1 while none
+// does. Set before its stamp is used up: a signal is always either waiting
+// or in hand until its handlers are done (see focusToldUntil).
+std::atomic<double> focusInHandSince{-1};
+
 void focusEvent(AtspiEvent* event, void*)
 {
     if (!event || !event->source || !event->type) {
@@ -853,14 +859,19 @@ void focusEvent(AtspiEvent* event, void*)
             g_boxed_free(atspi_event_get_type(), event);
         return;
     }
-    // When the signal reached this process, not when this thread got to it.
-    const auto* source = reinterpret_cast<const AtspiObject*>(event->source);
-    const double heard = focusSignalStamps().arrival(busNameOf(event->source), source->path ? source->path : "",
-                                                     hostUptimeSeconds());
     const std::string_view type(event->type);
     // Toolkits differ: a state change to focused (GTK, Qt, Chromium's pages), or the older focus event.
     const bool focused = (type.starts_with("object:state-changed:focused") && event->detail1 == 1) || type.starts_with("focus:");
     const bool activated = type.starts_with("window:activate");
+    // When the signal reached this process, not when this thread got to it.
+    // Only the signals the watch stamps take a stamp (a loss of focus has none).
+    const auto* source = reinterpret_cast<const AtspiObject*>(event->source);
+    double heard = hostUptimeSeconds();
+    if (focused || activated) {
+        focusInHandSince.store(focusSignalStamps().earliestSince(-1).value_or(heard));
+        heard = focusSignalStamps().arrival(busNameOf(event->source), source->path ? source->path : "", heard);
+        focusInHandSince.store(heard);
+    }
     auto& followers = focusFollowers();
     std::erase_if(followers, [](const FocusFollower& f) { return f.service.expired() || !f.handler; });
     // A handler may change the list: it is walked over a copy.
@@ -880,6 +891,7 @@ void focusEvent(AtspiEvent* event, void*)
             follower.handler(element, heard);
     }
     g_boxed_free(atspi_event_get_type(), event);
+    focusInHandSince.store(-1);
 }
 
 bool listenForFocus()
@@ -1001,6 +1013,19 @@ void AtspiAccessibility::followFocus(FocusHandler handler)
     if (!handler || !ensureStarted() || !listenForFocus())
         return;
     followers.push_back(FocusFollower{weak_from_this(), std::move(handler)});
+}
+
+std::optional<double> AtspiAccessibility::focusToldUntil(double since, double now) const
+{
+    FocusSignalStamps& stamps = focusSignalStamps();
+    if (!stamps.listening())
+        return std::nullopt;
+    // The waiting ones first: a signal taken in hand meanwhile shows below.
+    double until = stamps.earliestSince(since).value_or(now);
+    const double inHand = focusInHandSince.load();
+    if (inHand >= 0)
+        until = std::min(until, inHand);
+    return std::min(until, now);
 }
 
 bool AtspiAccessibility::isTrusted()

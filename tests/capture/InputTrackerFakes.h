@@ -129,7 +129,14 @@ public:
     // When set, every look-up waits here until released (an application that hangs).
     std::shared_ptr<std::atomic<bool>> hang;
 
+    // What focusToldUntil answers (since, now); unset: the service cannot tell.
+    std::function<std::optional<double>(double, double)> toldUntil;
+
     bool isTrusted() override { return trusted; }
+    std::optional<double> focusToldUntil(double since, double now) const override
+    {
+        return toldUntil ? toldUntil(since, now) : std::nullopt;
+    }
     AccessibleElementRef elementAt(double x, double y) override
     {
         ++hitTests;
