@@ -248,7 +248,10 @@ void InputTracker::lookUpRest()
             delay->store(waited);
         ResolvedElements::Rest found;
         found.window = windowIDAt ? windowIDAt(x, y) : 0;
-        found.element = inspector->elementAt(x, y);
+        // An application left alone since an earlier read timed out (the
+        // focus read after a press, on a loaded machine) is asked again: the
+        // press that follows may need this read.
+        found.element = lookUpPoint(*inspector, x, y);
         resolved->storeRest(rest, std::move(found));
     });
 }

@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kCallTimeoutMs = 250;       // every call into another application
 constexpr double kUnresponsivePause = 5.0; // an application that timed out is left alone this long
+// Every call when an application that did not answer is asked again: on a
+// loaded machine an application busy redrawing answers late, not never.
+constexpr int kPatientCallTimeoutMs = 1000;
 constexpr int kMaxDescent = 32;
 // Pauses before asking a web page again about the element at a point (see elementAt).
 constexpr int kPageRecheckPausesMs[] = {25, 50};
@@ -833,6 +836,30 @@ std::map<std::string, double>& unresponsiveUntil()
 
 int timeoutCount = 0; // time-outs noted so far, on the accessibility thread only
 int timeoutsBeforeCall = 0;
+// The last point look-up passed over the application under the point, left
+// alone since an earlier call timed out: it did not answer either.
+bool skippedUnresponsive = false;
+bool patientNextLookup = false; // the next point look-up asks again after time-outs were forgotten
+
+// The call time-out of one point look-up, set back when it ends.
+class LookupPatience {
+public:
+    LookupPatience() : patient_(std::exchange(patientNextLookup, false))
+    {
+        if (patient_)
+            atspi_set_timeout(kPatientCallTimeoutMs, kPatientCallTimeoutMs);
+    }
+    ~LookupPatience()
+    {
+        if (patient_)
+            atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    }
+    LookupPatience(const LookupPatience&) = delete;
+    LookupPatience& operator=(const LookupPatience&) = delete;
+
+private:
+    bool patient_;
+};
 
 // The focus followers of the process. The event listener is registered once
 // and stays: registering asks the bus, and a bus flooded with events answers
@@ -934,12 +961,13 @@ void AtspiAccessibility::noteTimeout(const std::string& busName)
 
 bool AtspiAccessibility::lastCallTimedOut() const
 {
-    return timeoutCount != timeoutsBeforeCall;
+    return timeoutCount != timeoutsBeforeCall || skippedUnresponsive;
 }
 
 void AtspiAccessibility::forgetTimeouts()
 {
     unresponsiveUntil().clear();
+    patientNextLookup = true;
 }
 
 bool AtspiAccessibility::ensureStarted()
@@ -1066,8 +1094,10 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
 AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
 {
     timeoutsBeforeCall = timeoutCount;
+    skippedUnresponsive = false;
     if (!ensureStarted())
         return nullptr;
+    const LookupPatience patience;
     const auto hit = windows_ ? windows_->windowAt(x, y) : std::nullopt;
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
@@ -1093,12 +1123,16 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         if (!appObject)
             continue;
         auto app = makeElement(this, appObject);
-        if (isUnresponsive(busNameOf(appObject)))
-            continue;
         if (owner) {
             const auto pid = app->processID();
             if (!pid || !owner->matches(*pid))
                 continue;
+        }
+        // The application under the point (or, without a window there, any
+        // one), left alone since a call timed out, did not answer this look-up.
+        if (isUnresponsive(busNameOf(appObject))) {
+            skippedUnresponsive = true;
+            continue;
         }
         // GTK 4 answers every position relative to the window's own corner
         // (it does not know where the window is), whatever coordinate type

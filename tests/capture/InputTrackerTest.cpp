@@ -914,6 +914,41 @@ TEST_F(InputTrackerTest, KeysKeepTheirFieldWhenNoFocusSignalWasLeftWaiting)
     }
 }
 
+// An application left alone after one of its reads timed out (the focus
+// read after a press, on a loaded machine) is asked again, patiently, by the
+// read under the resting pointer: the press that follows, whose own look-up
+// finds nothing (the window it closed), takes that read.
+TEST_F(InputTrackerTest, RestReadAsksAnApplicationLeftAloneAfterATimeOutAgain)
+{
+    element("AXButton", {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "OK"}});
+    accessibility->leftAlone = true;
+    int windowCalls = 0;
+    InputTracker::Dependencies deps;
+    deps.accessibility = accessibility;
+    deps.windowList = windows;
+    deps.clock = &clock;
+    deps.ownProcessID = 7;
+    // Asked first by the rest's look-up, then by the press's: the dialog is gone then.
+    deps.windowIDAt = [&](double, double) -> std::uint32_t {
+        if (++windowCalls > 1)
+            accessibility->hits.clear();
+        return 5;
+    };
+    InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+    clock.value = kStart + 1.4;
+    tracker.checkHover(); // the rest's look-up, and its hover
+    tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+    tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
+    const auto events = tracker.stop();
+    const auto down = std::find_if(events.begin(), events.end(), [](const TimelineEvent& e) { return e.kind == Kind::down; });
+    ASSERT_NE(down, events.end());
+    ASSERT_TRUE(down->element) << "source " << down->elementSource.value_or("?");
+    EXPECT_EQ(down->element->title, "OK");
+    EXPECT_EQ(down->elementSource, "rest");
+    EXPECT_GE(accessibility->timeoutsForgotten.load(), 1);
+}
+
 // A terminal shows what it echoes: a command typed at its prompt is kept, a
 // password typed at a prompt that does not echo becomes bullets.
 TEST_F(InputTrackerTest, TerminalTypingIsKeptOnlyWhereTheTerminalEchoedIt)
