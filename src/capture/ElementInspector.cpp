@@ -427,6 +427,18 @@ std::vector<PrivateField> ElementInspector::privateFields(const AccessibleElemen
     return fields;
 }
 
+std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead)
+{
+    auto description = inspector.elementAt(x, y);
+    if (!description && inspector.lastLookupTimedOut()) {
+        inspector.forgetTimeouts();
+        description = inspector.elementAt(x, y);
+    }
+    if (couldNotRead)
+        *couldNotRead = !description && inspector.lastLookupTimedOut();
+    return description;
+}
+
 void resolveElement(double x, double y, bool focused, ElementInspector& inspector,
                     const std::optional<UIElementInfo>& fallback, ResolvedElements& resolved, std::size_t index)
 {
@@ -435,12 +447,9 @@ void resolveElement(double x, double y, bool focused, ElementInspector& inspecto
     if (focused) {
         description = inspector.focusedElement();
     } else {
-        description = inspector.elementAt(x, y);
-        if (!description && inspector.lastLookupTimedOut()) {
-            inspector.forgetTimeouts();
-            description = inspector.elementAt(x, y);
-        }
-        if (!description && inspector.lastLookupTimedOut()) {
+        bool couldNotRead = false;
+        description = lookUpPoint(inspector, x, y, &couldNotRead);
+        if (couldNotRead) {
             source = "could not read";
         } else if (!description && fallback) {
             description = fallback;

@@ -30,8 +30,9 @@ public:
 
     bool isTrusted();
     std::optional<UIElementInfo> elementAt(double x, double y);
-    // Whether an application did not answer in time during the last look-up;
-    // forgetting lets the next look-up ask it again.
+    // Whether an application did not answer in time during the last look-up
+    // (or was passed over since it did not earlier); forgetting lets the next
+    // look-up ask it again, more patiently.
     bool lastLookupTimedOut() const { return service_ && service_->lastCallTimedOut(); }
     void forgetTimeouts()
     {
@@ -82,6 +83,12 @@ std::optional<std::string> cleanedText(const std::optional<std::string>& text);
 
 // The host of an address, without a leading "www." label; none without a host.
 std::optional<std::string> websiteOfAddress(const std::string& address);
+
+// The element at (x, y). An application that did not answer in time (during
+// this look-up, or during an earlier call, which left it alone since) is
+// asked once more, with more patience: a loaded machine answers late.
+// `couldNotRead` (may be null) tells when it did not answer then either.
+std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead = nullptr);
 
 // The queued look-up of one event: the focused element, or the element at
 // (x, y) with `fallback` when that finds nothing; stored under `index` with

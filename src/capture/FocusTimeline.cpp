@@ -86,6 +86,12 @@ std::optional<UIElementInfo> FocusTimeline::focusedByPress(double pressTime, dou
     return first->element;
 }
 
+bool FocusTimeline::changedAfter(double time) const
+{
+    std::lock_guard lock(mutex_);
+    return !changes_.empty() && changes_.back().time > time;
+}
+
 double FocusTimeline::lastNote() const
 {
     std::lock_guard lock(mutex_);

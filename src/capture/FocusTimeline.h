@@ -79,6 +79,8 @@ public:
     // None when the focus did not move while the button was held.
     std::optional<UIElementInfo> focusedByPress(double pressTime, double releaseTime) const;
 
+    // Whether a focus change heard after `time` has been noted.
+    bool changedAfter(double time) const;
     // The latest time anything was noted; -1 without any note.
     double lastNote() const;
 

@@ -248,7 +248,10 @@ void InputTracker::lookUpRest()
             delay->store(waited);
         ResolvedElements::Rest found;
         found.window = windowIDAt ? windowIDAt(x, y) : 0;
-        found.element = inspector->elementAt(x, y);
+        // An application left alone since an earlier read timed out (the
+        // focus read after a press, on a loaded machine) is asked again: the
+        // press that follows may need this read.
+        found.element = lookUpPoint(*inspector, x, y);
         resolved->storeRest(rest, std::move(found));
     });
 }
@@ -303,7 +306,10 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         resolved->storeReadTime(index, clock->now() - start);
         if (rest)
             takeRestElement(*resolved, index, *rest, window);
-        if (press && knowable->load() == 1) {
+        // A focus change heard since the press already tells where typing
+        // went (a read after it would be passed over): on a busy thread the
+        // read only holds up the look-ups behind it.
+        if (press && knowable->load() == 1 && !focus->changedAfter(time)) {
             // Read once the toolkit has handled the press, not before.
             const double wait = start + time + kFocusSettle - clock->now();
             if (wait > 0 && clock == &UptimeClock::system())
@@ -513,8 +519,11 @@ std::vector<TimelineEvent> InputTracker::stop()
         }
         stopped_ = true;
         // Everything below waits on the accessibility thread at most
-        // `lookupWaitLimit` in all: stopping never hangs on an application.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deps_.lookupWaitLimit);
+        // `lookupWaitLimit` in all, half as long again for a thread measured
+        // that far behind (a loaded machine, where every read is slow):
+        // stopping never hangs on an application.
+        const double waitLimit = deps_.lookupWaitLimit + std::min(deps_.lookupWaitLimit / 2, lookupDelay_->load());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitLimit);
         if (followingFocus_) {
             // The focus change made by the last click or key may still be on
             // its way; it is waited for a moment at most.
@@ -533,6 +542,12 @@ std::vector<TimelineEvent> InputTracker::stop()
         }
         timelineComplete_ = inspectorQueue_->drain(
             std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
+        // A look-up thread that did not catch up may still have heard every
+        // focus change: the service tells whether any signal is still waiting.
+        if (!timelineComplete_ && followingFocus_) {
+            if (auto told = deps_.accessibility->focusToldUntil(options_.startUptime, clock_.now()))
+                focusToldUntil_ = *told - options_.startUptime;
+        }
         for (auto& [index, info] : resolved_->snapshot()) {
             if (index < events_.size())
                 events_[index].element = std::move(info);
@@ -813,8 +828,10 @@ void InputTracker::resolveKeys()
     // every key unknown.
     const bool blind = !deps_.accessibility || focusKnowable_->load() == 2;
     const double lag = std::max({deps_.focusWait, deps_.focusLag, lookupDelay_->load() + kFocusSettle});
-    // A look-up thread that never caught up heard nothing after its last note.
-    const double heardUntil = timelineComplete_ ? std::numeric_limits<double>::infinity() : focus_->lastNote();
+    // A look-up thread that never caught up heard nothing after its last
+    // note, unless the service told that no focus signal was left waiting.
+    const double heardUntil = timelineComplete_ ? std::numeric_limits<double>::infinity()
+                                                : std::max(focus_->lastNote(), focusToldUntil_.value_or(-1.0));
     std::vector<bool> intoTerminal(keyContexts_.size(), false);
     for (std::size_t k = 0; k < keyContexts_.size(); ++k) {
         const KeyContext& context = keyContexts_[k];

@@ -54,7 +54,9 @@ public:
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process
-        double lookupWaitLimit = 0.8;   // seconds stop() waits at most for focus changes and pending look-ups
+        // Seconds stop() waits at most for focus changes and pending look-ups;
+        // up to half as long again when the look-up thread was measured behind.
+        double lookupWaitLimit = 0.8;
         double focusWait = 0.4;         // seconds a focus change may be heard after the click or key that made it
         // Seconds a focus change may be heard after the key it preceded: a
         // change to another field heard this soon after a key leaves that
@@ -131,6 +133,9 @@ private:
     // The longest a look-up job waited for the look-up thread, in seconds.
     std::shared_ptr<std::atomic<double>> lookupDelay_ = std::make_shared<std::atomic<double>>(0.0);
     bool timelineComplete_ = true;
+    // When the timeline is not complete: up to when (recording clock) every
+    // focus change was told to it all the same, when the service knows.
+    std::optional<double> focusToldUntil_;
     // The last terminal that had the focus; touched on the look-up thread only.
     std::shared_ptr<AccessibleElementRef> terminal_ = std::make_shared<AccessibleElementRef>(); // every focus change heard until the tracker stopped was noted
     std::vector<std::size_t> pressesOnPopups_; // indices of left presses that landed on a pop-up

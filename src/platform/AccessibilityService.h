@@ -76,10 +76,24 @@ public:
     // it (also the focused element of a window that becomes active) until
     // called again with none. A service without focus events hears nothing.
     virtual void followFocus(FocusHandler handler) { (void)handler; }
-    // Whether an application did not answer in time during the last call.
+    // Whether an application did not answer in time during the last call, or
+    // was passed over because it did not answer an earlier one.
     virtual bool lastCallTimedOut() const { return false; }
-    // Forgets the applications that did not answer, so that the next call asks them again.
+    // Forgets the applications that did not answer, so that the next call
+    // asks them again, and waits longer for the next point look-up's answers.
     virtual void forgetTimeouts() {}
+    // Up to when (host uptime) every focus signal that reached this process
+    // since `since` has been told to the focus handler, and the handler is
+    // done with it: `now` when none waits and none is in hand, else the
+    // arrival of the earliest that is. None when the service cannot tell
+    // (then only the changes told so far are known to be heard). Unlike every
+    // other call, safe on any thread: a busy look-up thread is what it tells of.
+    virtual std::optional<double> focusToldUntil(double since, double now) const
+    {
+        (void)since;
+        (void)now;
+        return std::nullopt;
+    }
 };
 
 // One on-screen window as the window list reports it.

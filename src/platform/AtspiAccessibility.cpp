@@ -10,6 +10,7 @@
 #include <dbus/dbus.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int kCallTimeoutMs = 250;       // every call into another application
 constexpr double kUnresponsivePause = 5.0; // an application that timed out is left alone this long
+// Every call when an application that did not answer is asked again: on a
+// loaded machine an application busy redrawing answers late, not never.
+constexpr int kPatientCallTimeoutMs = 1000;
 constexpr int kMaxDescent = 32;
 // Pauses before asking a web page again about the element at a point (see elementAt).
 constexpr int kPageRecheckPausesMs[] = {25, 50};
@@ -835,6 +839,30 @@ std::map<std::string, double>& unresponsiveUntil()
 
 int timeoutCount = 0; // time-outs noted so far, on the accessibility thread only
 int timeoutsBeforeCall = 0;
+// The last point look-up passed over the application under the point, left
+// alone since an earlier call timed out: it did not answer either.
+bool skippedUnresponsive = false;
+bool patientNextLookup = false; // the next point look-up asks again after time-outs were forgotten
+
+// The call time-out of one point look-up, set back when it ends.
+class LookupPatience {
+public:
+    LookupPatience() : patient_(std::exchange(patientNextLookup, false))
+    {
+        if (patient_)
+            atspi_set_timeout(kPatientCallTimeoutMs, kPatientCallTimeoutMs);
+    }
+    ~LookupPatience()
+    {
+        if (patient_)
+            atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    }
+    LookupPatience(const LookupPatience&) = delete;
+    LookupPatience& operator=(const LookupPatience&) = delete;
+
+private:
+    bool patient_;
+};
 
 // The focus followers of the process. The event listener is registered once
 // and stays: registering asks the bus, and a bus flooded with events answers
@@ -849,6 +877,11 @@ std::vector<FocusFollower>& focusFollowers()
     return followers;
 }
 
+// The arrival of the focus signal whose handlers run now; -1 while none
+// does. Set before its stamp is used up: a signal is always either waiting
+// or in hand until its handlers are done (see focusToldUntil).
+std::atomic<double> focusInHandSince{-1};
+
 void focusEvent(AtspiEvent* event, void*)
 {
     if (!event || !event->source || !event->type) {
@@ -856,14 +889,19 @@ void focusEvent(AtspiEvent* event, void*)
             g_boxed_free(atspi_event_get_type(), event);
         return;
     }
-    // When the signal reached this process, not when this thread got to it.
-    const auto* source = reinterpret_cast<const AtspiObject*>(event->source);
-    const double heard = focusSignalStamps().arrival(busNameOf(event->source), source->path ? source->path : "",
-                                                     hostUptimeSeconds());
     const std::string_view type(event->type);
     // Toolkits differ: a state change to focused (GTK, Qt, Chromium's pages), or the older focus event.
     const bool focused = (type.starts_with("object:state-changed:focused") && event->detail1 == 1) || type.starts_with("focus:");
     const bool activated = type.starts_with("window:activate");
+    // When the signal reached this process, not when this thread got to it.
+    // Only the signals the watch stamps take a stamp (a loss of focus has none).
+    const auto* source = reinterpret_cast<const AtspiObject*>(event->source);
+    double heard = hostUptimeSeconds();
+    if (focused || activated) {
+        focusInHandSince.store(focusSignalStamps().earliestSince(-1).value_or(heard));
+        heard = focusSignalStamps().arrival(busNameOf(event->source), source->path ? source->path : "", heard);
+        focusInHandSince.store(heard);
+    }
     auto& followers = focusFollowers();
     std::erase_if(followers, [](const FocusFollower& f) { return f.service.expired() || !f.handler; });
     // A handler may change the list: it is walked over a copy.
@@ -883,6 +921,7 @@ void focusEvent(AtspiEvent* event, void*)
             follower.handler(element, heard);
     }
     g_boxed_free(atspi_event_get_type(), event);
+    focusInHandSince.store(-1);
 }
 
 bool listenForFocus()
@@ -925,12 +964,13 @@ void AtspiAccessibility::noteTimeout(const std::string& busName)
 
 bool AtspiAccessibility::lastCallTimedOut() const
 {
-    return timeoutCount != timeoutsBeforeCall;
+    return timeoutCount != timeoutsBeforeCall || skippedUnresponsive;
 }
 
 void AtspiAccessibility::forgetTimeouts()
 {
     unresponsiveUntil().clear();
+    patientNextLookup = true;
 }
 
 bool AtspiAccessibility::ensureStarted()
@@ -1006,6 +1046,19 @@ void AtspiAccessibility::followFocus(FocusHandler handler)
     followers.push_back(FocusFollower{weak_from_this(), std::move(handler)});
 }
 
+std::optional<double> AtspiAccessibility::focusToldUntil(double since, double now) const
+{
+    FocusSignalStamps& stamps = focusSignalStamps();
+    if (!stamps.listening())
+        return std::nullopt;
+    // The waiting ones first: a signal taken in hand meanwhile shows below.
+    double until = stamps.earliestSince(since).value_or(now);
+    const double inHand = focusInHandSince.load();
+    if (inHand >= 0)
+        until = std::min(until, inHand);
+    return std::min(until, now);
+}
+
 bool AtspiAccessibility::isTrusted()
 {
     return ensureStarted();
@@ -1044,8 +1097,10 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
 AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
 {
     timeoutsBeforeCall = timeoutCount;
+    skippedUnresponsive = false;
     if (!ensureStarted())
         return nullptr;
+    const LookupPatience patience;
     const auto hit = windows_ ? windows_->windowAt(x, y) : std::nullopt;
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
@@ -1071,12 +1126,16 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         if (!appObject)
             continue;
         auto app = makeElement(this, appObject);
-        if (isUnresponsive(busNameOf(appObject)))
-            continue;
         if (owner) {
             const auto pid = app->processID();
             if (!pid || !owner->matches(*pid))
                 continue;
+        }
+        // The application under the point (or, without a window there, any
+        // one), left alone since a call timed out, did not answer this look-up.
+        if (isUnresponsive(busNameOf(appObject))) {
+            skippedUnresponsive = true;
+            continue;
         }
         // GTK 4 answers every position relative to the window's own corner
         // (it does not know where the window is), whatever coordinate type

@@ -33,6 +33,7 @@ public:
     void followFocus(FocusHandler handler) override;
     bool lastCallTimedOut() const override;
     void forgetTimeouts() override;
+    std::optional<double> focusToldUntil(double since, double now) const override;
 
     // Shared by every element of the process: answers whether an application
     // (by bus name) recently timed out, and notes one that did.

@@ -57,6 +57,7 @@ void watch(FocusSignalStamps* stamps)
                              "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'"})
         dbus_bus_add_match(bus, rule, nullptr);
     dbus_connection_flush(bus);
+    stamps->setListening(true);
     while (dbus_connection_read_write(bus, -1)) {
         while (DBusMessage* message = dbus_connection_pop_message(bus)) {
             const double now = hostUptimeSeconds();
@@ -64,12 +65,19 @@ void watch(FocusSignalStamps* stamps)
                 const char* sender = dbus_message_get_sender(message);
                 const char* path = dbus_message_get_path(message);
                 const bool stateChange = dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "StateChanged");
-                if (sender && path && (!stateChange || gainsFocus(message)))
+                // Only the focus signals: the bus also tells this connection
+                // of its own name, a signal no handler will ever take.
+                const char* interface = dbus_message_get_interface(message);
+                const bool focusSignal = stateChange ? gainsFocus(message)
+                                                     : interface && (std::strcmp(interface, "org.a11y.atspi.Event.Focus") == 0
+                                                                     || dbus_message_is_signal(message, "org.a11y.atspi.Event.Window", "Activate"));
+                if (sender && path && focusSignal)
                     stamps->note(sender, path, now);
             }
             dbus_message_unref(message);
         }
     }
+    stamps->setListening(false);
     Logger("Accessibility").notice("the accessibility bus closed: focus signals are timed when handled");
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
@@ -80,6 +88,15 @@ void watch(FocusSignalStamps* stamps)
 void FocusSignalStamps::note(const std::string& sender, const std::string& path, double time)
 {
     std::lock_guard lock(mutex_);
+    // The signal this stamp stands for may have been handled already (the
+    // watch's thread ran late): it is no longer waiting.
+    const auto handled = std::find_if(unstamped_.begin(), unstamped_.end(), [&](const Stamp& signal) {
+        return signal.sender == sender && signal.path == path;
+    });
+    if (handled != unstamped_.end()) {
+        unstamped_.erase(handled);
+        return;
+    }
     stamps_.push_back({sender, path, time});
     while (stamps_.size() > kMostStamps)
         stamps_.pop_front();
@@ -94,8 +111,21 @@ double FocusSignalStamps::arrival(const std::string& sender, const std::string& 
     const auto it = std::find_if(stamps_.begin(), stamps_.end(), [&](const Stamp& stamp) {
         return stamp.time <= handled && stamp.sender == sender && stamp.path == path;
     });
-    if (it == stamps_.end())
+    if (it == stamps_.end()) {
+        // Its stamp, when it comes, is used up by this signal (one stamped
+        // after the handling is left for the later signal it stands for).
+        const bool laterStamp = std::any_of(stamps_.begin(), stamps_.end(), [&](const Stamp& stamp) {
+            return stamp.sender == sender && stamp.path == path;
+        });
+        if (laterStamp)
+            return handled;
+        while (!unstamped_.empty() && unstamped_.front().time < handled - maxAge)
+            unstamped_.pop_front();
+        unstamped_.push_back({sender, path, handled});
+        while (unstamped_.size() > kMostStamps)
+            unstamped_.pop_front();
         return handled;
+    }
     const double time = it->time;
     stamps_.erase(it);
     return time;
@@ -105,6 +135,15 @@ double FocusSignalStamps::latest()
 {
     std::lock_guard lock(mutex_);
     return stamps_.empty() ? -1 : stamps_.back().time;
+}
+
+std::optional<double> FocusSignalStamps::earliestSince(double since)
+{
+    std::lock_guard lock(mutex_);
+    for (const Stamp& stamp : stamps_)
+        if (stamp.time >= since)
+            return stamp.time;
+    return std::nullopt;
 }
 
 FocusSignalStamps& focusSignalStamps()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -20,10 +22,16 @@ public:
     // `handled` arrived: the earliest stamp of that object not later than
     // `handled` and at most `maxAge` seconds before it, which is used up;
     // `handled` when there is none (the watch is not running, or it has not
-    // read the signal yet).
+    // read the signal yet: its stamp, when it comes, is then used up too).
     double arrival(const std::string& sender, const std::string& path, double handled, double maxAge = 5.0);
     // The time of the latest stamp not used up yet; -1 when there is none.
     double latest();
+    // The time of the earliest stamp not used up yet at or after `since`;
+    // none when there is none.
+    std::optional<double> earliestSince(double since);
+    // Whether the watch is reading the bus: without it no signal is stamped.
+    bool listening() const { return listening_.load(); }
+    void setListening(bool listening) { listening_.store(listening); }
 
 private:
     struct Stamp {
@@ -33,6 +41,10 @@ private:
     };
     std::mutex mutex_;
     std::deque<Stamp> stamps_; // in arrival order, the oldest dropped beyond a bound
+    // Signals handled before their stamp came (the watch ran late), in the
+    // order handled: the stamp of each is used up as it comes.
+    std::deque<Stamp> unstamped_;
+    std::atomic<bool> listening_{false};
 };
 
 // The stamps of this process. The first call starts the watch (a thread

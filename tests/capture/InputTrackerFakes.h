@@ -129,11 +129,30 @@ public:
     // When set, every look-up waits here until released (an application that hangs).
     std::shared_ptr<std::atomic<bool>> hang;
 
+    // While set, point look-ups pass over the application as one that timed
+    // out before (and say so), until the time-outs are forgotten.
+    std::atomic<bool> leftAlone{false};
+    std::atomic<int> timeoutsForgotten{0};
+    // What focusToldUntil answers (since, now); unset: the service cannot tell.
+    std::function<std::optional<double>(double, double)> toldUntil;
+
     bool isTrusted() override { return trusted; }
+    bool lastCallTimedOut() const override { return leftAlone.load(); }
+    void forgetTimeouts() override
+    {
+        ++timeoutsForgotten;
+        leftAlone = false;
+    }
+    std::optional<double> focusToldUntil(double since, double now) const override
+    {
+        return toldUntil ? toldUntil(since, now) : std::nullopt;
+    }
     AccessibleElementRef elementAt(double x, double y) override
     {
         ++hitTests;
         waitIfHung();
+        if (leftAlone)
+            return nullptr;
         for (const auto& [rect, element] : hits) {
             if (x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height)
                 return element;

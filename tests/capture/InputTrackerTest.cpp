@@ -1032,6 +1032,109 @@ TEST_F(InputTrackerTest, PasswordFocusedWithoutAClickThenTheNextFieldClickedAtOn
     for (const auto& e : events)
         if (e.kind == Kind::key)
             EXPECT_EQ(e.key->text.find("hunter"), std::string::npos);
+// Waits (60 s at most) until the accessibility thread has run everything posted before.
+bool lookUpThreadCaughtUp()
+{
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    AccessibilityThread::shared().post([ran] { ran->store(true); });
+    for (int i = 0; i < 60000 && !ran->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ran->load();
+}
+
+// A loaded machine: the look-up thread is still busy with a read when the
+// tracker stops, so the focus timeline is not known to be complete. When the
+// service tells that no focus signal was left waiting, every change up to the
+// stop was heard, and the keys keep their field. A signal still waiting
+// since before the keys' lag ran out, or a service that cannot tell, leaves
+// them in doubt.
+TEST_F(InputTrackerTest, KeysKeepTheirFieldWhenNoFocusSignalWasLeftWaiting)
+{
+    struct Case {
+        const char* name;
+        bool tells;                         // the service knows which signals wait
+        std::optional<double> waitingSince; // recording time of the earliest signal still waiting
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"nothing left waiting", true, std::nullopt, "A", "da"},
+        {"a signal waiting from just after the keys", true, 1.5, "•", "••"},
+        {"the service cannot tell", false, std::nullopt, "•", "••"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = std::make_shared<FakeAccessibility>();
+        auto field = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Name"}});
+        service->focused = field;
+        if (c.tells)
+            service->toldUntil = [c](double, double now) { return c.waitingSince ? kStart + *c.waitingSince : now; };
+        InputTracker::Dependencies deps;
+        deps.accessibility = service;
+        deps.clock = &clock;
+        deps.lookupWaitLimit = 0.05;
+        auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart + 0.5;
+        tracker->handle(mouse(Type::mouseMoved, 0.5, 500, 400)); // starts following the focus
+        ASSERT_TRUE(lookUpThreadCaughtUp());
+        service->hang = std::make_shared<std::atomic<bool>>(true);
+        tracker->handle(scroll(0.8, 0, 3)); // its look-up holds the thread
+        tracker->handle(typed(1.0, "A"));
+        tracker->handle(typed(1.1, "da"));
+        clock.value = kStart + 3.0;
+        const auto events = tracker->stop();
+        service->hang->store(false);
+        ASSERT_TRUE(lookUpThreadCaughtUp());
+        std::vector<TimelineEvent> keys;
+        for (const auto& e : events)
+            if (e.kind == Kind::key)
+                keys.push_back(e);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[0].key->text, c.first);
+        EXPECT_EQ(keys[1].key->text, c.second);
+        if (std::string(c.first) == "A") {
+            for (const auto& key : keys) {
+                ASSERT_TRUE(key.element);
+                EXPECT_EQ(key.element->title, "Name");
+                EXPECT_EQ(key.elementSource, "focus");
+            }
+        }
+    }
+}
+
+// An application left alone after one of its reads timed out (the focus
+// read after a press, on a loaded machine) is asked again, patiently, by the
+// read under the resting pointer: the press that follows, whose own look-up
+// finds nothing (the window it closed), takes that read.
+TEST_F(InputTrackerTest, RestReadAsksAnApplicationLeftAloneAfterATimeOutAgain)
+{
+    element("AXButton", {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "OK"}});
+    accessibility->leftAlone = true;
+    int windowCalls = 0;
+    InputTracker::Dependencies deps;
+    deps.accessibility = accessibility;
+    deps.windowList = windows;
+    deps.clock = &clock;
+    deps.ownProcessID = 7;
+    // Asked first by the rest's look-up, then by the press's: the dialog is gone then.
+    deps.windowIDAt = [&](double, double) -> std::uint32_t {
+        if (++windowCalls > 1)
+            accessibility->hits.clear();
+        return 5;
+    };
+    InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+    clock.value = kStart + 1.4;
+    tracker.checkHover(); // the rest's look-up, and its hover
+    tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+    tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
+    const auto events = tracker.stop();
+    const auto down = std::find_if(events.begin(), events.end(), [](const TimelineEvent& e) { return e.kind == Kind::down; });
+    ASSERT_NE(down, events.end());
+    ASSERT_TRUE(down->element) << "source " << down->elementSource.value_or("?");
+    EXPECT_EQ(down->element->title, "OK");
+    EXPECT_EQ(down->elementSource, "rest");
+    EXPECT_GE(accessibility->timeoutsForgotten.load(), 1);
 }
 
 // A terminal shows what it echoes: a command typed at its prompt is kept, a

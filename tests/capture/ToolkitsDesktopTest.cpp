@@ -146,11 +146,6 @@ TEST_P(Toolkits, Gtk4CalculatorKeypadAwayFromTheCorner)
 {
     if (QStandardPaths::findExecutable("gnome-calculator").isEmpty())
         GTEST_SKIP() << "gnome-calculator is not installed";
-    // Not yet: with press and release together, now and then (two runs in
-    // seven) one key after the first is stored with no element, though the
-    // hand rested on it until the read under the resting pointer was done.
-    if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "instant clicks on the calculator's keys are not named reliably yet";
     const std::string filter = std::string("Speeds/Toolkits.Gtk4CalculatorKeypadAwayFromTheCorner/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -69,6 +70,23 @@ TEST(FocusSignalStamps, EachStampIsUsedOnce)
     EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 10.0);
     EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 10.2);
     EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 11.0);
+}
+
+// A signal handled before the watch stamped it (its thread ran late on a
+// busy machine) takes its stamp when it comes: the stamp does not stay
+// behind as a signal still waiting, while one of another object does.
+TEST(FocusSignalStamps, StampOfASignalHandledBeforeItCameIsUsedUpWhenItComes)
+{
+    FocusSignalStamps stamps;
+    EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 11.0);
+    stamps.note(":1.5", "/a/2", 11.1);
+    stamps.note(":1.5", "/a/1", 11.2);
+    EXPECT_EQ(stamps.earliestSince(10.0), std::optional<double>(11.1));
+    EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/2", 11.3), 11.1);
+    EXPECT_EQ(stamps.earliestSince(10.0), std::nullopt) << "no signal is left waiting";
+    stamps.note(":1.5", "/a/1", 11.4); // the next signal of the same object waits again
+    EXPECT_EQ(stamps.earliestSince(10.0), std::optional<double>(11.4));
+    EXPECT_EQ(stamps.earliestSince(11.5), std::nullopt) << "only stamps since the time asked about count";
 }
 
 } // namespace
