@@ -86,7 +86,10 @@ def file_scope(path, local=None):
         if c == '#':
             end = text.find('\n', i)
             line = text[i:end if end >= 0 else len(text)]
-            if re.match(r'#\s*define\s', line):
+            # A macro the file takes back (#undef) before its end changes no
+            # file after it.
+            defined = re.match(r'#\s*define\s+(\w+)', line)
+            if defined and not re.search(r'#\s*undef\s+' + defined.group(1) + r'\b', text[i:]):
                 hazards.append(line.strip())
             # Xlib's headers define macros (None, KeyPress, Status, ...) and
             # GLib's use Qt's keywords (signals) as names.
@@ -159,7 +162,12 @@ def compiled_alone(src):
             local = set()
             declared, hazards = file_scope(os.path.join(folder, name), local)
             for d in declared:
-                holders[d].add(name)
+                # Definitions of functions our headers declare (overloads of
+                # one name for different types, each file defining its own)
+                # meet their neighbours' in every file that includes those
+                # headers anyway; file-local names are another matter.
+                if d in local or d not in declared_in_headers:
+                    holders[d].add(name)
             if hazards or local & declared_in_headers or includes_macro_headers(os.path.join(folder, name), src):
                 alone.add(os.path.relpath(os.path.join(folder, name), src))
         for d, holding in holders.items():

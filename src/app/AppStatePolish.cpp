@@ -11,7 +11,7 @@
 namespace quorva {
 
 namespace {
-const Logger& log()
+const Logger& appStatePolishLog()
 {
     static const Logger logger("LanguageModel");
     return logger;
@@ -90,7 +90,7 @@ void AppState::requestPolish(const Uuid& sessionID)
 void AppState::finishPolish(const Uuid& sessionID, std::optional<std::string> failure)
 {
     if (failure)
-        log().error("Polishing failed: {}", *failure);
+        appStatePolishLog().error("Polishing failed: {}", *failure);
     set(polishingSessionID_, std::optional<Uuid>(), Field::polishingSessionID);
     if (document_)
         document_->save();

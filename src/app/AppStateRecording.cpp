@@ -15,7 +15,7 @@
 namespace quorva {
 
 namespace {
-const Logger& log()
+const Logger& appStateRecordingLog()
 {
     static const Logger logger("Recording");
     return logger;
@@ -350,10 +350,10 @@ void AppState::finishRecordingForQuit()
         runtime_.background([toStop, work] {
             try {
                 const Uuid id = toStop->stop();
-                log().notice("Recording {} saved as the application ended", id.toString());
+                appStateRecordingLog().notice("Recording {} saved as the application ended", id.toString());
             } catch (const std::exception& error) {
                 work->failed = true;
-                log().error("The recording couldn't be saved as the application ended: {}", error.what());
+                appStateRecordingLog().error("The recording couldn't be saved as the application ended: {}", error.what());
             }
             work->done = true;
         });
@@ -507,7 +507,7 @@ void AppState::finishMerge(const Uuid& newID, const Uuid& targetID, std::optiona
             landed = document->save();
             setDocument(std::move(document));
         } catch (const std::exception& error) {
-            log().error("The merged guide couldn't be opened: {}", error.what());
+            appStateRecordingLog().error("The merged guide couldn't be opened: {}", error.what());
         }
     } else if (!steps.empty()) {
         // The user moved on: the guide's file takes the steps, the open
@@ -518,7 +518,7 @@ void AppState::finishMerge(const Uuid& newID, const Uuid& targetID, std::optiona
             offscreen.markDirty();
             landed = offscreen.save();
         } catch (const std::exception& error) {
-            log().error("The merged guide couldn't be opened: {}", error.what());
+            appStateRecordingLog().error("The merged guide couldn't be opened: {}", error.what());
         }
     }
 

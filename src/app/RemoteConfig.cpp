@@ -17,7 +17,7 @@ namespace {
 const char* const kCacheKey = "remoteConfig.cache";
 const char* const kSeenNoticeKey = "remoteConfig.seenNotice";
 
-const Logger& log()
+const Logger& remoteConfigLog()
 {
     static const Logger logger("RemoteConfig");
     return logger;
@@ -290,7 +290,7 @@ void RemoteConfig::fetch()
 void RemoteConfig::received(std::optional<HttpResponse> response, const std::string& error)
 {
     if (!response) {
-        log().info("config.json not read: {}", error);
+        remoteConfigLog().info("config.json not read: {}", error);
         return;
     }
     if (response->status != 200)
@@ -299,7 +299,7 @@ void RemoteConfig::received(std::optional<HttpResponse> response, const std::str
     try {
         decoded = RemoteSettings::decode(response->body);
     } catch (const std::exception& failure) {
-        log().info("config.json not read: {}", failure.what());
+        remoteConfigLog().info("config.json not read: {}", failure.what());
         return;
     }
     if (decoded.schemaVersion != 1)

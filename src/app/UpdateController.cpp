@@ -8,7 +8,7 @@ namespace quorva {
 namespace {
 const char* const kLastRunVersionKey = "updates.lastRunVersion";
 
-const Logger& log()
+const Logger& updateControllerLog()
 {
     static const Logger logger("Updates");
     return logger;
@@ -34,7 +34,7 @@ void UpdateController::start()
 {
     noteVersionChange();
     if (!backend_->isEnabled()) {
-        log().info("Updates are off: this build has no update feed or signing key");
+        updateControllerLog().info("Updates are off: this build has no update feed or signing key");
         return;
     }
     std::weak_ptr<bool> alive = alive_;
@@ -44,7 +44,7 @@ void UpdateController::start()
     };
     backend_->onCycleFailed = [alive](const std::string& description) {
         if (alive.lock())
-            log().error("Update check failed: {}", description);
+            updateControllerLog().error("Update check failed: {}", description);
     };
     backend_->startUpdater();
     if (!backend_->sessionInProgress())
@@ -70,7 +70,7 @@ void UpdateController::noteVersionChange()
 
 void UpdateController::deferInstallation(const PendingUpdate& update, std::function<void()> installNow)
 {
-    log().info("Update {} downloaded; waiting for a safe moment", update.displayVersion);
+    updateControllerLog().info("Update {} downloaded; waiting for a safe moment", update.displayVersion);
     installNow_ = std::move(installNow);
     waitingSince_ = runtime_.now();
     if (update.critical)
@@ -92,10 +92,10 @@ void UpdateController::installIfSafe(bool force)
         return;
     // An open guide whose edits cannot be saved must not be lost to a restart.
     if (hooks_.saveOpenDocument && !hooks_.saveOpenDocument()) {
-        log().error("Update install deferred: the open guide couldn't be saved");
+        updateControllerLog().error("Update install deferred: the open guide couldn't be saved");
         return;
     }
-    log().info("Installing the downloaded update now");
+    updateControllerLog().info("Installing the downloaded update now");
     defaults_.setString(kLastRunVersionKey, runningVersion_);
     auto action = std::move(installNow_);
     installNow_ = nullptr;

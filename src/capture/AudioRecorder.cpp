@@ -7,7 +7,7 @@
 namespace quorva {
 
 namespace {
-const Logger& log()
+const Logger& audioRecorderLog()
 {
     static const Logger logger("AudioRecorder");
     return logger;
@@ -49,7 +49,7 @@ void AudioRecorder::handle(const AudioBuffer& buffer)
     try {
         file_->writeFloat(buffer.samples, static_cast<std::int64_t>(buffer.frames));
     } catch (const AudioFileError& error) {
-        log().error("{}", error.what()); // the next buffer is written as usual
+        audioRecorderLog().error("{}", error.what()); // the next buffer is written as usual
     }
 }
 
@@ -67,7 +67,7 @@ void AudioRecorder::stop()
         try {
             finished->close();
         } catch (const AudioFileError& error) {
-            log().error("{}", error.what());
+            audioRecorderLog().error("{}", error.what());
         }
     }
 }

@@ -22,7 +22,7 @@ namespace quorva {
 namespace fs = std::filesystem;
 
 namespace {
-const Logger& log()
+const Logger& recordingControllerLog()
 {
     static const Logger logger("Recording");
     return logger;
@@ -264,7 +264,7 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
                 inputTracker_->start();
         } catch (const std::exception& error) {
             // Input is optional: the recording goes on without events.
-            log().error("The input tracker could not be started: {}", error.what());
+            recordingControllerLog().error("The input tracker could not be started: {}", error.what());
             inputTracker_.reset();
         }
     }
@@ -286,7 +286,7 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
             }
             audioRecorder_ = std::move(audio);
         } catch (const std::exception& error) {
-            log().error("Microphone could not be started: {}", error.what());
+            recordingControllerLog().error("Microphone could not be started: {}", error.what());
             warnings_.push_back(microphoneWarningPrefix + error.what());
         }
     }
@@ -349,7 +349,7 @@ void RecordingController::saveProgress()
         savedFingerprintBytes_ += progress.fingerprints.size();
         savedFrames_ = std::move(frames);
     } catch (const std::exception& error) {
-        log().error("The recording so far could not be saved: {}", error.what());
+        recordingControllerLog().error("The recording so far could not be saved: {}", error.what());
         if (isDiskFull(error)) {
             std::lock_guard lock(progressMutex_);
             if (!stopRequest_)
@@ -373,7 +373,7 @@ void RecordingController::checkDiskSpace(int failedWritesInARow)
         stopRequest_ = "The screen could no longer be saved to " + directory_->string()
                        + ", so the recording was stopped to keep what it holds.";
     if (stopRequest_)
-        log().error("Stopping the recording: {}", *stopRequest_);
+        recordingControllerLog().error("Stopping the recording: {}", *stopRequest_);
 }
 
 std::optional<std::string> RecordingController::stopRequest() const

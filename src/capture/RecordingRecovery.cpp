@@ -15,13 +15,13 @@ namespace quorva {
 namespace fs = std::filesystem;
 
 namespace {
-const Logger& log()
+const Logger& recordingRecoveryLog()
 {
     static const Logger logger("Recovery");
     return logger;
 }
 
-enum class Outcome { notCutOff, recovered, unusable };
+enum class RecoveryOutcome { notCutOff, recovered, unusable };
 
 bool audioReadable(const fs::path& file)
 {
@@ -32,22 +32,22 @@ bool audioReadable(const fs::path& file)
     }
 }
 
-Outcome recoverFolder(const fs::path& folder)
+RecoveryOutcome recoverFolder(const fs::path& folder)
 {
     std::error_code ec;
     if (fs::exists(folder / RecordingFiles::manifest, ec) || ec)
-        return Outcome::notCutOff;
+        return RecoveryOutcome::notCutOff;
     const fs::path partial = folder / RecordingFiles::progressManifest;
     if (!fs::exists(partial, ec)) {
         // Only a folder that a recording made (its "frames" folder) counts.
-        return fs::is_directory(folder / RecordingFiles::frames, ec) ? Outcome::unusable : Outcome::notCutOff;
+        return fs::is_directory(folder / RecordingFiles::frames, ec) ? RecoveryOutcome::unusable : RecoveryOutcome::notCutOff;
     }
     RecordingManifest manifest;
     try {
         manifest = sharedJSONDecoder().read<RecordingManifest>(partial);
     } catch (const std::exception& error) {
-        log().error("The saved manifest of {} cannot be read: {}", folder.string(), error.what());
-        return Outcome::unusable;
+        recordingRecoveryLog().error("The saved manifest of {} cannot be read: {}", folder.string(), error.what());
+        return RecoveryOutcome::unusable;
     }
 
     // Frames: the saved ones whose picture is on disk and whose fingerprint was saved.
@@ -64,14 +64,14 @@ Outcome recoverFolder(const fs::path& folder)
         ++usable;
     }
     if (usable == 0)
-        return Outcome::unusable;
+        return RecoveryOutcome::unusable;
     manifest.frames.resize(usable);
     manifest.duration = std::max(manifest.duration, manifest.frames.back().time);
 
     if (manifest.audioFile) {
         const auto audio = resolveInside(folder, *manifest.audioFile);
         if (!audio || !audioReadable(*audio)) {
-            log().notice("The narration of {} cannot be read and is left out", folder.string());
+            recordingRecoveryLog().notice("The narration of {} cannot be read and is left out", folder.string());
             manifest.audioFile.reset();
             manifest.audioStartOffset = 0;
             manifest.capabilities.microphone = false;
@@ -93,12 +93,12 @@ Outcome recoverFolder(const fs::path& folder)
         sharedJSONEncoder().write(manifest, folder / RecordingFiles::manifest);
     } catch (const std::exception& error) {
         // Left as it is: the next start tries again.
-        log().error("The recording in {} could not be recovered now: {}", folder.string(), error.what());
-        return Outcome::notCutOff;
+        recordingRecoveryLog().error("The recording in {} could not be recovered now: {}", folder.string(), error.what());
+        return RecoveryOutcome::notCutOff;
     }
     fs::remove(partial, ec);
-    log().notice("Recovered the recording in {} with {} frames", folder.string(), usable);
-    return Outcome::recovered;
+    recordingRecoveryLog().notice("Recovered the recording in {} with {} frames", folder.string(), usable);
+    return RecoveryOutcome::recovered;
 }
 } // namespace
 
@@ -124,13 +124,13 @@ RecordingRecovery RecordingRecovery::run(const SessionStore& store)
     for (const auto& folder : folders) {
         removeAtomicWriteLeftovers(folder);
         switch (recoverFolder(folder)) {
-        case Outcome::recovered:
+        case RecoveryOutcome::recovered:
             result.recovered.push_back(*Uuid::fromString(folder.filename().string()));
             break;
-        case Outcome::unusable:
+        case RecoveryOutcome::unusable:
             result.unusable.push_back(folder);
             break;
-        case Outcome::notCutOff:
+        case RecoveryOutcome::notCutOff:
             break;
         }
     }

@@ -11,7 +11,7 @@
 namespace quorva {
 
 namespace {
-const Logger& log()
+const Logger& screenRecorderLog()
 {
     static const Logger logger("ScreenRecorder");
     return logger;
@@ -120,7 +120,7 @@ void ScreenRecorder::write(const PendingFrame& frame)
     const std::string name = fmt::format("{:06d}.jpg", index);
     if (!writeJpeg_(frame.image, framesDirectory_ / name, kJpegQuality)) {
         // The next frame takes this index, so the numbering stays gap-free.
-        log().error("Frame {} could not be written", name);
+        screenRecorderLog().error("Frame {} could not be written", name);
         std::lock_guard lock(outputMutex_);
         ++failedWritesInARow_;
         return;

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Logger& log()
+const Logger& sessionMergerLog()
 {
     static const Logger logger("SessionMerger");
     return logger;
@@ -292,7 +292,7 @@ void SessionMerger::merge(const fs::path& shot, const fs::path& existing)
                 // The existing narration stays as it was.
                 std::error_code ec;
                 fs::remove(merged, ec);
-                log().error("The shot's narration was not appended: {}", error.what());
+                sessionMergerLog().error("The shot's narration was not appended: {}", error.what());
             }
         } else {
             fs::copy_file(*shotAudio, staged.stage(existing / RecordingFiles::audio),

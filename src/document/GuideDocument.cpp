@@ -20,7 +20,7 @@ namespace quorva {
 
 namespace {
 
-const Logger& log()
+const Logger& guideDocumentLog()
 {
     static const Logger logger("GuideDocument");
     return logger;
@@ -143,7 +143,7 @@ bool GuideDocument::save()
     } catch (const std::exception& error) {
         // Stay dirty: the next save (or the next change) tries again, and the
         // owner hears about it instead of losing the edits silently.
-        log().error("Couldn't save guide.json in {}: {}", directory_.string(), error.what());
+        guideDocumentLog().error("Couldn't save guide.json in {}: {}", directory_.string(), error.what());
         emit saveFailed(QStringLiteral("Your changes to “%1” couldn't be saved.")
                             .arg(QString::fromStdString(guide_.title)));
         return false;

@@ -31,7 +31,7 @@ namespace quorva {
 
 namespace {
 
-const Logger& log()
+const Logger& pageWritersLog()
 {
     static const Logger logger("Export");
     return logger;
@@ -184,7 +184,7 @@ private:
             try {
                 result = picture(job, static_cast<int>(index) + 1, *options);
             } catch (const std::exception& error) {
-                log().error("Couldn't render step {}: {}", index + 1, error.what());
+                pageWritersLog().error("Couldn't render step {}: {}", index + 1, error.what());
             }
             {
                 const std::lock_guard lock(state->mutex);
@@ -372,7 +372,7 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
         fail(std::string("Couldn't write guide.md: ") + error.what());
     }
     if (!result.stepsWithoutPictures.empty())
-        log().notice("Markdown export of {} lacks pictures for {} steps", guide.title, result.stepsWithoutPictures.size());
+        pageWritersLog().notice("Markdown export of {} lacks pictures for {} steps", guide.title, result.stepsWithoutPictures.size());
     return result;
 }
 

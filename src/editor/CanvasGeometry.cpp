@@ -8,7 +8,7 @@ namespace quorva::canvas {
 
 namespace {
 
-double length(QPointF v)
+double vectorLength(QPointF v)
 {
     return std::hypot(v.x(), v.y());
 }
@@ -84,7 +84,7 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b)
         const double t = std::clamp(QPointF::dotProduct(p - a, ab) / l, 0.0, 1.0);
         nearest = a + t * ab;
     }
-    return length(p - nearest);
+    return vectorLength(p - nearest);
 }
 
 bool hitTestDrawing(const UserAnnotation& drawing, const CanvasSpace& space, QPointF p)
@@ -185,7 +185,7 @@ std::vector<PlacedHandle> handles(const UserAnnotation& drawing, const CanvasSpa
 std::optional<PlacedHandle> handleAt(const UserAnnotation& drawing, const CanvasSpace& space, QPointF p)
 {
     for (const auto& placed : handles(drawing, space))
-        if (length(placed.position - p) < kHandleReach)
+        if (vectorLength(placed.position - p) < kHandleReach)
             return placed;
     return std::nullopt;
 }
@@ -199,7 +199,7 @@ QPointF snapDrawingPoint(UserAnnotation::Kind kind, QPointF start, QPointF curre
             return current;
         const double step = std::numbers::pi / 4;
         const double t = ScreenshotRenderer::roundHalfAway(std::atan2(d.y(), d.x()) / step) * step;
-        const double r = length(d);
+        const double r = vectorLength(d);
         return start + QPointF(r * std::cos(t), r * std::sin(t));
     }
     if ((kind == Kind::circle || kind == Kind::square) && drawing) {
@@ -251,10 +251,10 @@ UserAnnotation resizeDrawing(const UserAnnotation& original, const PlacedHandle&
             break;
         const QPointF c = space.viewPoint(original.points.front());
         if (original.kind == UserAnnotation::Kind::stepMarker) {
-            const double base = length(grabbed.position - c);
+            const double base = vectorLength(grabbed.position - c);
             const double unit = std::max(0.01, space.markUnit());
-            const double size = base > 0.01 ? original.effectiveSize() * length(q - c) / base
-                                            : length(q - c) / (std::numbers::sqrt2 * unit);
+            const double size = base > 0.01 ? original.effectiveSize() * vectorLength(q - c) / base
+                                            : vectorLength(q - c) / (std::numbers::sqrt2 * unit);
             result.size = kCounterSizeRange.clamp(ScreenshotRenderer::roundHalfAway(size));
         } else if (original.kind == UserAnnotation::Kind::text) {
             const QRectF b = ScreenshotRenderer::textBounds(original, c, space.markUnit());

@@ -72,7 +72,7 @@ QWidget* settingRow(const QString& label, QWidget* control, QWidget* parent, QWi
     return row;
 }
 
-QColor rgb(Rgb24 v)
+QColor inspectorColor(Rgb24 v)
 {
     return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
@@ -107,7 +107,7 @@ protected:
         const auto stops = backgroundGradient(name_, palette_);
         QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
         for (std::size_t i = 0; i < stops.size(); ++i)
-            gradient.setColorAt(stops.size() == 1 ? 0 : double(i) / double(stops.size() - 1), rgb(stops[i]));
+            gradient.setColorAt(stops.size() == 1 ? 0 : double(i) / double(stops.size() - 1), inspectorColor(stops[i]));
         QPainterPath shape;
         shape.addRoundedRect(tile, 9, 9);
         painter.fillPath(shape, gradient);

@@ -26,7 +26,7 @@ namespace quorva {
 
 namespace {
 
-QColor rgb(Rgb24 v)
+QColor stageColor(Rgb24 v)
 {
     return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
@@ -255,7 +255,7 @@ void StepStage::paintEvent(QPaintEvent*)
         const auto stops = backgroundGradient(style, palette);
         QLinearGradient gradient(backdrop_.topLeft(), backdrop_.bottomRight());
         for (std::size_t i = 0; i < stops.size(); ++i)
-            gradient.setColorAt(stops.size() == 1 ? 0.0 : double(i) / double(stops.size() - 1), rgb(stops[i]));
+            gradient.setColorAt(stops.size() == 1 ? 0.0 : double(i) / double(stops.size() - 1), stageColor(stops[i]));
         QPainterPath shape;
         shape.addRoundedRect(backdrop_, 18, 18);
         painter.fillPath(shape, gradient);

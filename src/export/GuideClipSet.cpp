@@ -23,7 +23,7 @@ std::optional<std::string> encode(const QImage& picture, const char* format, int
     return bytes.toStdString();
 }
 
-std::string trimmed(const std::string& text)
+std::string clipTrimmed(const std::string& text)
 {
     const char* space = " \t\n\r\f\v";
     const auto first = text.find_first_not_of(space);
@@ -65,7 +65,7 @@ ClipSet guideClipSet(GuideDocument& document, bool includeImages, const UserDefa
         const std::size_t number = i + 1;
         std::string text = (i ? "\n\n" : "") + std::string("## Step ") + std::to_string(number) + " — " + step.title +
                            "\n\n";
-        if (const std::string detail = trimmed(step.detail); !detail.empty())
+        if (const std::string detail = clipTrimmed(step.detail); !detail.empty())
             text += detail + "\n\n";
         set.pieces.push_back(ClipPiece::text(std::move(text)));
         if (!entries[i].image)

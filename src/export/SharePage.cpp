@@ -68,7 +68,7 @@ std::string base64(const std::string& bytes)
     return QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())).toBase64().toStdString();
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
+std::string sharePageReplaceAll(std::string text, std::string_view from, std::string_view to)
 {
     std::size_t at = 0;
     while ((at = text.find(from, at)) != std::string::npos) {
@@ -193,7 +193,7 @@ std::string SharePage::html(const std::string& dateText) const
         sections += "<h2><span class=\"sr\">Step " + n + ": </span>" + S + "</h2></div>\n";
         const std::string detail = text::trimmed(step.detail);
         if (!detail.empty())
-            sections += "<p class=\"detail\">" + replaceAll(htmlEscaped(detail), "\n", "<br>") + "</p>\n";
+            sections += "<p class=\"detail\">" + sharePageReplaceAll(htmlEscaped(detail), "\n", "<br>") + "</p>\n";
         if (step.jpeg) {
             std::string Z;
             if (step.pixelWidth && step.pixelHeight)

@@ -42,7 +42,7 @@ std::string avError(int code)
     throw VideoExportError::failed(reason);
 }
 
-void check(int code, const std::string& what)
+void checkAv(int code, const std::string& what)
 {
     if (code < 0)
         fail(what + " (" + avError(code) + ")");
@@ -106,8 +106,8 @@ public:
             fail("the narration has no sound to use");
         inStream_ = in_.ctx->streams[streamIndex_];
         decode_.ctx = avcodec_alloc_context3(decoder);
-        check(avcodec_parameters_to_context(decode_.ctx, inStream_->codecpar), "the narration couldn't be read");
-        check(avcodec_open2(decode_.ctx, decoder, nullptr), "the narration couldn't be decoded");
+        checkAv(avcodec_parameters_to_context(decode_.ctx, inStream_->codecpar), "the narration couldn't be read");
+        checkAv(avcodec_open2(decode_.ctx, decoder, nullptr), "the narration couldn't be decoded");
 
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac)
@@ -120,14 +120,14 @@ public:
         encode_.ctx->time_base = AVRational{1, kSampleRate};
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             encode_.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(encode_.ctx, aac, nullptr), "the AAC encoder couldn't start");
+        checkAv(avcodec_open2(encode_.ctx, aac, nullptr), "the AAC encoder couldn't start");
 
         AVChannelLayout mono;
         av_channel_layout_default(&mono, 1);
-        check(swr_alloc_set_opts2(&resample_.s, &mono, AV_SAMPLE_FMT_FLTP, kSampleRate, &decode_.ctx->ch_layout,
+        checkAv(swr_alloc_set_opts2(&resample_.s, &mono, AV_SAMPLE_FMT_FLTP, kSampleRate, &decode_.ctx->ch_layout,
                                   decode_.ctx->sample_fmt, decode_.ctx->sample_rate, 0, nullptr),
               "the narration couldn't be converted");
-        check(swr_init(resample_.s), "the narration couldn't be converted");
+        checkAv(swr_init(resample_.s), "the narration couldn't be converted");
         fifo_.f = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, kSampleRate);
         if (!fifo_.f)
             fail("out of memory");
@@ -142,7 +142,7 @@ public:
         if (!stream_)
             fail("no audio track");
         stream_->time_base = encode_.ctx->time_base;
-        check(avcodec_parameters_from_context(stream_->codecpar, encode_.ctx), "no audio track");
+        checkAv(avcodec_parameters_from_context(stream_->codecpar, encode_.ctx), "no audio track");
     }
 
     AVStream* stream() const { return stream_; }
@@ -161,7 +161,7 @@ public:
         while (!finished_)
             step(out);
         flushFifo(out, true);
-        check(avcodec_send_frame(encode_.ctx, nullptr), "the sound couldn't be encoded");
+        checkAv(avcodec_send_frame(encode_.ctx, nullptr), "the sound couldn't be encoded");
         drain(out);
     }
 
@@ -190,7 +190,7 @@ private:
             finished_ = true;
             return;
         }
-        check(got, "the narration couldn't be read");
+        checkAv(got, "the narration couldn't be read");
         if (packet_.p->stream_index == streamIndex_) {
             const int sent = avcodec_send_packet(decode_.ctx, packet_.p);
             av_packet_unref(packet_.p);
@@ -254,12 +254,12 @@ private:
             frame.f->format = AV_SAMPLE_FMT_FLTP;
             frame.f->sample_rate = kSampleRate;
             av_channel_layout_default(&frame.f->ch_layout, 1);
-            check(av_frame_get_buffer(frame.f, 0), "out of memory");
+            checkAv(av_frame_get_buffer(frame.f, 0), "out of memory");
             if (av_audio_fifo_read(fifo_.f, reinterpret_cast<void**>(frame.f->data), n) < n)
                 fail("the sound couldn't be encoded");
             frame.f->pts = encoded_;
             encoded_ += n;
-            check(avcodec_send_frame(encode_.ctx, frame.f), "the sound couldn't be encoded");
+            checkAv(avcodec_send_frame(encode_.ctx, frame.f), "the sound couldn't be encoded");
             drain(out);
         }
     }
@@ -270,10 +270,10 @@ private:
             const int r = avcodec_receive_packet(encode_.ctx, packet_.p);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return;
-            check(r, "the sound couldn't be encoded");
+            checkAv(r, "the sound couldn't be encoded");
             av_packet_rescale_ts(packet_.p, encode_.ctx->time_base, stream_->time_base);
             packet_.p->stream_index = stream_->index;
-            check(av_interleaved_write_frame(out, packet_.p), "the file couldn't be written");
+            checkAv(av_interleaved_write_frame(out, packet_.p), "the file couldn't be written");
         }
     }
 
@@ -316,7 +316,7 @@ public:
             pool_[i].f->format = AV_PIX_FMT_YUV420P;
             pool_[i].f->width = plan.width;
             pool_[i].f->height = plan.height;
-            check(av_frame_get_buffer(pool_[i].f, 0), "out of memory");
+            checkAv(av_frame_get_buffer(pool_[i].f, 0), "out of memory");
             free_.push_back(pool_[i].f);
         }
         for (int k = 0; k < kDrawers; ++k) {
@@ -468,7 +468,7 @@ void VideoWriterJob::run()
     renderfonts::ensureLoaded();
     av_log_set_level(AV_LOG_ERROR);
     FormatOut out;
-    check(avformat_alloc_output_context2(&out.ctx, nullptr, "mp4", output_.c_str()), "couldn't start");
+    checkAv(avformat_alloc_output_context2(&out.ctx, nullptr, "mp4", output_.c_str()), "couldn't start");
     if (!out.ctx)
         fail("couldn't start");
 
@@ -492,12 +492,12 @@ void VideoWriterJob::run()
         video.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video.ctx->priv_data, "profile", "high", 0);
     av_opt_set(video.ctx->priv_data, "preset", kPreset, 0);
-    check(avcodec_open2(video.ctx, x264, nullptr), "the H.264 encoder couldn't start");
+    checkAv(avcodec_open2(video.ctx, x264, nullptr), "the H.264 encoder couldn't start");
     AVStream* videoStream = avformat_new_stream(out.ctx, nullptr);
     if (!videoStream)
         fail("no video track");
     videoStream->time_base = video.ctx->time_base;
-    check(avcodec_parameters_from_context(videoStream->codecpar, video.ctx), "no video track");
+    checkAv(avcodec_parameters_from_context(videoStream->codecpar, video.ctx), "no video track");
 
     const double length = double(plan_.frameCount) / plan_.fps;
     std::unique_ptr<NarrationTrack> narration;
@@ -513,14 +513,14 @@ void VideoWriterJob::run()
     }
 
     if (!(out.ctx->oformat->flags & AVFMT_NOFILE)) {
-        check(avio_open(&out.ctx->pb, output_.c_str(), AVIO_FLAG_WRITE), "the file couldn't be created");
+        checkAv(avio_open(&out.ctx->pb, output_.c_str(), AVIO_FLAG_WRITE), "the file couldn't be created");
         out.opened = true;
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
     const int header = avformat_write_header(out.ctx, &options);
     av_dict_free(&options);
-    check(header, "couldn't start");
+    checkAv(header, "couldn't start");
 
     Packet packet;
     std::int64_t packets = 0;
@@ -529,10 +529,10 @@ void VideoWriterJob::run()
             const int r = avcodec_receive_packet(video.ctx, packet.p);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return;
-            check(r, "a frame couldn't be encoded");
+            checkAv(r, "a frame couldn't be encoded");
             av_packet_rescale_ts(packet.p, video.ctx->time_base, videoStream->time_base);
             packet.p->stream_index = videoStream->index;
-            check(av_interleaved_write_frame(out.ctx, packet.p), "the file couldn't be written");
+            checkAv(av_interleaved_write_frame(out.ctx, packet.p), "the file couldn't be written");
             ++packets;
         }
     };
@@ -545,7 +545,7 @@ void VideoWriterJob::run()
         AVFrame* frame = pipeline.take();
         const int sent = avcodec_send_frame(video.ctx, frame);
         pipeline.recycle(frame);
-        check(sent, "a frame couldn't be encoded");
+        checkAv(sent, "a frame couldn't be encoded");
         drainVideo();
         framesWritten_ = n + 1;
         if (narration)
@@ -559,7 +559,7 @@ void VideoWriterJob::run()
     // at all would be a black video, which is no walkthrough.
     if (!pipeline.sawPicture())
         fail("none of the recording's screen pictures could be read");
-    check(avcodec_send_frame(video.ctx, nullptr), "a frame couldn't be encoded");
+    checkAv(avcodec_send_frame(video.ctx, nullptr), "a frame couldn't be encoded");
     drainVideo();
     if (narration)
         narration->finish(out.ctx);
@@ -567,11 +567,11 @@ void VideoWriterJob::run()
         fail("only " + std::to_string(packets) + " of " + std::to_string(plan_.frameCount) +
              " frames were written");
     hasNarration_ = narration && narration->samplesEncoded() > 0;
-    check(av_write_trailer(out.ctx), "the file couldn't be finished");
+    checkAv(av_write_trailer(out.ctx), "the file couldn't be finished");
     if (out.opened) {
         const int closed = avio_closep(&out.ctx->pb);
         out.opened = false;
-        check(closed, "the file couldn't be finished");
+        checkAv(closed, "the file couldn't be finished");
     }
     if (progress_)
         progress_(1.0);

@@ -13,7 +13,7 @@ namespace quorva {
 
 namespace {
 
-using Kind = UserAction::Kind;
+using CleanupKind = UserAction::Kind;
 using EventKind = TimelineEvent::Kind;
 
 constexpr double kDoubleClickDistance = 0.01;
@@ -29,17 +29,17 @@ bool isArrowKey(std::string_view text)
     return text == "↑" || text == "↓" || text == "←" || text == "→";
 }
 
-bool inUnitSquare(const NormalizedPoint& p)
+bool cleanupInUnitSquare(const NormalizedPoint& p)
 {
     return p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1;
 }
 
-double distance(const NormalizedPoint& a, const NormalizedPoint& b)
+double cleanupDistance(const NormalizedPoint& a, const NormalizedPoint& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-UserAction actionAt(Kind kind, const TimelineEvent& event)
+UserAction actionAt(CleanupKind kind, const TimelineEvent& event)
 {
     UserAction action;
     action.kind = kind;
@@ -52,7 +52,7 @@ UserAction actionAt(Kind kind, const TimelineEvent& event)
 
 bool isLastKeyAction(const std::vector<UserAction>& actions)
 {
-    return !actions.empty() && actions.back().kind == Kind::key;
+    return !actions.empty() && actions.back().kind == CleanupKind::key;
 }
 
 // The state of one walk over the events.
@@ -78,7 +78,7 @@ public:
         finishScrollBurst();
         finishTyping();
         if (pendingPress_) {
-            const auto kind = pendingPress_->button == MouseButton::right ? Kind::rightClick : Kind::click;
+            const auto kind = pendingPress_->button == MouseButton::right ? CleanupKind::rightClick : CleanupKind::click;
             actions_.push_back(actionAt(kind, *pendingPress_));
             pendingPress_.reset();
         }
@@ -98,8 +98,8 @@ private:
             dy += tick.scrollDY.value_or(0);
         }
         const TimelineEvent& first = burst_.front();
-        if (std::abs(dx) + std::abs(dy) >= kMinimumScroll && inUnitSquare(first.location)) {
-            UserAction action = actionAt(Kind::scroll, first);
+        if (std::abs(dx) + std::abs(dy) >= kMinimumScroll && cleanupInUnitSquare(first.location)) {
+            UserAction action = actionAt(CleanupKind::scroll, first);
             action.end = burst_.back().time;
             action.scrollDX = dx;
             action.scrollDY = dy;
@@ -119,14 +119,14 @@ private:
     {
         finishScrollBurst();
         finishTyping();
-        if (!inUnitSquare(event.location)) {
+        if (!cleanupInUnitSquare(event.location)) {
             pendingPress_.reset();
             return;
         }
-        if (event.clickCount.value_or(0) >= 2 && !actions_.empty() && actions_.back().kind == Kind::click
+        if (event.clickCount.value_or(0) >= 2 && !actions_.empty() && actions_.back().kind == CleanupKind::click
             && event.time - actions_.back().start < settings_.doubleClickTime
-            && distance(event.location, actions_.back().location) < kDoubleClickDistance) {
-            actions_.back().kind = Kind::doubleClick;
+            && cleanupDistance(event.location, actions_.back().location) < kDoubleClickDistance) {
+            actions_.back().kind = CleanupKind::doubleClick;
             pendingPress_.reset();
             return;
         }
@@ -141,15 +141,15 @@ private:
         pendingPress_.reset();
         if (press.gesture == HoverGesture::circle || event.gesture == HoverGesture::circle)
             return;
-        if (distance(press.location, event.location) > settings_.dragDistance + kTolerance
+        if (cleanupDistance(press.location, event.location) > settings_.dragDistance + kTolerance
             && event.time - press.time > kDragMinimumTime + kTolerance) {
-            UserAction drag = actionAt(Kind::drag, press);
+            UserAction drag = actionAt(CleanupKind::drag, press);
             drag.end = event.time;
             drag.endLocation = event.location;
             actions_.push_back(std::move(drag));
             return;
         }
-        actions_.push_back(actionAt(press.button == MouseButton::right ? Kind::rightClick : Kind::click, press));
+        actions_.push_back(actionAt(press.button == MouseButton::right ? CleanupKind::rightClick : CleanupKind::click, press));
     }
 
     void scroll(const TimelineEvent& event)
@@ -172,7 +172,7 @@ private:
             finishTyping();
             if (key.isRepeat)
                 return;
-            appendKeyAction(Kind::shortcut, event, key.text);
+            appendKeyAction(CleanupKind::shortcut, event, key.text);
             break;
         case KeyInfo::Kind::special: specialKey(event, key); break;
         }
@@ -188,7 +188,7 @@ private:
             return;
         }
         finishTyping();
-        UserAction typing = actionAt(Kind::typing, event);
+        UserAction typing = actionAt(CleanupKind::typing, event);
         typing.text = key.text;
         typing_ = std::move(typing);
     }
@@ -214,7 +214,7 @@ private:
         UserAction* last = actions_.empty() ? nullptr : &actions_.back();
         const bool lastIsArrow = isLastKeyAction(actions_) && last->text && isArrowKey(*last->text);
         if (isReturn && lastIsArrow && event.time - last->end <= settings_.arrowSubmitGap) {
-            last->kind = Kind::select;
+            last->kind = CleanupKind::select;
             last->submitKey = "Enter";
             last->submitTime = event.time;
             return;
@@ -233,10 +233,10 @@ private:
             last->end = event.time;
             return;
         }
-        appendKeyAction(Kind::key, event, name);
+        appendKeyAction(CleanupKind::key, event, name);
     }
 
-    void appendKeyAction(Kind kind, const TimelineEvent& event, const std::string& text)
+    void appendKeyAction(CleanupKind kind, const TimelineEvent& event, const std::string& text)
     {
         UserAction action = actionAt(kind, event);
         action.text = text;

@@ -14,7 +14,7 @@ namespace quorva {
 
 namespace {
 
-using Kind = UserAction::Kind;
+using PassKind = UserAction::Kind;
 
 constexpr std::array<std::string_view, 3> kPopupOpeners{"AXPopUpButton", "AXMenuButton", "AXComboBox"};
 constexpr std::array<std::string_view, 4> kMenuLikeControls{"AXMenuBarItem", "AXPopUpButton", "AXMenuButton",
@@ -25,7 +25,7 @@ constexpr std::string_view kSelectAll = "⌃A";
 constexpr std::string_view kUndo = "⌃Z";
 
 template <std::size_t N>
-bool roleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
+bool passRoleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
 {
     return element && element->role && std::find(roles.begin(), roles.end(), *element->role) != roles.end();
 }
@@ -36,7 +36,7 @@ void note(PipelineDebugLog* log, std::string text)
         log->appendRule(std::move(text));
 }
 
-bool isKey(const UserAction& action, Kind kind, std::string_view text)
+bool isKey(const UserAction& action, PassKind kind, std::string_view text)
 {
     return action.kind == kind && action.text && *action.text == text;
 }
@@ -150,7 +150,7 @@ std::vector<UserAction> joinScrollActions(const std::vector<UserAction>& actions
     std::vector<UserAction> out;
     out.reserve(actions.size());
     for (const auto& action : actions) {
-        if (action.kind == Kind::scroll && !out.empty() && out.back().kind == Kind::scroll
+        if (action.kind == PassKind::scroll && !out.empty() && out.back().kind == PassKind::scroll
             && action.start - out.back().end <= gap && ((action.scrollDY < 0) == (out.back().scrollDY < 0))) {
             out.back().end = action.end;
             out.back().scrollDX += action.scrollDX;
@@ -167,7 +167,7 @@ std::vector<UserAction> mergeTyping(const std::vector<UserAction>& actions, doub
     std::vector<UserAction> out;
     out.reserve(actions.size());
     for (const auto& action : actions) {
-        if (action.kind == Kind::typing && !out.empty() && out.back().kind == Kind::typing && !out.back().submitKey
+        if (action.kind == PassKind::typing && !out.empty() && out.back().kind == PassKind::typing && !out.back().submitKey
             && action.start - out.back().end <= window && sameField(out.back().element, action.element)) {
             UserAction& earlier = out.back();
             const std::string earlierText = earlier.text.value_or("");
@@ -204,9 +204,9 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
     for (const auto& action : actions) {
         // 1. Typing after typing in the same field, with a correction or a
         //    clearing in between.
-        if (action.kind == Kind::typing) {
+        if (action.kind == PassKind::typing) {
             auto lastTyping = std::find_if(out.rbegin(), out.rend(),
-                                           [](const UserAction& a) { return a.kind == Kind::typing; });
+                                           [](const UserAction& a) { return a.kind == PassKind::typing; });
             if (lastTyping != out.rend()) {
                 const auto t = static_cast<std::size_t>(std::distance(out.begin(), lastTyping.base()) - 1);
                 const UserAction& typed = out[t];
@@ -215,15 +215,15 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
                                                                  out.end());
                     const auto n = static_cast<std::int64_t>(text::graphemeCount(typed.text.value_or("")));
                     bool corrected = false, abandoned = false;
-                    if (between.size() == 2 && isKey(between[0], Kind::shortcut, kSelectAll)
-                        && isKey(between[1], Kind::key, "Delete")) {
+                    if (between.size() == 2 && isKey(between[0], PassKind::shortcut, kSelectAll)
+                        && isKey(between[1], PassKind::key, "Delete")) {
                         abandoned = true;
-                    } else if (between.size() == 1 && isKey(between[0], Kind::key, "Delete")) {
+                    } else if (between.size() == 1 && isKey(between[0], PassKind::key, "Delete")) {
                         if (between[0].repeatCount < n)
                             corrected = true;
                         else
                             abandoned = true;
-                    } else if (between.size() == 1 && isKey(between[0], Kind::key, "Esc")) {
+                    } else if (between.size() == 1 && isKey(between[0], PassKind::key, "Esc")) {
                         abandoned = true;
                     }
                     if (corrected) {
@@ -248,10 +248,10 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
             }
         }
         // 2. A menu opened and closed again with Esc.
-        if (isKey(action, Kind::key, "Esc") && !out.empty()) {
+        if (isKey(action, PassKind::key, "Esc") && !out.empty()) {
             const UserAction& last = out.back();
-            if (last.kind == Kind::click && last.element
-                && (roleIn(last.element, kMenuLikeControls) || last.element->opensPopup.value_or(false))
+            if (last.kind == PassKind::click && last.element
+                && (passRoleIn(last.element, kMenuLikeControls) || last.element->opensPopup.value_or(false))
                 && action.start - last.end <= 5) {
                 note(log, "dropped " + last.element->label().value_or("menu") + " opened and closed with Esc");
                 out.pop_back();
@@ -259,7 +259,7 @@ std::vector<UserAction> dropAbandonedTyping(const std::vector<UserAction>& actio
             }
         }
         // 3. Typing undone at once.
-        if (isKey(action, Kind::shortcut, kUndo) && !out.empty() && out.back().kind == Kind::typing
+        if (isKey(action, PassKind::shortcut, kUndo) && !out.empty() && out.back().kind == PassKind::typing
             && action.start - out.back().end <= 3) {
             note(log, "dropped typing \"" + noteText(out.back()) + "\" (undone with Ctrl+Z)");
             out.pop_back();
@@ -276,8 +276,8 @@ std::vector<UserAction> mergeMenuPaths(const std::vector<UserAction>& actions, P
     out.reserve(actions.size());
     std::vector<std::string> path;
     for (const auto& action : actions) {
-        if (action.kind == Kind::click && action.element && action.element->role.value_or("") == "AXMenuItem"
-            && !out.empty() && out.back().kind == Kind::click && roleIn(out.back().element, kMenuPathStarts)
+        if (action.kind == PassKind::click && action.element && action.element->role.value_or("") == "AXMenuItem"
+            && !out.empty() && out.back().kind == PassKind::click && passRoleIn(out.back().element, kMenuPathStarts)
             && action.start - out.back().end <= 4) {
             const UserAction& last = out.back();
             if (path.empty())
@@ -307,7 +307,7 @@ std::vector<UserAction> mergeRepeatedClicks(const std::vector<UserAction>& actio
     std::vector<UserAction> out;
     out.reserve(actions.size());
     for (const auto& action : actions) {
-        if (action.kind == Kind::click && !out.empty() && out.back().kind == Kind::click
+        if (action.kind == PassKind::click && !out.empty() && out.back().kind == PassKind::click
             && action.start - out.back().end <= window && action.element && out.back().element) {
             UserAction& last = out.back();
             const auto label = action.element->label();
@@ -334,9 +334,9 @@ std::vector<UserAction> detectPickerChoices(const std::vector<UserAction>& actio
     for (std::size_t i = 1; i < out.size(); ++i) {
         UserAction& choice = out[i];
         const UserAction& opener = out[i - 1];
-        if (choice.kind != Kind::click || !choice.element || !choice.element->popupKind)
+        if (choice.kind != PassKind::click || !choice.element || !choice.element->popupKind)
             continue;
-        if (opener.kind != Kind::click || !opener.element)
+        if (opener.kind != PassKind::click || !opener.element)
             continue;
         const UIElementInfo& c = *choice.element;
         const UIElementInfo& p = *opener.element;
@@ -344,7 +344,7 @@ std::vector<UserAction> detectPickerChoices(const std::vector<UserAction>& actio
         const auto name = usefulLabel(opener.element);
 
         std::optional<std::string> reason;
-        if (!p.opensPopup.value_or(false) && !roleIn(opener.element, kPopupOpeners)) {
+        if (!p.opensPopup.value_or(false) && !passRoleIn(opener.element, kPopupOpeners)) {
             reason = "the click before doesn't open a popup";
         } else if (choice.start - opener.end > 10) {
             reason = "more than 10 s after the click before";
@@ -410,7 +410,7 @@ std::vector<UserAction> mergeScrolls(const std::vector<UserAction>& actions, dou
         run.clear();
     };
     for (const auto& action : actions) {
-        if (action.kind == Kind::scroll) {
+        if (action.kind == PassKind::scroll) {
             if (!run.empty() && action.start - run.back().end > gap)
                 finishRun();
             run.push_back(action);

@@ -13,7 +13,7 @@ namespace quorva {
 
 namespace {
 
-constexpr int kChangedGreyLevels = 25;
+constexpr int kAreaChangedGreyLevels = 25;
 constexpr double kLargestWidth = 900;
 
 static_assert(std::endian::native == std::endian::little,
@@ -102,7 +102,7 @@ std::optional<NormalizedRect> changedArea(const QImage& a, const QImage& b, cons
     int minRow = std::numeric_limits<int>::max(), maxRow = -1;
     for (int row = 0; row < c->rows; ++row) {
         for (int column = 0; column < c->columns; ++column) {
-            if (c->difference(column, row) < kChangedGreyLevels)
+            if (c->difference(column, row) < kAreaChangedGreyLevels)
                 continue;
             ++changed;
             minColumn = std::min(minColumn, column);
@@ -132,7 +132,7 @@ std::vector<NormalizedRect> changedBands(const QImage& a, const QImage& b, const
     for (int row = 0; row < c->rows; ++row) {
         RowStats& s = stats[static_cast<std::size_t>(row)];
         for (int column = 0; column < c->columns; ++column) {
-            if (c->difference(column, row) < kChangedGreyLevels)
+            if (c->difference(column, row) < kAreaChangedGreyLevels)
                 continue;
             ++s.count;
             s.firstColumn = std::min(s.firstColumn, column);

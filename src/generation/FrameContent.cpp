@@ -34,7 +34,7 @@ struct FrameContent::Entry {
 
 namespace {
 
-std::optional<std::string> readBytes(const std::filesystem::path& file)
+std::optional<std::string> frameReadBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -78,7 +78,7 @@ std::shared_ptr<FrameContent::Entry> FrameContent::entryFor(std::int64_t frameIn
     const auto path = recording_.framePath(frameIndex);
     if (!path)
         return nullptr;
-    auto read = readBytes(*path);
+    auto read = frameReadBytes(*path);
     if (!read)
         return nullptr;
     // Frames with the same bytes are one content, whatever their index.
@@ -108,7 +108,7 @@ std::shared_ptr<const QImage> FrameContent::pictureOf(const std::shared_ptr<Entr
         }
     }
     if (bytes.empty()) {
-        auto read = readBytes(entry->file);
+        auto read = frameReadBytes(entry->file);
         if (!read)
             return nullptr;
         bytes = std::move(*read);

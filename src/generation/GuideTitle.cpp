@@ -19,7 +19,7 @@ namespace quorva {
 
 namespace {
 
-constexpr double kUtteranceGap = 0.7;
+constexpr double kTitleUtteranceGap = 0.7;
 constexpr double kOpeningSlack = 0.5;
 constexpr std::size_t kTypedLength = 40;
 constexpr std::size_t kLongestHint = 400;
@@ -58,7 +58,7 @@ std::string guideTitle(const std::vector<Step>& steps, Date createdAt)
 std::optional<std::string> goalHint(const std::vector<TranscriptWord>& words, std::optional<double> firstStepStart,
                                     const std::vector<std::string>& typedTexts)
 {
-    const auto spoken = Narration::utterances(words, kUtteranceGap);
+    const auto spoken = Narration::utterances(words, kTitleUtteranceGap);
     const double openingEnd = firstStepStart.value_or(0) + kOpeningSlack;
     std::vector<std::size_t> opening;
     for (std::size_t i = 0; i < spoken.size(); ++i)

@@ -41,12 +41,12 @@ double distance(const NormalizedPoint& a, const NormalizedPoint& b)
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-NormalizedRect grown(const NormalizedRect& r, double by)
+NormalizedRect grownHoverRect(const NormalizedRect& r, double by)
 {
     return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
 }
 
-double areaOf(const NormalizedRect& r)
+double hoverAreaOf(const NormalizedRect& r)
 {
     return std::max(0.0, r.width) * std::max(0.0, r.height);
 }
@@ -72,13 +72,13 @@ std::optional<std::string> labelOf(const std::optional<UIElementInfo>& element)
     return element ? element->label() : std::nullopt;
 }
 
-bool startsWithAny(const std::string& key, std::initializer_list<std::string_view> beginnings)
+bool hoverStartsWithAny(const std::string& key, std::initializer_list<std::string_view> beginnings)
 {
     return std::any_of(beginnings.begin(), beginnings.end(),
                        [&key](std::string_view b) { return std::string_view(key).starts_with(b); });
 }
 
-bool differ(const std::optional<std::string>& a, const std::optional<std::string>& b)
+bool hoverDiffer(const std::optional<std::string>& a, const std::optional<std::string>& b)
 {
     return a && b && *a != *b;
 }
@@ -112,16 +112,16 @@ bool sameHoverTarget(const UserAction& a, const UserAction& b)
         return distance(a.location, b.location) < kSamePlace;
     }
     if (a.area && !b.area)
-        return grown(*a.area, kSamePlace).contains(b.location);
+        return grownHoverRect(*a.area, kSamePlace).contains(b.location);
     if (!a.area && b.area)
-        return grown(*b.area, kSamePlace).contains(a.location);
+        return grownHoverRect(*b.area, kSamePlace).contains(a.location);
 
     const NormalizedRect& ra = *a.area;
     const NormalizedRect& rb = *b.area;
     const double overlapWidth = std::min(ra.x + ra.width, rb.x + rb.width) - std::max(ra.x, rb.x);
     const double overlapHeight = std::min(ra.y + ra.height, rb.y + rb.height) - std::max(ra.y, rb.y);
     const double overlap = overlapWidth > 0 && overlapHeight > 0 ? overlapWidth * overlapHeight : 0;
-    const double smaller = std::min(areaOf(ra), areaOf(rb));
+    const double smaller = std::min(hoverAreaOf(ra), hoverAreaOf(rb));
     return overlap >= kOverlapShare * smaller || ra.contains(rb.center()) || rb.contains(ra.center());
 }
 
@@ -163,7 +163,7 @@ std::vector<UserAction> addHoverActions(const std::vector<TimelineEvent>& events
                 if (click->start < t - kClickBeforeRest || click->start > t + settings.clickLookAhead)
                     continue;
                 if (usableFrame) {
-                    if (grown(*element->frame, kFrameSlack).contains(click->location)) {
+                    if (grownHoverRect(*element->frame, kFrameSlack).contains(click->location)) {
                         clickedOnIt = true;
                         break;
                     }
@@ -186,7 +186,7 @@ std::vector<UserAction> addHoverActions(const std::vector<TimelineEvent>& events
         for (std::size_t i = 0; i < words.size(); ++i) {
             if (words[i].end < t - settings.wordsBefore || words[i].start > t + settings.wordsAfter)
                 continue;
-            if (startsWithAny(wordKeys[i], {"hover", "tooltip"}))
+            if (hoverStartsWithAny(wordKeys[i], {"hover", "tooltip"}))
                 named = true;
             if (std::any_of(kIntentWords.begin(), kIntentWords.end(),
                             [&](std::string_view w) { return std::string_view(wordKeys[i]).starts_with(w); }))
@@ -240,8 +240,8 @@ std::vector<UserAction> addHoverActions(const std::vector<TimelineEvent>& events
             return a.kind != UserAction::Kind::point && a.start > last.end - kBetweenSlack && a.start < t;
         });
         const bool otherPlace = last.element && element
-                                && (differ(last.element->windowTitle, element->windowTitle)
-                                    || differ(last.element->website, element->website));
+                                && (hoverDiffer(last.element->windowTitle, element->windowTitle)
+                                    || hoverDiffer(last.element->website, element->website));
         if (somethingBetween || otherPlace || !sameHoverTarget(last, hover)) {
             result.push_back(std::move(hover));
             continue;

@@ -37,12 +37,12 @@ bool endsWithAny(const std::string& text, std::initializer_list<std::string_view
     return std::any_of(endings.begin(), endings.end(), [&](std::string_view e) { return text.ends_with(e); });
 }
 
-bool startsWithAny(const std::string& text, std::initializer_list<std::string_view> starts)
+bool narrationStartsWithAny(const std::string& text, std::initializer_list<std::string_view> starts)
 {
     return std::any_of(starts.begin(), starts.end(), [&](std::string_view s) { return text.starts_with(s); });
 }
 
-std::string replaceAll(const std::string& text, std::string_view from, std::string_view to)
+std::string narrationReplaceAll(const std::string& text, std::string_view from, std::string_view to)
 {
     std::string out;
     out.reserve(text.size());
@@ -64,7 +64,7 @@ void closeGroup(std::vector<const TranscriptWord*>& group, std::vector<Utterance
         const std::string piece = text::trimmed(word->text);
         if (piece.empty())
             continue;
-        if (!phrase.empty() && !startsWithAny(piece, {".", ",", "!", "?", ";", ":", "'", "’", ")"}))
+        if (!phrase.empty() && !narrationStartsWithAny(piece, {".", ",", "!", "?", ";", ":", "'", "’", ")"}))
             phrase += ' ';
         phrase += piece;
     }
@@ -261,7 +261,7 @@ std::optional<std::string> summaryPhrase(const std::string& spoken)
     bool removed = true;
     while (removed) {
         removed = false;
-        const std::string compared = replaceAll(text::lowercased(phrase), "’", "'");
+        const std::string compared = narrationReplaceAll(text::lowercased(phrase), "’", "'");
         for (std::string_view entry : kLeadingPhrases) {
             if (!compared.starts_with(entry))
                 continue;

@@ -17,7 +17,7 @@ constexpr const char* kFingerprintsFile = "fingerprints.bin";
 
 // The whole file in one read into its final buffer (a long recording's
 // fingerprints run to tens of megabytes); nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& path)
+std::optional<std::vector<std::uint8_t>> recordingReadBytes(const std::filesystem::path& path)
 {
     std::ifstream stream(path, std::ios::binary);
     if (!stream)
@@ -76,7 +76,7 @@ RecordingData loadRecordingData(const std::filesystem::path& folder)
         }
     }
 
-    auto fingerprintBytes = readBytes(folder / kFingerprintsFile);
+    auto fingerprintBytes = recordingReadBytes(folder / kFingerprintsFile);
     if (!fingerprintBytes)
         throw StoreError::missing(kFingerprintsFile);
     const std::int64_t width = data.manifest.fingerprintWidth;

@@ -112,7 +112,7 @@ std::string withoutQuotesAround(std::string text, std::string_view phrase)
     return replacedAll(std::move(text), quoted, phrase);
 }
 
-double areaOf(const NormalizedRect& r)
+double maskAreaOf(const NormalizedRect& r)
 {
     return std::max(0.0, r.width) * std::max(0.0, r.height);
 }
@@ -692,7 +692,7 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
             const auto& a = drawing.points[0];
             const auto& b = drawing.points[1];
             const NormalizedRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
-            if (areaOf(r) > 0)
+            if (maskAreaOf(r) > 0)
                 covered.push_back(r);
         }
         for (const auto& candidate : candidates) {

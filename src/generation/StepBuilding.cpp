@@ -27,7 +27,7 @@ namespace quorva {
 
 namespace {
 
-constexpr double kUtteranceGap = 0.7;
+constexpr double kStepUtteranceGap = 0.7;
 constexpr double kClickPathSpan = 1.5;
 constexpr double kScrollLabelWindow = 10.0;
 constexpr double kChangedAreaLimit = 0.6;
@@ -63,12 +63,12 @@ bool isKeyFactKind(StepKind k) { return k == StepKind::shortcut || k == StepKind
 
 bool isChosenFromKind(StepKind k) { return k == StepKind::click || k == StepKind::point; }
 
-double areaOf(const NormalizedRect& r)
+double stepAreaOf(const NormalizedRect& r)
 {
     return std::max(0.0, r.width) * std::max(0.0, r.height);
 }
 
-NormalizedRect grown(const NormalizedRect& r, double by)
+NormalizedRect grownStepRect(const NormalizedRect& r, double by)
 {
     return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
 }
@@ -184,7 +184,7 @@ std::optional<NormalizedRect> clickedControl(const DetectedStep& d)
     if (!element || !element->role || !isActionableRole(*element->role))
         return std::nullopt;
     const auto frame = elementTarget(element->frame);
-    if (!frame || !grown(*frame, 0.01).contains(d.action->location))
+    if (!frame || !grownStepRect(*frame, 0.01).contains(d.action->location))
         return std::nullopt;
     return frame;
 }
@@ -306,7 +306,7 @@ std::optional<std::string> labelIfCentredIn(const std::optional<std::string>& la
 {
     if (!element || !element->frame)
         return std::nullopt;
-    if (!grown(rect, 0.02).contains(element->frame->center()))
+    if (!grownStepRect(rect, 0.02).contains(element->frame->center()))
         return std::nullopt;
     return label;
 }
@@ -319,7 +319,7 @@ std::optional<NormalizedRect> focusCrop(const std::optional<NormalizedRect>& win
     NormalizedRect region = whole;
     if (window) {
         NormalizedRect candidate = window->clampedToUnit();
-        const double area = areaOf(candidate);
+        const double area = stepAreaOf(candidate);
         if (area > 0.02 && area < 0.97) {
             if (area <= 0.85)
                 candidate = NormalizedRect{candidate.x - 0.012, candidate.y - 0.018, candidate.width + 0.024,
@@ -426,7 +426,7 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
                              FrameContent* frames)
 {
     // Narration, handed to the steps it was said during.
-    const auto spoken = Narration::utterances(words, kUtteranceGap);
+    const auto spoken = Narration::utterances(words, kStepUtteranceGap);
     std::vector<Narration::Anchor> anchors;
     anchors.reserve(detected.size());
     for (const auto& step : detected)
@@ -542,8 +542,8 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
                 std::optional<std::string> circled;
                 if (element && element->frame) {
                     const NormalizedRect frame = element->frame->clampedToUnit();
-                    const double share = areaOf(frame) / areaOf(*area);
-                    if (share >= 0.35 && share <= 1.8 && grown(*area, 0.02).contains(element->frame->center()))
+                    const double share = stepAreaOf(frame) / stepAreaOf(*area);
+                    if (share >= 0.35 && share <= 1.8 && grownStepRect(*area, 0.02).contains(element->frame->center()))
                         circled = usefulLabel(element);
                 }
                 label = circled;
@@ -554,7 +554,7 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         }
 
         if (isChangedAreaKind(d.kind) && !target && d.changedBounds
-            && areaOf(*d.changedBounds) < kChangedAreaLimit) {
+            && stepAreaOf(*d.changedBounds) < kChangedAreaLimit) {
             const std::int64_t afterIndex =
                 d.kind == StepKind::shortcut || d.kind == StepKind::screenChange ? d.afterFrame : d.shotFrame;
             const QImage* before = pictures.picture(d.beforeFrame);

@@ -15,7 +15,7 @@ namespace quorva {
 
 namespace {
 
-using Kind = UserAction::Kind;
+using DetectionKind = UserAction::Kind;
 
 constexpr std::array<std::string_view, 4> kTextEntryRoles{"AXTextField", "AXTextArea", "AXSearchField",
                                                           "AXComboBox"};
@@ -46,7 +46,7 @@ bool choosesFromMenu(const UserAction* action)
 }
 
 template <std::size_t N>
-bool roleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
+bool detectionRoleIn(const std::optional<UIElementInfo>& element, const std::array<std::string_view, N>& roles)
 {
     return element && element->role && std::find(roles.begin(), roles.end(), *element->role) != roles.end();
 }
@@ -165,10 +165,10 @@ public:
         step.confidence = 0.6;
 
         switch (action.kind) {
-        case Kind::click:
-        case Kind::doubleClick:
-        case Kind::rightClick: return click(step, action, next, global);
-        case Kind::drag: {
+        case DetectionKind::click:
+        case DetectionKind::doubleClick:
+        case DetectionKind::rightClick: return click(step, action, next, global);
+        case DetectionKind::drag: {
             const NormalizedPoint dropPoint = action.endLocation.value_or(action.location);
             const auto local = fingerprints_.difference(
                 before, after, boxAround(dropPoint, settings_.targetHalfWidth, settings_.targetHalfHeight));
@@ -178,12 +178,12 @@ public:
                             + percent(settings_.screenChangeFraction) + " of the screen changed");
             return step;
         }
-        case Kind::scroll:
+        case DetectionKind::scroll:
             if (global.changedFraction < settings_.scrollFraction)
                 return drop("the scroll moved less than " + percent(settings_.scrollFraction) + " of the screen");
             step.confidence = 0.7;
             return step;
-        case Kind::shortcut:
+        case DetectionKind::shortcut:
             if (global.changedPixels < settings_.minimumKeyPixels) {
                 if (!worksOffScreen(action))
                     return drop("the shortcut changed fewer than " + std::to_string(settings_.minimumKeyPixels)
@@ -194,14 +194,14 @@ public:
             }
             step.shotFrame = after;
             return step;
-        case Kind::key:
+        case DetectionKind::key:
             if (global.changedPixels < settings_.minimumKeyPixels)
                 return drop("the key changed fewer than " + std::to_string(settings_.minimumKeyPixels)
                             + " fingerprint pixels");
             return step;
-        case Kind::typing: return typing(step, action, next, global);
-        case Kind::select: return choice(step, action, global);
-        case Kind::point: return pointing(step, action, next);
+        case DetectionKind::typing: return typing(step, action, next, global);
+        case DetectionKind::select: return choice(step, action, global);
+        case DetectionKind::point: return pointing(step, action, next);
         }
         return drop("an action of no known kind");
     }
@@ -223,13 +223,13 @@ private:
                                       const FrameDifference& global)
     {
         const auto& element = action.element;
-        if (roleIn(element, kTextEntryRoles) && next && next->kind == Kind::typing
+        if (detectionRoleIn(element, kTextEntryRoles) && next && next->kind == DetectionKind::typing
             && next->start - action.end < settings_.fieldClickWindow)
             return drop("a click into a text field: the typing that follows shows it");
         const bool hasLabel = element && element->label().has_value();
-        if (action.kind != Kind::rightClick) {
-            const bool background = roleIn(element, kBackgroundRoles);
-            const bool weak = roleIn(element, kWeakRoles) && !hasLabel;
+        if (action.kind != DetectionKind::rightClick) {
+            const bool background = detectionRoleIn(element, kBackgroundRoles);
+            const bool weak = detectionRoleIn(element, kWeakRoles) && !hasLabel;
             if ((background || weak) && global.changedFraction < settings_.weakClickFraction)
                 return drop(std::string(background ? "a click on the background (" : "a click on an unnamed (")
                             + element->role.value_or("") + ") that changed less than "

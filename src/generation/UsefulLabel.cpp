@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 11> kActionableRoles{
 constexpr std::u32string_view kOperatorPunctuation = U"%./*-,()#!?&@";
 
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& list, std::string_view value)
+bool labelListContains(const std::array<std::string_view, N>& list, std::string_view value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -56,7 +56,7 @@ bool namesAKey(const std::string& label)
 
 bool isActionableRole(std::string_view role)
 {
-    return contains(kActionableRoles, role);
+    return labelListContains(kActionableRoles, role);
 }
 
 std::string withoutRepeat(const std::string& label)
@@ -88,15 +88,15 @@ std::optional<std::string> usefulLabel(const UIElementInfo* element)
     const std::string key = gentext::trimmedWhere(text::lowercased(*label), [](char32_t c) {
         return gentext::isPunctuation(c) || gentext::isWhiteSpace(c);
     });
-    if (contains(kAdWords, key))
+    if (labelListContains(kAdWords, key))
         return std::nullopt;
     // A label that repeats the window's title names the window, except on a
     // button or menu item: a dialog titled "Save" has a "Save" button, and it
     // is named from itself, never from text read off the screen.
     if (element->windowTitle && *element->windowTitle == *label
-        && !(element->role && contains(kNamedControlRoles, *element->role)))
+        && !(element->role && labelListContains(kNamedControlRoles, *element->role)))
         return std::nullopt;
-    if (element->role && contains(kContainerRoles, *element->role))
+    if (element->role && labelListContains(kContainerRoles, *element->role))
         return std::nullopt;
     if (text::graphemeCount(*label) >= 80)
         return std::nullopt;

@@ -26,7 +26,7 @@ EmptyLibraryKind emptyLibraryKind(const std::string& trimmedSearch, bool allColl
 
 namespace {
 
-QLabel* text(const QString& value, double px, QFont::Weight weight, const AdaptiveColor& color, QWidget* parent)
+QLabel* emptyText(const QString& value, double px, QFont::Weight weight, const AdaptiveColor& color, QWidget* parent)
 {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
@@ -119,10 +119,10 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     illustration_ = new EmptyGuidesIllustration(library::kEmptyBlue, firstRun_);
     first->addWidget(illustration_, 0, Qt::AlignHCenter);
     first->addSpacing(26);
-    auto* title = text("Record your first guide", 22, QFont::Bold, Palette::ink(), firstRun_);
+    auto* title = emptyText("Record your first guide", 22, QFont::Bold, Palette::ink(), firstRun_);
     first->addWidget(title);
     first->addSpacing(8);
-    auto* sentence = text("Do the task once in any app. Quorva captures every click and writes the step-by-step guide for you.",
+    auto* sentence = emptyText("Do the task once in any app. Quorva captures every click and writes the step-by-step guide for you.",
                           14, QFont::Normal, Palette::inkSecondary(), firstRun_);
     sentence->setWordWrap(true);
     sentence->setFixedWidth(420);
@@ -146,7 +146,7 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     actions->addWidget(record_);
     auto* hint = new QHBoxLayout;
     hint->setSpacing(6);
-    hint->addWidget(text("or press", 13, QFont::Normal, Palette::inkSecondary(), firstRun_));
+    hint->addWidget(emptyText("or press", 13, QFont::Normal, Palette::inkSecondary(), firstRun_));
     keyCaps_ = new QWidget(firstRun_);
     keyCaps_->setObjectName("keyCaps");
     auto* caps = new QHBoxLayout(keyCaps_);
@@ -174,7 +174,7 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(new SymbolTile(steps[i].first, 28, 16, library::kEmptyBlue, Palette::selection().current(), 8, false, step));
-        row->addWidget(text(steps[i].second, 12.5, QFont::Medium, Palette::icon(), step));
+        row->addWidget(emptyText(steps[i].second, 12.5, QFont::Medium, Palette::icon(), step));
         step->setAccessibleName(QString("Step %1: %2").arg(i + 1).arg(steps[i].second));
         strip->addWidget(step);
     }
@@ -190,10 +190,10 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     folderColumn->addWidget(new SymbolTile("folder", 96, 40, library::kEmptyBlue, Palette::surface().current(), 24, false, folder_),
                             0, Qt::AlignHCenter);
     folderColumn->addSpacing(10);
-    folderTitle_ = text("", 18, QFont::Bold, Palette::ink(), folder_);
+    folderTitle_ = emptyText("", 18, QFont::Bold, Palette::ink(), folder_);
     folderColumn->addWidget(folderTitle_);
     folderColumn->addSpacing(6);
-    folderColumn->addWidget(text(QString::fromUtf8("Drag guides here from Collections, or move one with its \u22EF menu."), 13.5,
+    folderColumn->addWidget(emptyText(QString::fromUtf8("Drag guides here from Collections, or move one with its \u22EF menu."), 13.5,
                                  QFont::Normal, Palette::inkSecondary(), folder_));
     folderColumn->addStretch(1);
     pages_->addWidget(folder_);
@@ -205,10 +205,10 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     searchColumn->addWidget(new SymbolTile("magnifyingglass", 76, 30, Palette::inkSecondary().current(), Palette::well().current(), 0, true, search_),
                             0, Qt::AlignHCenter);
     searchColumn->addSpacing(16);
-    searchTitle_ = text("", 20, QFont::Bold, Palette::ink(), search_);
+    searchTitle_ = emptyText("", 20, QFont::Bold, Palette::ink(), search_);
     searchColumn->addWidget(searchTitle_);
     searchColumn->addSpacing(6);
-    searchColumn->addWidget(text("Try another word, or search by app name.", 13.5, QFont::Normal, Palette::inkSecondary(), search_));
+    searchColumn->addWidget(emptyText("Try another word, or search by app name.", 13.5, QFont::Normal, Palette::inkSecondary(), search_));
     searchColumn->addSpacing(16);
     auto* clear = new QPushButton("Clear search", search_);
     clear->setObjectName("clearSearch");

@@ -24,7 +24,7 @@ namespace quorva {
 
 namespace {
 
-QString symbolOf(FolderIcon icon)
+QString sidebarSymbolOf(FolderIcon icon)
 {
     const auto name = symbolName(icon);
     return QString::fromUtf8(name.data(), int(name.size()));
@@ -200,7 +200,7 @@ void HomeSidebar::rebuildFolders()
     shownFolders_ = host_.folders().folders();
     QWidget* owner = collections_->parentWidget();
     for (const auto& folder : shownFolders_) {
-        auto* row = new FolderRow(QString::fromStdString(folder.name), symbolOf(folder.icon), owner);
+        auto* row = new FolderRow(QString::fromStdString(folder.name), sidebarSymbolOf(folder.icon), owner);
         row->setObjectName("folder-" + QString::fromStdString(folder.name));
         const Uuid id = folder.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] {

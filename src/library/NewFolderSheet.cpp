@@ -16,7 +16,7 @@ namespace quorva {
 
 namespace {
 
-QString symbolOf(FolderIcon icon)
+QString sheetSymbolOf(FolderIcon icon)
 {
     const auto name = symbolName(icon);
     return QString::fromUtf8(name.data(), int(name.size()));
@@ -55,7 +55,7 @@ protected:
         if (on_)
             library::strokeRounded(p, box, 8, Palette::accent().current(), 1.5);
         const QColor ink = on_ ? Palette::accent().current() : Palette::icon().current();
-        p.drawPixmap(QPointF(8, 8), library::symbolPixmap(symbolOf(icon_), ink, 18, devicePixelRatioF()));
+        p.drawPixmap(QPointF(8, 8), library::symbolPixmap(sheetSymbolOf(icon_), ink, 18, devicePixelRatioF()));
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }

@@ -12,7 +12,7 @@
 namespace quorva {
 
 namespace {
-QColor rgb(std::uint32_t value)
+QColor lookColor(std::uint32_t value)
 {
     return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
@@ -27,7 +27,7 @@ QColor AdaptiveColor::resolve(std::optional<bool> dark) const
         if (isDarkAppearance(palette) == dark.value_or(false))
             return palette.color(QPalette::ColorRole(*systemRole_));
     }
-    return rgb(dark.value_or(false) ? dark_ : light_);
+    return lookColor(dark.value_or(false) ? dark_ : light_);
 }
 
 QColor AdaptiveColor::current() const

@@ -10,7 +10,7 @@ namespace quorva {
 
 namespace {
 
-const Logger& log()
+const Logger& folderStoreLog()
 {
     static const Logger logger("Folders");
     return logger;
@@ -59,7 +59,7 @@ void FolderStore::load()
         defaults_.setData(key, *bytes);
         defaults_.remove(settingsKey);
         setAsideKey_ = key;
-        log().error("The saved library folders could not be read ({}); kept under {}", error.what(), key);
+        folderStoreLog().error("The saved library folders could not be read ({}); kept under {}", error.what(), key);
         return;
     }
 
@@ -74,14 +74,14 @@ void FolderStore::load()
             GuideFolder folder = decodeFolder(list[i], indexPath("folders", i), storedIcon);
             if (known.insert(folder.id).second) {
                 if (storedIcon) {
-                    log().info("Library folder {} has an icon unknown here ({}); shown with the standard icon",
+                    folderStoreLog().info("Library folder {} has an icon unknown here ({}); shown with the standard icon",
                                folder.id.toString(), storedIcon->dump());
                     unknownIcons_.emplace(folder.id, std::move(*storedIcon));
                 }
                 folders_.push_back(std::move(folder));
             }
         } catch (const DecodingError& error) {
-            log().error("Kept an unreadable library folder as stored: {}", error.what());
+            folderStoreLog().error("Kept an unreadable library folder as stored: {}", error.what());
             unreadableFolders_.push_back(list[i]);
             if (list[i].is_object() && list[i].contains("id") && list[i]["id"].is_string())
                 hidden.insert(list[i]["id"].get<std::string>());

@@ -5,20 +5,21 @@
 
 namespace quorva {
 
-using namespace std::chrono;
-
 Date wholeSeconds(Date date)
 {
+    using namespace std::chrono;
     return floor<seconds>(date);
 }
 
 Date now()
 {
+    using namespace std::chrono;
     return system_clock::now();
 }
 
 std::string formatIsoDate(Date date)
 {
+    using namespace std::chrono;
     const auto secs = floor<seconds>(date);
     const auto dayPoint = floor<days>(secs);
     const year_month_day ymd{dayPoint};
@@ -50,6 +51,7 @@ bool readDigits(std::string_view text, std::size_t pos, std::size_t count, int& 
 
 std::optional<Date> parseIsoDate(std::string_view text)
 {
+    using namespace std::chrono;
     // YYYY-MM-DDTHH:MM:SS
     int y, mo, d, h, mi, s;
     if (text.size() < 20)

@@ -15,7 +15,7 @@ icu::UnicodeString toUnicode(std::string_view utf8)
     return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
-std::string toUtf8(const icu::UnicodeString& text)
+std::string unicodeToUtf8(const icu::UnicodeString& text)
 {
     std::string out;
     text.toUTF8String(out);
@@ -79,7 +79,7 @@ std::string prefixGraphemes(std::string_view utf8, std::size_t count)
             return std::string(utf8);
         end = next;
     }
-    return toUtf8(text.tempSubString(0, end));
+    return unicodeToUtf8(text.tempSubString(0, end));
 }
 
 std::size_t utf16Length(std::string_view utf8)
@@ -91,14 +91,14 @@ std::string lowercased(std::string_view utf8)
 {
     icu::UnicodeString text = toUnicode(utf8);
     text.toLower(icu::Locale::getRoot());
-    return toUtf8(text);
+    return unicodeToUtf8(text);
 }
 
 std::string uppercased(std::string_view utf8)
 {
     icu::UnicodeString text = toUnicode(utf8);
     text.toUpper(icu::Locale::getRoot());
-    return toUtf8(text);
+    return unicodeToUtf8(text);
 }
 
 bool isWhiteSpace(char32_t codePoint)
@@ -126,7 +126,7 @@ std::string trimmed(std::string_view utf8)
     }
     if (start == 0 && end == text.length())
         return std::string(utf8);
-    return toUtf8(text.tempSubString(start, end - start));
+    return unicodeToUtf8(text.tempSubString(start, end - start));
 }
 
 bool isWhitespaceOnly(std::string_view utf8)

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Logger& log()
+const Logger& userDefaultsLog()
 {
     static const Logger logger("Settings");
     return logger;
@@ -41,7 +41,7 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file))
         problem_ = Problem{*file_, std::nullopt,
                            "it is a symbolic link, which Quorva reads but does not change: changed settings last "
                            "until Quorva ends"};
-        log().error("Settings file {} is a symbolic link: read, never written", file_->string());
+        userDefaultsLog().error("Settings file {} is a symbolic link: read, never written", file_->string());
     }
     std::string bytes;
     try {
@@ -51,7 +51,7 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file))
         problem_ = Problem{*file_, std::nullopt,
                            std::string("it cannot be read (") + error.what()
                                + "): it is left as it is, and changed settings last until Quorva ends"};
-        log().error("Settings file {} cannot be read ({}); it is never written", file_->string(), error.what());
+        userDefaultsLog().error("Settings file {} cannot be read ({}); it is never written", file_->string(), error.what());
         return;
     }
     try {
@@ -63,14 +63,14 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file))
     } catch (const std::exception& error) {
         values_.clear();
         if (!writable_) {
-            log().error("Settings file {} could not be read ({})", file_->string(), error.what());
+            userDefaultsLog().error("Settings file {} could not be read ({})", file_->string(), error.what());
             return;
         }
         const auto aside = setAsideWithoutOverwriting(*file_, ".corrupt");
         if (!aside)
             writable_ = false; // it stays, so it is never overwritten
         problem_ = Problem{*file_, aside, "it is damaged, so Quorva started with standard settings"};
-        log().error("Settings file {} could not be read ({}); {}", file_->string(), error.what(),
+        userDefaultsLog().error("Settings file {} could not be read ({}); {}", file_->string(), error.what(),
                     aside ? "set aside as " + aside->string() : std::string("left in place, never written"));
     }
 }
@@ -194,7 +194,7 @@ void UserDefaults::store(std::string_view key, std::optional<Value> value)
                 writeFileAtomically(*file_, json.dump() + "\n",
                                     AtomicWriteOptions{FileAccess::ownerOnly, true, false});
             } catch (const std::exception& error) {
-                log().error("Settings could not be saved to {}: {}", file_->string(), error.what());
+                userDefaultsLog().error("Settings could not be saved to {}: {}", file_->string(), error.what());
             }
         }
         for (const auto& [id, observer] : observers_)

@@ -12,7 +12,7 @@ namespace quorva {
 
 namespace {
 
-void removeQuietly(const std::filesystem::path& file)
+void dictationRemoveQuietly(const std::filesystem::path& file)
 {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -76,7 +76,7 @@ void Dictation::start(const Uuid& step)
         recorder->start(file);
     } catch (...) {
         recorder->stop();
-        removeQuietly(file);
+        dictationRemoveQuietly(file);
         throw;
     }
     if (recorder_)
@@ -120,7 +120,7 @@ void Dictation::finish(const SpeechModelLocation& location, Completion done)
                     if (self->fileURL_ == file)
                         self->fileURL_.reset();
                 }
-                removeQuietly(file);
+                dictationRemoveQuietly(file);
                 if (done)
                     done(text, error);
             },
@@ -135,7 +135,7 @@ void Dictation::cancel()
         recorder_.reset();
     }
     if (fileURL_) {
-        removeQuietly(*fileURL_);
+        dictationRemoveQuietly(*fileURL_);
         fileURL_.reset();
     }
     setPhase(Phase::idle());

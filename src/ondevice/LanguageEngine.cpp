@@ -11,13 +11,13 @@ namespace quorva {
 
 namespace {
 
-const Logger& languageLog()
+const Logger& languageEngineLog()
 {
     static const Logger log("LanguageModel");
     return log;
 }
 
-double wallSeconds()
+double engineWallSeconds()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -79,9 +79,9 @@ std::shared_ptr<LanguageModelContainer> LanguageEngine::load(const std::filesyst
     loading_ = promise.get_future().share();
     lock.unlock();
     try {
-        const double started = wallSeconds();
+        const double started = engineWallSeconds();
         auto container = runtime_->load(folder);
-        languageLog().info("Language model loaded in {:.1f}s", wallSeconds() - started);
+        languageEngineLog().info("Language model loaded in {:.1f}s", engineWallSeconds() - started);
         lock.lock();
         container_ = container;
         loadedFolder_ = folder;
@@ -116,14 +116,14 @@ GenerationStats LanguageEngine::generate(const std::filesystem::path& folder, co
     const auto messages = chatMessages(examples, prompt);
 
     GenerationStats stats;
-    const double started = wallSeconds();
+    const double started = engineWallSeconds();
     bool anyPiece = false;
     runtime_->stream(
         *container, instructions, messages, parameters, maxTokens,
         [&](const std::string& piece) {
             if (!anyPiece) {
                 anyPiece = true;
-                stats.firstTokenSeconds = wallSeconds() - started;
+                stats.firstTokenSeconds = engineWallSeconds() - started;
             }
             return onChunk(piece);
         },
@@ -133,7 +133,7 @@ GenerationStats LanguageEngine::generate(const std::filesystem::path& folder, co
             stats.promptSeconds = info.promptSeconds;
             stats.generateSeconds = info.generateSeconds;
         });
-    stats.seconds = wallSeconds() - started;
+    stats.seconds = engineWallSeconds() - started;
     return stats;
 }
 

@@ -22,18 +22,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Logger& languageLog()
+const Logger& languageStoreLog()
 {
     static const Logger log("LanguageModel");
     return log;
 }
 
-double wallSeconds()
+double languageStoreWallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-LanguageModelStore::Services productionServices()
+LanguageModelStore::Services languageStoreServices()
 {
     LanguageModelStore::Services services{ModelCatalog(), ModelHub(), [] { LanguageEngine::unloadSharedIfIdle(); },
                                           std::nullopt, LanguageModelStore::languageModelId};
@@ -43,7 +43,7 @@ LanguageModelStore::Services productionServices()
 } // namespace
 
 LanguageModelStore::LanguageModelStore(QObject* parent)
-    : LanguageModelStore(UserDefaults::standard(), productionServices(), parent)
+    : LanguageModelStore(UserDefaults::standard(), languageStoreServices(), parent)
 {
 }
 
@@ -82,7 +82,7 @@ void LanguageModelStore::reportUnloadable(const fs::path& folder, const std::str
 {
     if (readyModelFolder() != folder)
         return;
-    languageLog().error("The language model in {} couldn't be loaded: {}", folder.string(), message);
+    languageStoreLog().error("The language model in {} couldn't be loaded: {}", folder.string(), message);
     unloadable_ = folder;
     setState(State::failed(message));
 }
@@ -140,14 +140,14 @@ void LanguageModelStore::ensureModel()
         defaults_.remove("languageModelFolder");
     }
     setState(State::downloading(0));
-    languageLog().info("Getting language model {}", services_->modelId);
+    languageStoreLog().info("Getting language model {}", services_->modelId);
 
     QPointer<LanguageModelStore> self(this);
     progress_ = std::make_shared<ProgressChannel>(this, [self](double fraction) {
         if (self && self->state_.kind == State::Kind::downloading)
             self->setState(State::downloading(fraction));
     });
-    const double startedAt = wallSeconds();
+    const double startedAt = languageStoreWallSeconds();
     auto channel = progress_;
     auto services = services_;
     const fs::path cache = cacheDirectory_;
@@ -181,7 +181,7 @@ void LanguageModelStore::finishDownload(std::optional<fs::path> folder, std::str
                 if (!writeReadyMarker(*folder))
                     throw std::runtime_error("no marker");
                 defaults_.setString("languageModelFolder", folder->string());
-                languageLog().info("Language model downloaded in {}s at {}", long(wallSeconds() - startedAt),
+                languageStoreLog().info("Language model downloaded in {}s at {}", long(languageStoreWallSeconds() - startedAt),
                                    folder->string());
                 if (progress_)
                     progress_->finish();
@@ -196,7 +196,7 @@ void LanguageModelStore::finishDownload(std::optional<fs::path> folder, std::str
             failure = ModelDownloadError::incomplete("a language model file").what();
         }
     }
-    languageLog().error("Language model download failed: {}", failure);
+    languageStoreLog().error("Language model download failed: {}", failure);
     if (progress_)
         progress_->finish();
     setState(State::failed(failure));

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void quietLog(ggml_log_level level, const char* text, void*)
+void llamaQuietLog(ggml_log_level level, const char* text, void*)
 {
     if (level == GGML_LOG_LEVEL_ERROR && text && std::getenv("QUORVA_LOG_DEBUG"))
         std::fputs(text, stderr);
@@ -25,12 +25,12 @@ void initialiseBackend()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        llama_log_set(quietLog, nullptr);
+        llama_log_set(llamaQuietLog, nullptr);
         llama_backend_init();
     });
 }
 
-struct ContextDeleter {
+struct LlamaContextDeleter {
     void operator()(llama_context* context) const { llama_free(context); }
 };
 struct SamplerDeleter {
@@ -69,7 +69,7 @@ public:
     std::mutex decodeMutex; // one session decodes at a time on this model
 
     // The one decoding context of the model, with its cached prompts.
-    std::unique_ptr<llama_context, ContextDeleter> context;
+    std::unique_ptr<llama_context, LlamaContextDeleter> context;
     int contextTokens = 0;
     int batchTokens = 0;
     llama_batch batch{};
@@ -89,7 +89,7 @@ double since(std::chrono::steady_clock::time_point start)
 // The rendered prompt stands each message's text in by a placeholder that no
 // template changes and no marker contains; the real texts are put back as
 // plain text when tokenising.
-std::string placeholder(std::size_t index)
+std::string messagePlaceholder(std::size_t index)
 {
     return "\x01\x02" + std::to_string(index) + "\x03";
 }
@@ -145,7 +145,7 @@ void tokenizePlain(const llama_vocab* vocab, const std::string& text, std::vecto
         throw LanguageRuntimeError("The prompt couldn\u2019t be read by the language model.");
 }
 
-bool isSpace(char c)
+bool llamaIsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -203,7 +203,7 @@ std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const s
     std::vector<std::string> placeholders;
     std::vector<llama_chat_message> chat;
     for (std::size_t i = 0; i < texts.size(); ++i)
-        placeholders.push_back(placeholder(i));
+        placeholders.push_back(messagePlaceholder(i));
     chat.push_back({"system", placeholders[0].c_str()});
     for (std::size_t i = 0; i < messages.size(); ++i)
         chat.push_back({messages[i].role == ChatMessage::Role::user ? "user" : "assistant",
@@ -239,7 +239,7 @@ std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const s
                 continue;
             }
             // Whitespace tokens can't end a turn: message text keeps them.
-            const bool blank = std::all_of(found->text.begin(), found->text.end(), isSpace);
+            const bool blank = std::all_of(found->text.begin(), found->text.end(), llamaIsSpace);
             if (!blank && std::find(used.begin(), used.end(), found) == used.end())
                 used.push_back(found);
             at += found->text.size();
@@ -253,7 +253,7 @@ std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const s
     bool stripNext = false;
     auto appendPlain = [&](std::string_view text) {
         if (stripNext) {
-            while (!text.empty() && isSpace(text.front()))
+            while (!text.empty() && llamaIsSpace(text.front()))
                 text.remove_prefix(1);
             stripNext = !text.empty() ? false : stripNext;
         }
@@ -273,7 +273,7 @@ std::vector<llama_token> tokenizePrompt(const LlamaContainer& container, const s
             }
             appendPlain(part.text.substr(runStart, at - runStart));
             if (found->stripLeft)
-                while (!plain.empty() && isSpace(plain.back()))
+                while (!plain.empty() && llamaIsSpace(plain.back()))
                     plain.pop_back();
             tokenizeWithoutMarkers(container.vocab, used, plain, tokens);
             plain.clear();

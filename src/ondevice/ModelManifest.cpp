@@ -23,13 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Logger& downloadLog()
+const Logger& manifestLog()
 {
     static const Logger log("ModelDownload");
     return log;
 }
 
-void removeQuietly(const fs::path& path)
+void manifestRemoveQuietly(const fs::path& path)
 {
     std::error_code ignored;
     fs::remove_all(path, ignored);
@@ -134,7 +134,7 @@ std::optional<ModelManifest::Entry> ModelCatalog::fetchCDNEntry(const std::strin
             const ModelManifest manifest = fetchManifest();
             auto it = manifest.models.find(id);
             if (it == manifest.models.end()) {
-                downloadLog().info("No {} model on the CDN; using Hugging Face", id);
+                manifestLog().info("No {} model on the CDN; using Hugging Face", id);
                 return std::nullopt;
             }
             const ModelManifest::Entry& entry = it->second;
@@ -142,22 +142,22 @@ std::optional<ModelManifest::Entry> ModelCatalog::fetchCDNEntry(const std::strin
             // and the archive must come over https.
             if (!isSafePathComponent(entry.folder) || !isSafePathComponent(entry.version.substr(0, 12))
                 || entry.size < 0) {
-                downloadLog().info("CDN unavailable (the {} entry names an unsafe folder); using Hugging Face", id);
+                manifestLog().info("CDN unavailable (the {} entry names an unsafe folder); using Hugging Face", id);
                 return std::nullopt;
             }
             try {
                 checkTransferAddress(entry.url, environment_.policy);
             } catch (const std::exception& error) {
-                downloadLog().info("CDN unavailable ({}); using Hugging Face", error.what());
+                manifestLog().info("CDN unavailable ({}); using Hugging Face", error.what());
                 return std::nullopt;
             }
             return entry;
         } catch (const std::exception& error) {
             if (!isTransientNetworkError(error)) {
-                downloadLog().info("CDN unavailable ({}); using Hugging Face", error.what());
+                manifestLog().info("CDN unavailable ({}); using Hugging Face", error.what());
                 return std::nullopt;
             }
-            downloadLog().info("Couldn\u2019t reach the CDN ({}); waiting for the network", error.what());
+            manifestLog().info("Couldn\u2019t reach the CDN ({}); waiting for the network", error.what());
             environment_.network->waitForNetwork(cancel, environment_.networkWaitLimitSeconds);
             try {
                 environment_.clock->sleep(2.0, cancel);
@@ -194,7 +194,7 @@ fs::path ModelCatalog::installModelArchive(const ModelManifest::Entry& entry, co
                 leftovers.push_back(it->path());
         }
         for (const auto& path : leftovers)
-            removeQuietly(path);
+            manifestRemoveQuietly(path);
     }
 
     const std::int64_t measured = fileSizeOrZero(part);
@@ -215,8 +215,8 @@ fs::path ModelCatalog::installModelArchive(const ModelManifest::Entry& entry, co
         downloadWithRetry(entry.url, part, entry.size, bytes, environment_);
         if (sha256OfFile(part) == expected)
             break;
-        downloadLog().error("Checksum mismatch for {} (attempt {})", entry.folder, attempt);
-        removeQuietly(part);
+        manifestLog().error("Checksum mismatch for {} (attempt {})", entry.folder, attempt);
+        manifestRemoveQuietly(part);
         if (attempt >= 2)
             throw ModelDownloadError::checksumMismatch();
     }
@@ -226,31 +226,31 @@ fs::path ModelCatalog::installModelArchive(const ModelManifest::Entry& entry, co
     try {
         unpackArchive(part, unpackFolder);
     } catch (...) {
-        removeQuietly(unpackFolder);
+        manifestRemoveQuietly(unpackFolder);
         throw;
     }
     const fs::path source = unpackFolder / entry.folder;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(source, error))) {
-        removeQuietly(unpackFolder);
+        manifestRemoveQuietly(unpackFolder);
         throw ModelDownloadError::unpackFailed();
     }
     if (fs::exists(fs::symlink_status(modelFolder, error))) {
         fs::remove_all(modelFolder, error);
         if (error) {
-            removeQuietly(unpackFolder);
+            manifestRemoveQuietly(unpackFolder);
             throw std::system_error(error, "Couldn't replace " + modelFolder.string());
         }
     }
     fs::rename(source, modelFolder, error);
     if (error) {
-        removeQuietly(unpackFolder);
+        manifestRemoveQuietly(unpackFolder);
         throw std::system_error(error, "Couldn't move the model into " + modelFolder.string());
     }
-    removeQuietly(part);
+    manifestRemoveQuietly(part);
     if (progress)
         progress(1.0);
-    removeQuietly(unpackFolder);
+    manifestRemoveQuietly(unpackFolder);
     return modelFolder;
 }
 

@@ -15,7 +15,7 @@ namespace quorva {
 
 namespace {
 
-const Logger& downloadLog()
+const Logger& resumableDownloadLog()
 {
     static const Logger log("ModelDownload");
     return log;
@@ -195,7 +195,7 @@ void downloadWithRetry(const std::string& url, const std::filesystem::path& part
             if (error.kind() != ModelDownloadError::Kind::server || serverRetries >= 4)
                 throw;
             serverRetries += 1;
-            downloadLog().error("Server error {} \u2014 retry {}", error.status(), serverRetries);
+            resumableDownloadLog().error("Server error {} \u2014 retry {}", error.status(), serverRetries);
             environment.clock->sleep(3.0 * serverRetries * serverRetries, cancel);
         } catch (const NetworkError& error) {
             if (!error.transient())
@@ -205,7 +205,7 @@ void downloadWithRetry(const std::string& url, const std::filesystem::path& part
             } else if (++stallCount >= 10) {
                 throw;
             }
-            downloadLog().info("Download paused ({}); waiting for the network", error.what());
+            resumableDownloadLog().info("Download paused ({}); waiting for the network", error.what());
             if (!environment.network->waitForNetwork(cancel, environment.networkWaitLimitSeconds)) {
                 if (cancel)
                     cancel->throwIfCancelled();

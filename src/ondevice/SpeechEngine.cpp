@@ -9,17 +9,17 @@ namespace quorva {
 
 namespace {
 
-bool isSpace(unsigned char c)
+bool speechIsSpace(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string trimmed(const std::string& text)
+std::string speechTrimmed(const std::string& text)
 {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && isSpace(static_cast<unsigned char>(text[begin])))
+    while (begin < end && speechIsSpace(static_cast<unsigned char>(text[begin])))
         ++begin;
-    while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1])))
+    while (end > begin && speechIsSpace(static_cast<unsigned char>(text[end - 1])))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -29,7 +29,7 @@ std::vector<std::string> splitAtSpaces(const std::string& text)
     std::vector<std::string> pieces;
     std::string current;
     for (char c : text) {
-        if (isSpace(static_cast<unsigned char>(c))) {
+        if (speechIsSpace(static_cast<unsigned char>(c))) {
             if (!current.empty())
                 pieces.push_back(std::move(current));
             current.clear();
@@ -74,7 +74,7 @@ std::vector<TranscriptWord> transcriptWords(const std::vector<TranscriptionResul
         for (const auto& segment : result.segments) {
             if (segment.words && !segment.words->empty()) {
                 for (const auto& timing : *segment.words) {
-                    const std::string text = trimmed(timing.word);
+                    const std::string text = speechTrimmed(timing.word);
                     if (text.empty() || isSpecial(text))
                         continue;
                     words.push_back({text, startOffset + double(timing.start), startOffset + double(timing.end)});
@@ -110,7 +110,7 @@ std::string dictationText(const std::vector<TranscriptionResult>& results)
     std::string collapsed;
     bool inSpace = false;
     for (char c : joined) {
-        if (isSpace(static_cast<unsigned char>(c))) {
+        if (speechIsSpace(static_cast<unsigned char>(c))) {
             if (!inSpace)
                 collapsed += ' ';
             inSpace = true;
@@ -119,7 +119,7 @@ std::string dictationText(const std::vector<TranscriptionResult>& results)
             inSpace = false;
         }
     }
-    return trimmed(collapsed);
+    return speechTrimmed(collapsed);
 }
 
 SpeechEngine::SpeechEngine(std::shared_ptr<SpeechRuntime> runtime, std::shared_ptr<DelayScheduler> scheduler)

@@ -27,7 +27,7 @@ const Logger& speechLog()
     return log;
 }
 
-double wallSeconds()
+double whisperStoreWallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -59,7 +59,7 @@ void prepareModel(const WhisperModelStore::Services& services, const fs::path& f
     services.runtime->createPipeline(configuration); // released at once
 }
 
-WhisperModelStore::Services productionServices()
+WhisperModelStore::Services whisperStoreServices()
 {
     return {ModelCatalog(), ModelHub(), std::make_shared<WhisperRuntime>(), std::nullopt};
 }
@@ -67,7 +67,7 @@ WhisperModelStore::Services productionServices()
 } // namespace
 
 WhisperModelStore::WhisperModelStore(QObject* parent)
-    : WhisperModelStore(UserDefaults::standard(), productionServices(), parent)
+    : WhisperModelStore(UserDefaults::standard(), whisperStoreServices(), parent)
 {
 }
 
@@ -185,7 +185,7 @@ void WhisperModelStore::startDownload()
 {
     forgetSavedFolder();
     setState(State::downloading(0));
-    const double startedAt = wallSeconds();
+    const double startedAt = whisperStoreWallSeconds();
     QPointer<WhisperModelStore> self(this);
     auto services = services_;
     auto channel = progress_;
@@ -219,14 +219,14 @@ void WhisperModelStore::downloaded(std::optional<fs::path> folder, std::string f
         return fail(ModelDownloadError::incomplete(*missing).what());
     }
     defaults_.setString("whisperModelFolder", folder->string());
-    speechLog().info("Download finished in {}s ({}) at {}", long(wallSeconds() - startedAt), folderSizeText(*folder),
+    speechLog().info("Download finished in {}s ({}) at {}", long(whisperStoreWallSeconds() - startedAt), folderSizeText(*folder),
                      folder->string());
     startPreparing(*folder);
 }
 
 void WhisperModelStore::startPreparing(const fs::path& folder)
 {
-    const double since = wallSeconds();
+    const double since = whisperStoreWallSeconds();
     setState(State::preparing(since));
     speechLog().info("Preparing speech model for this computer (one-time)\u2026");
     QPointer<WhisperModelStore> self(this);
@@ -259,7 +259,7 @@ void WhisperModelStore::prepared(const fs::path& folder, std::string failure, do
         // Never "ready" without the marker: a failed write fails the install.
         if (!writeReadyMarker(folder))
             return fail(ModelDownloadError::incomplete(kReadyMarkerName).what());
-        speechLog().info("Speech model ready. Preparation took {}s", long(wallSeconds() - startedAt));
+        speechLog().info("Speech model ready. Preparation took {}s", long(whisperStoreWallSeconds() - startedAt));
         if (progress_)
             progress_->finish();
         setState(State::ready());

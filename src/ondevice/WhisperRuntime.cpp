@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kSampleRate = 16000;
 
-void quietLog(ggml_log_level level, const char* text, void*)
+void whisperQuietLog(ggml_log_level level, const char* text, void*)
 {
     if (level == GGML_LOG_LEVEL_ERROR && text && std::getenv("QUORVA_LOG_DEBUG"))
         std::fputs(text, stderr);
@@ -28,7 +28,7 @@ struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-struct ContextDeleter {
+struct WhisperContextDeleter {
     void operator()(whisper_context* context) const { whisper_free(context); }
 };
 
@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    std::unique_ptr<whisper_context, ContextDeleter> context_;
+    std::unique_ptr<whisper_context, WhisperContextDeleter> context_;
     int threads_;
     bool alignedTimestamps_;
     std::mutex mutex_;
@@ -270,7 +270,7 @@ WhisperRuntime::WhisperRuntime(int threads)
 std::shared_ptr<SpeechPipeline> WhisperRuntime::createPipeline(const SpeechPipelineConfiguration& configuration)
 {
     static std::once_flag once;
-    std::call_once(once, [] { whisper_log_set(quietLog, nullptr); });
+    std::call_once(once, [] { whisper_log_set(whisperQuietLog, nullptr); });
     const std::filesystem::path file = configuration.modelFolder / modelFileName;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) == 0)

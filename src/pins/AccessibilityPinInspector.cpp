@@ -105,7 +105,7 @@ bool among(const std::array<std::string_view, N>& list, const std::optional<std:
 
 std::optional<std::string> role(const AccessibleElement& e) { return e.text("AXRole"); }
 
-std::optional<std::string> label(const AccessibleElement& e)
+std::optional<std::string> pinLabel(const AccessibleElement& e)
 {
     if (auto title = axText(e.text("AXTitle"), 120))
         return title;
@@ -242,15 +242,15 @@ landmarkOf(const AccessibleElementRef& element, const AccessibleElementRef& root
         if (current->isSameElement(*root))
             break;
         if (auto word = wordFor(kLandmarkWords, current->text("AXSubrole")))
-            return std::pair{*word, label(*current)};
+            return std::pair{*word, pinLabel(*current)};
         if (!isWebContent)
             if (auto area = wordFor(kAreaWords, role(*current))) {
                 std::optional<std::string> name;
                 if (*area == "menu") {
                     if (auto parent = current->element("AXParent"))
-                        name = label(*parent);
+                        name = pinLabel(*parent);
                 } else {
-                    name = label(*current);
+                    name = pinLabel(*current);
                 }
                 if (*area != "group" || name)
                     return std::pair{*area, name};
@@ -311,7 +311,7 @@ std::optional<std::string> precedingHeading(const AccessibleElementRef& element,
             if (!siblings[i])
                 continue;
             if (auto heading = lastHeadingIn(siblings[i], budget)) {
-                if (auto text = label(*heading))
+                if (auto text = pinLabel(*heading))
                     return text;
                 return visibleText(heading, 80);
             }
@@ -319,7 +319,7 @@ std::optional<std::string> precedingHeading(const AccessibleElementRef& element,
         if (parent->isSameElement(*root))
             break;
         if (role(*parent) == "AXHeading") {
-            if (auto text = label(*parent))
+            if (auto text = pinLabel(*parent))
                 return text;
             return visibleText(parent, 80);
         }
@@ -381,7 +381,7 @@ std::vector<ScreenAnchor> screenAnchors(const std::vector<AccessibleElementRef>&
         const auto r = role(*tab);
         if (!r)
             continue;
-        auto name = label(*tab);
+        auto name = pinLabel(*tab);
         if (!name)
             name = visibleText(tab, 120);
         if (!name)
@@ -480,7 +480,7 @@ std::optional<HoverTarget> AccessibilityPinInspector::hoverTarget(QPoint point)
     const auto frame = element->frame();
     if (!hasArea(frame))
         return std::nullopt;
-    auto name = label(*element);
+    auto name = pinLabel(*element);
     if (!name)
         name = visibleText(element, 60);
     return HoverTarget{toRect(*frame), PageElementInspector::summary(role(*element),
@@ -513,7 +513,7 @@ CapturedElement AccessibilityPinInspector::capture(QPoint point)
     f.subrole = element->text("AXSubrole");
     const bool textEntry = among(kTextEntryRoles, f.role) || f.subrole == "AXSecureTextField";
     f.roleDescription = axText(element->text("AXRoleDescription"), 40);
-    f.name = label(*element);
+    f.name = pinLabel(*element);
     f.placeholder = axText(element->text("AXPlaceholderValue"), 80);
     f.help = axText(element->text("AXHelp"), 120);
     if (web) {
@@ -581,7 +581,7 @@ CapturedElement AccessibilityPinInspector::capture(QPoint point)
             if (role(*candidate) != f.role)
                 return true;
             ++matches;
-            auto candidateLabel = label(*candidate);
+            auto candidateLabel = pinLabel(*candidate);
             if (!candidateLabel)
                 candidateLabel = visibleText(candidate, 120);
             if (candidateLabel == own)
@@ -614,7 +614,7 @@ CapturedElement AccessibilityPinInspector::capture(QPoint point)
                     if (role(*sibling).value_or("?") == stepRole)
                         ++index;
                 }
-            steps.insert(steps.begin(), AXPathStep{stepRole, label(*current), index});
+            steps.insert(steps.begin(), AXPathStep{stepRole, pinLabel(*current), index});
             current = parent;
         }
         f.axPath = steps;

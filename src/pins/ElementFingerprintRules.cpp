@@ -32,23 +32,23 @@ constexpr std::array<const char*, 4> kGeneratedClassPrefixes = {"css-", "sc-", "
 
 constexpr std::string_view kClassSyntaxCharacters = ":[]/!@&(),=%#";
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view text, std::string_view suffix)
+bool ruleStartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool ruleEndsWith(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool ruleContains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // Blanks are space separators of any kind and tabs; line breaks stay.
-bool isBlank(char32_t c) { return c == U'\t' || QChar::category(c) == QChar::Separator_Space; }
+bool ruleIsBlank(char32_t c) { return c == U'\t' || QChar::category(c) == QChar::Separator_Space; }
 
 std::string trimBlanks(const std::string& text)
 {
     const std::u32string codes = QString::fromStdString(text).toStdU32String();
     std::size_t begin = 0, end = codes.size();
-    while (begin < end && isBlank(codes[begin]))
+    while (begin < end && ruleIsBlank(codes[begin]))
         ++begin;
-    while (end > begin && isBlank(codes[end - 1]))
+    while (end > begin && ruleIsBlank(codes[end - 1]))
         --end;
     return QString::fromStdU32String(codes.substr(begin, end - begin)).toStdString();
 }
@@ -62,7 +62,7 @@ std::size_t numericCount(const std::string& text)
     return count;
 }
 
-bool isHexDigit(char32_t c)
+bool ruleIsHexDigit(char32_t c)
 {
     return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F')
            || (c >= U'\uFF10' && c <= U'\uFF19') || (c >= U'\uFF41' && c <= U'\uFF46')
@@ -72,7 +72,7 @@ bool isHexDigit(char32_t c)
 bool allHex(const std::string& text)
 {
     const auto codes = QString::fromStdString(text).toStdU32String();
-    return std::all_of(codes.begin(), codes.end(), isHexDigit);
+    return std::all_of(codes.begin(), codes.end(), ruleIsHexDigit);
 }
 
 } // namespace
@@ -87,9 +87,9 @@ bool isStableDOMIdentifier(const std::optional<std::string>& identifier)
         return false;
     const std::string lower = text::lowercased(id);
     for (const char* prefix : kGeneratedIDPrefixes)
-        if (startsWith(lower, text::lowercased(prefix)))
+        if (ruleStartsWith(lower, text::lowercased(prefix)))
             return false;
-    if (contains(id, ":") || (startsWith(id, "_") && endsWith(id, "_")))
+    if (ruleContains(id, ":") || (ruleStartsWith(id, "_") && ruleEndsWith(id, "_")))
         return false;
     const std::size_t digits = numericCount(id);
     if (digits > 3 || static_cast<double>(digits) / static_cast<double>(length) > 0.3)
@@ -97,7 +97,7 @@ bool isStableDOMIdentifier(const std::optional<std::string>& identifier)
     if (length >= 12 && allHex(id))
         return false;
     if (length >= 16)
-        return contains(id, "-") || contains(id, "_") || digits == 0;
+        return ruleContains(id, "-") || ruleContains(id, "_") || digits == 0;
     return true;
 }
 
@@ -109,9 +109,9 @@ bool isStableAXIdentifier(const std::optional<std::string>& identifier)
     const std::size_t length = text::graphemeCount(id);
     if (length == 0 || length > 100)
         return false;
-    if (startsWith(id, "_NS:") || startsWith(id, "NS:"))
+    if (ruleStartsWith(id, "_NS:") || ruleStartsWith(id, "NS:"))
         return false;
-    if (contains(id, "<") || contains(id, "0x"))
+    if (ruleContains(id, "<") || ruleContains(id, "0x"))
         return false;
     if (id.size() == 36 && Uuid::fromString(id))
         return false;
@@ -127,10 +127,10 @@ bool isStableDOMClass(const std::string& name)
         return false;
     const std::string lower = text::lowercased(name);
     for (const char* prefix : kUtilityClassPrefixes)
-        if (startsWith(lower, prefix))
+        if (ruleStartsWith(lower, prefix))
             return false;
     for (const char* prefix : kGeneratedClassPrefixes)
-        if (startsWith(lower, prefix))
+        if (ruleStartsWith(lower, prefix))
             return false;
     std::vector<std::string> pieces;
     std::string piece;
@@ -147,7 +147,7 @@ bool isStableDOMClass(const std::string& name)
         pieces.push_back(piece);
     if (pieces.empty())
         return true;
-    if (!contains(name, "-") && !contains(name, "_"))
+    if (!ruleContains(name, "-") && !ruleContains(name, "_"))
         return true;
     const std::string& last = pieces.back();
     const std::size_t lastLength = text::graphemeCount(last);

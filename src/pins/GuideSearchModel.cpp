@@ -13,9 +13,9 @@ namespace quorva {
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool searchContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::vector<std::string> splitWords(const std::string& lower)
+std::vector<std::string> searchSplitWords(const std::string& lower)
 {
     std::vector<std::string> words;
     QString current;
@@ -166,17 +166,17 @@ std::optional<int> GuideSearchModel::score(const GuideSearchEntry& entry, const 
         joined += (i ? " \n " : "") + entry.stepTitles[i];
     const std::string s = text::lowercased(joined);
     for (const auto& word : words)
-        if (!contains(t, word) && !contains(s, word))
+        if (!searchContains(t, word) && !searchContains(s, word))
             return std::nullopt;
     int total = 0;
-    if (contains(t, phrase))
+    if (searchContains(t, phrase))
         total += 100;
     if (t.rfind(phrase, 0) == 0)
         total += 20;
     for (const auto& word : words)
-        if (contains(t, word))
+        if (searchContains(t, word))
             total += 10;
-    if (contains(s, phrase))
+    if (searchContains(s, phrase))
         total += 15;
     return total;
 }
@@ -185,7 +185,7 @@ std::vector<GuideSearchEntry> GuideSearchModel::rank(const std::string& query,
                                                      const std::vector<GuideSearchEntry>& entries, std::size_t limit)
 {
     const std::string lower = text::lowercased(query);
-    const auto words = splitWords(lower);
+    const auto words = searchSplitWords(lower);
     std::vector<GuideSearchEntry> ordered = entries;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const GuideSearchEntry& a, const GuideSearchEntry& b) { return a.createdAt > b.createdAt; });

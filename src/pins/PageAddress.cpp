@@ -40,7 +40,7 @@ std::vector<std::string> split(const std::string& text, char separator)
     }
 }
 
-bool isHexDigit(char32_t c)
+bool addressIsHexDigit(char32_t c)
 {
     return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F')
            || (c >= U'\uFF10' && c <= U'\uFF19') || (c >= U'\uFF41' && c <= U'\uFF46')
@@ -88,7 +88,7 @@ bool isVariablePathSegment(const std::string& segment)
     for (char32_t c : codes) {
         if (QChar::isNumber(c))
             ++numeric;
-        hex = hex && isHexDigit(c);
+        hex = hex && addressIsHexDigit(c);
     }
     const std::size_t length = text::graphemeCount(segment);
     if (numeric == codes.size())

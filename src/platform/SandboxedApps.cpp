@@ -6,7 +6,7 @@ namespace quorva {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
+std::string_view sandboxTrimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
         text.remove_prefix(1);
@@ -50,7 +50,7 @@ std::optional<std::string> flatpakAppIDFromInfo(std::string_view info)
     bool inApplication = false;
     while (!info.empty()) {
         const std::size_t end = info.find('\n');
-        const std::string_view line = trimmed(info.substr(0, end));
+        const std::string_view line = sandboxTrimmed(info.substr(0, end));
         info = end == std::string_view::npos ? std::string_view() : info.substr(end + 1);
         if (line.empty() || line.front() == '#')
             continue;
@@ -61,9 +61,9 @@ std::optional<std::string> flatpakAppIDFromInfo(std::string_view info)
         if (!inApplication)
             continue;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || trimmed(line.substr(0, eq)) != "name")
+        if (eq == std::string_view::npos || sandboxTrimmed(line.substr(0, eq)) != "name")
             continue;
-        const std::string_view id = trimmed(line.substr(eq + 1));
+        const std::string_view id = sandboxTrimmed(line.substr(eq + 1));
         return isFlatpakAppID(id) ? std::optional<std::string>(std::string(id)) : std::nullopt;
     }
     return std::nullopt;

@@ -18,12 +18,12 @@ constexpr std::uint8_t kEvdevControlL = 37;
 constexpr std::uint16_t kHeldModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 template <class T>
-struct Reply {
+struct PasteReply {
     T* value;
-    explicit Reply(T* reply) : value(reply) {}
-    ~Reply() { std::free(value); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
+    explicit PasteReply(T* reply) : value(reply) {}
+    ~PasteReply() { std::free(value); }
+    PasteReply(const PasteReply&) = delete;
+    PasteReply& operator=(const PasteReply&) = delete;
     T* operator->() const { return value; }
     explicit operator bool() const { return value != nullptr; }
 };
@@ -64,14 +64,14 @@ bool X11PasteDesktop::modifiersHeld()
 {
     if (!connection_)
         return false;
-    Reply<xcb_query_pointer_reply_t> pointer(
+    PasteReply<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     return pointer && (pointer->mask & kHeldModifiers) != 0;
 }
 
 std::uint32_t X11PasteDesktop::atom(const char* name)
 {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    PasteReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
 }
@@ -81,11 +81,11 @@ std::optional<std::int64_t> X11PasteDesktop::processOf(std::uint32_t window)
     const std::uint32_t pidAtom = atom("_NET_WM_PID");
     // The focus may sit on a child of the client window: look a few levels up.
     for (int depth = 0; depth < 4 && window && window != root_; ++depth) {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        PasteReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.value) >= 4)
             return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
-        Reply<xcb_query_tree_reply_t> tree(
+        PasteReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree)
             break;
@@ -99,13 +99,13 @@ std::optional<FrontWindow> X11PasteDesktop::frontWindow()
     if (!connection_)
         return std::nullopt;
     std::uint32_t window = 0;
-    Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(
+    PasteReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
         nullptr));
     if (active && active->format == 32 && xcb_get_property_value_length(active.value) >= 4)
         window = *static_cast<const std::uint32_t*>(xcb_get_property_value(active.value));
     if (!window) {
-        Reply<xcb_get_input_focus_reply_t> focus(
+        PasteReply<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         // None (0) and PointerRoot (1) name no window.
         if (focus && focus->focus > 1 && focus->focus != root_)
@@ -123,7 +123,7 @@ std::optional<std::uint8_t> X11PasteDesktop::keycodeFor(std::uint32_t keysym)
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(connection_,
+    PasteReply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(connection_,
         xcb_get_keyboard_mapping(connection_, static_cast<xcb_keycode_t>(first), static_cast<std::uint8_t>(count)),
         nullptr));
     if (!mapping || mapping->keysyms_per_keycode == 0)
@@ -153,7 +153,7 @@ void X11PasteDesktop::postPasteKeystroke()
     fake(XCB_KEY_RELEASE, control);
     // Wait for the server to take the events, so they are in the queue
     // before anything else this application does.
-    Reply<xcb_get_input_focus_reply_t> sync(
+    PasteReply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 

@@ -18,11 +18,11 @@ namespace quorva {
 
 namespace {
 
-struct PixelRect {
+struct ScreenPixelRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-PixelRect pixelRect(const ScreenRect& r)
+ScreenPixelRect pixelRect(const ScreenRect& r)
 {
     return {static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height)};
 }
@@ -104,7 +104,7 @@ void X11ScreenSource::start(FrameHandler onFrame, StopHandler onStop)
 {
     connection_ = std::make_unique<X11CaptureConnection>(displayName_);
     xcb_connection_t* c = connection_->get();
-    const PixelRect rect = pixelRect(filter_.display.frame);
+    const ScreenPixelRect rect = pixelRect(filter_.display.frame);
     if (rect.width <= 0 || rect.height <= 0 || width_ <= 0 || height_ <= 0)
         throw CaptureError("Quorva couldn't find a display to record.");
     const std::uint8_t depth = connection_->screen()->root_depth;
@@ -287,7 +287,7 @@ std::optional<CapturedFrame> X11ScreenSource::grabFrame(double hostTime)
 std::optional<CapturedFrame> X11ScreenSource::grabWhole(double hostTime)
 {
     xcb_connection_t* c = connection_->get();
-    const PixelRect r = pixelRect(filter_.display.frame);
+    const ScreenPixelRect r = pixelRect(filter_.display.frame);
     const std::size_t bytes = static_cast<std::size_t>(r.width) * r.height * 4;
     if (shm_) {
         auto reply = xcbReply(xcb_shm_get_image_reply(
@@ -329,7 +329,7 @@ bool X11ScreenSource::excludedWindowShows()
 std::optional<BgraImage> X11ScreenSource::grabComposited(bool onlyIncluded)
 {
     xcb_connection_t* c = connection_->get();
-    const PixelRect r = pixelRect(filter_.display.frame);
+    const ScreenPixelRect r = pixelRect(filter_.display.frame);
     BgraImage canvas = blackCanvas(r.width, r.height);
     const auto tops = connection_->topLevels();
     if (connection_->hasError())

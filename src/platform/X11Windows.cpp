@@ -19,12 +19,12 @@ namespace quorva {
 namespace {
 
 template <typename T>
-struct Reply {
+struct WindowsReply {
     T* value = nullptr;
-    explicit Reply(T* v) : value(v) {}
-    ~Reply() { std::free(value); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
+    explicit WindowsReply(T* v) : value(v) {}
+    ~WindowsReply() { std::free(value); }
+    WindowsReply(const WindowsReply&) = delete;
+    WindowsReply& operator=(const WindowsReply&) = delete;
     T* operator->() const { return value; }
     explicit operator bool() const { return value != nullptr; }
 };
@@ -157,7 +157,7 @@ std::uint32_t X11Windows::atom(const char* name)
 {
     if (auto it = atoms_.find(name); it != atoms_.end())
         return it->second;
-    Reply reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
+    WindowsReply reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
     const std::uint32_t value = reply ? reply->atom : 0;
     atoms_[name] = value;
     return value;
@@ -165,7 +165,7 @@ std::uint32_t X11Windows::atom(const char* name)
 
 std::optional<std::string> X11Windows::textProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type)
 {
-    Reply reply(xcb_get_property_reply(
+    WindowsReply reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
     if (!reply || reply->format != 8)
         return std::nullopt;
@@ -181,7 +181,7 @@ std::optional<std::int64_t> X11Windows::clientProcessOf(std::uint32_t window)
     if (!connection_ || !resReady_)
         return std::nullopt;
     xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    Reply reply(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
+    WindowsReply reply(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
     if (!reply)
         return std::nullopt; // no X-Resource extension, or the window is gone
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply.value); it.rem > 0; xcb_res_client_id_value_next(&it)) {
@@ -195,7 +195,7 @@ std::optional<std::int64_t> X11Windows::clientProcessOf(std::uint32_t window)
 
 std::optional<std::int64_t> X11Windows::processOf(std::uint32_t window, int depth)
 {
-    Reply reply(xcb_get_property_reply(
+    WindowsReply reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply.value) >= 4) {
         const std::int64_t claimed = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
@@ -206,7 +206,7 @@ std::optional<std::int64_t> X11Windows::processOf(std::uint32_t window, int dept
     }
     if (depth <= 0)
         return std::nullopt;
-    Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
     if (!tree)
         return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.value);
@@ -221,7 +221,7 @@ std::optional<std::int64_t> X11Windows::processOf(std::uint32_t window, int dept
 std::vector<X11Windows::Top> X11Windows::topLevels()
 {
     std::vector<Top> tops;
-    Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
     if (!tree)
         return tops;
     const xcb_window_t* children = xcb_query_tree_children(tree.value);
@@ -235,8 +235,8 @@ std::vector<X11Windows::Top> X11Windows::topLevels()
         geometries.push_back(xcb_get_geometry(connection_, children[i]));
     }
     for (int i = 0; i < count; ++i) {
-        Reply attr(xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
-        Reply geometry(xcb_get_geometry_reply(connection_, geometries[i], nullptr));
+        WindowsReply attr(xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
+        WindowsReply geometry(xcb_get_geometry_reply(connection_, geometries[i], nullptr));
         if (!attr || !geometry || attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
         Top top;
@@ -266,7 +266,7 @@ std::vector<WindowListEntry> X11Windows::onScreenWindows()
         // Name and type live on the client window (the frame's child under a window manager).
         std::uint32_t client = top.window;
         if (!textProperty(client, atom("WM_CLASS"), XCB_ATOM_STRING)) {
-            Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
+            WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
             if (tree) {
                 const xcb_window_t* children = xcb_query_tree_children(tree.value);
                 for (int i = xcb_query_tree_children_length(tree.value) - 1; i >= 0; --i) {
@@ -277,7 +277,7 @@ std::vector<WindowListEntry> X11Windows::onScreenWindows()
                 }
             }
         }
-        Reply type(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, client, typeAtom, XCB_ATOM_ATOM, 0, 8), nullptr));
+        WindowsReply type(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, client, typeAtom, XCB_ATOM_ATOM, 0, 8), nullptr));
         bool isDesktop = false;
         if (type && type->format == 32) {
             const auto* atoms = static_cast<const std::uint32_t*>(xcb_get_property_value(type.value));
@@ -318,8 +318,8 @@ std::optional<X11Windows::Hit> X11Windows::windowAt(double x, double y)
         Hit hit{*pid, top.bounds, top.bounds, top.window, std::nullopt, top.overrideRedirect};
         const std::uint32_t client = clientOf(top.window);
         if (client != top.window) {
-            Reply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr));
-            Reply where(xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, client, root_, 0, 0),
+            WindowsReply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr));
+            WindowsReply where(xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, client, root_, 0, 0),
                                                         nullptr));
             if (geometry && where)
                 hit.client = {double(where->dst_x), double(where->dst_y), double(geometry->width), double(geometry->height)};
@@ -337,20 +337,20 @@ std::optional<X11Windows::Hit> X11Windows::activeWindow()
     std::lock_guard lock(mutex_);
     if (!connection_)
         return std::nullopt;
-    Reply active(xcb_get_property_reply(
+    WindowsReply active(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
     std::uint32_t client = 0;
     if (active && active->format == 32 && xcb_get_property_value_length(active.value) >= 4)
         client = *static_cast<const std::uint32_t*>(xcb_get_property_value(active.value));
     if (client == 0) {
-        Reply focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        WindowsReply focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root_)
             return std::nullopt;
         client = focus->focus;
     }
     const auto pid = processOf(client, 0);
-    Reply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr));
-    Reply where(
+    WindowsReply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr));
+    WindowsReply where(
         xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, client, root_, 0, 0), nullptr));
     if (!pid || !geometry || !where)
         return std::nullopt;
@@ -381,7 +381,7 @@ std::uint32_t X11Windows::clientOf(std::uint32_t top)
 {
     if (textProperty(top, atom("WM_CLASS"), XCB_ATOM_STRING))
         return top;
-    Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top), nullptr));
+    WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top), nullptr));
     if (!tree)
         return top;
     const xcb_window_t* children = xcb_query_tree_children(tree.value);
@@ -408,7 +408,7 @@ bool X11Windows::takesInputAt(const Top& top, double x, double y)
 {
     // The input region of the window, in its own coordinates; a window
     // without an input shape answers its whole box.
-    Reply rectangles(xcb_shape_get_rectangles_reply(
+    WindowsReply rectangles(xcb_shape_get_rectangles_reply(
         connection_, xcb_shape_get_rectangles(connection_, top.window, XCB_SHAPE_SK_INPUT), nullptr));
     if (!rectangles)
         return true;
@@ -429,7 +429,7 @@ std::optional<std::pair<int, int>> X11Windows::pointer()
     std::lock_guard lock(mutex_);
     if (!connection_)
         return std::nullopt;
-    Reply where(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    WindowsReply where(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     if (!where || !where->same_screen)
         return std::nullopt;
     return std::pair<int, int>{where->root_x, where->root_y};
@@ -440,7 +440,7 @@ std::optional<std::int64_t> X11Windows::focusedProcess()
     std::lock_guard lock(mutex_);
     if (!connection_)
         return std::nullopt;
-    Reply active(xcb_get_property_reply(
+    WindowsReply active(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (active && active->format == 32 && xcb_get_property_value_length(active.value) >= 4) {
         const auto window = *static_cast<const std::uint32_t*>(xcb_get_property_value(active.value));
@@ -449,7 +449,7 @@ std::optional<std::int64_t> X11Windows::focusedProcess()
                 return pid;
         }
     }
-    Reply focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    WindowsReply focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root_)
         return std::nullopt;
     // Climb from the focus window to its top-level, looking for the process.
@@ -457,7 +457,7 @@ std::optional<std::int64_t> X11Windows::focusedProcess()
     for (int level = 0; level < 16 && window != 0 && window != root_; ++level) {
         if (auto pid = processOf(window, 0))
             return pid;
-        Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree)
             break;
         window = tree->parent;
@@ -488,7 +488,7 @@ bool X11Windows::activate(std::int64_t processID)
         // Under a window manager the client is the frame's child with WM_CLASS.
         std::uint32_t client = top.window;
         if (!textProperty(client, atom("WM_CLASS"), XCB_ATOM_STRING)) {
-            Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
+            WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
             if (tree) {
                 const xcb_window_t* children = xcb_query_tree_children(tree.value);
                 for (int i = xcb_query_tree_children_length(tree.value) - 1; i >= 0; --i) {
@@ -528,12 +528,12 @@ std::optional<bool> X11Windows::isPointingCursor()
     if (!connection_)
         return std::nullopt;
     if (!xfixesReady_) {
-        Reply version(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+        WindowsReply version(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
         if (!version)
             return std::nullopt;
         xfixesReady_ = true;
     }
-    Reply cursor(xcb_xfixes_get_cursor_image_and_name_reply(
+    WindowsReply cursor(xcb_xfixes_get_cursor_image_and_name_reply(
         connection_, xcb_xfixes_get_cursor_image_and_name(connection_), nullptr));
     if (!cursor)
         return std::nullopt;
@@ -564,7 +564,7 @@ ApplicationInfo X11Windows::application(std::int64_t processID)
         // Any top-level (or its client) of that process names the application.
         for (const Top& top : topLevels()) {
             std::vector<std::uint32_t> windows{top.window};
-            Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
+            WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top.window), nullptr));
             if (tree) {
                 const xcb_window_t* children = xcb_query_tree_children(tree.value);
                 for (int i = 0; i < xcb_query_tree_children_length(tree.value); ++i)

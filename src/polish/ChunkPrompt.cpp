@@ -10,10 +10,10 @@ using namespace polishtext;
 
 namespace {
 
-using OrderedJson = nlohmann::ordered_json;
+using ChunkJson = nlohmann::ordered_json;
 
 template <class T>
-void setIfPresent(OrderedJson& object, const char* key, const std::optional<T>& value)
+void setIfPresent(ChunkJson& object, const char* key, const std::optional<T>& value)
 {
     if (value)
         object[key] = *value;
@@ -61,16 +61,16 @@ InputStep InputStep::make(const Job& job, const std::optional<std::string>& chun
 std::string chunkInputJson(const ChunkInput& input)
 {
     try {
-        OrderedJson root = OrderedJson::object();
+        ChunkJson root = ChunkJson::object();
         setIfPresent(root, "app", input.app);
         setIfPresent(root, "goalHint", input.goalHint);
         root["writeGuideTitle"] = input.writeGuideTitle;
-        root["before"] = OrderedJson::array();
+        root["before"] = ChunkJson::array();
         for (const auto& t : input.before)
             root["before"].push_back(t);
-        OrderedJson steps = OrderedJson::array();
+        ChunkJson steps = ChunkJson::array();
         for (const InputStep& s : input.steps) {
-            OrderedJson o = OrderedJson::object();
+            ChunkJson o = ChunkJson::object();
             o["id"] = s.id;
             o["action"] = s.action;
             setIfPresent(o, "target", s.target);
@@ -91,7 +91,7 @@ std::string chunkInputJson(const ChunkInput& input)
             steps.push_back(std::move(o));
         }
         root["steps"] = std::move(steps);
-        root["after"] = OrderedJson::array();
+        root["after"] = ChunkJson::array();
         for (const auto& t : input.after)
             root["after"].push_back(t);
         // Strict UTF-8: invalid text throws instead of being written.

@@ -16,7 +16,7 @@ using namespace polishtext;
 
 namespace {
 
-const Logger& log()
+const Logger& guideTitleLog()
 {
     static const Logger logger("LanguageModel");
     return logger;
@@ -137,10 +137,10 @@ std::optional<std::string> checkGuideTitle(std::string_view rawTitle, std::strin
         reason = "new name: " + *word;
 
     if (reason) {
-        log().info("Guide title \"{}\" not used: {}", rawTitle, *reason);
+        guideTitleLog().info("Guide title \"{}\" not used: {}", rawTitle, *reason);
         return std::nullopt;
     }
-    log().info("Guide title: {}", t);
+    guideTitleLog().info("Guide title: {}", t);
     return t;
 }
 
@@ -198,7 +198,7 @@ std::optional<std::string> generateGuideTitle(const std::vector<std::string>& st
         if (cleaned) {
             if (titleNamesEnd(*cleaned, input.endNames, input.lastPage))
                 return cleaned;
-            log().info("Guide title \"{}\" doesn't name where the guide ends", *cleaned);
+            guideTitleLog().info("Guide title \"{}\" doesn't name where the guide ends", *cleaned);
             retryNote = std::string(kNoEndNoteStart) + *cleaned + std::string(kNoEndNoteMiddle) +
                         joinWrapped(input.endNames) + ".";
         } else {

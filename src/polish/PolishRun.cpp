@@ -16,7 +16,7 @@ using namespace polishtext;
 
 namespace {
 
-const Logger& log()
+const Logger& polishRunLog()
 {
     static const Logger logger("LanguageModel");
     return logger;
@@ -185,7 +185,7 @@ std::vector<Job> runChunk(const std::vector<Job>& jobs, const Request& request,
             const std::string verdict = verdictText(outcome);
             const bool accepted = std::holds_alternative<PolishCheck::Accept>(outcome);
             if (!accepted)
-                log().info("Step {} {}", job.number, verdict);
+                polishRunLog().info("Step {} {}", job.number, verdict);
             debugLog.addStep({job.number, item.title, item.description,
                               retryReasons ? "retry: " + verdict : verdict});
             if (accepted)
@@ -202,7 +202,7 @@ std::vector<Job> runChunk(const std::vector<Job>& jobs, const Request& request,
 
     const double rate =
         stats.generateSeconds > 0 ? static_cast<double>(stats.outputTokens) / stats.generateSeconds : 0;
-    log().info("Call: {} step(s) \u00B7 prompt {} tok in {:.2f}s \u00B7 output {} tok at {:.0f} tok/s \u00B7 first text "
+    polishRunLog().info("Call: {} step(s) \u00B7 prompt {} tok in {:.2f}s \u00B7 output {} tok at {:.0f} tok/s \u00B7 first text "
                "after {:.2f}s \u00B7 total {:.2f}s",
                jobs.size(), stats.promptTokens, stats.promptSeconds, stats.outputTokens, rate,
                stats.firstTokenSeconds.value_or(0), stats.seconds);
@@ -259,7 +259,7 @@ void polish(const Request& originalRequest, const std::filesystem::path& modelFo
         HeldOutcomes held;
         std::vector<Job> missing = runChunk(chunk, request, modelFolder, engine, debugLog, held, std::nullopt, publishEvent);
         if (!missing.empty()) {
-            log().info("Retrying {} step(s) that didn't come back", missing.size());
+            polishRunLog().info("Retrying {} step(s) that didn't come back", missing.size());
             missing = runChunk(missing, request, modelFolder, engine, debugLog, held, std::nullopt, publishEvent);
         }
         for (const Job& job : missing) {
@@ -276,7 +276,7 @@ void polish(const Request& originalRequest, const std::filesystem::path& modelFo
             lines.push_back("Step " + std::to_string(item.job.number) + ": " + PolishCheck::reasonOf(item.outcome));
             retryJobs.push_back(item.job);
         }
-        log().info("Retrying {} rejected step(s)", heldItems.size());
+        polishRunLog().info("Retrying {} rejected step(s)", heldItems.size());
         HeldOutcomes retryHeld;
         const std::vector<Job> missingInRetry =
             runChunk(retryJobs, request, modelFolder, engine, debugLog, retryHeld, join(lines, "\n"), publishEvent);
@@ -310,7 +310,7 @@ void polish(const Request& originalRequest, const std::filesystem::path& modelFo
     }
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    log().info("Polished {} step(s) in {} call(s), {:.1f}s total", request.jobs.size(), chunks.size(), seconds);
+    polishRunLog().info("Polished {} step(s) in {} call(s), {:.1f}s total", request.jobs.size(), chunks.size(), seconds);
 }
 
 } // namespace quorva::StepPolisher

@@ -11,7 +11,7 @@ constexpr const char* kMailAddress = "gmail.com";
 constexpr const char* kMailHost = "mail.google.com";
 constexpr const char* kCodeHost = "github.com";
 
-using OrderedJson = nlohmann::ordered_json;
+using TextsJson = nlohmann::ordered_json;
 
 struct ReplyStep {
     int id;
@@ -21,12 +21,12 @@ struct ReplyStep {
 
 std::string replyJson(const std::optional<std::string>& guideTitle, const std::vector<ReplyStep>& steps)
 {
-    OrderedJson root = OrderedJson::object();
+    TextsJson root = TextsJson::object();
     if (guideTitle)
         root["guideTitle"] = *guideTitle;
-    OrderedJson list = OrderedJson::array();
+    TextsJson list = TextsJson::array();
     for (const auto& s : steps) {
-        OrderedJson o = OrderedJson::object();
+        TextsJson o = TextsJson::object();
         o["id"] = s.id;
         o["title"] = s.title;
         o["description"] = s.description;

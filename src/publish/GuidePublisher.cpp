@@ -20,7 +20,7 @@ const Logger& log()
     return logger;
 }
 
-std::string lower(std::string text)
+std::string publisherLower(std::string text)
 {
     for (auto& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -251,7 +251,7 @@ std::string GuidePublisher::driveName(const std::filesystem::path& file, const s
 
 std::string GuidePublisher::mimeType(const std::filesystem::path& file)
 {
-    std::string extension = lower(file.extension().string());
+    std::string extension = publisherLower(file.extension().string());
     if (!extension.empty() && extension.front() == '.')
         extension.erase(0, 1);
     static const std::pair<const char*, const char*> table[] = {

@@ -11,7 +11,7 @@
 namespace quorva {
 
 namespace {
-std::string lower(std::string text)
+std::string httpLower(std::string text)
 {
     for (auto& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -22,7 +22,7 @@ std::string lower(std::string text)
 void HttpRequest::setHeader(const std::string& name, const std::string& value)
 {
     for (auto& [n, v] : headers)
-        if (lower(n) == lower(name)) {
+        if (httpLower(n) == httpLower(name)) {
             v = value;
             return;
         }
@@ -32,14 +32,14 @@ void HttpRequest::setHeader(const std::string& name, const std::string& value)
 std::optional<std::string> HttpRequest::header(const std::string& name) const
 {
     for (const auto& [n, v] : headers)
-        if (lower(n) == lower(name))
+        if (httpLower(n) == httpLower(name))
             return v;
     return std::nullopt;
 }
 
 std::optional<std::string> HttpReply::header(const std::string& name) const
 {
-    const auto it = headers.find(lower(name));
+    const auto it = headers.find(httpLower(name));
     if (it == headers.end())
         return std::nullopt;
     return it->second;
@@ -51,7 +51,7 @@ std::optional<UrlParts> splitUrl(const std::string& url)
     if (schemeEnd == std::string::npos || schemeEnd == 0)
         return std::nullopt;
     UrlParts parts;
-    parts.scheme = lower(url.substr(0, schemeEnd));
+    parts.scheme = httpLower(url.substr(0, schemeEnd));
     const auto authorityStart = schemeEnd + 3;
     const auto pathStart = url.find_first_of("/?#", authorityStart);
     std::string authority = url.substr(authorityStart, pathStart == std::string::npos ? std::string::npos
@@ -66,7 +66,7 @@ std::optional<UrlParts> splitUrl(const std::string& url)
         if (parts.port.empty() || !std::all_of(parts.port.begin(), parts.port.end(), ::isdigit))
             return std::nullopt;
     }
-    parts.host = lower(authority);
+    parts.host = httpLower(authority);
     parts.pathAndQuery = pathStart == std::string::npos ? "/" : url.substr(pathStart);
     return parts;
 }
@@ -109,12 +109,12 @@ size_t appendHeader(char* data, size_t size, size_t count, void* target)
             value.erase(0, 1);
         while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
             value.pop_back();
-        (*headers)[lower(line.substr(0, colon))] = value;
+        (*headers)[httpLower(line.substr(0, colon))] = value;
     }
     return size * count;
 }
 
-size_t readFile(char* buffer, size_t size, size_t count, void* source)
+size_t readUploadChunk(char* buffer, size_t size, size_t count, void* source)
 {
     return std::fread(buffer, size, count, static_cast<std::FILE*>(source)) * size;
 }
@@ -181,7 +181,7 @@ HttpReply CurlHttpTransport::send(const HttpRequest& request)
         std::error_code error;
         const auto size = std::filesystem::file_size(*request.bodyFile, error);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFile);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUploadChunk);
         curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
         if (!error)
             curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));

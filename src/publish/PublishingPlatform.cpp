@@ -6,16 +6,22 @@
 #include <QThread>
 #include <QUrl>
 
-#ifndef QUORVA_GOOGLE_CLIENT_ID
-#define QUORVA_GOOGLE_CLIENT_ID ""
-#endif
-#ifndef QUORVA_GOOGLE_CLIENT_SECRET
-#define QUORVA_GOOGLE_CLIENT_SECRET ""
-#endif
-
 namespace quorva {
 
 namespace {
+
+// The build gives the OAuth client (empty: no Google sign-in).
+#ifdef QUORVA_GOOGLE_CLIENT_ID
+constexpr const char* kGoogleClientId = QUORVA_GOOGLE_CLIENT_ID;
+#else
+constexpr const char* kGoogleClientId = "";
+#endif
+#ifdef QUORVA_GOOGLE_CLIENT_SECRET
+constexpr const char* kGoogleClientSecret = QUORVA_GOOGLE_CLIENT_SECRET;
+#else
+constexpr const char* kGoogleClientSecret = "";
+#endif
+
 class QtBrowserOpener final : public BrowserOpener {
 public:
     bool open(const std::string& url) override
@@ -44,7 +50,7 @@ std::shared_ptr<BrowserOpener> makeQtBrowserOpener()
 
 std::optional<GoogleOAuthConfig> buildGoogleOAuthConfig()
 {
-    return GoogleOAuthConfig::load(QUORVA_GOOGLE_CLIENT_ID, QUORVA_GOOGLE_CLIENT_SECRET);
+    return GoogleOAuthConfig::load(kGoogleClientId, kGoogleClientSecret);
 }
 
 } // namespace quorva

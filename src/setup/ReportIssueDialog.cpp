@@ -20,7 +20,7 @@ namespace quorva {
 
 namespace {
 
-QLabel* heading(const QString& text, QWidget* parent)
+QLabel* reportHeading(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -60,7 +60,7 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
     v->setSpacing(18);
     auto* header = new QVBoxLayout();
     header->setSpacing(4);
-    header->addWidget(heading("Report an issue", formPage));
+    header->addWidget(reportHeading("Report an issue", formPage));
     header->addWidget(wrapped("Something not working right? Tell us what happened and we’ll get back to you by email.",
                               formPage));
     v->addLayout(header);
@@ -151,7 +151,7 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
     auto* t = new QVBoxLayout(thanksPage);
     t->setContentsMargins(24, 24, 24, 24);
     t->setSpacing(18);
-    t->addWidget(heading("Thanks, we’ve got your report", thanksPage));
+    t->addWidget(reportHeading("Thanks, we’ve got your report", thanksPage));
     thanks_ = wrapped({}, thanksPage);
     thanks_->setObjectName("reportThanks");
     t->addWidget(thanks_);

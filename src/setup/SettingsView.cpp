@@ -23,7 +23,7 @@ namespace quorva {
 
 namespace {
 
-QLabel* text(const QString& value, int pixelSize, QFont::Weight weight, const DualColor& color, QWidget* parent)
+QLabel* settingsText(const QString& value, int pixelSize, QFont::Weight weight, const DualColor& color, QWidget* parent)
 {
     auto* label = new QLabel(value, parent);
     QFont f = label->font();
@@ -248,7 +248,7 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
     auto* bar = new QWidget(detail);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(20, 10, 16, 6);
-    navigationTitle_ = text({}, 15, QFont::DemiBold, OnbPalette::ink, bar);
+    navigationTitle_ = settingsText({}, 15, QFont::DemiBold, OnbPalette::ink, bar);
     navigationTitle_->setObjectName("settingsTitle");
     auto* support = settingsButton("✉  Contact Support", ButtonKind::grey, true, bar);
     support->setObjectName("settingsContactSupport");
@@ -278,9 +278,9 @@ QWidget* SettingsView::makeCloudPage()
     QVBoxLayout* layout = nullptr;
     QWidget* page = pageColumn(this, 760, layout);
     page->setObjectName("cloudPage");
-    layout->addWidget(text("Cloud Storage", 24, QFont::Bold, OnbPalette::ink, page));
+    layout->addWidget(settingsText("Cloud Storage", 24, QFont::Bold, OnbPalette::ink, page));
     layout->addSpacing(6);
-    layout->addWidget(text("Connect your own cloud storage to save your guides there. Quorva saves finished guides "
+    layout->addWidget(settingsText("Connect your own cloud storage to save your guides there. Quorva saves finished guides "
                            "(PDF, HTML page and more) to a Quorva folder; your recordings stay on this computer.",
                            14, QFont::Normal, SettingsPalette::secondaryText, page));
     layout->addSpacing(24);
@@ -288,7 +288,7 @@ QWidget* SettingsView::makeCloudPage()
     new QGridLayout(cloudCards_);
     layout->addWidget(cloudCards_);
     layout->addSpacing(18);
-    layout->addWidget(text("Sign-ins are stored in your keyring. Quorva never sees your password.", 13,
+    layout->addWidget(settingsText("Sign-ins are stored in your keyring. Quorva never sees your password.", 13,
                            QFont::Normal, SettingsPalette::tertiaryText, page));
     layout->addStretch(1);
     return page;
@@ -350,9 +350,9 @@ void SettingsView::refreshCloud()
         }
         v->addLayout(header);
         v->addSpacing(14);
-        v->addWidget(text(QString::fromStdString(c.name), 17, QFont::DemiBold, OnbPalette::ink, card));
+        v->addWidget(settingsText(QString::fromStdString(c.name), 17, QFont::DemiBold, OnbPalette::ink, card));
         v->addSpacing(4);
-        auto* subtitle = text(QString::fromStdString(c.subtitle), 13, QFont::Normal,
+        auto* subtitle = settingsText(QString::fromStdString(c.subtitle), 13, QFont::Normal,
                               c.showsProblem ? SettingsPalette::red : SettingsPalette::secondaryText, card);
         subtitle->setObjectName("cloudSubtitle");
         subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 3 + 2);
@@ -414,9 +414,9 @@ QWidget* SettingsView::makePrivacyPage()
     QVBoxLayout* layout = nullptr;
     QWidget* page = pageColumn(this, 640, layout);
     page->setObjectName("privacyPage");
-    layout->addWidget(text("Privacy", 24, QFont::Bold, OnbPalette::ink, page));
+    layout->addWidget(settingsText("Privacy", 24, QFont::Bold, OnbPalette::ink, page));
     layout->addSpacing(6);
-    layout->addWidget(text("Everything Quorva records stays on this computer. Guides are made here, and only what you "
+    layout->addWidget(settingsText("Everything Quorva records stays on this computer. Guides are made here, and only what you "
                            "export or share leaves it.",
                            14, QFont::Normal, SettingsPalette::secondaryText, page));
     layout->addSpacing(24);
@@ -429,8 +429,8 @@ QWidget* SettingsView::makePrivacyPage()
     auto* row = new QHBoxLayout();
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    texts->addWidget(text("Hide passwords and emails automatically", 14, QFont::DemiBold, OnbPalette::ink, card));
-    texts->addWidget(text("New guides pixelate password, email and username fields, and any email address on screen. "
+    texts->addWidget(settingsText("Hide passwords and emails automatically", 14, QFont::DemiBold, OnbPalette::ink, card));
+    texts->addWidget(settingsText("New guides pixelate password, email and username fields, and any email address on screen. "
                           "Step text says “your email address” instead of quoting it.",
                           13, QFont::Normal, SettingsPalette::secondaryText, card));
     row->addLayout(texts, 1);
@@ -447,7 +447,7 @@ QWidget* SettingsView::makePrivacyPage()
     row->addWidget(privacySwitch_, 0, Qt::AlignTop);
     v->addLayout(row);
     v->addSpacing(6);
-    v->addWidget(text("Hidden areas can be moved or removed in the editor. Exports always show them hidden; your "
+    v->addWidget(settingsText("Hidden areas can be moved or removed in the editor. Exports always show them hidden; your "
                       "recording isn’t changed.",
                       13, QFont::Normal, SettingsPalette::tertiaryText, card));
     layout->addWidget(card);
@@ -467,14 +467,14 @@ QWidget* SettingsView::makeAboutPage()
         return label;
     };
     layout->addSpacing(6);
-    centred(text("Quorva", 28, QFont::Bold, OnbPalette::ink, page));
+    centred(settingsText("Quorva", 28, QFont::Bold, OnbPalette::ink, page));
     layout->addSpacing(4);
-    centred(text(QString::fromStdString("Version " + (model_.versionText ? model_.versionText() : std::string()) +
+    centred(settingsText(QString::fromStdString("Version " + (model_.versionText ? model_.versionText() : std::string()) +
                                         " · for Linux desktops (X11)"),
                  14, QFont::Normal, SettingsPalette::tertiaryText, page))
         ->setObjectName("aboutVersion");
     layout->addSpacing(10);
-    centred(text("Show it once. Get a step-by-step guide.", 14, QFont::Normal, SettingsPalette::secondaryText, page));
+    centred(settingsText("Show it once. Get a step-by-step guide.", 14, QFont::Normal, SettingsPalette::secondaryText, page));
     layout->addSpacing(22);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
@@ -495,7 +495,7 @@ QWidget* SettingsView::makeAboutPage()
     buttons->addStretch(1);
     layout->addLayout(buttons);
     layout->addSpacing(6);
-    updatesNote_ = centred(text({}, 12, QFont::Normal, SettingsPalette::tertiaryText, page));
+    updatesNote_ = centred(settingsText({}, 12, QFont::Normal, SettingsPalette::tertiaryText, page));
     updatesNote_->setObjectName("aboutUpdatesNote");
     layout->addSpacing(22);
     auto* links = new QFrame(page);
@@ -536,27 +536,27 @@ QWidget* SettingsView::makeAboutPage()
         button->setMinimumHeight(44);
         auto* h = new QHBoxLayout(button);
         h->setContentsMargins(12, 0, 12, 0);
-        auto* title = text(label, 14, QFont::Normal, OnbPalette::ink, button);
+        auto* title = settingsText(label, 14, QFont::Normal, OnbPalette::ink, button);
         title->setWordWrap(false);
         h->addWidget(title);
         h->addStretch(1);
         if (!link.detail.isEmpty()) {
-            auto* detail = text(link.detail, 13, QFont::Normal, SettingsPalette::tertiaryText, button);
+            auto* detail = settingsText(link.detail, 13, QFont::Normal, SettingsPalette::tertiaryText, button);
             detail->setWordWrap(false);
             h->addWidget(detail);
         }
-        h->addWidget(text("↗", 11, QFont::DemiBold, SettingsPalette::tertiaryText, button));
+        h->addWidget(settingsText("↗", 11, QFont::DemiBold, SettingsPalette::tertiaryText, button));
         setLookStyleSheet(button, "QPushButton { border: none; background: transparent; }");
         connect(button, &QPushButton::clicked, this, link.open);
         lv->addWidget(button);
     }
     layout->addWidget(links);
     layout->addSpacing(24);
-    centred(text("Made with ❤️ to solve one very real pain: writing step-by-step guides by hand. If Quorva saved you "
+    centred(settingsText("Made with ❤️ to solve one very real pain: writing step-by-step guides by hand. If Quorva saved you "
                  "from typing “click the blue button” one more time, it did its job.",
                  13, QFont::Normal, SettingsPalette::secondaryText, page));
     layout->addSpacing(10);
-    centred(text("© Quorva. Quorva is built with Qt, llama.cpp and whisper.cpp under their licences.", 11,
+    centred(settingsText("© Quorva. Quorva is built with Qt, llama.cpp and whisper.cpp under their licences.", 11,
                  QFont::Normal, SettingsPalette::tertiaryText, page));
     layout->addStretch(1);
     return page;

@@ -17,7 +17,7 @@ namespace quorva {
 
 namespace {
 
-QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent)
+QLabel* shortcutLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -109,8 +109,8 @@ ShortcutSheet::ShortcutSheet(Model model, QWidget* parent) : QDialog(parent), mo
     layout->setSpacing(20);
     auto* heading1 = new QVBoxLayout();
     heading1->setSpacing(6);
-    heading1->addWidget(label("Recording shortcut", 18, QFont::Bold, this));
-    heading1->addWidget(label("Starts and stops a recording from any app.", 14, QFont::Normal, this));
+    heading1->addWidget(shortcutLabel("Recording shortcut", 18, QFont::Bold, this));
+    heading1->addWidget(shortcutLabel("Starts and stops a recording from any app.", 14, QFont::Normal, this));
     layout->addLayout(heading1);
     layout->addWidget(makeRecorder(*recording_));
     auto* line = new QFrame(this);
@@ -118,8 +118,8 @@ ShortcutSheet::ShortcutSheet(Model model, QWidget* parent) : QDialog(parent), mo
     layout->addWidget(line);
     auto* heading2 = new QVBoxLayout();
     heading2->setSpacing(6);
-    heading2->addWidget(label("Paste guide shortcut", 18, QFont::Bold, this));
-    heading2->addWidget(label("After Copy for Markdown, pastes the guide step by step, so every screenshot uploads.", 14,
+    heading2->addWidget(shortcutLabel("Paste guide shortcut", 18, QFont::Bold, this));
+    heading2->addWidget(shortcutLabel("After Copy for Markdown, pastes the guide step by step, so every screenshot uploads.", 14,
                               QFont::Normal, this));
     layout->addLayout(heading2);
     layout->addWidget(makeRecorder(*paste_));
@@ -169,7 +169,7 @@ QWidget* ShortcutSheet::makeRecorder(ShortcutRecorderModel& recorder)
     caps->setSpacing(6);
     connect(area, &QPushButton::clicked, this, [&recorder] { recorder.toggle(); });
     v->addWidget(area, 0, Qt::AlignHCenter);
-    auto* message = label({}, 13, QFont::Medium, box);
+    auto* message = shortcutLabel({}, 13, QFont::Medium, box);
     message->setObjectName(prefix + "Message");
     message->setMinimumHeight(18);
     v->addWidget(message);
@@ -195,7 +195,7 @@ QWidget* ShortcutSheet::makeRecorder(ShortcutRecorderModel& recorder)
         }
         caps->addStretch(1);
         if (recorder.isRecording()) {
-            auto* prompt = label("Press your shortcut…", 18, QFont::Medium, area);
+            auto* prompt = shortcutLabel("Press your shortcut…", 18, QFont::Medium, area);
             prompt->setWordWrap(false);
             prompt->setMinimumSize(190, 40);
             prompt->setAlignment(Qt::AlignCenter);

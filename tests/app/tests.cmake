@@ -21,6 +21,7 @@ add_executable(quorva_pins_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/Pi
   ${PROJECT_SOURCE_DIR}/src/app/wiring/ActiveWindowWatcher.cpp)
 target_link_libraries(quorva_pins_desktop_tests PRIVATE quorva_app quorva_test_support Qt6::Network GTest::gtest GTest::gmock)
 target_compile_options(quorva_pins_desktop_tests PRIVATE -O0)
+quorva_test_precompiled_headers(quorva_pins_desktop_tests)
 target_compile_definitions(quorva_pins_desktop_tests PRIVATE
   QUORVA_INPUT_TEST_WINDOW="$<TARGET_FILE:quorva_input_test_window>"
   QUORVA_MANAGED_TEST_WINDOW="$<TARGET_FILE:quorva_managed_test_window>"
@@ -49,6 +50,7 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
 target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_test_support Qt6::Gui
   GTest::gtest)
 target_compile_options(quorva_road_desktop_tests PRIVATE -O0)
+quorva_test_precompiled_headers(quorva_road_desktop_tests)
 target_compile_definitions(quorva_road_desktop_tests PRIVATE
   QUORVA_EXECUTABLE="$<TARGET_FILE:quorva>"
   QUORVA_ROAD_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}")

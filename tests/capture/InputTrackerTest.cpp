@@ -15,11 +15,11 @@ using inputtest::FakeElement;
 using inputtest::FakeWindowList;
 using inputtest::ManualClock;
 using inputtest::makeElement;
-using Kind = TimelineEvent::Kind;
+using TrackerKind = TimelineEvent::Kind;
 using Type = RawInputEvent::Type;
 
-constexpr double kStart = 100.0;
-const DisplayBounds kDisplay{0, 0, 1000, 500};
+constexpr double kTrackerStart = 100.0;
+const DisplayBounds kTrackerDisplay{0, 0, 1000, 500};
 
 class InputTrackerTest : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
     {
         accessibility = std::make_shared<FakeAccessibility>();
         windows = std::make_shared<FakeWindowList>();
-        clock.value = kStart;
+        clock.value = kTrackerStart;
     }
 
     std::unique_ptr<InputTracker> makeTracker(std::optional<std::string> onlyBundleID = std::nullopt,
@@ -52,7 +52,7 @@ protected:
         deps.popupAt = [this](double x, double y) { return popup.contains(x, y); };
         deps.ownBundleID = [own] { return own; };
         deps.ownProcessID = 7;
-        return std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, onlyBundleID}, std::move(deps));
+        return std::make_unique<InputTracker>(InputTrackingOptions{kTrackerStart, kTrackerDisplay, onlyBundleID}, std::move(deps));
     }
 
     static RawInputEvent mouse(Type type, double t, double x, double y, MouseButton button = MouseButton::left,
@@ -60,7 +60,7 @@ protected:
     {
         RawInputEvent e;
         e.type = type;
-        e.uptime = kStart + t;
+        e.uptime = kTrackerStart + t;
         e.x = x;
         e.y = y;
         e.button = button;
@@ -96,9 +96,9 @@ protected:
         return e;
     }
 
-    static std::vector<Kind> kinds(const std::vector<TimelineEvent>& events)
+    static std::vector<TrackerKind> kinds(const std::vector<TimelineEvent>& events)
     {
-        std::vector<Kind> out;
+        std::vector<TrackerKind> out;
         for (const auto& e : events)
             out.push_back(e.kind);
         return out;
@@ -119,7 +119,7 @@ TEST_F(InputTrackerTest, EventBeforeTheStartIsNotRecorded)
     tracker->handle(mouse(Type::mouseMoved, 0.5, 10, 10));
     const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, Kind::move);
+    EXPECT_EQ(events[0].kind, TrackerKind::move);
     EXPECT_DOUBLE_EQ(events[0].time, 0.5);
     EXPECT_DOUBLE_EQ(events[0].location.x, 0.01);
     EXPECT_DOUBLE_EQ(events[0].location.y, 0.02);
@@ -136,7 +136,7 @@ TEST_F(InputTrackerTest, ClickGivesDownAndUpWithElementAndCount)
     tracker->handle(mouse(Type::mouseDown, 2.5, 121, 110)); // too late for a double click
     tracker->handle(mouse(Type::mouseUp, 2.55, 121, 110));
     const auto events = tracker->stop();
-    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::down, Kind::up, Kind::down, Kind::up, Kind::down, Kind::up}));
+    ASSERT_EQ(kinds(events), (std::vector<TrackerKind>{TrackerKind::down, TrackerKind::up, TrackerKind::down, TrackerKind::up, TrackerKind::down, TrackerKind::up}));
     EXPECT_EQ(events[0].button, MouseButton::left);
     EXPECT_EQ(events[0].clickCount, 1);
     EXPECT_EQ(events[2].clickCount, 2);
@@ -222,7 +222,7 @@ TEST_F(InputTrackerTest, ScrollBurstsAreLookedUpOnlyAtTheirStart)
     tracker->handle(scroll(2.15, 0, 10)); // within 0.7 s: same burst
     tracker->handle(scroll(3.0, 0, 10));
     const auto events = tracker->stop();
-    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::scroll, Kind::scroll, Kind::scroll, Kind::scroll}));
+    ASSERT_EQ(kinds(events), (std::vector<TrackerKind>{TrackerKind::move, TrackerKind::scroll, TrackerKind::scroll, TrackerKind::scroll, TrackerKind::scroll}));
     EXPECT_TRUE(events[1].element);
     EXPECT_EQ(events[1].scrollDY, -10);
     EXPECT_EQ(events[1].scrollDX, 0);
@@ -237,10 +237,10 @@ TEST_F(InputTrackerTest, ZeroScrollLeavesTheRestPending)
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseMoved, 1.0, 100, 100));
     tracker->handle(scroll(1.1, 0, 0));
-    clock.value = kStart + 1.5;
+    clock.value = kTrackerStart + 1.5;
     tracker->checkHover();
     const auto events = tracker->stop();
-    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::hover}));
+    ASSERT_EQ(kinds(events), (std::vector<TrackerKind>{TrackerKind::move, TrackerKind::hover}));
 }
 
 TEST_F(InputTrackerTest, RestHoverOnceAfterTheDelay)
@@ -249,15 +249,15 @@ TEST_F(InputTrackerTest, RestHoverOnceAfterTheDelay)
     pointing = true;
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseMoved, 1.0, 100, 100));
-    clock.value = kStart + 1.3; // rested 0.3 s
+    clock.value = kTrackerStart + 1.3; // rested 0.3 s
     tracker->checkHover();
     EXPECT_EQ(tracker->events().size(), 1u);
-    clock.value = kStart + 1.4;
+    clock.value = kTrackerStart + 1.4;
     tracker->checkHover();
-    clock.value = kStart + 2.5;
+    clock.value = kTrackerStart + 2.5;
     tracker->checkHover(); // no second hover until the pointer moves again
     const auto events = tracker->stop();
-    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::move, Kind::hover}));
+    ASSERT_EQ(kinds(events), (std::vector<TrackerKind>{TrackerKind::move, TrackerKind::hover}));
     EXPECT_NEAR(events[1].time, 1.4, 1e-9);
     EXPECT_EQ(events[1].gesture, HoverGesture::rest);
     EXPECT_EQ(events[1].pointingCursor, true);
@@ -319,10 +319,10 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
                 accessibility->hits.emplace_back(ScreenRect{90, 90, 40, 20}, later);
             return c.windowChanges ? 9 : 5;
         };
-        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
-        clock.value = kStart;
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart;
         tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
-        clock.value = kStart + 1.4;
+        clock.value = kTrackerStart + 1.4;
         tracker.checkHover(); // the rest's look-up, and its hover
         const double x = c.moveAfterRest ? 140 : 100;
         if (c.moveAfterRest)
@@ -332,7 +332,7 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
         const auto downs = [&] {
             std::vector<TimelineEvent> out;
             for (const auto& e : tracker.stop())
-                if (e.kind == Kind::down)
+                if (e.kind == TrackerKind::down)
                     out.push_back(e);
             return out;
         }();
@@ -346,7 +346,7 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
         }
         // One look-up served the hover too: it names what the pointer rested on.
         const auto hover = std::find_if(tracker.events().begin(), tracker.events().end(),
-                                        [](const TimelineEvent& e) { return e.kind == Kind::hover; });
+                                        [](const TimelineEvent& e) { return e.kind == TrackerKind::hover; });
         ASSERT_NE(hover, tracker.events().end());
         if (!nothingAtRest) {
             ASSERT_TRUE(hover->element);
@@ -393,16 +393,16 @@ TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
             }
             return 5;
         };
-        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
-        clock.value = kStart;
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart;
         tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
-        clock.value = kStart + 1.4;
+        clock.value = kTrackerStart + 1.4;
         tracker.checkHover();
         tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
         tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
         std::optional<TimelineEvent> down;
         for (const auto& e : tracker.stop())
-            if (e.kind == Kind::down)
+            if (e.kind == TrackerKind::down)
                 down = e;
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
@@ -449,17 +449,17 @@ TEST_F(InputTrackerTest, LookupAfterTheReleaseGivesWayToTheRestRead)
             }
             return 5;
         };
-        InputTracker tracker(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
-        clock.value = kStart;
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart;
         tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
-        clock.value = kStart + 1.4;
+        clock.value = kTrackerStart + 1.4;
         tracker.checkHover();
-        clock.value = kStart + c.readAt;
+        clock.value = kTrackerStart + c.readAt;
         tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
         tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
         std::optional<TimelineEvent> down;
         for (const auto& e : tracker.stop())
-            if (e.kind == Kind::down)
+            if (e.kind == TrackerKind::down)
                 down = e;
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
@@ -569,14 +569,14 @@ TEST_F(InputTrackerTest, NoRestHoverWhileAButtonIsHeldOrOutsideTheDisplay)
     tracker->handle(mouse(Type::mouseMoved, 1.0, 100, 100));
     tracker->handle(mouse(Type::mouseDown, 1.1, 100, 100, MouseButton::right));
     tracker->handle(mouse(Type::mouseMoved, 1.2, 120, 100));
-    clock.value = kStart + 2;
+    clock.value = kTrackerStart + 2;
     tracker->checkHover();
     tracker->handle(mouse(Type::mouseUp, 2.1, 120, 100, MouseButton::right));
     tracker->handle(mouse(Type::mouseMoved, 2.2, 1200, 100)); // off the display
-    clock.value = kStart + 3;
+    clock.value = kTrackerStart + 3;
     tracker->checkHover();
     for (const auto& e : tracker->stop())
-        EXPECT_NE(e.kind, Kind::hover);
+        EXPECT_NE(e.kind, TrackerKind::hover);
 }
 
 TEST_F(InputTrackerTest, CircleDragMarksPressAndReleaseAndAddsAHover)
@@ -591,13 +591,13 @@ TEST_F(InputTrackerTest, CircleDragMarksPressAndReleaseAndAddsAHover)
     tracker->handle(mouse(Type::mouseUp, 3.1, 250, 200));
     const auto events = tracker->stop();
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front().kind, Kind::down);
+    EXPECT_EQ(events.front().kind, TrackerKind::down);
     EXPECT_EQ(events.front().gesture, HoverGesture::circle);
     const auto& up = events[events.size() - 2];
-    EXPECT_EQ(up.kind, Kind::up);
+    EXPECT_EQ(up.kind, TrackerKind::up);
     EXPECT_EQ(up.gesture, HoverGesture::circle);
     const auto& hover = events.back();
-    EXPECT_EQ(hover.kind, Kind::hover);
+    EXPECT_EQ(hover.kind, TrackerKind::hover);
     EXPECT_EQ(hover.gesture, HoverGesture::circle);
     EXPECT_NEAR(hover.time, 3.1, 1e-9);
     EXPECT_NEAR(*hover.gestureStart, 1.0, 1e-9);
@@ -620,9 +620,9 @@ TEST_F(InputTrackerTest, DragThatDoesNotCircleStaysPlain)
     const auto events = tracker->stop();
     for (const auto& e : events) {
         EXPECT_FALSE(e.gesture);
-        EXPECT_NE(e.kind, Kind::hover);
+        EXPECT_NE(e.kind, TrackerKind::hover);
     }
-    EXPECT_EQ(events[1].kind, Kind::drag);
+    EXPECT_EQ(events[1].kind, TrackerKind::drag);
 }
 
 TEST_F(InputTrackerTest, KeysGetTheFocusedElementAndSkipTheShortcut)
@@ -684,7 +684,7 @@ TEST_F(InputTrackerTest, TypingAfterAClickIntoAPasswordFieldIsHiddenUntilAKeyMov
     tracker->handle(mouse(Type::mouseUp, 1.1, 20, 15));
     tracker->handle(typed(2.0, "s"));
     tracker->handle(typed(2.1, "", 48)); // Tab
-    accessibility->moveFocus(city, kStart + 2.15);
+    accessibility->moveFocus(city, kTrackerStart + 2.15);
     tracker->handle(typed(2.2, "x"));
     const auto events = tracker->stop();
     ASSERT_EQ(events.size(), 5u);
@@ -712,11 +712,11 @@ TEST_F(InputTrackerTest, KeysFollowTheFocusTimelineNotTheLookUpOrder)
     tracker->handle(mouse(Type::mouseDown, 2.0, 20, 45));
     tracker->handle(mouse(Type::mouseUp, 2.05, 20, 45));
     tracker->handle(typed(2.1, "p")); // before the password field's focus change is heard
-    accessibility->moveFocus(password, kStart + 2.2);
+    accessibility->moveFocus(password, kTrackerStart + 2.2);
     tracker->handle(typed(2.3, "w4"));
     tracker->handle(typed(2.4, "", 48)); // Tab
     tracker->handle(typed(2.45, "e")); // before the e-mail field's change is heard
-    accessibility->moveFocus(email, kStart + 2.5);
+    accessibility->moveFocus(email, kTrackerStart + 2.5);
     tracker->handle(typed(2.6, "ada@example.org"));
     tracker->handle(typed(3.5, "", 48)); // Tab, and no change ever heard
     tracker->handle(typed(3.6, "z"));
@@ -724,7 +724,7 @@ TEST_F(InputTrackerTest, KeysFollowTheFocusTimelineNotTheLookUpOrder)
 
     std::vector<TimelineEvent> keys;
     for (const auto& e : events)
-        if (e.kind == Kind::key)
+        if (e.kind == TrackerKind::key)
             keys.push_back(e);
     ASSERT_EQ(keys.size(), 9u);
     const std::vector<std::pair<std::string, std::optional<std::string>>> expected{
@@ -759,15 +759,15 @@ TEST_F(InputTrackerTest, MenuClickSeenAsTheDialogItOpenedTakesTheItemHeardLate)
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 2.0, 100, 190));
     tracker->handle(mouse(Type::mouseUp, 2.01, 100, 190));
-    accessibility->moveFocus(saveAs, kStart + 2.25);
+    accessibility->moveFocus(saveAs, kTrackerStart + 2.25);
     tracker->handle(mouse(Type::mouseDown, 4.0, 300, 300, MouseButton::right));
     tracker->handle(mouse(Type::mouseUp, 4.01, 300, 300, MouseButton::right));
-    accessibility->moveFocus(copy, kStart + 4.2);
+    accessibility->moveFocus(copy, kTrackerStart + 4.2);
     const auto events = tracker->stop();
 
     std::vector<TimelineEvent> downs;
     for (const auto& e : events)
-        if (e.kind == Kind::down)
+        if (e.kind == TrackerKind::down)
             downs.push_back(e);
     ASSERT_EQ(downs.size(), 2u);
     ASSERT_TRUE(downs[0].element);
@@ -808,8 +808,8 @@ TEST_P(HeldMenuClick, PressOnAPopUpTakesTheItemHeardLate)
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 2.0, 180, 362, c.button));
     tracker->handle(mouse(Type::mouseUp, 2.1, 180, 362, c.button));
-    accessibility->moveFocus(saveAs, kStart + 2.0 + c.highlightLag);
-    accessibility->moveFocus(editor, kStart + 2.0 + c.highlightLag + 0.01); // the menu closed
+    accessibility->moveFocus(saveAs, kTrackerStart + 2.0 + c.highlightLag);
+    accessibility->moveFocus(editor, kTrackerStart + 2.0 + c.highlightLag + 0.01); // the menu closed
     const auto events = tracker->stop();
 
     ASSERT_EQ(events.size(), 2u);
@@ -985,7 +985,7 @@ TEST_F(InputTrackerTest, FocusChangeHeardAfterTheKeyHidesIt)
     tracker->handle(typed(1.0, "ada@example.org"));
     tracker->handle(typed(1.5, "", 36)); // Enter
     tracker->handle(typed(2.4, "s"));    // the first password character
-    accessibility->moveFocus(password, kStart + 2.7);
+    accessibility->moveFocus(password, kTrackerStart + 2.7);
     tracker->handle(typed(2.8, "ecret"));
     tracker->handle(typed(5.0, "", 36));
     const auto events = tracker->stop();
@@ -1156,7 +1156,7 @@ TEST_F(InputTrackerTest, TerminalTypingIsKeptOnlyWhereTheTerminalEchoedIt)
     const auto events = tracker->stop();
     std::vector<std::string> texts;
     for (const auto& e : events)
-        if (e.kind == Kind::key && e.key->kind == KeyInfo::Kind::text)
+        if (e.kind == TrackerKind::key && e.key->kind == KeyInfo::Kind::text)
             texts.push_back(e.key->text);
     EXPECT_EQ(texts, (std::vector<std::string>{"echo before", "read -rs secret", "•••••••", "echo after"}));
     // The terminal's text may have been read before it drew the keys: the
@@ -1189,16 +1189,16 @@ TEST_F(InputTrackerTest, ChangesThatMoveNoFieldKeepTheKeysBeforeThem)
     accessibility->focused = name;
     auto tracker = makeTracker();
     tracker->handle(typed(1.0, "Ada"));
-    accessibility->moveFocus(name, kStart + 1.2); // the window became active again
+    accessibility->moveFocus(name, kTrackerStart + 1.2); // the window became active again
     tracker->handle(typed(1.5, "B"));
     tracker->handle(mouse(Type::mouseDown, 1.6, 20, 45));
     tracker->handle(mouse(Type::mouseUp, 1.65, 20, 45));
-    accessibility->moveFocus(city, kStart + 1.7);
+    accessibility->moveFocus(city, kTrackerStart + 1.7);
     tracker->handle(typed(1.8, "Oslo"));
     const auto events = tracker->stop();
     std::vector<std::string> typedTexts;
     for (const auto& e : events)
-        if (e.kind == Kind::key)
+        if (e.kind == TrackerKind::key)
             typedTexts.push_back(e.key->text);
     EXPECT_EQ(typedTexts, (std::vector<std::string>{"Ada", "B", "Oslo"}));
     EXPECT_EQ(tracker->keysWithUnknownFocus(), 0);
@@ -1220,7 +1220,7 @@ TEST_F(InputTrackerTest, WindowRecordingDropsOtherApplicationsAndOwnWindows)
     tracker->handle(mouse(Type::mouseDown, 4.0, 700, 50)); // nothing there: kept
     tracker->handle(mouse(Type::mouseUp, 4.1, 700, 50));
     const auto events = tracker->stop();
-    ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::down, Kind::up, Kind::move, Kind::down, Kind::up}));
+    ASSERT_EQ(kinds(events), (std::vector<TrackerKind>{TrackerKind::down, TrackerKind::up, TrackerKind::move, TrackerKind::down, TrackerKind::up}));
     EXPECT_EQ(events[0].element->title, "A");
     EXPECT_FALSE(events[3].element);
     EXPECT_EQ(tracker->events().size(), 9u) << "the tracker keeps the unfiltered list";
@@ -1274,7 +1274,7 @@ TEST_F(InputTrackerTest, AHungApplicationDoesNotHoldUpStopForever)
     deps.accessibility = accessibility;
     deps.clock = &clock;
     deps.lookupWaitLimit = 0.05;
-    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
     for (int i = 0; i < 5; ++i) {
         tracker->handle(mouse(Type::mouseDown, 1.0 + i, 50, 50));
         tracker->handle(mouse(Type::mouseUp, 1.1 + i, 50, 50));
@@ -1295,7 +1295,7 @@ TEST_F(InputTrackerTest, EventsFromTheSourceThreadArriveInOrderAndStopDeliversTh
     deps.input = std::move(input);
     deps.accessibility = accessibility;
     deps.clock = &clock;
-    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
     tracker->start();
     EXPECT_TRUE(tracker->capturesKeyboard());
     std::thread reader([&] {
@@ -1317,7 +1317,7 @@ TEST_F(InputTrackerTest, NoSourceMeansNoKeyboardAndAnEmptyRecording)
     input->startResult = false;
     InputTracker::Dependencies deps;
     deps.input = std::move(input);
-    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+    auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
     tracker->start();
     EXPECT_FALSE(tracker->capturesKeyboard());
     EXPECT_TRUE(tracker->stop().empty());

@@ -5,16 +5,16 @@
 namespace quorva {
 namespace {
 
-using Kind = MenuBarItem::Kind;
+using MenuKind = MenuBarItem::Kind;
 using Action = MenuBarItem::Action;
 
-const Date kStart = *parseIsoDate("2026-01-02T10:00:00Z");
+const Date kMenuStart = *parseIsoDate("2026-01-02T10:00:00Z");
 
 MenuBarInputs inputs(MenuBarPhase phase, bool screenGranted = true, bool working = false)
 {
     MenuBarInputs in;
     in.phase = phase;
-    in.now = kStart + std::chrono::seconds(65);
+    in.now = kMenuStart + std::chrono::seconds(65);
     if (screenGranted)
         in.permissions[PermissionKind::screenRecording] = PermissionStatus::granted;
     in.isWorking = working;
@@ -23,13 +23,13 @@ MenuBarInputs inputs(MenuBarPhase phase, bool screenGranted = true, bool working
 
 TEST(MenuBarModel, ElapsedText)
 {
-    const auto recording = MenuBarPhase::recording(kStart);
-    EXPECT_EQ(elapsedText(recording, kStart + std::chrono::seconds(65)), "1:05");
-    EXPECT_EQ(elapsedText(recording, kStart + std::chrono::milliseconds(59999)), "0:59");
-    EXPECT_EQ(elapsedText(recording, kStart + std::chrono::seconds(3671)), "61:11");
-    EXPECT_EQ(elapsedText(recording, kStart - std::chrono::seconds(5)), "0:00");
-    EXPECT_EQ(elapsedText(MenuBarPhase::idle(), kStart), "");
-    EXPECT_EQ(elapsedText(MenuBarPhase::stopping(), kStart), "");
+    const auto recording = MenuBarPhase::recording(kMenuStart);
+    EXPECT_EQ(elapsedText(recording, kMenuStart + std::chrono::seconds(65)), "1:05");
+    EXPECT_EQ(elapsedText(recording, kMenuStart + std::chrono::milliseconds(59999)), "0:59");
+    EXPECT_EQ(elapsedText(recording, kMenuStart + std::chrono::seconds(3671)), "61:11");
+    EXPECT_EQ(elapsedText(recording, kMenuStart - std::chrono::seconds(5)), "0:00");
+    EXPECT_EQ(elapsedText(MenuBarPhase::idle(), kMenuStart), "");
+    EXPECT_EQ(elapsedText(MenuBarPhase::stopping(), kMenuStart), "");
 }
 
 TEST(MenuBarModel, FirstItemFollowsThePhase)
@@ -38,20 +38,20 @@ TEST(MenuBarModel, FirstItemFollowsThePhase)
         MenuBarPhase phase;
         MenuBarItem first;
     } cases[] = {
-        {MenuBarPhase::idle(), {Kind::button, "Start Recording   Ctrl+Alt+Super+R", true, Action::toggleRecording, {}}},
-        {MenuBarPhase::starting(), {Kind::text, "Starting…", false, Action::none, {}}},
-        {MenuBarPhase::recording(kStart),
-         {Kind::button, "Stop Recording  (1:05)   Ctrl+Alt+Super+R", true, Action::toggleRecording, {}}},
-        {MenuBarPhase::stopping(), {Kind::text, "Saving recording…", false, Action::none, {}}},
+        {MenuBarPhase::idle(), {MenuKind::button, "Start Recording   Ctrl+Alt+Super+R", true, Action::toggleRecording, {}}},
+        {MenuBarPhase::starting(), {MenuKind::text, "Starting…", false, Action::none, {}}},
+        {MenuBarPhase::recording(kMenuStart),
+         {MenuKind::button, "Stop Recording  (1:05)   Ctrl+Alt+Super+R", true, Action::toggleRecording, {}}},
+        {MenuBarPhase::stopping(), {MenuKind::text, "Saving recording…", false, Action::none, {}}},
     };
     for (const auto& c : cases) {
         const auto items = menuBarItems(inputs(c.phase));
         ASSERT_EQ(items.size(), 5u);
         EXPECT_EQ(items[0], c.first) << c.first.title;
-        EXPECT_EQ(items[1].kind, Kind::divider);
-        EXPECT_EQ(items[2], (MenuBarItem{Kind::button, "Open Quorva…", true, Action::openLibrary, {}}));
-        EXPECT_EQ(items[3], (MenuBarItem{Kind::button, "Pinned Guides…", true, Action::openPins, {}}));
-        EXPECT_EQ(items[4], (MenuBarItem{Kind::button, "Quit Quorva", true, Action::quit, "Ctrl+Q"}));
+        EXPECT_EQ(items[1].kind, MenuKind::divider);
+        EXPECT_EQ(items[2], (MenuBarItem{MenuKind::button, "Open Quorva…", true, Action::openLibrary, {}}));
+        EXPECT_EQ(items[3], (MenuBarItem{MenuKind::button, "Pinned Guides…", true, Action::openPins, {}}));
+        EXPECT_EQ(items[4], (MenuBarItem{MenuKind::button, "Quit Quorva", true, Action::quit, "Ctrl+Q"}));
     }
 }
 
@@ -70,13 +70,13 @@ TEST(MenuBarModel, ChangedShortcutShowsAtOnce)
     auto in = inputs(MenuBarPhase::idle());
     in.shortcut = {17, Shortcut::control | Shortcut::shift | Shortcut::command, "T"};
     EXPECT_EQ(menuBarItems(in)[0].title, "Start Recording   Ctrl+Shift+Super+T");
-    in.phase = MenuBarPhase::recording(kStart);
+    in.phase = MenuBarPhase::recording(kMenuStart);
     EXPECT_EQ(menuBarItems(in)[0].title, "Stop Recording  (1:05)   Ctrl+Shift+Super+T");
 }
 
 TEST(MenuBarModel, Label)
 {
-    EXPECT_EQ(menuBarLabel(inputs(MenuBarPhase::recording(kStart))),
+    EXPECT_EQ(menuBarLabel(inputs(MenuBarPhase::recording(kMenuStart))),
               (MenuBarLabel{MenuBarLabel::Kind::recordingClock, "1:05"}));
     EXPECT_EQ(menuBarLabel(inputs(MenuBarPhase::starting())).kind, MenuBarLabel::Kind::hourglass);
     EXPECT_EQ(menuBarLabel(inputs(MenuBarPhase::stopping())).kind, MenuBarLabel::Kind::hourglass);

@@ -20,7 +20,7 @@ using test::FakeStream;
 using test::solidImage;
 using test::withBox;
 
-constexpr double kStart = 500.0;
+constexpr double kRecorderStart = 500.0;
 
 struct Recorder {
     test::TempDir dir;
@@ -30,7 +30,7 @@ struct Recorder {
     explicit Recorder(ScreenRecorder::JpegWriterFunction writer = {}, int width = 320, int height = 180)
     {
         fs::create_directories(dir / "frames");
-        recorder = std::make_unique<ScreenRecorder>(dir / "frames", width, height, kStart, std::move(writer));
+        recorder = std::make_unique<ScreenRecorder>(dir / "frames", width, height, kRecorderStart, std::move(writer));
         recorder->start(std::make_unique<FakeFrameSource>(stream));
     }
 };
@@ -51,7 +51,7 @@ TEST(ScreenRecorder, FirstFrameIsWrittenAsFrameZeroWithItsFingerprint)
 {
     Recorder r;
     const BgraImage image = withBox(solidImage(320, 180, 40), 10, 10, 100, 50, 0, 0, 255);
-    r.stream->deliver(image, kStart + 1.25);
+    r.stream->deliver(image, kRecorderStart + 1.25);
     const auto output = r.recorder->stop();
 
     ASSERT_EQ(output.frames.size(), 1u);
@@ -79,8 +79,8 @@ TEST(ScreenRecorder, KeepsAFrameOnlyWhenSomeFingerprintPixelMovesByMoreThanThree
     // A uniform change of d grey levels moves every fingerprint pixel by d.
     for (const Case c : {Case{0, 1}, Case{3, 1}, Case{4, 2}, Case{40, 2}}) {
         Recorder r;
-        r.stream->deliver(solidImage(320, 180, 100), kStart + 0.1);
-        r.stream->deliver(solidImage(320, 180, static_cast<std::uint8_t>(100 + c.delta)), kStart + 0.2);
+        r.stream->deliver(solidImage(320, 180, 100), kRecorderStart + 0.1);
+        r.stream->deliver(solidImage(320, 180, static_cast<std::uint8_t>(100 + c.delta)), kRecorderStart + 0.2);
         EXPECT_EQ(r.recorder->stop().frames.size(), c.frames) << "delta " << c.delta;
     }
 }
@@ -88,10 +88,10 @@ TEST(ScreenRecorder, KeepsAFrameOnlyWhenSomeFingerprintPixelMovesByMoreThanThree
 TEST(ScreenRecorder, ComparesWithTheLastFrameHandedOverNotTheFirst)
 {
     Recorder r;
-    r.stream->deliver(solidImage(320, 180, 100), kStart + 0.1);
-    r.stream->deliver(solidImage(320, 180, 103), kStart + 0.2); // dropped: within 3 of 100
-    r.stream->deliver(solidImage(320, 180, 106), kStart + 0.3); // kept: 6 from the baseline 100
-    r.stream->deliver(solidImage(320, 180, 108), kStart + 0.4); // dropped: 2 from 106
+    r.stream->deliver(solidImage(320, 180, 100), kRecorderStart + 0.1);
+    r.stream->deliver(solidImage(320, 180, 103), kRecorderStart + 0.2); // dropped: within 3 of 100
+    r.stream->deliver(solidImage(320, 180, 106), kRecorderStart + 0.3); // kept: 6 from the baseline 100
+    r.stream->deliver(solidImage(320, 180, 108), kRecorderStart + 0.4); // dropped: 2 from 106
     const auto output = r.recorder->stop();
     ASSERT_EQ(output.frames.size(), 2u);
     EXPECT_NEAR(output.frames[1].time, 0.3, 1e-9);
@@ -143,10 +143,10 @@ TEST(ScreenRecorder, WhileOneFrameIsWrittenTheNewestWaitingFrameWins)
 {
     GatedWriter gate;
     Recorder r(gate.function());
-    r.stream->deliver(solidImage(320, 180, 10), kStart + 1); // A
+    r.stream->deliver(solidImage(320, 180, 10), kRecorderStart + 1); // A
     gate.waitUntilWriting();
-    r.stream->deliver(solidImage(320, 180, 80), kStart + 2);  // B waits
-    r.stream->deliver(solidImage(320, 180, 160), kStart + 3); // C replaces B
+    r.stream->deliver(solidImage(320, 180, 80), kRecorderStart + 2);  // B waits
+    r.stream->deliver(solidImage(320, 180, 160), kRecorderStart + 3); // C replaces B
     gate.release();
     const auto output = r.recorder->stop();
 
@@ -173,7 +173,7 @@ TEST(ScreenRecorder, AFailedWriteLeavesNoGapInTheNumbering)
         return ok;
     });
     for (int i = 0; i < 3; ++i) {
-        r.stream->deliver(solidImage(320, 180, static_cast<std::uint8_t>(20 + 50 * i)), kStart + i);
+        r.stream->deliver(solidImage(320, 180, static_cast<std::uint8_t>(20 + 50 * i)), kRecorderStart + i);
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return calls == i + 1; });
     }
@@ -190,7 +190,7 @@ TEST(ScreenRecorder, AFailedWriteLeavesNoGapInTheNumbering)
 TEST(ScreenRecorder, FrameTimesBeforeTheStartBecomeZero)
 {
     Recorder r;
-    r.stream->deliver(solidImage(320, 180, 10), kStart - 0.4);
+    r.stream->deliver(solidImage(320, 180, 10), kRecorderStart - 0.4);
     const auto output = r.recorder->stop();
     ASSERT_EQ(output.frames.size(), 1u);
     EXPECT_EQ(output.frames[0].time, 0.0);
@@ -211,7 +211,7 @@ TEST(ScreenRecorder, AFailedStartKeepsNothing)
     test::TempDir dir;
     auto stream = std::make_shared<FakeStream>();
     stream->failStartWith = "Cannot open display.";
-    ScreenRecorder recorder(dir.path(), 320, 180, kStart);
+    ScreenRecorder recorder(dir.path(), 320, 180, kRecorderStart);
     EXPECT_THROW(recorder.start(std::make_unique<FakeFrameSource>(stream)), CaptureError);
     const auto output = recorder.stop();
     EXPECT_TRUE(output.frames.empty());
@@ -223,8 +223,8 @@ TEST(ScreenRecorder, IgnoresFramesThatAreNotWholePictures)
     Recorder r;
     BgraImage broken = solidImage(320, 180, 10);
     broken.pixels.resize(100);
-    r.stream->deliver(broken, kStart + 1);
-    r.stream->deliver(BgraImage{}, kStart + 1);
+    r.stream->deliver(broken, kRecorderStart + 1);
+    r.stream->deliver(BgraImage{}, kRecorderStart + 1);
     EXPECT_TRUE(r.recorder->stop().frames.empty());
 }
 

@@ -13,7 +13,7 @@
 namespace quorva {
 namespace {
 
-using Kind = PasteEngine::Outcome::Kind;
+using PasteKind = PasteEngine::Outcome::Kind;
 
 class PasteEngineTest : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ TEST_F(PasteEngineTest, PastesEveryPieceInOrderThenGivesTheUsersClipboardBack)
 {
     run(test::sampleClips(2, true));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, Kind::finished);
+    EXPECT_EQ(outcome->kind, PasteKind::finished);
     EXPECT_EQ(desktop.pasted(),
               (std::vector<std::string>{"# Guide\n\n", "## Step 1\n\n", "picture", "## Step 2\n\n", "picture"}));
     EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
@@ -67,7 +67,7 @@ TEST_F(PasteEngineTest, SlowTargetStillGetsEachPieceBeforeTheEngineMovesOn)
     desktop.readDelay = 1.2;
     run(test::sampleClips(1, true));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, Kind::finished);
+    EXPECT_EQ(outcome->kind, PasteKind::finished);
     EXPECT_EQ(desktop.pasted(), (std::vector<std::string>{"# Guide\n\n", "## Step 1\n\n", "picture"}));
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
     EXPECT_EQ(engine.unansweredPieces(), 0u);
@@ -94,7 +94,7 @@ TEST_F(PasteEngineTest, TargetThatNeverReadsCostsOneTimeOutPerPieceAndTheRunStil
     EXPECT_FALSE(outcome) << "each piece waits for its reader up to the time-out";
     clock.advance(60);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, Kind::finished);
+    EXPECT_EQ(outcome->kind, PasteKind::finished);
     EXPECT_EQ(desktop.keystrokes, 2);
     EXPECT_EQ(engine.unansweredPieces(), 2u);
     EXPECT_GE(clock.now - begin, 6.0);
@@ -112,7 +112,7 @@ TEST_F(PasteEngineTest, StopAskedDuringAPauseEndsBeforeTheNextPiece)
         [this] { return stop; }, [this](PasteEngine::Outcome o) { outcome = o; });
     clock.advance(60);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (PasteEngine::Outcome{Kind::stopped, 2}));
+    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::stopped, 2}));
     EXPECT_EQ(desktop.keystrokes, 2);
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 }
@@ -137,7 +137,7 @@ TEST_P(FrontChange, AnotherWindowInFrontInterruptsAtTheNextPiece)
     };
     run(test::sampleClips(2, false));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (PasteEngine::Outcome{Kind::interrupted, 1}));
+    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::interrupted, 1}));
     EXPECT_EQ(desktop.pasted(), (std::vector<std::string>{"# Guide\n\n"}));
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 }
@@ -158,9 +158,9 @@ TEST_F(PasteEngineTest, NothingIsTouchedWithoutAUsableTargetOrKeystrokes)
         PasteEngine::Outcome expected;
     };
     const Case cases[] = {
-        {"no keystrokes", false, FrontWindow{1, 4242}, {Kind::needsAccessibility, 1}},
-        {"own window in front", true, FrontWindow{1, kOwnProcess}, {Kind::interrupted, 1}},
-        {"nothing in front", true, std::nullopt, {Kind::interrupted, 1}},
+        {"no keystrokes", false, FrontWindow{1, 4242}, {PasteKind::needsAccessibility, 1}},
+        {"own window in front", true, FrontWindow{1, kOwnProcess}, {PasteKind::interrupted, 1}},
+        {"nothing in front", true, std::nullopt, {PasteKind::interrupted, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +181,7 @@ TEST_F(PasteEngineTest, StartIndexPastTheEndRestoresAndNegativeStartsAtZero)
 {
     run(test::sampleClips(1, false), 9);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, Kind::finished);
+    EXPECT_EQ(outcome->kind, PasteKind::finished);
     EXPECT_EQ(desktop.keystrokes, 0);
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 
@@ -197,7 +197,7 @@ TEST_F(PasteEngineTest, WaitsForHeldModifiersAtMostAboutASecond)
     desktop.modifierPollsHeld = 1000;
     run(test::sampleClips(0, false));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, Kind::finished);
+    EXPECT_EQ(outcome->kind, PasteKind::finished);
     EXPECT_EQ(desktop.modifierPolls, 40);
     EXPECT_EQ(desktop.keystrokes, 1);
 }
@@ -237,7 +237,7 @@ TEST_F(PasteEngineTest, ClipboardHolderThatNeverAnswersStopsTheRunBeforeAnyPiece
     clipboard.unanswered = "the application holding the clipboard did not answer";
     run(test::sampleClips(1, true), 1);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, Kind::clipboardUnanswered);
+    EXPECT_EQ(outcome->kind, PasteKind::clipboardUnanswered);
     EXPECT_EQ(outcome->at, 1u);
     EXPECT_EQ(outcome->problem, "the application holding the clipboard did not answer");
     EXPECT_EQ(clipboard.reads, 1);

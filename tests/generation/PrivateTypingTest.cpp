@@ -9,7 +9,7 @@ namespace {
 
 using K = UserAction::Kind;
 
-UIElementInfo field(std::optional<std::string> role, std::optional<std::string> subrole,
+UIElementInfo typingField(std::optional<std::string> role, std::optional<std::string> subrole,
                     std::optional<std::string> title = std::nullopt)
 {
     UIElementInfo e = test::element(std::move(role), std::move(title));
@@ -44,11 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrivateTypingTable,
     ::testing::Values(
         // Secure fields are marked by their subrole; with the setting off too.
-        TypingCase{"SecureSubrole", test::action(K::typing, 1, 2, field("AXTextField", "AXSecureTextField"), "pw"),
+        TypingCase{"SecureSubrole", test::action(K::typing, 1, 2, typingField("AXTextField", "AXSecureTextField"), "pw"),
                    false, true, std::nullopt},
-        TypingCase{"PasswordLabelHidden", test::action(K::typing, 1, 2, field("AXTextField", std::nullopt, "Password"), "x"),
+        TypingCase{"PasswordLabelHidden", test::action(K::typing, 1, 2, typingField("AXTextField", std::nullopt, "Password"), "x"),
                    true, true, std::nullopt},
-        TypingCase{"PasswordLabelShown", test::action(K::typing, 1, 2, field("AXTextField", std::nullopt, "Password"), "x"),
+        TypingCase{"PasswordLabelShown", test::action(K::typing, 1, 2, typingField("AXTextField", std::nullopt, "Password"), "x"),
                    false, false, std::nullopt},
         TypingCase{"Bullets", test::action(K::typing, 1, 2, std::nullopt, "••••"), false, true, std::nullopt},
         TypingCase{"EmptyIsNotSecret", test::action(K::typing, 1, 2, std::nullopt, ""), true, false, std::nullopt},
@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                    false, std::nullopt},
         TypingCase{"EmailInSentence", test::action(K::typing, 1, 2, std::nullopt, "write to ann@example.com"), true,
                    false, std::nullopt},
-        TypingCase{"UsernameField", test::action(K::typing, 1, 2, field("AXTextField", std::nullopt, "Username"), "ann"),
+        TypingCase{"UsernameField", test::action(K::typing, 1, 2, typingField("AXTextField", std::nullopt, "Username"), "ann"),
                    true, false, PrivateField::Kind::username},
-        TypingCase{"NotTyping", test::action(K::click, 1, 2, field("AXTextField", "AXSecureTextField"), "pw"), true,
+        TypingCase{"NotTyping", test::action(K::click, 1, 2, typingField("AXTextField", "AXSecureTextField"), "pw"), true,
                    false, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 

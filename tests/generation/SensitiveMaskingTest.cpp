@@ -10,7 +10,7 @@ namespace quorva {
 namespace {
 
 using K = UserAction::Kind;
-using Kind = PrivateField::Kind;
+using FieldKind = PrivateField::Kind;
 
 std::string cut(const std::string& text, const TextRange& r)
 {
@@ -62,7 +62,7 @@ TEST(TokenSearchTest, RangesLieOnTheOriginalText)
 
 TEST(SensitiveMaskingTest, ScrubKnownValues)
 {
-    const KnownValues known{{"ann@example.com", Kind::email}, {"ann", Kind::username}};
+    const KnownValues known{{"ann@example.com", FieldKind::email}, {"ann", FieldKind::username}};
     EXPECT_EQ(scrubKnownValues("Type “ann@example.com” and ANN@example.com", known),
               "Type your email address and your email address");
     EXPECT_EQ(scrubKnownValues("Click “ann”", known), "Click your username");
@@ -70,15 +70,15 @@ TEST(SensitiveMaskingTest, ScrubKnownValues)
     EXPECT_EQ(scrubKnownValues("İİ ann İİ", known), "İİ your username İİ");
     EXPECT_EQ(scrubKnownValues("Nothing here", {}), "Nothing here");
     // A value is never found inside the phrase put in for another.
-    const KnownValues tricky{{"mail", Kind::username}, {"bob@mail.com", Kind::email}};
+    const KnownValues tricky{{"mail", FieldKind::username}, {"bob@mail.com", FieldKind::email}};
     EXPECT_EQ(scrubKnownValues("Send bob@mail.com", tricky), "Send your email address");
-    const KnownValues address{{"address", Kind::username}, {"x@y.org", Kind::email}};
+    const KnownValues address{{"address", FieldKind::username}, {"x@y.org", FieldKind::email}};
     EXPECT_EQ(scrubKnownValues("x@y.org", address), "your email address");
 }
 
 TEST(SensitiveMaskingTest, FindSensitiveRanges)
 {
-    const KnownValues known{{"ann", Kind::username}};
+    const KnownValues known{{"ann", FieldKind::username}};
     const std::vector<std::string> keys = knownValueKeys(known);
     const std::string line = "Hello ANN, mail ann@example.com";
     const auto matches = findSensitiveRanges(line, keys, known);
@@ -113,10 +113,10 @@ TEST(SensitiveMaskingTest, FindSensitiveRanges)
 TEST(SensitiveMaskingTest, KnownValuesFromFieldsAndTyping)
 {
     UIElementInfo form;
-    form.privateFields = std::vector<PrivateField>{{Kind::email, {0.1, 0.1, 0.2, 0.05}, " Ann@Example.com\n"},
-                                                   {Kind::password, {0.1, 0.2, 0.2, 0.05}, "secret"},
-                                                   {Kind::username, {0.1, 0.3, 0.2, 0.05}, "ab"},
-                                                   {Kind::username, {0.1, 0.3, 0.2, 0.05}, "•••••"}};
+    form.privateFields = std::vector<PrivateField>{{FieldKind::email, {0.1, 0.1, 0.2, 0.05}, " Ann@Example.com\n"},
+                                                   {FieldKind::password, {0.1, 0.2, 0.2, 0.05}, "secret"},
+                                                   {FieldKind::username, {0.1, 0.3, 0.2, 0.05}, "ab"},
+                                                   {FieldKind::username, {0.1, 0.3, 0.2, 0.05}, "•••••"}};
     TimelineEvent event = test::pointerEvent(TimelineEvent::Kind::move, 1, 0.1, 0.1);
     event.element = form;
 
@@ -133,10 +133,10 @@ TEST(SensitiveMaskingTest, KnownValuesFromFieldsAndTyping)
     typedText.action = test::action(K::typing, 6, 7, test::element("AXTextField", "Note"), "hello");
 
     const KnownValues known = collectKnownValues({event}, {typedName, typedPassword, typedText}, true);
-    EXPECT_EQ(known, (KnownValues{{"ann@example.com", Kind::email}, {"bob", Kind::username}}));
+    EXPECT_EQ(known, (KnownValues{{"ann@example.com", FieldKind::email}, {"bob", FieldKind::username}}));
     EXPECT_EQ(knownValueKeys(known), (std::vector<std::string>{"ann@example.com", "bob"}));
     // With the setting off, typing is not classified; recorded values still count.
-    EXPECT_EQ(collectKnownValues({event}, {typedName}, false), (KnownValues{{"ann@example.com", Kind::email}}));
+    EXPECT_EQ(collectKnownValues({event}, {typedName}, false), (KnownValues{{"ann@example.com", FieldKind::email}}));
 }
 
 TEST(SensitiveMaskingTest, BoxesFromRecognisedLines)

@@ -17,15 +17,15 @@
 namespace quorva {
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int kSmallWidth = 1920;
+constexpr int kSmallHeight = 1080;
 
 NormalizedRect unit(double x, double y, double width, double height)
 {
-    return {x / kWidth, y / kHeight, width / kWidth, height / kHeight};
+    return {x / kSmallWidth, y / kSmallHeight, width / kSmallWidth, height / kSmallHeight};
 }
 
-UIElementInfo control(const char* role, std::optional<std::string> title, QRectF pixels, std::string app)
+UIElementInfo smallControl(const char* role, std::optional<std::string> title, QRectF pixels, std::string app)
 {
     UIElementInfo e = test::element(role, std::move(title));
     e.frame = unit(pixels.x(), pixels.y(), pixels.width(), pixels.height());
@@ -42,7 +42,7 @@ void write(QPainter& p, double x, double y, const QString& text, int pixelSize, 
     p.drawText(QPointF(x, y + QFontMetrics(p.font()).ascent()), text);
 }
 
-std::vector<std::string> titles(const Guide& guide)
+std::vector<std::string> smallTitles(const Guide& guide)
 {
     std::vector<std::string> out;
     for (const auto& step : guide.steps)
@@ -56,7 +56,7 @@ protected:
 
     test::TempDir dir;
     std::filesystem::path folder = dir / "7C2E4D1A-0000-4000-8000-000000000029";
-    test::RecordingBuilder r{folder, kWidth, kHeight};
+    test::RecordingBuilder r{folder, kSmallWidth, kSmallHeight};
 
     GenerationOptions options() const
     {
@@ -68,10 +68,10 @@ protected:
 
     void press(double time, const UIElementInfo* on, QPointF at, std::string source)
     {
-        TimelineEvent down = test::press(time, at.x() / kWidth, at.y() / kHeight, 1, on ? std::optional(*on) : std::nullopt);
+        TimelineEvent down = test::press(time, at.x() / kSmallWidth, at.y() / kSmallHeight, 1, on ? std::optional(*on) : std::nullopt);
         down.elementSource = std::move(source);
         r.events.push_back(down);
-        r.events.push_back(test::release(time + 0.08, at.x() / kWidth, at.y() / kHeight));
+        r.events.push_back(test::release(time + 0.08, at.x() / kSmallWidth, at.y() / kSmallHeight));
     }
 
     nlohmann::json debugLog() const { return nlohmann::json::parse(readFile(folder / "pipeline-debug.json")); }
@@ -107,14 +107,14 @@ TEST_F(SmallChangesGuideTest, AKeypadSequenceIsAStepPerKey)
     });
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const double at = 1.0 + 0.6 * static_cast<double>(i);
-        const UIElementInfo key = control("AXButton", keys[i].name, keys[i].box, "Calculator");
+        const UIElementInfo key = smallControl("AXButton", keys[i].name, keys[i].box, "Calculator");
         press(at, &key, keys[i].box.center(), "lookup");
         r.frame(at + 0.1, [&](QPainter& p) { showDisplay(p, keys[i].shows); });
     }
     r.write(5.0);
 
     const Guide guide = buildGuideFromRecording(folder, nullptr, nullptr, options());
-    EXPECT_EQ(titles(guide), (std::vector<std::string>{"Click “7”", "Click “×”", "Click “8”", "Click “=”"}));
+    EXPECT_EQ(smallTitles(guide), (std::vector<std::string>{"Click “7”", "Click “×”", "Click “8”", "Click “=”"}));
     for (const auto& step : guide.steps)
         EXPECT_FALSE(step.reviewReason) << step.title; // named by the application, not read off the screen
 
@@ -149,22 +149,22 @@ TEST_F(SmallChangesGuideTest, ACheckBoxTickAndALineOfTextAreSteps)
         p.drawRoundedRect(submit, 4, 4);
         write(p, 730, 549, "Continue", 15, Qt::white);
     });
-    const UIElementInfo remember = control("AXCheckBox", "Remember me", box, "Firefox");
+    const UIElementInfo remember = smallControl("AXCheckBox", "Remember me", box, "Firefox");
     press(1.0, &remember, box.center(), "lookup");
     r.frame(1.1, [&](QPainter& p) {
         p.setPen(QPen(QColor(30, 30, 30), 2));
         p.drawLine(QPointF(703, 507), QPointF(706, 511));
         p.drawLine(QPointF(706, 511), QPointF(711, 503));
     });
-    UIElementInfo page = control("AXWebArea", std::nullopt, QRectF(0, 80, 1920, 1000), "Firefox");
+    UIElementInfo page = smallControl("AXWebArea", std::nullopt, QRectF(0, 80, 1920, 1000), "Firefox");
     press(3.0, &page, QPointF(1400, 800), "rest");
-    const UIElementInfo continueButton = control("AXButton", "Continue", submit, "Firefox");
+    const UIElementInfo continueButton = smallControl("AXButton", "Continue", submit, "Firefox");
     press(5.0, &continueButton, submit.center(), "lookup");
     r.frame(5.2, [&](QPainter& p) { write(p, 700, 600, "Thanks, you are signed in.", 14); });
     r.write(8.0);
 
     const Guide guide = buildGuideFromRecording(folder, nullptr, nullptr, options());
-    EXPECT_EQ(titles(guide), (std::vector<std::string>{"Select “Remember me”", "Click “Continue”"}));
+    EXPECT_EQ(smallTitles(guide), (std::vector<std::string>{"Select “Remember me”", "Click “Continue”"}));
 
     const auto log = debugLog();
     ASSERT_EQ(log["actions"].size(), 3u);
@@ -187,7 +187,7 @@ TEST_F(SmallChangesGuideTest, AClickWithNoElementIsNeverNamedAfterItsNeighbour)
 {
     const QRectF field(700, 400, 360, 34);
     const QRectF ok(960, 450, 100, 34);
-    const UIElementInfo email = control("AXTextField", "Email", field, "Accounts");
+    const UIElementInfo email = smallControl("AXTextField", "Email", field, "Accounts");
     r.frame(0.0, [&](QPainter& p) {
         p.fillRect(QRectF(660, 340, 440, 160), QColor(246, 245, 244));
         write(p, 680, 360, "Add an account", 16);

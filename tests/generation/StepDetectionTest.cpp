@@ -9,7 +9,7 @@
 namespace quorva {
 namespace {
 
-using Kind = UserAction::Kind;
+using DetectionKind = UserAction::Kind;
 using test::action;
 
 // Frames of a 100 x 10 fingerprint (1000 pixels, so 1 % is 10 pixels); each
@@ -68,14 +68,14 @@ private:
 };
 
 UserAction clickOn(double at, std::optional<UIElementInfo> on, NormalizedPoint where = {0.5, 0.5},
-                   Kind kind = Kind::click)
+                   DetectionKind kind = DetectionKind::click)
 {
     UserAction a = action(kind, at, at, std::move(on));
     a.location = where;
     return a;
 }
 
-std::vector<StepKind> kinds(const StepDetectionResult& result)
+std::vector<StepKind> detectedKinds(const StepDetectionResult& result)
 {
     std::vector<StepKind> out;
     for (const auto& s : result.steps)
@@ -85,7 +85,7 @@ std::vector<StepKind> kinds(const StepDetectionResult& result)
 
 TEST(StepDetectionTest, NothingWithoutUsableFrames)
 {
-    const std::vector<UserAction> actions{action(Kind::typing, 1, 2, std::nullopt, "hello")};
+    const std::vector<UserAction> actions{action(DetectionKind::typing, 1, 2, std::nullopt, "hello")};
     StepDetectionResult nothing;
     nothing.dropReasons[0] = "the recording has no frames to compare";
     EXPECT_EQ(Frames(5).detect(actions), nothing);
@@ -102,10 +102,10 @@ TEST(StepDetectionTest, ClickIntoAFieldIsAbsorbedByTheTypingThatFollows)
     search.frame = NormalizedRect{0.4, 0.4, 0.2, 0.2};
     Frames frames(12);
     frames.add(0).add(1.0, Frames::pixels(4, 48, 5)); // a focus ring round the field
-    const auto soon = frames.detect({clickOn(0.5, search), action(Kind::typing, 2.5, 3.0, search, "cats")});
-    EXPECT_EQ(kinds(soon), (std::vector<StepKind>{StepKind::typing}));
-    const auto late = frames.detect({clickOn(0.5, search), action(Kind::typing, 6.5, 7.0, search, "cats")});
-    EXPECT_EQ(kinds(late), (std::vector<StepKind>{StepKind::click, StepKind::typing}));
+    const auto soon = frames.detect({clickOn(0.5, search), action(DetectionKind::typing, 2.5, 3.0, search, "cats")});
+    EXPECT_EQ(detectedKinds(soon), (std::vector<StepKind>{StepKind::typing}));
+    const auto late = frames.detect({clickOn(0.5, search), action(DetectionKind::typing, 6.5, 7.0, search, "cats")});
+    EXPECT_EQ(detectedKinds(late), (std::vector<StepKind>{StepKind::click, StepKind::typing}));
 }
 
 TEST(StepDetectionTest, ClicksNeedALocalOrAScreenWideChange)
@@ -149,7 +149,7 @@ TEST(StepDetectionTest, BackgroundAndWeakClicksNeedMoreChange)
     EXPECT_TRUE(frames.detect({clickOn(0.5, test::element("AXGroup"))}).steps.empty());
     EXPECT_EQ(frames.detect({clickOn(0.5, test::element("AXGroup", "Card"))}).steps.size(), 1u);
     EXPECT_TRUE(frames.detect({clickOn(0.5, test::element("AXWebArea", "Page"))}).steps.empty());
-    EXPECT_EQ(frames.detect({clickOn(0.5, test::element("AXWebArea"), {0.5, 0.5}, Kind::rightClick)}).steps.size(), 1u);
+    EXPECT_EQ(frames.detect({clickOn(0.5, test::element("AXWebArea"), {0.5, 0.5}, DetectionKind::rightClick)}).steps.size(), 1u);
 
     Frames large(5);
     large.add(0).add(1.0, Frames::pixels(50, 0, 5));
@@ -163,12 +163,12 @@ TEST(StepDetectionTest, ScrollsShortcutsAndKeysByTheirThresholds)
         frames.add(0).add(1.0, Frames::pixels(changed, 0, 0));
         return frames.detect({a});
     };
-    UserAction scroll = action(Kind::scroll, 0.4, 0.6);
+    UserAction scroll = action(DetectionKind::scroll, 0.4, 0.6);
     scroll.scrollDY = -100;
     EXPECT_TRUE(run(49, scroll).steps.empty());
     EXPECT_DOUBLE_EQ(run(50, scroll).steps.at(0).confidence, 0.7);
 
-    const UserAction shortcut = action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌘N");
+    const UserAction shortcut = action(DetectionKind::shortcut, 0.5, 0.5, std::nullopt, "⌘N");
     EXPECT_TRUE(run(11, shortcut).steps.empty());
     const auto kept = run(12, shortcut);
     ASSERT_EQ(kept.steps.size(), 1u);
@@ -179,21 +179,21 @@ TEST(StepDetectionTest, ScrollsShortcutsAndKeysByTheirThresholds)
     // unsaved mark at most): kept below the threshold, less sure; other
     // shortcuts are not.
     for (const char* offScreen : {"⌃S", "⌃C"}) {
-        const auto saved = run(2, action(Kind::shortcut, 0.5, 0.5, std::nullopt, offScreen));
+        const auto saved = run(2, action(DetectionKind::shortcut, 0.5, 0.5, std::nullopt, offScreen));
         ASSERT_EQ(saved.steps.size(), 1u) << offScreen;
         EXPECT_DOUBLE_EQ(saved.steps[0].confidence, 0.6);
     }
-    EXPECT_TRUE(run(11, action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌃N")).steps.empty());
-    EXPECT_DOUBLE_EQ(run(12, action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌃S")).steps.at(0).confidence, 0.75);
+    EXPECT_TRUE(run(11, action(DetectionKind::shortcut, 0.5, 0.5, std::nullopt, "⌃N")).steps.empty());
+    EXPECT_DOUBLE_EQ(run(12, action(DetectionKind::shortcut, 0.5, 0.5, std::nullopt, "⌃S")).steps.at(0).confidence, 0.75);
 
-    const UserAction key = action(Kind::key, 0.5, 0.5, std::nullopt, "Tab");
+    const UserAction key = action(DetectionKind::key, 0.5, 0.5, std::nullopt, "Tab");
     EXPECT_TRUE(run(11, key).steps.empty());
     EXPECT_EQ(run(12, key).steps.at(0).shotFrame, 0);
 }
 
 TEST(StepDetectionTest, DragsAreJudgedAtTheDropPoint)
 {
-    UserAction drag = action(Kind::drag, 0.3, 0.6);
+    UserAction drag = action(DetectionKind::drag, 0.3, 0.6);
     drag.location = {0.1, 0.1};
     drag.endLocation = {0.8, 0.5};
     Frames frames(5);
@@ -208,7 +208,7 @@ TEST(StepDetectionTest, TypingIsPhotographedBeforeThePointerMoves)
 {
     Frames frames(5);
     frames.add(0).add(2.05, Frames::pixels(5, 10, 5)).add(2.3, Frames::pixels(5, 60, 5));
-    const UserAction typing = action(Kind::typing, 1, 2, std::nullopt, "hello");
+    const UserAction typing = action(DetectionKind::typing, 1, 2, std::nullopt, "hello");
     const auto moved = frames.detect({typing}, {test::pointerEvent(TimelineEvent::Kind::move, 2.1, 0.2, 0.2)});
     ASSERT_EQ(moved.steps.size(), 1u);
     EXPECT_EQ(moved.steps[0].shotFrame, 1);
@@ -229,7 +229,7 @@ TEST(StepDetectionTest, TypingPictureShowsEverythingTyped)
     // at 2.12 (the last key drawn), and the pointer moved away at 2.02.
     Frames frames(5);
     frames.add(0).add(1.9, Frames::pixels(5, 10, 5)).add(2.12, Frames::pixels(8, 10, 5));
-    const UserAction typing = action(Kind::typing, 1, 2, std::nullopt, "Shopping list");
+    const UserAction typing = action(DetectionKind::typing, 1, 2, std::nullopt, "Shopping list");
     const auto move = test::pointerEvent(TimelineEvent::Kind::move, 2.02, 0.2, 0.2);
     ASSERT_EQ(frames.detect({typing}, {move}).steps.size(), 1u);
     EXPECT_EQ(frames.detect({typing}, {move}).steps[0].shotFrame, 2);
@@ -257,11 +257,11 @@ TEST(StepDetectionTest, ANextActionBeforeTheEffectiveEndLimitsTheWindow)
 {
     Frames frames(10);
     frames.add(0).add(2.52, Frames::pixels(5, 10, 5)).add(2.6, Frames::pixels(5, 60, 5));
-    UserAction typing = action(Kind::typing, 1, 2, std::nullopt, "hello");
+    UserAction typing = action(DetectionKind::typing, 1, 2, std::nullopt, "hello");
     typing.submitKey = "Enter";
     typing.submitTime = 2.5;
-    const UserAction early = action(Kind::shortcut, 2.2, 2.2, std::nullopt, "⌘S");
-    const UserAction later = action(Kind::shortcut, 3.0, 3.0, std::nullopt, "⌘S");
+    const UserAction early = action(DetectionKind::shortcut, 2.2, 2.2, std::nullopt, "⌘S");
+    const UserAction later = action(DetectionKind::shortcut, 3.0, 3.0, std::nullopt, "⌘S");
     EXPECT_EQ(frames.detect({typing, early}).steps.at(0).afterFrame, 1);
     EXPECT_EQ(frames.detect({typing, later}).steps.at(0).afterFrame, 2);
     EXPECT_EQ(frames.detect({typing, later}).steps.at(0).end, 2.5);
@@ -271,7 +271,7 @@ TEST(StepDetectionTest, Choices)
 {
     Frames frames(5);
     frames.add(0).add(1.2, Frames::pixels(4, 20, 3)).add(2.1, Frames::pixels(200, 0, 0));
-    UserAction select = action(Kind::select, 1.0, 1.4, std::nullopt, "↓");
+    UserAction select = action(DetectionKind::select, 1.0, 1.4, std::nullopt, "↓");
     select.submitKey = "Enter";
     select.submitTime = 2.0;
     const auto result = frames.detect({select});
@@ -293,12 +293,12 @@ TEST(StepDetectionTest, PointingShotsAfterTheRest)
 {
     Frames frames(5);
     frames.add(0).add(1.4, Frames::pixels(5, 0, 0)).add(1.6, Frames::pixels(5, 50, 0));
-    UserAction hover = action(Kind::point, 0.5, 1.0, std::nullopt, "hover");
+    UserAction hover = action(DetectionKind::point, 0.5, 1.0, std::nullopt, "hover");
     const auto alone = frames.detect({hover});
     EXPECT_EQ(alone.steps.at(0).shotFrame, 2);
     EXPECT_EQ(alone.steps.at(0).afterFrame, 2);
     EXPECT_DOUBLE_EQ(alone.steps.at(0).confidence, 0.65);
-    const auto followed = frames.detect({hover, action(Kind::key, 1.5, 1.5, std::nullopt, "Tab")});
+    const auto followed = frames.detect({hover, action(DetectionKind::key, 1.5, 1.5, std::nullopt, "Tab")});
     EXPECT_EQ(followed.steps.at(0).shotFrame, 1);
     hover.gesture = HoverGesture::circle;
     hover.text = "circle";
@@ -340,17 +340,17 @@ TEST(StepDetectionTest, AClickWhoseMenuAChoiceWasMadeInIsAStep)
     faint.add(0).add(1.5, Frames::pixels(6, 50, 6)); // the menu: 0.6 % of the screen
     faint.add(2.5, Frames::restoreFrom(faint, 0));
     const auto chosen = faint.detect({clickOn(1.0, opener), clickOn(2.0, item)});
-    EXPECT_EQ(kinds(chosen), (std::vector<StepKind>{StepKind::click, StepKind::click}));
+    EXPECT_EQ(detectedKinds(chosen), (std::vector<StepKind>{StepKind::click, StepKind::click}));
     EXPECT_DOUBLE_EQ(chosen.steps.at(0).confidence, 0.5); // no visible change, a label
-    const auto rightClick = faint.detect({clickOn(1.0, std::nullopt, {0.1, 0.1}, Kind::rightClick), clickOn(2.0, item)});
-    EXPECT_EQ(kinds(rightClick), (std::vector<StepKind>{StepKind::rightClick, StepKind::click}));
+    const auto rightClick = faint.detect({clickOn(1.0, std::nullopt, {0.1, 0.1}, DetectionKind::rightClick), clickOn(2.0, item)});
+    EXPECT_EQ(detectedKinds(rightClick), (std::vector<StepKind>{StepKind::rightClick, StepKind::click}));
     // Without a choice next, the named button still changed the screen (its
     // menu showed), and the click on the menu's place closed it again: the
     // pair undoes itself and leaves no step.
     EXPECT_TRUE(faint.detect({clickOn(1.0, opener), clickOn(2.0, button)}).steps.empty());
     // A choice made long after is no choice from this menu; the click that
     // showed the menu is a step of its own (a named control changed the screen).
-    EXPECT_EQ(kinds(faint.detect({clickOn(1.0, opener), clickOn(6.0, item)})),
+    EXPECT_EQ(detectedKinds(faint.detect({clickOn(1.0, opener), clickOn(6.0, item)})),
               (std::vector<StepKind>{StepKind::click}));
     // An unnamed opener is judged at its place: the faint change far from it
     // is no evidence.
@@ -361,7 +361,7 @@ TEST(StepDetectionTest, AClickWhoseMenuAChoiceWasMadeInIsAStep)
     Frames plain(8);
     plain.add(0).add(1.5, Frames::pixels(100, 0, 2)); // a menu that shows
     plain.add(2.5, Frames::restoreFrom(plain, 0));
-    EXPECT_EQ(kinds(plain.detect({clickOn(1.0, opener), clickOn(2.0, item)})),
+    EXPECT_EQ(detectedKinds(plain.detect({clickOn(1.0, opener), clickOn(2.0, item)})),
               (std::vector<StepKind>{StepKind::click, StepKind::click}));
 }
 
@@ -422,7 +422,7 @@ TEST(StepDetectionTest, ANamedControlThatChangedNothingIsNoStep)
     frames.add(0);
     UIElementInfo remember = test::element("AXCheckBox", "Remember me");
     remember.frame = NormalizedRect{0.1, 0.5, 0.05, 0.1};
-    const auto result = frames.detect({clickOn(0.5, remember, {0.12, 0.55}), action(Kind::key, 2.5, 2.5, {}, "Tab")});
+    const auto result = frames.detect({clickOn(0.5, remember, {0.12, 0.55}), action(DetectionKind::key, 2.5, 2.5, {}, "Tab")});
     EXPECT_TRUE(result.steps.empty());
     EXPECT_EQ(result.dropReasons.at(0), "a click on “Remember me” that changed nothing on screen");
     EXPECT_EQ(result.dropReasons.at(1), "the key changed fewer than 12 fingerprint pixels");
@@ -509,16 +509,16 @@ TEST(StepDetectionTest, EveryActionLeftOutSaysWhy)
 {
     UIElementInfo search = test::element("AXSearchField", "Search");
     search.frame = NormalizedRect{0.4, 0.4, 0.2, 0.2};
-    UserAction drag = action(Kind::drag, 1.0, 1.2);
+    UserAction drag = action(DetectionKind::drag, 1.0, 1.2);
     drag.endLocation = NormalizedPoint{0.9, 0.9};
-    UserAction scroll = action(Kind::scroll, 2.0, 2.2);
+    UserAction scroll = action(DetectionKind::scroll, 2.0, 2.2);
     scroll.scrollDY = -40;
-    UserAction select = action(Kind::select, 5.0, 5.2, std::nullopt, "↓");
+    UserAction select = action(DetectionKind::select, 5.0, 5.2, std::nullopt, "↓");
     Frames frames(12);
     frames.add(0);
     const auto result = frames.detect({clickOn(0.5, search), drag, scroll,
-                                       action(Kind::shortcut, 3.0, 3.0, std::nullopt, "⌃N"), select,
-                                       action(Kind::typing, 6.0, 7.0, search, "cats")});
+                                       action(DetectionKind::shortcut, 3.0, 3.0, std::nullopt, "⌃N"), select,
+                                       action(DetectionKind::typing, 6.0, 7.0, search, "cats")});
     ASSERT_EQ(result.steps.size(), 1u);
     EXPECT_EQ(result.dropReasons,
               (std::map<std::size_t, std::string>{
@@ -528,7 +528,7 @@ TEST(StepDetectionTest, EveryActionLeftOutSaysWhy)
                   {3, "the shortcut changed fewer than 12 fingerprint pixels"},
                   {4, "the choice changed nothing on screen"},
               }));
-    const auto absorbed = frames.detect({clickOn(0.5, search), action(Kind::typing, 2.0, 3.0, search, "cats")});
+    const auto absorbed = frames.detect({clickOn(0.5, search), action(DetectionKind::typing, 2.0, 3.0, search, "cats")});
     EXPECT_EQ(absorbed.dropReasons.at(0), "a click into a text field: the typing that follows shows it");
 
     UIElementInfo menu = test::element("AXMenuButton", "More");
@@ -551,13 +551,13 @@ TEST(StepDetectionTest, ScreenChangesNoActionExplains)
     auto run = [](int changed, double actionStart) {
         Frames frames(18);
         frames.add(0).add(1.0, Frames::pixels(20, 0, 0)).add(15.0, Frames::pixels(changed, 0, 3));
-        std::vector<UserAction> actions{action(Kind::shortcut, 0.5, 0.5, std::nullopt, "⌘R")};
+        std::vector<UserAction> actions{action(DetectionKind::shortcut, 0.5, 0.5, std::nullopt, "⌘R")};
         if (actionStart > 0)
-            actions.push_back(action(Kind::key, actionStart, actionStart, std::nullopt, "Tab"));
+            actions.push_back(action(DetectionKind::key, actionStart, actionStart, std::nullopt, "Tab"));
         return frames.detect(actions);
     };
     const auto changed = run(200, 0);
-    ASSERT_EQ(kinds(changed), (std::vector<StepKind>{StepKind::shortcut, StepKind::screenChange}));
+    ASSERT_EQ(detectedKinds(changed), (std::vector<StepKind>{StepKind::shortcut, StepKind::screenChange}));
     const DetectedStep& step = changed.steps[1];
     EXPECT_EQ(step.start, 15.0);
     EXPECT_EQ(step.end, 15.0);
@@ -569,8 +569,8 @@ TEST(StepDetectionTest, ScreenChangesNoActionExplains)
     EXPECT_DOUBLE_EQ(step.confidence, 0.5);
     EXPECT_EQ(changed.finalFrame, 2);
 
-    EXPECT_EQ(kinds(run(200, 15.2)), (std::vector<StepKind>{StepKind::shortcut}));
-    EXPECT_EQ(kinds(run(100, 0)), (std::vector<StepKind>{StepKind::shortcut}));
+    EXPECT_EQ(detectedKinds(run(200, 15.2)), (std::vector<StepKind>{StepKind::shortcut}));
+    EXPECT_EQ(detectedKinds(run(100, 0)), (std::vector<StepKind>{StepKind::shortcut}));
 }
 
 TEST(StepDetectionTest, FinalFrameIsTheLastSettledState)
@@ -586,7 +586,7 @@ TEST(StepDetectionTest, FinalFrameIsTheLastSettledState)
 TEST(StepDetectionTest, StepsAreEqualAndHashedOverAllFields)
 {
     DetectedStep a;
-    a.action = action(Kind::click, 1);
+    a.action = action(DetectionKind::click, 1);
     DetectedStep b = a;
     EXPECT_EQ(std::hash<DetectedStep>{}(a), std::hash<DetectedStep>{}(b));
     b.previousFrame = 3;

@@ -16,11 +16,11 @@
 namespace quorva {
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int kChangeWidth = 1920;
+constexpr int kChangeHeight = 1080;
 
 // Text with its top-left corner at (x, y), in pixels.
-void write(QPainter& p, int x, int y, const QString& text, int pixelSize)
+void writeChangeText(QPainter& p, int x, int y, const QString& text, int pixelSize)
 {
     p.setFont(test::testFont(pixelSize));
     p.setPen(QColor(30, 30, 30));
@@ -30,11 +30,11 @@ void write(QPainter& p, int x, int y, const QString& text, int pixelSize)
 // A form page: fields, a check box and a button, as most frames show it.
 QImage page()
 {
-    QImage picture = test::blankPicture(kWidth, kHeight, QColor(250, 250, 250));
+    QImage picture = test::blankPicture(kChangeWidth, kChangeHeight, QColor(250, 250, 250));
     QPainter p(&picture);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::Antialiasing);
-    write(p, 700, 300, "Create your account", 24);
+    writeChangeText(p, 700, 300, "Create your account", 24);
     for (int i = 0; i < 2; ++i) {
         p.setPen(QColor(150, 150, 150));
         p.setBrush(Qt::white);
@@ -43,7 +43,7 @@ QImage page()
     p.setPen(QColor(118, 118, 118));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(700.5, 500.5, 13, 13)); // the check box
-    write(p, 722, 498, "Remember me", 14);
+    writeChangeText(p, 722, 498, "Remember me", 14);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(26, 115, 232));
     p.drawRoundedRect(700, 540, 120, 36, 4, 4);
@@ -83,11 +83,11 @@ void tick(QPainter& p)
 // sees without looking at the pictures).
 std::int64_t fingerprintChange(const QImage& a, const QImage& b)
 {
-    const int h = fingerprint::heightFor(kWidth, kHeight);
+    const int h = fingerprint::heightFor(kChangeWidth, kChangeHeight);
     const QImage ba = a.convertToFormat(QImage::Format_ARGB32);
     const QImage bb = b.convertToFormat(QImage::Format_ARGB32);
-    const auto fa = fingerprint::make(ba.constBits(), kWidth, kHeight, int(ba.bytesPerLine()), fingerprint::kWidth, h);
-    const auto fb = fingerprint::make(bb.constBits(), kWidth, kHeight, int(bb.bytesPerLine()), fingerprint::kWidth, h);
+    const auto fa = fingerprint::make(ba.constBits(), kChangeWidth, kChangeHeight, int(ba.bytesPerLine()), fingerprint::kWidth, h);
+    const auto fb = fingerprint::make(bb.constBits(), kChangeWidth, kChangeHeight, int(bb.bytesPerLine()), fingerprint::kWidth, h);
     std::int64_t changed = 0;
     for (std::size_t i = 0; i < fa->size(); ++i)
         changed += std::abs(int((*fa)[i]) - int((*fb)[i])) >= 25;
@@ -120,8 +120,8 @@ TEST_P(VisibleChangeTable, SeesWhatAPersonSees)
     ASSERT_EQ(change.has_value(), c.visible);
     if (!change)
         return;
-    const QRectF found(change->bounds.x * kWidth, change->bounds.y * kHeight, change->bounds.width * kWidth,
-                       change->bounds.height * kHeight);
+    const QRectF found(change->bounds.x * kChangeWidth, change->bounds.y * kChangeHeight, change->bounds.width * kChangeWidth,
+                       change->bounds.height * kChangeHeight);
     EXPECT_TRUE(QRectF(c.where).contains(found)) << found.x() << "," << found.y() << " " << found.width() << "x"
                                                   << found.height();
 }
@@ -139,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, QRect(696, 496, 22, 22)},
         ChangeCase{"OneLineOfTextBelowTheForm",
-                   [](QPainter& p) { write(p, 700, 600, "Thank you, your form was sent.", 14); },
+                   [](QPainter& p) { writeChangeText(p, 700, 600, "Thank you, your form was sent.", 14); },
                    true, QRect(690, 590, 400, 40)},
         ChangeCase{"DisplayDigitFarAway",
-                   [](QPainter& p) { write(p, 1500, 120, "7", 28); }, true, QRect(1490, 110, 40, 50)},
+                   [](QPainter& p) { writeChangeText(p, 1500, 120, "7", 28); }, true, QRect(1490, 110, 40, 50)},
         ChangeCase{"RadioButtonDot",
                    [](QPainter& p) {
                        p.setPen(Qt::NoPen);
@@ -166,8 +166,8 @@ TEST(VisibleChangeTest, FingerprintsHardlySeeATickOrALineOfText)
     test::ensureGuiApplication();
     const QImage before = page();
     EXPECT_LT(fingerprintChange(before, edited(before, tick)), 3);
-    const QImage line = edited(before, [](QPainter& p) { write(p, 700, 600, "Sent.", 14); });
-    EXPECT_LT(fingerprintChange(before, line), 0.01 * fingerprint::kWidth * fingerprint::heightFor(kWidth, kHeight));
+    const QImage line = edited(before, [](QPainter& p) { writeChangeText(p, 700, 600, "Sent.", 14); });
+    EXPECT_LT(fingerprintChange(before, line), 0.01 * fingerprint::kWidth * fingerprint::heightFor(kChangeWidth, kChangeHeight));
     EXPECT_TRUE(visibleChange(before, edited(before, tick)));
 }
 

@@ -26,7 +26,7 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::string readBytes(const std::filesystem::path& file)
+std::string downloadedBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -122,7 +122,7 @@ TEST_F(DownloadFixture, FreshDownloadReportsProgressAndWritesEverything)
     std::vector<std::int64_t> progress;
     downloadWithRetry(server.url("/a"), part(), std::int64_t(body.size()),
                       [&](std::int64_t n) { progress.push_back(n); }, environment());
-    EXPECT_EQ(readBytes(part()), body);
+    EXPECT_EQ(downloadedBytes(part()), body);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::int64_t(body.size()));
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -136,7 +136,7 @@ TEST_F(DownloadFixture, PartFileLargerThanExpectedStartsOver)
     LoopbackServer server([&](const auto& r) { return LoopbackServer::file(body, r); });
     writeBytes(part(), pattern(800));
     downloadWithRetry(server.url("/a"), part(), 500, nullptr, environment());
-    EXPECT_EQ(readBytes(part()), body);
+    EXPECT_EQ(downloadedBytes(part()), body);
     EXPECT_EQ(server.requests().at(0).headers.count("range"), 0u);
 }
 
@@ -148,7 +148,7 @@ TEST_F(DownloadFixture, ResumesWithOpenEndedRangeAndAppends)
     ResumableDownload download(server.url("/a"), part(), 5000, nullptr, environment());
     download.start();
     EXPECT_EQ(server.requests().at(0).headers.at("range"), "bytes=1000-");
-    EXPECT_EQ(readBytes(part()), body);
+    EXPECT_EQ(downloadedBytes(part()), body);
     EXPECT_FALSE(download.restartFromZero());
 }
 
@@ -160,7 +160,7 @@ TEST_F(DownloadFixture, WholeFileAnswerToRangedRequestTruncatesAndRestarts)
     ResumableDownload download(server.url("/a"), part(), 5000, nullptr, environment());
     download.start();
     EXPECT_TRUE(download.restartFromZero());
-    EXPECT_EQ(readBytes(part()), body);
+    EXPECT_EQ(downloadedBytes(part()), body);
 }
 
 TEST_F(DownloadFixture, RangeNotSatisfiableSucceedsWithoutWriting)
@@ -169,7 +169,7 @@ TEST_F(DownloadFixture, RangeNotSatisfiableSucceedsWithoutWriting)
     writeBytes(part(), pattern(1000));
     ResumableDownload download(server.url("/a"), part(), 2000, nullptr, environment());
     download.start();
-    EXPECT_EQ(readBytes(part()), pattern(1000));
+    EXPECT_EQ(downloadedBytes(part()), pattern(1000));
 }
 
 TEST_F(DownloadFixture, ServerErrorsAreRetriedFourTimesThenThrown)
@@ -195,7 +195,7 @@ TEST_F(DownloadFixture, ServerRecoversAfterRetries)
         return LoopbackServer::file(body, r);
     });
     downloadWithRetry(server.url("/a"), part(), 2000, nullptr, environment());
-    EXPECT_EQ(readBytes(part()), body);
+    EXPECT_EQ(downloadedBytes(part()), body);
     EXPECT_EQ(clock->sleeps(), (std::vector<double>{3, 12}));
 }
 
@@ -218,7 +218,7 @@ TEST_F(DownloadFixture, CutTransferResumesFromTheBytesOnDisk)
         return response;
     });
     downloadWithRetry(server.url("/a"), part(), 200000, nullptr, environment());
-    EXPECT_EQ(readBytes(part()), body);
+    EXPECT_EQ(downloadedBytes(part()), body);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].headers.at("range"), "bytes=70000-");
@@ -265,7 +265,7 @@ TEST_F(DownloadFixture, CancellationDuringTheServerSleepIsThrownAndKeepsThePartF
     clock->onSleep = [token = env.cancel] { token->cancel(); };
     EXPECT_THROW(downloadWithRetry(server.url("/a"), part(), 100, nullptr, env), CancelledError);
     EXPECT_EQ(server.requestCount(), 1u);
-    EXPECT_EQ(readBytes(part()), pattern(10));
+    EXPECT_EQ(downloadedBytes(part()), pattern(10));
 }
 
 TEST_F(DownloadFixture, AnHttpAddressIsRefusedOutsideTests)

@@ -54,7 +54,7 @@ CapturedElement pageElement()
     return captured;
 }
 
-GuideSearchEntry entry(const char* title, std::optional<std::filesystem::path> picture)
+GuideSearchEntry panelEntry(const char* title, std::optional<std::filesystem::path> picture)
 {
     GuideSearchEntry e;
     e.id = Uuid::random();
@@ -83,8 +83,8 @@ TEST(GuideSearchPanelTest, RowsShowTheirPictureOrTheGreyBox)
 
     GuideSearchModel model(pageElement());
     GuideSearchPanel panel(model);
-    model.setEntries({entry("With a picture", dir / "red.png"), entry("Broken picture", dir / "broken.png"),
-                      entry("No picture", std::nullopt)});
+    model.setEntries({panelEntry("With a picture", dir / "red.png"), panelEntry("Broken picture", dir / "broken.png"),
+                      panelEntry("No picture", std::nullopt)});
     model.setLoading(false);
     QListWidget* list = panel.list();
     ASSERT_EQ(list->count(), 3);

@@ -12,7 +12,7 @@
 namespace quorva {
 namespace {
 
-void ensureApplication()
+void ensurePinnedApplication()
 {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PinnedGuidesViewTest, ListsDeletesAndShowsTheReadOnlyError)
 {
-    ensureApplication();
+    ensurePinnedApplication();
     auto repository = std::make_shared<ListRepository>();
     GuidePin kept = test::samplePagePin(), other = test::sampleAppPin();
     other.page.pageTitle = "<b>bold?</b>";
@@ -187,7 +187,7 @@ namespace {
 // has no such item, and it is the only way in besides the button.
 TEST(PinnedGuidesViewTest, EmptyWindowPointsToItsOwnPinButton)
 {
-    ensureApplication();
+    ensurePinnedApplication();
     auto repository = std::make_shared<ListRepository>();
     PinStore store(repository);
     PinnedGuidesHost host;

@@ -14,7 +14,7 @@
 namespace quorva {
 namespace {
 
-void ensureApplication()
+void ensureOverlayApplication()
 {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Overlay, TagPlacement,
 
 TEST(SelectionOverlay, PromptSaysHowToCancelAndSpinsWhileReading)
 {
-    ensureApplication();
+    ensureOverlayApplication();
     SelectionOverlay overlay;
     PinOverlayModel model;
     model.message = "Select an element on the page to pin a guide";
@@ -100,7 +100,7 @@ TEST(SelectionOverlay, PromptSaysHowToCancelAndSpinsWhileReading)
 
 TEST(SelectionOverlay, OutlineAndTagAreOrangeAndTheTagStaysOnScreen)
 {
-    ensureApplication();
+    ensureOverlayApplication();
     SelectionOverlay overlay;
     PinOverlayModel model;
     model.message = "Select an element on the page to pin a guide";

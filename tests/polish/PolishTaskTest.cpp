@@ -15,7 +15,7 @@ namespace {
 using StepPolisher::Event;
 using StepPolisher::StepEvent;
 
-StepPolisher::Request guide(int count)
+StepPolisher::Request taskGuide(int count)
 {
     StepPolisher::Request r;
     for (int n = 1; n <= count; ++n) {
@@ -32,7 +32,7 @@ StepPolisher::Request guide(int count)
     return r;
 }
 
-std::string reply(int count)
+std::string taskReply(int count)
 {
     nlohmann::ordered_json steps = nlohmann::ordered_json::array();
     for (int n = 1; n <= count; ++n) {
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(PolishTaskTest, EventsArriveOnTheOwnersThreadInOrderThenFinished)
 {
-    engine->add(reply(3));
+    engine->add(taskReply(3));
     PolishTask task(engine, &pool);
     std::vector<Event> events;
     bool allOnMainThread = true;
@@ -85,7 +85,7 @@ TEST_F(PolishTaskTest, EventsArriveOnTheOwnersThreadInOrderThenFinished)
         allOnMainThread = allOnMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         events.push_back(e);
     });
-    const auto request = guide(3);
+    const auto request = taskGuide(3);
     ASSERT_TRUE(task.start(request, "/m"));
     EXPECT_TRUE(task.isRunning());
     EXPECT_FALSE(task.start(request, "/m"));
@@ -104,10 +104,10 @@ TEST_F(PolishTaskTest, StartReturnsWhileTheModelIsStillWriting)
     auto released = release.get_future().share();
     engine->responder = [released](const GenerationRequest&) {
         released.wait();
-        return reply(1);
+        return taskReply(1);
     };
     PolishTask task(engine, &pool);
-    ASSERT_TRUE(task.start(guide(1), "/m"));
+    ASSERT_TRUE(task.start(taskGuide(1), "/m"));
     // Reaching this line means the run did not take the interface thread.
     release.set_value();
     EXPECT_EQ(waitForFinish(task).result, PolishTask::Result::completed);
@@ -117,7 +117,7 @@ TEST_F(PolishTaskTest, EngineFailureFinishesAsFailedWithItsMessage)
 {
     engine->addFailure(0);
     PolishTask task(engine, &pool);
-    task.start(guide(2), "/m");
+    task.start(taskGuide(2), "/m");
     const auto finish = waitForFinish(task);
     EXPECT_EQ(finish.result, PolishTask::Result::failed);
     EXPECT_EQ(finish.error, "The stream failed.");
@@ -125,14 +125,14 @@ TEST_F(PolishTaskTest, EngineFailureFinishesAsFailedWithItsMessage)
 
 TEST_F(PolishTaskTest, CancelStopsTheRunAfterTheEventInHand)
 {
-    engine->responder = [](const GenerationRequest&) { return reply(12); };
+    engine->responder = [](const GenerationRequest&) { return taskReply(12); };
     PolishTask task(engine, &pool);
     int events = 0;
     QObject::connect(&task, &PolishTask::eventReady, [&](const Event&) {
         if (++events == 2)
             task.cancel();
     });
-    task.start(guide(12), "/m");
+    task.start(taskGuide(12), "/m");
     EXPECT_EQ(waitForFinish(task).result, PolishTask::Result::cancelled);
     EXPECT_EQ(events, 2);
     EXPECT_EQ(engine->requests.size(), 1u);
@@ -157,10 +157,10 @@ TEST_F(PolishTaskTest, DestroyingTheTaskMidRunIsSafe)
     engine->responder = [released, &entered](const GenerationRequest&) {
         entered.set_value();
         released.wait();
-        return reply(2);
+        return taskReply(2);
     };
     auto task = std::make_unique<PolishTask>(engine, &pool);
-    task->start(guide(2), "/m");
+    task->start(taskGuide(2), "/m");
     entered.get_future().wait();
     task.reset();
     release.set_value();
