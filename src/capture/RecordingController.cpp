@@ -486,7 +486,7 @@ Uuid RecordingController::stop()
                 return services_.readFrameText(*path, other);
             },
             deadline);
-        log().info("Typing where no field was known: {} runs kept as the screen echoed them, {} hidden", echo.kept,
+        recordingControllerLog().info("Typing where no field was known: {} runs kept as the screen echoed them, {} hidden", echo.kept,
                    echo.hidden);
     }
 

@@ -1021,7 +1021,7 @@ TEST_F(InputTrackerTest, PasswordFocusedWithoutAClickThenTheNextFieldClickedAtOn
 
     std::vector<TimelineEvent> keys;
     for (const auto& e : events)
-        if (e.kind == Kind::key)
+        if (e.kind == TrackerKind::key)
             keys.push_back(e);
     ASSERT_EQ(keys.size(), 4u);
     EXPECT_EQ(keys[0].key->text, "Ada");
@@ -1030,8 +1030,10 @@ TEST_F(InputTrackerTest, PasswordFocusedWithoutAClickThenTheNextFieldClickedAtOn
     ASSERT_TRUE(keys[2].element);
     EXPECT_EQ(keys[2].element->title, "City");
     for (const auto& e : events)
-        if (e.kind == Kind::key)
+        if (e.kind == TrackerKind::key)
             EXPECT_EQ(e.key->text.find("hunter"), std::string::npos);
+}
+
 // Waits (60 s at most) until the accessibility thread has run everything posted before.
 bool lookUpThreadCaughtUp()
 {
@@ -1087,7 +1089,7 @@ TEST_F(InputTrackerTest, KeysKeepTheirFieldWhenNoFocusSignalWasLeftWaiting)
         ASSERT_TRUE(lookUpThreadCaughtUp());
         std::vector<TimelineEvent> keys;
         for (const auto& e : events)
-            if (e.kind == Kind::key)
+            if (e.kind == TrackerKind::key)
                 keys.push_back(e);
         ASSERT_EQ(keys.size(), 2u);
         EXPECT_EQ(keys[0].key->text, c.first);
@@ -1129,7 +1131,7 @@ TEST_F(InputTrackerTest, RestReadAsksAnApplicationLeftAloneAfterATimeOutAgain)
     tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
     tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
     const auto events = tracker.stop();
-    const auto down = std::find_if(events.begin(), events.end(), [](const TimelineEvent& e) { return e.kind == Kind::down; });
+    const auto down = std::find_if(events.begin(), events.end(), [](const TimelineEvent& e) { return e.kind == TrackerKind::down; });
     ASSERT_NE(down, events.end());
     ASSERT_TRUE(down->element) << "source " << down->elementSource.value_or("?");
     EXPECT_EQ(down->element->title, "OK");
