@@ -871,7 +871,10 @@ void InputTracker::resolveKeys()
                                    || (context.focusReported
                                        && (!context.focusProcessID || !answer.processID
                                            || !sameApplication(*context.focusProcessID, *answer.processID)));
-            if (elsewhere) {
+            // A field whose role could not be read (its application did not
+            // answer in time) may as well be a password field.
+            const bool unreadable = event.element && event.element->role.value_or("").empty();
+            if (elsewhere || unreadable) {
                 event.element.reset();
                 event.elementSource = "none";
                 intoTerminal[k] = false;

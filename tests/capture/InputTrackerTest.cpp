@@ -658,8 +658,10 @@ TEST_F(InputTrackerTest, PasswordTypingBecomesBullets)
     auto secure = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXSubrole", "AXSecureTextField"}});
     auto labelled = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Password"}});
     auto plain = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "City"}});
+    // Its application did not answer when the role was asked.
+    auto unreadable = makeElement("", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "City"}});
     for (const Case& c : {Case{"secure field", secure, true}, Case{"labelled password", labelled, true},
-                          Case{"plain field", plain, false}}) {
+                          Case{"plain field", plain, false}, Case{"field whose role was not read", unreadable, true}}) {
         accessibility->focused = c.focused;
         auto tracker = makeTracker();
         tracker->handle(typed(1.0, "pä"));
