@@ -9,19 +9,12 @@
 // element stored for every click is checked.
 
 #include "ThirdPartyDesktop.h"
+#include "support/LocalPageServer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
 
 namespace quorva {
 namespace {
@@ -70,58 +63,6 @@ bool clickAt(InputTracker& tracker, const ScreenRect& box, bool person, bool res
     pump(100);
     return xdotool({"mouseup", "1"});
 }
-
-// Serves one page from 127.0.0.1 on a port of its own, on a thread of its own.
-class PageServer {
-public:
-    explicit PageServer(std::string page) : page_(std::move(page))
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(socket_, 8) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stopping_) {
-                const int client = ::accept(socket_, nullptr, nullptr);
-                if (client < 0)
-                    break;
-                char request[4096];
-                (void)::recv(client, request, sizeof request, 0);
-                const bool page = std::string_view(request, 5) == "GET /" && std::string_view(request + 5, 1) == " ";
-                const std::string body = page ? page_ : std::string("not here");
-                const std::string reply = std::string(page ? "HTTP/1.0 200 OK" : "HTTP/1.0 404 Not Found")
-                                          + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                                          + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-                (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-                ::close(client);
-            }
-        });
-    }
-    ~PageServer()
-    {
-        stopping_ = true;
-        if (socket_ >= 0)
-            ::shutdown(socket_, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
-        if (socket_ >= 0)
-            ::close(socket_);
-    }
-    QString address() const { return "http://127.0.0.1:" + QString::number(port_) + "/"; }
-    bool ready() const { return port_ != 0; }
-
-private:
-    std::string page_;
-    int socket_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
 
 // A form with every kind of control a person fills in: a text field, a
 // password field, a drop-down list, a check box and a submit button. Sending
@@ -299,9 +240,9 @@ struct Browser {
 // option chosen is "Medium", its opener "Size".
 void recordOrderForm(Toolkits& test, const Browser& browser, const std::function<void(const QString&)>& launch)
 {
-    PageServer server(kOrderForm);
-    ASSERT_TRUE(server.ready());
-    launch(server.address());
+    test::LocalPageServer server(kOrderForm);
+    ASSERT_NE(server.port(), 0);
+    launch("http://127.0.0.1:" + QString::number(server.port()) + "/");
     const QString windowId = waitForWindow({"--onlyvisible", "--name", "^Order form"}, 60000);
     ASSERT_FALSE(windowId.isEmpty()) << browser.program << " showed no page";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));

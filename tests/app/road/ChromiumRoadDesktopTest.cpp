@@ -9,7 +9,7 @@
 // read step by step, and every file the application wrote and its log
 // searched for the password.
 
-#include "LocalPageServer.h"
+#include "support/LocalPageServer.h"
 #include "RoadSession.h"
 
 #include <gtest/gtest.h>

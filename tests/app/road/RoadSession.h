@@ -257,8 +257,9 @@ protected:
         ASSERT_TRUE(card) << "the record picker did not show its card";
         pause(600); // the pictures of the cards come in
         screenshot("2-record-picker");
-        if (beforePick)
+        if (beforePick) {
             ASSERT_NO_FATAL_FAILURE(beforePick());
+        }
         ASSERT_TRUE(clickAt(*card));
         ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
         ASSERT_TRUE(waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Quorva$"}); }, 60000))

@@ -10,7 +10,7 @@
 // while another client holds the keyboard, and a recording whose
 // accessibility bus stops answering.
 
-#include "LocalPageServer.h"
+#include "support/LocalPageServer.h"
 #include "RoadSession.h"
 #include "ScreenText.h"
 
@@ -482,8 +482,9 @@ TEST_P(StoppedBusRoad, TheStopDoesNotWaitOnItAndThePasswordIsNowhere)
                                            GetParam().beforeTheStart ? stopTheBus : std::function<void()>()));
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
     ASSERT_NO_FATAL_FAILURE(line("echo before"));
-    if (!GetParam().beforeTheStart)
+    if (!GetParam().beforeTheStart) {
         ASSERT_NO_FATAL_FAILURE(stopTheBus());
+    }
     ASSERT_NO_FATAL_FAILURE(line("read -rs secret"));
     ASSERT_NO_FATAL_FAILURE(line(QString::fromStdString(secret)));
     ASSERT_NO_FATAL_FAILURE(line("echo ${#secret} > " + proof));

@@ -1,4 +1,4 @@
-// A web server on 127.0.0.1 for the road tests' local pages.
+// A web server on 127.0.0.1 for the desktop tests' local pages.
 #pragma once
 
 #include <arpa/inet.h>
