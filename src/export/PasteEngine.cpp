@@ -80,7 +80,7 @@ void PasteEngine::paste(std::vector<ClipPiece> pieces, std::ptrdiff_t start, dou
     run_->done = std::move(done);
     later(0, [this] {
         if (!desktop_.canPostKeys()) {
-            end({Outcome::Kind::needsAccessibility, run_->start});
+            end({Outcome::Kind::needsAccessibility, run_->start, {}});
             return;
         }
         pollModifiers(0);
@@ -102,7 +102,7 @@ void PasteEngine::takeTarget()
 {
     const auto front = desktop_.frontWindow();
     if (!front || front->processID == ownProcessID_) {
-        end({Outcome::Kind::interrupted, run_->start});
+        end({Outcome::Kind::interrupted, run_->start, {}});
         return;
     }
     run_->target = front;
@@ -127,18 +127,18 @@ void PasteEngine::next(std::size_t index)
     if (index >= run_->pieces.size()) {
         later(timing_.finalPause, [this] {
             restore();
-            end({Outcome::Kind::finished, run_->pieces.size()});
+            end({Outcome::Kind::finished, run_->pieces.size(), {}});
         });
         return;
     }
     if (run_->shouldStop && run_->shouldStop()) {
         restore();
-        end({Outcome::Kind::stopped, index});
+        end({Outcome::Kind::stopped, index, {}});
         return;
     }
     if (desktop_.frontWindow() != run_->target) {
         restore();
-        end({Outcome::Kind::interrupted, index});
+        end({Outcome::Kind::interrupted, index, {}});
         return;
     }
     clipboard_.write(contentOf(run_->pieces[index]));

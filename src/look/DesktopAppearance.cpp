@@ -179,7 +179,7 @@ public:
             return;
         xcb_get_selection_owner_reply_t* owner =
             xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        owner_window_ = owner ? owner->owner : XCB_WINDOW_NONE;
+        owner_window_ = owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
         free(owner);
         if (owner_window_ == XCB_WINDOW_NONE) {
             owner_.setXSettingsAnimations(std::nullopt);
@@ -242,7 +242,7 @@ private:
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection_, xcb_intern_atom(connection_, false, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return result;
     }

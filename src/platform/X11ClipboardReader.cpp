@@ -47,7 +47,7 @@ public:
     {
         XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : XCB_ATOM_NONE;
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     std::string atomName(xcb_atom_t atom)

@@ -163,7 +163,7 @@ private:
     {
         auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, false, quint16(strlen(name)), name),
                                             nullptr);
-        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return result;
     }

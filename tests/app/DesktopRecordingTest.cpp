@@ -272,9 +272,11 @@ TEST(DesktopRecordingRoad, AnAccessibilityBusThatStopsAnsweringDoesNotHoldUpTheS
     EXPECT_GE(std::count_if(events.begin(), events.end(),
                             [](const TimelineEvent& e) { return e.kind == TimelineEvent::Kind::down; }),
               2);
-    for (const auto& e : events)
-        if (e.kind == TimelineEvent::Kind::key && e.key && e.key->kind == KeyInfo::Kind::text)
+    for (const auto& e : events) {
+        if (e.kind == TimelineEvent::Kind::key && e.key && e.key->kind == KeyInfo::Kind::text) {
             EXPECT_EQ(e.key->text, "•") << "no field is known while the bus is stopped";
+        }
+    }
     ::kill(static_cast<pid_t>(bus.processId()), SIGCONT);
 }
 

@@ -1031,9 +1031,11 @@ TEST_F(InputTrackerTest, PasswordFocusedWithoutAClickThenTheNextFieldClickedAtOn
     EXPECT_EQ(keys[2].key->text, "Oslo");
     ASSERT_TRUE(keys[2].element);
     EXPECT_EQ(keys[2].element->title, "City");
-    for (const auto& e : events)
-        if (e.kind == TrackerKind::key)
+    for (const auto& e : events) {
+        if (e.kind == TrackerKind::key) {
             EXPECT_EQ(e.key->text.find("hunter"), std::string::npos);
+        }
+    }
 }
 
 // Waits (60 s at most) until the accessibility thread has run everything posted before.

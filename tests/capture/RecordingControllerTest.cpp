@@ -478,8 +478,9 @@ TEST(RecordingController, TypingWhoseFieldWasNotKnownIsKeptOnlyWhereTheScreenEch
                 EXPECT_FALSE(fs::exists(frame.parent_path().parent_path() / "manifest.json"))
                     << "the recording's files were written before the check";
                 const fs::path saved = frame.parent_path().parent_path() / "events.json";
-                if (fs::exists(saved))
+                if (fs::exists(saved)) {
                     EXPECT_EQ(readFile(saved).find("la"), std::string::npos);
+                }
                 folder = frame.parent_path().parent_path();
                 return screens.at(frame.filename().string());
             };

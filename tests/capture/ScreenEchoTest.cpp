@@ -70,11 +70,13 @@ TEST_P(ScreenEcho, KeysAreKeptOnlyWhereTheScreenShowsThem)
     for (const auto& [file, count] : reads)
         EXPECT_EQ(count, 1) << file << " was read more than once";
     // The frame after the run is read where it differs from the one before.
-    if (!reads.empty())
+    if (!reads.empty()) {
         EXPECT_TRUE(reads.count(FrameRecord::fileName(1) + " against " + FrameRecord::fileName(0))
                     || reads.count(FrameRecord::fileName(2) + " against " + FrameRecord::fileName(0)));
-    if (c.pastTheDeadline)
+    }
+    if (c.pastTheDeadline) {
         EXPECT_TRUE(reads.empty());
+    }
 }
 
 using EchoLines = std::vector<std::string>;

@@ -112,7 +112,7 @@ TEST_F(PasteEngineTest, StopAskedDuringAPauseEndsBeforeTheNextPiece)
         [this] { return stop; }, [this](PasteEngine::Outcome o) { outcome = o; });
     clock.advance(60);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::stopped, 2}));
+    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::stopped, 2, {}}));
     EXPECT_EQ(desktop.keystrokes, 2);
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 }
@@ -137,7 +137,7 @@ TEST_P(FrontChange, AnotherWindowInFrontInterruptsAtTheNextPiece)
     };
     run(test::sampleClips(2, false));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::interrupted, 1}));
+    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::interrupted, 1, {}}));
     EXPECT_EQ(desktop.pasted(), (std::vector<std::string>{"# Guide\n\n"}));
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 }
@@ -158,9 +158,9 @@ TEST_F(PasteEngineTest, NothingIsTouchedWithoutAUsableTargetOrKeystrokes)
         PasteEngine::Outcome expected;
     };
     const Case cases[] = {
-        {"no keystrokes", false, FrontWindow{1, 4242}, {PasteKind::needsAccessibility, 1}},
-        {"own window in front", true, FrontWindow{1, kOwnProcess}, {PasteKind::interrupted, 1}},
-        {"nothing in front", true, std::nullopt, {PasteKind::interrupted, 1}},
+        {"no keystrokes", false, FrontWindow{1, 4242}, {PasteKind::needsAccessibility, 1, {}}},
+        {"own window in front", true, FrontWindow{1, kOwnProcess}, {PasteKind::interrupted, 1, {}}},
+        {"nothing in front", true, std::nullopt, {PasteKind::interrupted, 1, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,8 +64,6 @@ protected:
     SessionStore store{dir / "Quorva" / "Sessions"};
 };
 
-} // namespace
-
 TEST_F(SessionStoreTest, EmptyFolderListsNothing)
 {
     EXPECT_TRUE(fs::is_directory(store.root()));
@@ -257,3 +255,5 @@ TEST_F(SessionStoreTest, ACopiedRecordingIsListedOnceAndTheCopyIsReported)
     EXPECT_EQ(store.problems().duplicateFolders,
               (std::vector<fs::path>{store.root() / "A copy", store.root() / "ZZ copy"}));
 }
+
+} // namespace

@@ -151,8 +151,9 @@ TEST_F(StoreFixture, RestoreRulesForSavedSettings)
         IntegrationStore store(authorizer, fresh, borrowed(runner));
         // The keyring is asked on a worker; a gone credential is dropped
         // once its answer is back on this thread.
-        if (c.gone)
+        if (c.gone) {
             EXPECT_TRUE(runner.runUntil([&] { return store.connection(drive) == c.expected; }, 60));
+        }
         EXPECT_EQ(store.connection(drive), c.expected);
         EXPECT_EQ(store.storageFolder(drive).has_value(), c.folderExpected);
         if (c.gone) { // the dropped connection is written away

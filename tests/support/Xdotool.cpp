@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace quorva::test {
 
 namespace {
@@ -22,6 +24,12 @@ bool needsPointer(const QStringList& arguments)
         if (arguments[i] == "mousemove" && arguments[i + 1] == "--sync")
             return true;
     return false;
+}
+
+// A search that waits until a window matches.
+bool waitsForAWindow(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && arguments.first() == "search" && arguments.contains("--sync");
 }
 
 // Runs xdotool as given, without looking at its arguments.
@@ -103,9 +111,30 @@ std::optional<QPoint> xdotoolPointer(const XdotoolOptions& options)
 
 bool runXdotoolServingEvents(const QStringList& arguments, QString* output, const XdotoolOptions& options)
 {
-    if (!needsPointer(arguments))
+    if (needsPointer(arguments))
+        return runAsGiven(xdotoolArgumentsWithoutIdleSync(arguments, xdotoolPointer(options)), output, options);
+    if (!waitsForAWindow(arguments))
         return runAsGiven(arguments, output, options);
-    return runAsGiven(xdotoolArgumentsWithoutIdleSync(arguments, xdotoolPointer(options)), output, options);
+    // `search --sync` gives up at once, with nothing found, when a window
+    // goes away while it walks the window tree (another program's window
+    // closing): it is asked again until it finds one or the time is up.
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        XdotoolOptions rest = options;
+        rest.deadlineMs = std::max(1, options.deadlineMs - int(timer.elapsed()));
+        QString found;
+        const bool ok = runAsGiven(arguments, &found, rest);
+        if ((ok && !found.trimmed().isEmpty()) || timer.elapsed() >= options.deadlineMs) {
+            if (output)
+                *output = found;
+            return ok && !found.trimmed().isEmpty();
+        }
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 } // namespace quorva::test

@@ -11,6 +11,9 @@
 // gives up only after some 15 s, so a move onto the point the pointer already
 // rests on (a repeated click, a test run again on the same desktop) would
 // stall; such a move is sent without --sync (it has nothing to wait for).
+//
+// `search --sync` stops with nothing found when a window goes away while it
+// looks; it is asked again until it finds a window or the deadline passes.
 
 #include <QPoint>
 #include <QProcessEnvironment>
