@@ -2,7 +2,7 @@
 # Skipped (77) when no X server can start or the executable is not built.
 add_test(NAME quorva_desktop_check
          COMMAND ${QUORVA_ON_TEST_DESKTOP} ${CMAKE_CURRENT_SOURCE_DIR}/app/desktop/check_desktop.sh $<TARGET_FILE:quorva>)
-set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 ${QUORVA_DESKTOP_TEST_XCB})
+set_tests_properties(quorva_desktop_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 ${QUORVA_LONG_DESKTOP_TEST_XCB})
 
 # The real guide pipeline runs in the generation tests, over recording
 # folders made with the generation tests' builder.
@@ -32,7 +32,7 @@ target_link_libraries(quorva_managed_test_window PRIVATE Qt6::Widgets)
 add_dependencies(quorva_pins_desktop_tests quorva_input_test_window quorva_managed_test_window)
 set_target_properties(quorva_pins_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
-set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_DESKTOP_TEST_XCB} TIMEOUT 1200)
+set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_LONG_DESKTOP_TEST_XCB} TIMEOUT 1200)
 
 # The whole road with third-party applications (FeatherPad; a sign-in form
 # and a two-page sign-in on local pages in Chromium; a terminal prompt that
@@ -57,7 +57,7 @@ target_compile_definitions(quorva_road_desktop_tests PRIVATE
 add_dependencies(quorva_road_desktop_tests quorva)
 set_target_properties(quorva_road_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
 gtest_discover_tests(quorva_road_desktop_tests
-  PROPERTIES ${QUORVA_DESKTOP_TEST_XCB} TIMEOUT 600
+  PROPERTIES ${QUORVA_LONG_DESKTOP_TEST_XCB} TIMEOUT 600
   DISCOVERY_TIMEOUT 60)
 
 # The fields the page inspector reads from a real page in Chromium and from

@@ -120,6 +120,10 @@ TEST_F(EditorDesktop, DrawsMovesResizesTypesUndoesAndRenames)
     keys({"Return"});
     ASSERT_TRUE(waitFor([&] { return drawings().size() == 3; }));
     EXPECT_EQ(drawings()[2].text, "Hello there");
+    // The text field keeps Ctrl+Z for itself while it is open: the keys go
+    // once it has closed (on a busy machine, some time after the text is in).
+    ASSERT_TRUE(waitFor([&] { return !textEditor->isVisible() && QApplication::focusWidget() != textEditor; }))
+        << "the text field stayed open after Return";
 
     // Undo and redo from the keyboard.
     keys({"ctrl+z"});
