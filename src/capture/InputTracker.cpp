@@ -123,11 +123,11 @@ FocusRead readElement(ElementInspector& inspector, const AccessibleElementRef& e
     return read;
 }
 
-FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service)
+FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service, bool patiently = false)
 {
     if (!inspector.isTrusted())
         return {};
-    return readElement(inspector, service.focusedElement());
+    return readElement(inspector, patiently ? service.focusedElementPatiently() : service.focusedElement());
 }
 
 } // namespace
@@ -187,7 +187,10 @@ void InputTracker::followFocus()
                 *terminal = read.terminal;
             focus->noteChange(uptime - start, std::move(read.info), read.processID, read.terminal != nullptr);
         });
-        FocusRead initial = readFocus(*inspector, *service);
+        // Nothing waits on this read: the search may take its time in a
+        // window whose application answers slowly (else the first keys of
+        // the recording would have no field).
+        FocusRead initial = readFocus(*inspector, *service, true);
         if (initial.terminal)
             *terminal = initial.terminal;
         if (initial.info)

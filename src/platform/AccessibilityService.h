@@ -69,6 +69,10 @@ public:
     virtual AccessibleElementRef elementAt(double x, double y) = 0;
     // The element that has the keyboard focus; null when none is known.
     virtual AccessibleElementRef focusedElement() = 0;
+    // The same, for a read that nothing waits on (the focus a recording
+    // starts with): a search of the focused window may take longer, and an
+    // application passed over since an earlier time-out is asked again.
+    virtual AccessibleElementRef focusedElementPatiently() { return focusedElement(); }
     // Asks the application of `processID` to expose its full tree; answers nothing.
     virtual void enableManualAccessibility(std::int64_t processID) = 0;
     virtual ApplicationInfo application(std::int64_t processID) = 0;

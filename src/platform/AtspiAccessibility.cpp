@@ -38,6 +38,9 @@ constexpr int kPageRecheckPausesMs[] = {25, 50};
 constexpr int kWindowRecheckPausesMs[] = {40, 80};
 constexpr std::size_t kFocusSearchLimit = 800;
 constexpr double kFocusSearchBudget = 0.3;
+// Seconds a search for the focus that nothing waits on may take: on a busy
+// machine an application's tree is read slowly.
+constexpr double kPatientFocusSearchBudget = 2.0;
 // Seconds the search for the focus goes on, in all, once it found only a tab
 // marked focused (the editor of its page may hold the focus further down).
 constexpr double kFocusSearchBudgetPastATab = 2.0;
@@ -1321,7 +1324,7 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::focusedOptionAt(std::int64_t p
     if (lastFocused_ && lastFocusedProcess_ == processID)
         focused = std::static_pointer_cast<AtspiElement>(lastFocused_);
     if (!focused || !focused->hasState(ATSPI_STATE_FOCUSED))
-        focused = std::static_pointer_cast<AtspiElement>(searchFocused(processID));
+        focused = std::static_pointer_cast<AtspiElement>(searchFocused(processID, kFocusSearchBudget));
     if (!focused)
         return nullptr;
     const AtspiRole role = focused->atspiRole();
@@ -1386,6 +1389,24 @@ AccessibleElementRef AtspiAccessibility::placed(const AccessibleElementRef& elem
 
 AccessibleElementRef AtspiAccessibility::focusedElement()
 {
+    return focusedWithin(kFocusSearchBudget);
+}
+
+AccessibleElementRef AtspiAccessibility::focusedElementPatiently()
+{
+    if (!ensureStarted())
+        return nullptr;
+    // An application left alone after an earlier time-out is asked again,
+    // each call given longer: on a loaded machine it answers late, not never.
+    unresponsiveUntil().clear();
+    atspi_set_timeout(kPatientCallTimeoutMs, kPatientCallTimeoutMs);
+    auto found = focusedWithin(kPatientFocusSearchBudget);
+    atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    return found;
+}
+
+AccessibleElementRef AtspiAccessibility::focusedWithin(double budget)
+{
     timeoutsBeforeCall = timeoutCount;
     if (!ensureStarted())
         return nullptr;
@@ -1396,7 +1417,7 @@ AccessibleElementRef AtspiAccessibility::focusedElement()
             return last;
     }
     lastFocused_.reset();
-    auto found = placed(searchFocused(pid));
+    auto found = placed(searchFocused(pid, budget));
     if (found) {
         lastFocused_ = found;
         lastFocusedProcess_ = pid;
@@ -1404,7 +1425,7 @@ AccessibleElementRef AtspiAccessibility::focusedElement()
     return found;
 }
 
-AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_t> pid)
+AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_t> pid, double budget)
 {
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
@@ -1416,7 +1437,7 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
         return nullptr;
     }
     const double began = hostUptimeSeconds();
-    const double deadline = began + kFocusSearchBudget;
+    const double deadline = began + budget;
     const std::optional<ApplicationMatch> owner =
         pid ? std::optional<ApplicationMatch>(ApplicationMatch(*pid)) : std::nullopt;
     for (gint i = 0; i < apps; ++i) {
@@ -1459,7 +1480,7 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
             std::size_t visited = 0;
             bool outOfTime = false;
             while (!queue.empty() && visited < kFocusSearchLimit) {
-                if (hostUptimeSeconds() >= (onlyATab ? began + kFocusSearchBudgetPastATab : deadline)) {
+                if (hostUptimeSeconds() >= (onlyATab ? began + std::max(budget, kFocusSearchBudgetPastATab) : deadline)) {
                     outOfTime = true;
                     break;
                 }

@@ -28,6 +28,7 @@ public:
     bool isTrusted() override;
     AccessibleElementRef elementAt(double x, double y) override;
     AccessibleElementRef focusedElement() override;
+    AccessibleElementRef focusedElementPatiently() override;
     void enableManualAccessibility(std::int64_t processID) override;
     ApplicationInfo application(std::int64_t processID) override;
     void followFocus(FocusHandler handler) override;
@@ -46,7 +47,8 @@ public:
 
 private:
     bool ensureStarted();
-    AccessibleElementRef searchFocused(std::optional<std::int64_t> processID);
+    AccessibleElementRef focusedWithin(double budget);
+    AccessibleElementRef searchFocused(std::optional<std::int64_t> processID, double budget);
     // The deepest element at the point below `window`, by the toolkit's own
     // hit test; `page` (may be null) gets the last web page passed through.
     std::shared_ptr<class AtspiElement> descend(const std::shared_ptr<class AtspiElement>& window, double x, double y,

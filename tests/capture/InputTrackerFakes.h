@@ -164,6 +164,14 @@ public:
         waitIfHung();
         return focused;
     }
+    // Set: only a patient read finds the focus (a busy application's tree
+    // takes longer to search than a quick read may).
+    std::shared_ptr<FakeElement> foundOnlyPatiently;
+    AccessibleElementRef focusedElementPatiently() override
+    {
+        waitIfHung();
+        return foundOnlyPatiently ? foundOnlyPatiently : focused;
+    }
     void enableManualAccessibility(std::int64_t processID) override { enabled.push_back(processID); }
     ApplicationInfo application(std::int64_t processID) override
     {

@@ -648,6 +648,37 @@ TEST_F(InputTrackerTest, KeysGetTheFocusedElementAndSkipTheShortcut)
     EXPECT_EQ(events[1].key->text, "⌃⌥⌘R");
 }
 
+// The focus the recording starts with is searched for patiently (nothing
+// waits on that read): the first keys typed keep their field, and a
+// password field found that way hides them.
+TEST_F(InputTrackerTest, FocusFoundOnlyByAPatientReadAtTheStartTellsTheFirstKeys)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<FakeElement> field;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"text field", makeElement("AXTextArea", ScreenRect{10, 10, 600, 400}, {{"AXTitle", "Letter"}}), "Dear"},
+        {"password field", makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXSubrole", "AXSecureTextField"}}),
+         "••••"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->focused = nullptr;
+        accessibility->foundOnlyPatiently = c.field;
+        auto tracker = makeTracker();
+        tracker->handle(typed(1.0, "Dear"));
+        const auto events = tracker->stop();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].key->text, c.stored);
+        ASSERT_TRUE(events[0].element) << "source " << events[0].elementSource.value_or("?");
+        EXPECT_EQ(events[0].element->role, c.field->texts.at("AXRole"));
+        EXPECT_EQ(events[0].elementSource, "focus");
+    }
+    accessibility->foundOnlyPatiently = nullptr;
+}
+
 TEST_F(InputTrackerTest, PasswordTypingBecomesBullets)
 {
     struct Case {
