@@ -3,7 +3,8 @@
 # platform it draws with) runs on the private desktop ctest gave it: the test
 # script starts several and describes each in "$QUORVA_TEST_DESKTOPS/<id>.env"
 # (display, session bus, sound server, own data folders). Run without that,
-# desktop tests take turns on the one desktop there is.
+# desktop tests take turns on the one desktop there is. Other tests get no
+# display.
 if [ -n "${QUORVA_TEST_DESKTOP:-}" ]; then
   export QT_QPA_PLATFORM="$QUORVA_TEST_DESKTOP"
   unset QUORVA_TEST_DESKTOP
@@ -19,5 +20,11 @@ if [ -n "${QUORVA_TEST_DESKTOP:-}" ]; then
   elif command -v flock >/dev/null 2>&1; then
     exec flock "${TMPDIR:-/tmp}/quorva-test-desktop$(printf '%s' "${DISPLAY:-none}" | tr -c 'A-Za-z0-9' _).lock" "$@"
   fi
+else
+  # Any other test runs beside a desktop test on the first desktop: no
+  # window of its own may show there (some folders' tests draw on the
+  # display whenever they are given one), take the focus and the keys a
+  # desktop test is typing.
+  unset DISPLAY
 fi
 exec "$@"
