@@ -325,7 +325,11 @@ void PinCoordinator::pinGuide(const GuideSearchEntry& entry)
         const auto result = store->add(pin);
         if (run != generation_)
             return; // a newer run started meanwhile: leave it alone
-        const auto target = target_;
+        // The target is asked forward before the picker goes: hidden first,
+        // the focused picker would hand the focus to whatever window the
+        // window manager picks, which may come after this request.
+        if (target_ && env_.activate)
+            env_.activate(*target_);
         if (picker_)
             picker_->close();
         reset();
@@ -335,8 +339,6 @@ void PinCoordinator::pinGuide(const GuideSearchEntry& entry)
             else
                 env_.toast("Already pinned — updated “" + entry.title + "”", "checkmark.circle");
         }
-        if (target && env_.activate)
-            env_.activate(*target);
     } catch (const std::exception& error) {
         if (run != generation_ || !model_)
             return;
@@ -351,13 +353,12 @@ void PinCoordinator::cancel()
 {
     if (phase_ == Phase::idle)
         return;
-    const Phase was = phase_;
-    const auto target = target_;
+    // The target forward first, as after a save.
+    if (phase_ == Phase::searching && target_ && env_.activate)
+        env_.activate(*target_);
     if (picker_)
         picker_->close();
     reset();
-    if (was == Phase::searching && target && env_.activate)
-        env_.activate(*target);
 }
 
 void PinCoordinator::appActivated(std::optional<std::int64_t> processID)

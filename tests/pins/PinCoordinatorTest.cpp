@@ -140,7 +140,10 @@ protected:
             return std::nullopt;
         };
         env.makeInspector = [this](const RunningApp&) -> std::shared_ptr<PinInspector> { return inspector; };
-        env.activate = [this](const RunningApp& app) { activated.push_back(app.name); };
+        env.activate = [this](const RunningApp& app) {
+            activated.push_back(app.name);
+            pickerOpenAtActivation.push_back(picker.open);
+        };
         env.makeTap = [this] { return std::make_unique<FakeTap>(taps); };
         env.observeActivations = [this](ActivationObserver::Callback report) -> std::unique_ptr<ActivationObserver> {
             ++observers.made;
@@ -196,6 +199,7 @@ protected:
     std::optional<QPoint> pointer;
     std::deque<std::function<void()>> queue;
     std::vector<std::string> alerts, toasts, activated;
+    std::vector<bool> pickerOpenAtActivation;
     std::vector<SessionSummary> sessions;
     Uuid guideID = Uuid::random();
     std::shared_ptr<MemoryRepository> repository = std::make_shared<MemoryRepository>();
@@ -481,6 +485,35 @@ TEST_F(PinFlow, FailedSaveKeepsThePickerOpenWithTheError)
     EXPECT_EQ(flow.phase(), PinCoordinator::Phase::idle);
     EXPECT_FALSE(picker.open);
     EXPECT_EQ(activated.back(), "Chromium") << "cancelling the picker brings the target back";
+}
+
+// The target is asked forward while the focused picker is still up: hidden
+// first, the picker would hand the focus to a window of the window manager's
+// choosing, which may come after the request.
+TEST_F(PinFlow, TargetComesForwardBeforeThePickerGoes)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"saved", [this] { picker.model->pick(); }},
+        {"cancelled", [this] { picker.model->onCancel(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        activated.clear();
+        pickerOpenAtActivation.clear();
+        PinCoordinator flow(environment());
+        toPicker(flow);
+        pickerOpenAtActivation.clear();
+        activated.clear();
+        c.end();
+        EXPECT_EQ(flow.phase(), PinCoordinator::Phase::idle);
+        EXPECT_FALSE(picker.open);
+        ASSERT_EQ(activated, std::vector<std::string>{"Chromium"});
+        EXPECT_TRUE(pickerOpenAtActivation.front()) << "the picker was hidden before the target was asked forward";
+    }
 }
 
 } // namespace

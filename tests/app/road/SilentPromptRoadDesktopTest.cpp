@@ -40,19 +40,36 @@ protected:
 
     // A terminal titled "Silent prompt" running `program`, in front, once its
     // shell answers: a command typed before the recording starts has run.
-    // Empty when it showed no window or its shell never answered.
+    // Empty when it showed no window or its shell never answered; `failure`
+    // then says which.
     QString openTerminal(const QString& program, const QStringList& arguments)
     {
         start(program, arguments, baseEnvironment(), program + ".log");
         const QString window = waitForTitle("^Silent prompt$", 60000);
-        if (window.isEmpty() || !xdotool({"windowactivate", "--sync", window}))
+        if (window.isEmpty()) {
+            failure_ = program + " showed no window";
             return {};
+        }
+        // A busy machine may map the window before the terminal takes keys
+        // (or before its shell reads them): the command is typed again until
+        // it has run. It only touches a file, so running it twice is harmless.
         const QString ready = home_.path() + "/ready";
-        if (!xdotool({"type", "--delay", "20", "touch " + ready}) || !xdotool({"key", "Return"})
-            || !waitFor([&] { return QFile::exists(ready); }, 60000))
+        for (int attempt = 0; attempt < 6 && !QFile::exists(ready); ++attempt) {
+            if (!xdotool({"windowactivate", "--sync", window}) || !xdotool({"type", "--delay", "20", "touch " + ready})
+                || !xdotool({"key", "Return"})) {
+                failure_ = "xdotool could not type into " + program;
+                return {};
+            }
+            waitFor([&] { return QFile::exists(ready); }, 15000);
+        }
+        if (!QFile::exists(ready)) {
+            failure_ = "the shell in " + program + " did not run a command typed six times";
             return {};
+        }
         return window;
     }
+
+    QString failure_; // why openTerminal gave no window
 };
 
 TEST_F(TerminalPromptRoad, VteTerminalKeepsItsCommandsAndThePasswordNowhere)
@@ -62,7 +79,7 @@ TEST_F(TerminalPromptRoad, VteTerminalKeepsItsCommandsAndThePasswordNowhere)
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
     const QString terminal =
         openTerminal("lxterminal", {"--no-remote", "--title=Silent prompt", "-e", "bash --norc --noprofile"});
-    ASSERT_FALSE(terminal.isEmpty()) << "lxterminal showed no window, or its shell did not answer";
+    ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
@@ -190,7 +207,7 @@ TEST_F(XtermPromptRoad, CommandsTheScreenShowedAreKeptAndThePasswordNowhere)
     const QString proof = home_.path() + "/length";
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
     const QString terminal = openTerminal("xterm", {"-T", "Silent prompt", "-e", "bash", "--norc", "--noprofile"});
-    ASSERT_FALSE(terminal.isEmpty()) << "xterm showed no window, or its shell did not answer";
+    ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
@@ -268,7 +285,7 @@ TEST_F(SwitchedOffBusRoad, CommandsTheScreenShowedAreKeptAndThePasswordNowhere)
     off.insert("AT_SPI_BUS_ADDRESS", "unix:path=" + home_.path() + "/no-accessibility-bus");
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome(off));
     const QString terminal = openTerminal("xterm", {"-T", "Silent prompt", "-e", "bash", "--norc", "--noprofile"});
-    ASSERT_FALSE(terminal.isEmpty()) << "xterm showed no window, or its shell did not answer";
+    ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecordingBySight());
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
@@ -372,7 +389,7 @@ TEST_F(KeyboardGrabRoad, KeysTheHolderWasGivenAreNowhereAndTheCommandsAroundThem
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
     const QString terminal =
         openTerminal("lxterminal", {"--no-remote", "--title=Silent prompt", "-e", "bash --norc --noprofile"});
-    ASSERT_FALSE(terminal.isEmpty()) << "lxterminal showed no window, or its shell did not answer";
+    ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
@@ -472,7 +489,7 @@ TEST_P(StoppedBusRoad, TheStopDoesNotWaitOnItAndThePasswordIsNowhere)
     const QString proof = home_.path() + "/length";
     ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
     const QString terminal = openTerminal("xterm", {"-T", "Silent prompt", "-e", "bash", "--norc", "--noprofile"});
-    ASSERT_FALSE(terminal.isEmpty()) << "xterm showed no window, or its shell did not answer";
+    ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     StoppedAccessibilityBus bus;
     const std::function<void()> stopTheBus = [&] {
