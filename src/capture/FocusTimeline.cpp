@@ -43,17 +43,17 @@ void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optio
 }
 
 std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location,
-                                                       double heardLate, bool frameless) const
+                                                       double heardLate, bool frameless, bool listItems) const
 {
     constexpr double kHighlightAge = 3.0; // a highlighted item is chosen within seconds
     std::lock_guard lock(mutex_);
-    auto isMenuItem = [](const Change& change) {
+    auto isMenuItem = [listItems](const Change& change) {
         const std::string role = change.element ? change.element->role.value_or("") : "";
-        return role == "AXMenuItem" || role == "AXMenuBarItem";
+        return role == "AXMenuItem" || role == "AXMenuBarItem" || (listItems && role == "AXListItem");
     };
     auto holds = [&location, frameless](const UIElementInfo& item) {
         if (!item.frame)
-            return frameless;
+            return frameless && item.role != "AXListItem";
         const NormalizedRect& f = *item.frame;
         return location.x >= f.x && location.y >= f.y && location.x <= f.x + f.width && location.y <= f.y + f.height;
     };

@@ -68,9 +68,13 @@ public:
     // `heardLate` seconds after the press (toolkits report it with the press,
     // and a busy look-up thread hears it late). With `frameless`, an item
     // the toolkit gives no box (the options of Firefox's drop-down lists)
-    // counts wherever the press was.
+    // counts wherever the press was. With `listItems`, a list's item counts
+    // too where its box holds `location` (Qt keeps the options of an open
+    // drop-down list out of the window under the pointer): for a press the
+    // caller found nothing, or only a window, for.
     std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location,
-                                            double heardLate = 0.1, bool frameless = false) const;
+                                            double heardLate = 0.1, bool frameless = false,
+                                            bool listItems = false) const;
 
     // The element that took the focus first after a press at `pressTime` and
     // no later than its release at `releaseTime`: toolkits move the focus to

@@ -759,7 +759,9 @@ void InputTracker::resolveMenuClicks()
         // options have no box (Firefox leaves its open drop-down lists out of
         // the tree): the option highlighted is the choice.
         const bool nothingFound = !event.element && event.button == MouseButton::left;
-        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound)) {
+        // So may an open list's item (Qt keeps its open lists out of the tree's windows).
+        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound,
+                                           onlyAWindow || nothingFound)) {
             event.element = std::move(item);
             event.elementSource = "focus";
         }

@@ -242,5 +242,47 @@ TEST(FocusTimeline, OptionWithoutABoxNamesOnlyAPressNothingElseNamed)
     EXPECT_FALSE(timeline.menuItemAt(2.5, onTheList, 0.1, true)) << "the focus went back to the list's opener before";
 }
 
+// Qt keeps an open drop-down list out of the window under the pointer: a
+// press there finds nothing, and the option highlighted under it (a list's
+// item) is the choice; only such a press takes a list's item.
+TEST(FocusTimeline, ListItemUnderThePressNamesOnlyAPressNothingElseNamed)
+{
+    UIElementInfo windows;
+    windows.role = "AXListItem";
+    windows.title = "Windows";
+    windows.frame = NormalizedRect{0.34, 0.28, 0.1, 0.02};
+    UIElementInfo boxless = windows;
+    boxless.frame.reset();
+    const NormalizedPoint onWindows{0.36, 0.29};
+    struct Case {
+        const char* name;
+        UIElementInfo highlighted;
+        NormalizedPoint press;
+        bool listItems;
+        bool named;
+    };
+    const Case cases[] = {
+        {"item under the press", windows, onWindows, true, true},
+        {"the caller found the press's element", windows, onWindows, false, false},
+        {"item elsewhere", windows, NormalizedPoint{0.6, 0.6}, true, false},
+        {"item without a box", boxless, onWindows, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTimeline timeline;
+        timeline.noteChange(6.4, c.highlighted);
+        timeline.noteChange(7.65, field("Style")); // the opener again, once the list closed
+        const auto found = timeline.menuItemAt(7.5, c.press, 0.5, true, c.listItems);
+        EXPECT_EQ(found.has_value(), c.named);
+        if (found && c.named) {
+            EXPECT_EQ(found->title, "Windows");
+        }
+    }
+    FocusTimeline movedOn;
+    movedOn.noteChange(6.4, windows);
+    movedOn.noteChange(7.0, field("Name"));
+    EXPECT_FALSE(movedOn.menuItemAt(7.5, onWindows, 0.5, true, true)) << "the focus moved elsewhere before the press";
+}
+
 } // namespace
 } // namespace quorva
