@@ -219,19 +219,25 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
         waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::pasting) && queue.phase().count >= 1; }));
     QWidget* window = rig.panel.window();
     ASSERT_TRUE(window && window->isVisible());
-    QCoreApplication::processEvents();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint placed(area.x() + area.width() / 2 - 190, area.top() + 40);
+    // The window manager frames and places the panel a moment after it shows.
+    waitFor([&] { return window->frameGeometry().topLeft() == placed; });
     const QRect frame = window->frameGeometry();
     EXPECT_EQ(frame.width(), 380);
     EXPECT_GE(frame.height(), 100);
     EXPECT_LE(frame.height(), 260);
-    EXPECT_EQ(frame.x(), area.x() + area.width() / 2 - 190);
-    EXPECT_EQ(frame.y(), area.top() + 40);
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_EQ(frame.x(), placed.x());
+    EXPECT_EQ(frame.y(), placed.y());
+    // The panel is drawn there (once painted): its body differs from the desktop beside it.
+    QImage screen;
+    const auto drawn = [&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return screen.pixel(frame.center()) != screen.pixel(frame.right() + 10, frame.center().y());
+    };
+    EXPECT_TRUE(waitFor(drawn)) << "the panel was not drawn where it lies";
     const QString shot = QString("paste-panel-%1.png").arg(GetParam().name);
     screen.copy(frame.adjusted(-20, -20, 20, 20)).save(test::screenshotPath(shot));
-    // The panel is drawn there: its body differs from the desktop beside it.
-    EXPECT_NE(screen.pixel(frame.center()), screen.pixel(frame.right() + 10, frame.center().y()));
     const auto front = rig.desktop.frontWindow();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processID, receiver_.processId()) << "the panel took the focus";
