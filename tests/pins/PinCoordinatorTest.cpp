@@ -502,8 +502,6 @@ TEST_F(PinFlow, TargetComesForwardBeforeThePickerGoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        activated.clear();
-        pickerOpenAtActivation.clear();
         PinCoordinator flow(environment());
         toPicker(flow);
         pickerOpenAtActivation.clear();
