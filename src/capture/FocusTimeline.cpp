@@ -42,6 +42,12 @@ void FocusTimeline::noteAfterClick(double clickTime, double readTime, std::optio
     reads_.push_back(ClickRead{clickTime, readTime, std::move(element), processID, terminal});
 }
 
+void FocusTimeline::notePressed(double clickTime, UIElementInfo element)
+{
+    std::lock_guard lock(mutex_);
+    pressed_.emplace_back(clickTime, std::move(element));
+}
+
 std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location,
                                                        double heardLate, bool frameless, bool listItems) const
 {
@@ -135,7 +141,7 @@ bool FocusTimeline::sameField(const std::optional<UIElementInfo>& a, const std::
 FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cause, double causeTime, double wait,
                                         double lag, double nextCauseTime) const
 {
-    Answer answer = answerAt(keyTime, cause, causeTime, wait);
+    Answer answer = answerAt(keyTime, cause, causeTime, wait, nextCauseTime);
     if (!answer.known || lag <= 0)
         return answer;
     std::lock_guard lock(mutex_);
@@ -163,8 +169,10 @@ FocusTimeline::Answer FocusTimeline::at(double keyTime, std::optional<Cause> cau
 }
 
 FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Cause> cause, double causeTime,
-                                              double wait) const
+                                              double wait, double nextCauseTime) const
 {
+    // How late a busy look-up thread may hear the change a press made to the field pressed.
+    constexpr double kPressedFieldHeardLate = 2.0;
     std::lock_guard lock(mutex_);
     // The latest change heard in (after, until].
     auto latestIn = [&](double after, double until) -> const Change* {
@@ -202,6 +210,22 @@ FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Caus
         return {};
     case Cause::click:
         break;
+    }
+    // The press moved the focus to the field it landed on as the button went
+    // down, before the keys after it came: the first change heard after the
+    // press (before the next input that may move the focus), naming that
+    // very field, tells where they went however late it was heard, unless
+    // the focus read after the press found another field before it.
+    const auto pressed = std::find_if(pressed_.begin(), pressed_.end(),
+                                      [causeTime](const auto& entry) { return entry.first == causeTime; });
+    const Change* first = firstIn(causeTime, std::min(causeTime + kPressedFieldHeardLate, nextCauseTime));
+    if (pressed != pressed_.end() && first && sameField(first->element, pressed->second)) {
+        const bool contradicted = std::any_of(reads_.begin(), reads_.end(), [&](const ClickRead& read) {
+            return read.clickTime == causeTime && read.readTime < first->time
+                   && !sameField(read.element, first->element);
+        });
+        if (!contradicted)
+            return known(first);
     }
     // No change after the click: the focus read right after it tells, unless
     // it was read after yet another change.

@@ -36,6 +36,9 @@ public:
     void noteChange(double time, std::optional<UIElementInfo> element,
                     std::optional<std::int64_t> processID = std::nullopt, bool terminal = false);
 
+    // The element the press at `clickTime` landed on, as its look-up found it.
+    void notePressed(double clickTime, UIElementInfo element);
+
     // What the focused terminal showed, read at or after `time`.
     void noteTerminalText(double time, std::string text);
     // The first terminal text read at or after `time`; none when none was.
@@ -103,11 +106,13 @@ private:
         bool terminal = false;
     };
     static bool maySeeSecrets(const Change& change);
-    Answer answerAt(double keyTime, std::optional<Cause> cause, double causeTime, double wait) const;
+    Answer answerAt(double keyTime, std::optional<Cause> cause, double causeTime, double wait,
+                    double nextCauseTime) const;
 
     mutable std::mutex mutex_;
     std::vector<Change> changes_;  // in the order heard, so in time order
     std::vector<ClickRead> reads_;
+    std::vector<std::pair<double, UIElementInfo>> pressed_; // by click time
     std::vector<std::pair<double, std::string>> terminalTexts_; // in time order
 };
 

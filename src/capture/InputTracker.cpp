@@ -46,14 +46,19 @@ std::string bullets(const std::string& typed)
 }
 
 // Whether two reads of a control stand for the same one: same role, same box.
-bool sameControl(const UIElementInfo& a, const UIElementInfo& b)
+bool sameBox(const UIElementInfo& a, const UIElementInfo& b)
 {
     constexpr double kSameBox = 0.002; // of the display: a pixel or two
-    if (!a.role || a.role != b.role || !a.frame || !b.frame)
+    if (!a.frame || !b.frame)
         return false;
     return std::abs(a.frame->x - b.frame->x) <= kSameBox && std::abs(a.frame->y - b.frame->y) <= kSameBox
            && std::abs(a.frame->width - b.frame->width) <= kSameBox
            && std::abs(a.frame->height - b.frame->height) <= kSameBox;
+}
+
+bool sameControl(const UIElementInfo& a, const UIElementInfo& b)
+{
+    return a.role && a.role == b.role && sameBox(a, b);
 }
 
 // A press whose own look-up found nothing, only a window, or a window that
@@ -667,6 +672,10 @@ void InputTracker::preferControlsFocusedByPress()
     // press a context menu: only left presses are looked at.
     const auto blank = [](const std::optional<std::string>& text) { return !text || text->empty(); };
     const auto isMenuItem = [](const UIElementInfo& e) { return e.role == "AXMenuItem" || e.role == "AXMenuBarItem"; };
+    const auto faceless = [&blank](const UIElementInfo& e) {
+        const std::string role = e.role.value_or("");
+        return role.empty() || role == "AXWindow" || ((role == "AXGroup" || role == "AXUnknown") && blank(e.label()));
+    };
     for (std::size_t index = 0; index < events_.size(); ++index) {
         TimelineEvent& press = events_[index];
         if (press.kind != TimelineEvent::Kind::down || press.button != MouseButton::left || press.elementSource == "rest"
@@ -687,11 +696,17 @@ void InputTracker::preferControlsFocusedByPress()
         // the click made (the first item of a menu it opened). Heard so, a
         // control counts only where its box holds the press or could no
         // longer be read.
+        // A look-up that found nothing with a face (a dialog the click took
+        // down, read as it went) waits longer: on a busy look-up thread the
+        // change is heard as late as the look-up ran.
         constexpr double kPressTakenLate = 0.3;
+        constexpr double kPressTakenLateFaceless = 1.0;
+        const bool foundFaceless = !press.element || faceless(*press.element);
         auto focused = focus_->focusedByPress(press.time, up->time);
         const bool heardAfterRelease = !focused;
         if (!focused)
-            focused = focus_->focusedByPress(press.time, up->time + kPressTakenLate);
+            focused = focus_->focusedByPress(press.time,
+                                             up->time + (foundFaceless ? kPressTakenLateFaceless : kPressTakenLate));
         if (!focused || !focused->role || blank(focused->label()))
             continue;
         const std::string role = *focused->role;
@@ -712,12 +727,14 @@ void InputTracker::preferControlsFocusedByPress()
             const UIElementInfo& found = *press.element;
             if (sameControl(found, *focused) || (found.role == focused->role && found.label() == focused->label()))
                 continue;
-            const std::string foundRole = found.role.value_or("");
-            const bool faceless = foundRole.empty() || foundRole == "AXWindow"
-                                  || ((foundRole == "AXGroup" || foundRole == "AXUnknown") && blank(found.label()));
+            // The same item read twice, once without the popover it lies in
+            // (a read whose climb to the window failed on a busy bus): a
+            // read knows less than there is, never more.
+            if (isMenuItem(found) && !item && found.label() == focused->label() && sameBox(found, *focused))
+                continue;
             const bool elsewhere = found.windowTitle.value_or("") != focused->windowTitle.value_or("")
                                    || found.popupKind.value_or("") != focused->popupKind.value_or("");
-            if (!item && !faceless && !elsewhere)
+            if (!item && !foundFaceless && !elsewhere)
                 continue;
         }
         press.element = std::move(focused);
@@ -838,6 +855,9 @@ void InputTracker::resolveKeys()
     const double heardUntil = timelineComplete_ ? std::numeric_limits<double>::infinity()
                                                 : std::max(focus_->lastNote(), focusToldUntil_.value_or(-1.0));
     std::vector<bool> intoTerminal(keyContexts_.size(), false);
+    for (const TimelineEvent& event : events_)
+        if (event.kind == TimelineEvent::Kind::down && event.element)
+            focus_->notePressed(event.time, *event.element);
     for (std::size_t k = 0; k < keyContexts_.size(); ++k) {
         const KeyContext& context = keyContexts_[k];
         if (context.index >= events_.size())

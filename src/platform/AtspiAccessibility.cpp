@@ -113,6 +113,7 @@ struct PopoverWindow {
     std::set<std::string> popovers;
     std::set<std::string> targets;
     double readAt = 0;
+    bool complete = false; // every child was read: what is not among the popovers is none
 };
 
 // Both on the accessibility thread only.
@@ -468,17 +469,21 @@ public:
             return; // no window above: nothing pops up here
         const PopoverWindow* window = nullptr;
         if (auto it = popoverWindows().find(above->window); it != popoverWindows().end()) {
-            if (now - it->second.readAt >= kPlacementLife)
+            if (now - it->second.readAt >= kPlacementLife || !it->second.complete)
                 popoversOf(it->second.window.get(), above->window, now);
             window = &popoverWindows().at(above->window);
         }
         if (!window)
             return;
-        // Each ancestor climbed is inside a popover when it, or one above it, is one.
+        // Each ancestor climbed is inside a popover when it, or one above it,
+        // is one. A window whose children could not all be read (a call that
+        // failed on a busy bus) may have hidden a popover: what it can't tell
+        // is left for the next read to find, not kept as "outside".
         bool inside = above->insidePopover;
         for (auto it = climbed.rbegin(); it != climbed.rend(); ++it) {
             inside = inside || window->popovers.contains(*it);
-            placements[*it] = Placement{inside, above->window, now};
+            if (inside || window->complete)
+                placements[*it] = Placement{inside, above->window, now};
         }
         const std::string self = objectKey(object_.get());
         if (role == ATSPI_ROLE_PANEL) {
@@ -513,35 +518,54 @@ public:
         window.popovers.clear();
         window.targets.clear();
         window.readAt = now;
+        window.complete = false;
         GError* countError = nullptr;
-        const gint count = std::min(atspi_accessible_get_child_count(windowObject, &countError), gint(kPopoverSearchLimit));
+        const gint all = atspi_accessible_get_child_count(windowObject, &countError);
         if (check(countError))
             return;
-        for (gint i = 0; i < count && !skip(); ++i) {
+        const gint count = std::min(all, gint(kPopoverSearchLimit));
+        bool complete = all <= count;
+        for (gint i = 0; i < count; ++i) {
+            if (skip()) {
+                complete = false;
+                break;
+            }
             GError* childError = nullptr;
             GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(windowObject, i, &childError));
-            if (check(childError) || !child)
+            if (check(childError) || !child) {
+                complete = false;
                 continue;
+            }
             GError* roleError = nullptr;
             const AtspiRole childRole = atspi_accessible_get_role(child.get(), &roleError);
-            if (check(roleError) || childRole != ATSPI_ROLE_PANEL)
+            if (check(roleError)) {
+                complete = false;
                 continue;
-            const auto targets = popupTargets(child.get());
+            }
+            if (childRole != ATSPI_ROLE_PANEL)
+                continue;
+            bool read = true;
+            const auto targets = popupTargets(child.get(), &read);
+            complete = complete && read;
             if (targets.empty())
                 continue;
             window.popovers.insert(objectKey(child.get()));
             window.targets.insert(targets.begin(), targets.end());
         }
+        window.complete = complete;
     }
 
-    // The keys of what `pane` pops up for.
-    std::vector<std::string> popupTargets(AtspiAccessible* pane) const
+    // The keys of what `pane` pops up for; `read` turns false when its relations could not be read.
+    std::vector<std::string> popupTargets(AtspiAccessible* pane, bool* read = nullptr) const
     {
         std::vector<std::string> out;
         GError* error = nullptr;
         GArray* relations = atspi_accessible_get_relation_set(pane, &error);
-        if (check(error) || !relations)
+        if (check(error) || !relations) {
+            if (read)
+                *read = false;
             return out;
+        }
         for (guint i = 0; i < relations->len; ++i) {
             AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
             if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_POPUP_FOR) {

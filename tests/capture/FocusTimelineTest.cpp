@@ -76,6 +76,53 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"changesAfterTheKeyDoNotCountWithoutACause", {{0, "Name"}, {1.2, "Email"}}, {}, 1.1, std::nullopt, 0, "Name"}),
     [](const ::testing::TestParamInfo<FocusCase>& info) { return info.param.name; });
 
+// A busy look-up thread may hear the change a press made well past the
+// wait: when it names the field the press was found on, the keys went there.
+struct PressedCase {
+    std::string name;
+    std::vector<std::pair<double, std::string>> changes;    // heard at, field title
+    std::vector<std::pair<double, std::string>> clickReads; // click time, field read after it
+    std::optional<std::string> expected;                    // none: the focus is not known
+};
+
+void PrintTo(const PressedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FocusTimelinePressed : public ::testing::TestWithParam<PressedCase> {};
+
+TEST_P(FocusTimelinePressed, ChangeToThePressedFieldTellsHoweverLateItIsHeard)
+{
+    const PressedCase& c = GetParam();
+    FocusTimeline timeline;
+    for (const auto& [time, title] : c.changes)
+        timeline.noteChange(time, field(title));
+    for (const auto& [time, title] : c.clickReads)
+        timeline.noteAfterClick(time, time + 0.05, field(title));
+    timeline.notePressed(1.0, field("Name")); // the press at 1.0 landed on the Name field
+    const auto answer = timeline.at(1.1, Cause::click, 1.0, 0.4);
+    if (!c.expected) {
+        EXPECT_FALSE(answer.known);
+        return;
+    }
+    ASSERT_TRUE(answer.known);
+    ASSERT_TRUE(answer.element);
+    EXPECT_EQ(answer.element->title, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusTimelinePressed,
+    ::testing::Values(PressedCase{"pressedFieldHeardLate", {{0, "Body"}, {1.6, "Name"}}, {}, "Name"},
+                      PressedCase{"anotherFieldHeardLate", {{0, "Body"}, {1.6, "Email"}}, {}, std::nullopt},
+                      PressedCase{"pressedFieldHeardSecondsLater", {{0, "Body"}, {3.5, "Name"}}, {}, std::nullopt},
+                      PressedCase{"pressedFieldAfterAnotherChange", {{0, "Body"}, {1.5, "Email"}, {1.6, "Name"}}, {},
+                                  std::nullopt},
+                      // The focus read right after the press found the old field still focused.
+                      PressedCase{"readAfterThePressSawTheOldField", {{0, "Body"}, {1.6, "Name"}}, {{1.0, "Body"}},
+                                  "Body"}),
+    [](const ::testing::TestParamInfo<PressedCase>& info) { return info.param.name; });
+
 // The look-up thread hears a change late: a change to another field heard
 // within the lag after the key, before any later input that may move the
 // focus, leaves the key's field unknown.

@@ -477,9 +477,10 @@ struct FocusedByPressCase {
     double readAt;        // when the press's look-up reads the point (down 1.5, up 1.6)
     double heardAt;       // when the focus change is heard
     const char* focusedOn; // "Close" (a dialog's button at the press), "Dessert" (a popover's item, slid away),
+                           // "Dessert button" (that item at the press, read as a plain button),
                            // "Steak" (a popover's item below the press), "Files" (the list holding the press),
                            // "Name" (a field elsewhere), "Medium" (a menu's item below the press)
-    const char* lookupFinds; // "group" (nameless, no window), "text", "Banana Sundae", "Close", "row"
+    const char* lookupFinds; // "group" (nameless, no window), "text", "Banana Sundae", "Dessert", "Close", "row"
     MouseButton button;
     const char* storedRole;
     const char* source;
@@ -511,6 +512,8 @@ TEST_P(FocusedByPress, LookupAfterTheReleaseGivesWayToTheControlThePressFocused)
         focused = popover->add(makeElement("AXMenuItem", ScreenRect{80, 200, 120, 20}, {{"AXTitle", "Steak"}}));
     else if (focusedOn == "Files")
         focused = factory->add(makeElement("AXList", ScreenRect{50, 50, 300, 300}, {{"AXTitle", "Files"}}));
+    else if (focusedOn == "Dessert button") // the same item, read without its popover
+        focused = factory->add(makeElement("AXButton", ScreenRect{80, 90, 120, 20}, {{"AXTitle", "Dessert"}}));
     else if (focusedOn == "Name")
         focused = factory->add(makeElement("AXTextField", ScreenRect{600, 400, 100, 20}, {{"AXTitle", "Name"}}));
     else
@@ -523,6 +526,8 @@ TEST_P(FocusedByPress, LookupAfterTheReleaseGivesWayToTheControlThePressFocused)
         found = factory->add(makeElement("AXTextArea", ScreenRect{0, 50, 500, 400}, {}));
     else if (finds == "Banana Sundae")
         found = popover->add(makeElement("AXMenuItem", ScreenRect{80, 90, 120, 20}, {{"AXTitle", "Banana Sundae"}}));
+    else if (finds == "Dessert")
+        found = popover->add(makeElement("AXMenuItem", ScreenRect{80, 90, 120, 20}, {{"AXTitle", "Dessert"}}));
     else if (finds == "Close")
         found = dialog->add(makeElement("AXButton", ScreenRect{80, 90, 60, 20}, {{"AXTitle", "Close"}}));
     else
@@ -545,6 +550,9 @@ const FocusedByPressCase kFocusedByPressCases[] = {
     {"DialogTakenDownByItsClose", 1.8, 1.502, "Close", "group", MouseButton::left, "AXButton", "focus"},
     {"PopoverSlidToItsSubmenu", 1.8, 1.503, "Dessert", "text", MouseButton::left, "AXMenuItem", "focus"},
     {"SubmenuItemSlidUnderThePointer", 1.8, 1.503, "Dessert", "Banana Sundae", MouseButton::left, "AXMenuItem", "focus"},
+    // The look-up found nothing with a face: a busy thread's late change still names the control.
+    {"DialogTakenDownHeardLate", 1.8, 2.3, "Close", "group", MouseButton::left, "AXButton", "focus"},
+    {"DialogTakenDownHeardSecondsLater", 1.8, 3.0, "Close", "group", MouseButton::left, "AXGroup", "lookup"},
     {"ReadWhileTheButtonWasHeld", 1.55, 1.502, "Close", "group", MouseButton::left, "AXGroup", "lookup"},
     // The click that opened a popover focuses its first item after the release.
     {"FocusMovedAfterTheRelease", 1.8, 1.65, "Steak", "text", MouseButton::left, "AXTextArea", "lookup"},
@@ -552,6 +560,8 @@ const FocusedByPressCase kFocusedByPressCases[] = {
     {"PressTakenWithItsRelease", 1.8, 1.65, "Dessert", "text", MouseButton::left, "AXMenuItem", "focus"},
     {"FocusMovedLongAfterTheRelease", 1.8, 2.0, "Dessert", "text", MouseButton::left, "AXTextArea", "lookup"},
     {"SameControlReadAfterTheRelease", 1.8, 1.502, "Close", "Close", MouseButton::left, "AXButton", "lookup"},
+    // The focus change read the pressed item without its popover: the look-up's item holds.
+    {"SameItemReadWithoutItsPopover", 1.8, 1.502, "Dessert button", "Dessert", MouseButton::left, "AXMenuItem", "lookup"},
     // A list takes the focus when one of its rows is pressed: the row is more exact.
     {"RowOfTheFocusedList", 1.8, 1.502, "Files", "row", MouseButton::left, "AXRow", "lookup"},
     {"FieldAwayFromThePress", 1.8, 1.502, "Name", "group", MouseButton::left, "AXGroup", "lookup"},
