@@ -135,15 +135,6 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
 {
     if (QStandardPaths::findExecutable(kApp).isEmpty())
         GTEST_SKIP() << "gtk-3-examples is not installed";
-    // Not yet: after fast typing, about one run in three under load reads
-    // the Dessert item of the page's popover menu as a plain button (role
-    // AXButton, taken from the focus change the press made), so the guide
-    // says "Click" where it should say "Choose" and the submenu's path is
-    // lost. A cached "not in a popover" placement of one of the item's
-    // containers is the lead. The person's pace shows it too, rarely (once
-    // in five runs on a fully loaded machine).
-    if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "after fast typing a popover's item is not always read as a menu item yet";
     const std::string filter = std::string("Speeds/Gtk3Menus.MenusButtonsAndADialogBecomeTheSteps/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;
