@@ -5,6 +5,7 @@
 #include "model/UnicodeText.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -78,6 +79,32 @@ std::optional<Candidate> nearestWord(const RecognizedLine& line, const QRectF& c
 
 } // namespace
 
+// Whether text read off the screen reads as words: two letters or digits
+// side by side somewhere, and letters and digits at least as many as the
+// other visible characters. A window's title-bar buttons and icons come out
+// of the recogniser as "=o" or "= o)®", which name nothing.
+bool readsAsWords(const std::string& text)
+{
+    int wordCharacters = 0;
+    int others = 0;
+    int run = 0;
+    int longestRun = 0;
+    for (const char32_t c : gentext::toU32(text)) {
+        if (gentext::isWhiteSpace(c)) {
+            run = 0;
+            continue;
+        }
+        if (gentext::isLetter(c) || u_isdigit(static_cast<UChar32>(c))) {
+            ++wordCharacters;
+            longestRun = std::max(longestRun, ++run);
+        } else {
+            ++others;
+            run = 0;
+        }
+    }
+    return longestRun >= 2 && wordCharacters >= others;
+}
+
 std::optional<std::string> cleanRecognizedLabel(const std::string& raw)
 {
     std::string text = gentext::trimmedWhere(
@@ -86,7 +113,7 @@ std::optional<std::string> cleanRecognizedLabel(const std::string& raw)
         if (text.ends_with(suffix))
             text = gentext::trimmedBlanks(text.substr(0, text.size() - suffix.size()));
     }
-    if (text::graphemeCount(text) < 2)
+    if (text::graphemeCount(text) < 2 || !readsAsWords(text))
         return std::nullopt;
     return text::prefixGraphemes(text, kLongestLabel);
 }

@@ -72,7 +72,9 @@ std::optional<RecognizedLabel> nearestLabel(const std::vector<RecognizedLine>& l
 
 // A recognised label: trimmed of white space and punctuation, without a
 // trailing close mark (" x", " X", " ×"), cut to 48 characters; none when
-// fewer than 2 characters are left.
+// fewer than 2 characters are left, or when it reads as no words (no two
+// letters or digits side by side, or more other marks than letters and
+// digits: a title bar's buttons read as "=o").
 std::optional<std::string> cleanRecognizedLabel(const std::string& text);
 
 // The first line, leftmost first, that cleans to at least 2 characters, cut

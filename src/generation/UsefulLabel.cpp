@@ -18,7 +18,12 @@ constexpr std::array<std::string_view, 8> kAdWords{"ad",       "ads",           
 constexpr std::array<std::string_view, 6> kContainerRoles{"AXGroup",      "AXWebArea",    "AXScrollArea",
                                                           "AXSplitGroup", "AXLayoutArea", "AXWindow"};
 
-constexpr std::array<std::string_view, 3> kNamedControlRoles{"AXButton", "AXMenuItem", "AXMenuBarItem"};
+// Controls named by their own text even where the window repeats it: a
+// dialog's button, and a sidebar's row or tab whose window shows the page it
+// selects under its name.
+constexpr std::array<std::string_view, 13> kNamedControlRoles{
+    "AXButton", "AXMenuButton",  "AXPopUpButton", "AXCheckBox", "AXRadioButton", "AXSwitch", "AXLink",
+    "AXTab",    "AXMenuItem",    "AXMenuBarItem", "AXListItem", "AXCell",        "AXRow"};
 
 constexpr std::array<std::string_view, 11> kActionableRoles{
     "AXButton", "AXMenuButton", "AXPopUpButton", "AXCheckBox",    "AXRadioButton", "AXSwitch",
@@ -91,8 +96,9 @@ std::optional<std::string> usefulLabel(const UIElementInfo* element)
     if (labelListContains(kAdWords, key))
         return std::nullopt;
     // A label that repeats the window's title names the window, except on a
-    // button or menu item: a dialog titled "Save" has a "Save" button, and it
-    // is named from itself, never from text read off the screen.
+    // control: a dialog titled "Save" has a "Save" button, and a window
+    // titled after the page its sidebar shows has a row of that name; they
+    // are named from themselves, never from text read off the screen.
     if (element->windowTitle && *element->windowTitle == *label
         && !(element->role && labelListContains(kNamedControlRoles, *element->role)))
         return std::nullopt;

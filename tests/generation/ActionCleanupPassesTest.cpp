@@ -302,6 +302,8 @@ TEST_F(PickerChoicesTest, AChoiceFromThePopupOpenedBefore)
     EXPECT_EQ(notes, (std::vector<std::string>{"menu choice: “Large” from the “Size” menu"}));
 
     UIElementInfo unnamed = opener;
+    unnamed.role = "AXStaticText"; // a text that opens a menu, not a control of its own
+    unnamed.opensPopup = true;
     unnamed.title = "Size";
     unnamed.windowTitle = "Size"; // the label is the window title: not worth showing
     const auto [out2, notes2] = run({click(1, unnamed), click(3, item())});

@@ -83,6 +83,19 @@ TEST(CleanRecognizedLabelTest, TrimsCloseMarksAndCuts)
         EXPECT_EQ(cleanRecognizedLabel(text), label) << text;
 }
 
+// A window's title-bar buttons and icons read as stray marks and single
+// letters; a name needs words (or numbers) to be one.
+TEST(CleanRecognizedLabelTest, MarksThatReadAsNoWordsNameNothing)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"=o", std::nullopt},       {"= o)®", std::nullopt}, {"o ® x", std::nullopt}, {"#%&", std::nullopt},
+        {"OK", "OK"},               {"Wi-Fi", "Wi-Fi"},      {"100%", "100"},         {"Save as…", "Save as"},
+        {"2 GB", "2 GB"},           {"Élan", "Élan"},        {"C++ = ok", "C++ = ok"}, {"a+b=c", std::nullopt},
+    };
+    for (const auto& [text, label] : cases)
+        EXPECT_EQ(cleanRecognizedLabel(text), label) << text;
+}
+
 TEST(LabelSearchRegionTest, SizeAndEdges)
 {
     EXPECT_EQ(labelSearchRegion(400, 300, {100, 150}), QRect(0, 80, 300, 140));

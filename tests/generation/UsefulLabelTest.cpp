@@ -28,6 +28,12 @@ TEST(UsefulLabelTest, RefusesLabelsNotWorthShowing)
         // the screen for it.
         {"AXButton", "Save", "Save", "Save"},
         {"AXMenuItem", "Open", "Open", "Open"},
+        // A sidebar's row or tab whose window is titled after the page it shows.
+        {"AXCell", "Combo Boxes", "Combo Boxes", "Combo Boxes"},
+        {"AXRow", "Wi-Fi", "Wi-Fi", "Wi-Fi"},
+        {"AXListItem", "Displays", "Displays", "Displays"},
+        {"AXTab", "Inbox", "Inbox", "Inbox"},
+        {"AXWindow", "Inbox", "Inbox", {}},
         {"AXButton", "Inbox", "Mail", "Inbox"},
         {"AXGroup", "Toolbar", {}, {}},
         {"AXWebArea", "Page", {}, {}},
