@@ -777,11 +777,26 @@ void InputTracker::resolveMenuClicks()
         // the tree): the option highlighted is the choice.
         const bool nothingFound = !event.element && event.button == MouseButton::left;
         // So may an open list's item (Qt keeps its open lists out of the tree's windows).
-        if (auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound,
-                                           onlyAWindow || nothingFound)) {
-            event.element = std::move(item);
-            event.elementSource = "focus";
+        auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound,
+                                       onlyAWindow || nothingFound);
+        if (!item)
+            continue;
+        // A press that was not on a pop-up, where the pointer rested on a
+        // control that opens a list: the list opened under the pointer with
+        // its current item highlighted (a GTK 3 combo box). The press opened
+        // the list; it chose nothing from it.
+        if (!onPopup) {
+            if (auto rest = pressRests_.find(index); rest != pressRests_.end()) {
+                auto atRest = resolved_->rest(rest->second);
+                if (atRest && atRest->element && atRest->element->opensPopup.value_or(false)) {
+                    event.element = std::move(*atRest->element);
+                    event.elementSource = "rest";
+                    continue;
+                }
+            }
         }
+        event.element = std::move(item);
+        event.elementSource = "focus";
     }
 }
 

@@ -410,6 +410,63 @@ TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
     }
 }
 
+// A GTK 3 combo box opens its list on the press, right over itself, with
+// its current item under the pointer and highlighted: the press opened the
+// list and chose nothing. A press on an open list (a pop-up there as the
+// button went down) chooses the item highlighted under it.
+TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderThePointer)
+{
+    struct Case {
+        const char* name;
+        bool onPopup; // the press landed on a pop-up window
+        const char* stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"list opened over the combo box", false, "Items", "rest"},
+        {"press on the open list", true, "Warning", "focus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element("AXPopUpButton", {90, 90, 120, 24}, 42, "org.example.app", {{"AXTitle", "Items"}});
+        auto menu = makeElement("AXMenu", ScreenRect{90, 60, 120, 200}, {});
+        menu->pid = 42;
+        auto warning = menu->add(makeElement("AXMenuItem", ScreenRect{90, 90, 120, 24}, {{"AXTitle", "Warning"}}));
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        deps.popupAt = [&c](double, double) { return c.onPopup; };
+        int windowCalls = 0;
+        deps.windowIDAt = [&, menu](double, double) -> std::uint32_t {
+            if (++windowCalls > 1) { // the list is open when the press's look-up reads the point
+                accessibility->hits.clear();
+                accessibility->hits.emplace_back(ScreenRect{90, 60, 120, 200}, menu);
+            }
+            return 5;
+        };
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kTrackerStart + 1.4;
+        tracker.checkHover();
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        accessibility->moveFocus(warning, kTrackerStart + 1.52);
+        tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
+        std::optional<TimelineEvent> down;
+        for (const auto& e : tracker.stop())
+            if (e.kind == TrackerKind::down)
+                down = e;
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, c.source);
+    }
+}
+
 // A look-up that reads the point only once the button is up (behind a busy
 // look-up thread) may find what the click made there: GTK slides a popover
 // to the submenu its item opens. The control the pointer rested on is the
