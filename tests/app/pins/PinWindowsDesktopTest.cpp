@@ -308,8 +308,8 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     ASSERT_FALSE(target.isEmpty());
     const QString own = showOwnWindow();
     ASSERT_FALSE(own.isEmpty());
-    ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
-    settle(300);
+    // Pinning asks the window manager which window is active: wait until it says so.
+    ASSERT_TRUE(bringForward(target));
 
     // The pins of this test's guides (the pins file is shared with the other tests on this display).
     auto storedPins = [&] {
@@ -385,7 +385,7 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     EXPECT_TRUE(anotherClientCanGrab());
 
     // A third time a guide is picked: once saved, the target has the focus again.
-    ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
+    ASSERT_TRUE(bringForward(target));
     ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
     panel = openPicker();
     ASSERT_TRUE(panel);
