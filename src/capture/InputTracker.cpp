@@ -290,6 +290,9 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         rest.reset();
     if (rest)
         pressRests_[index] = *rest;
+    // The window pressed, asked now: an instant click (a touchpad's tap)
+    // may take it down (a dialog's OK, a menu's item) before the look-up.
+    const std::uint32_t pressedWindow = press && deps_.pressedWindowAt ? deps_.pressedWindowAt(x, y) : 0;
     append(std::move(event));
     // The look-up, and the window-list description used when element look-ups
     // are not possible, run on the queue: neither may hold up this thread.
@@ -300,7 +303,8 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                             start = options_.startUptime, windows = deps_.windowList,
                             bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
                             delay = lookupDelay_, queued = std::chrono::steady_clock::now(),
-                            service = deps_.accessibility, terminal = terminal_, rest, windowIDAt = deps_.windowIDAt] {
+                            service = deps_.accessibility, terminal = terminal_, rest, windowIDAt = deps_.windowIDAt,
+                            pressedWindow] {
         // How far behind the look-up thread runs: focus changes are heard as late.
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
         if (waited > delay->load())
@@ -308,10 +312,19 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         std::optional<UIElementInfo> fallback;
         if (!focused && !inspector->isTrusted() && windows)
             fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
-        const std::uint32_t window = rest && windowIDAt ? windowIDAt(x, y) : 0;
+        const std::uint32_t window = (rest || pressedWindow) && windowIDAt ? windowIDAt(x, y) : 0;
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
         // The answer holds what the point showed at some moment up to now.
         resolved->storeReadTime(index, clock->now() - start);
+        // Another window lies under the point than the one pressed: the
+        // click took its window down (or opened one over the spot) before
+        // the point was read, and what was found there is not what the press
+        // touched. No name is better than a wrong one: the read at rest, the
+        // focus change the press made or the item it highlighted tell.
+        if (pressedWindow && window && window != pressedWindow && resolved->source(index) != "focus") {
+            resolved->forget(index);
+            resolved->storeSource(index, "none");
+        }
         if (rest)
             takeRestElement(*resolved, index, *rest, window);
         // A focus change heard since the press already tells where typing
@@ -1020,6 +1033,7 @@ std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& o
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
     deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
+    deps.pressedWindowAt = deps.windowIDAt;
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
     if (qGuiApp)

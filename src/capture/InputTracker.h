@@ -51,6 +51,10 @@ public:
         // look-up queue: tells whether a window came or went between a rest
         // and the click that followed.
         std::function<std::uint32_t(double x, double y)> windowIDAt;
+        // The same, asked as each button goes down: the window pressed. A
+        // look-up that meets another window there (the dialog the click took
+        // down) describes what the press never touched.
+        std::function<std::uint32_t(double x, double y)> pressedWindowAt;
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process

@@ -410,6 +410,63 @@ TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
     }
 }
 
+// An instant click (a touchpad's tap) on a dialog's OK takes the dialog down
+// before the look-up reads the point, which then finds the field beneath in
+// the window under it. The window under the point was asked at the press:
+// what another window shows there is not what was pressed. The focus change
+// the press made names the button; without one, nothing is named.
+TEST_F(InputTrackerTest, InstantClickThatTakesItsWindowDownIsNotNamedFromTheWindowBeneath)
+{
+    struct Case {
+        const char* name;
+        bool windowGone;     // another window lies under the point at the look-up
+        bool focusHeard;     // the press moved the focus to the button
+        const char* stored;  // none: no element
+        const char* source;
+    };
+    const Case cases[] = {
+        {"dialog gone, its button focused", true, true, "OK", "focus"},
+        {"dialog gone, nothing heard", true, false, nullptr, "none"},
+        {"dialog still there", false, false, "Name", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto beneath = makeElement("AXTextField", ScreenRect{80, 90, 200, 24}, {{"AXTitle", "Name"}});
+        beneath->pid = 42;
+        accessibility->hits.emplace_back(ScreenRect{80, 90, 200, 24}, beneath);
+        auto dialog = makeElement("AXWindow", ScreenRect{60, 60, 300, 200}, {{"AXTitle", "Information"}});
+        auto ok = dialog->add(makeElement("AXButton", ScreenRect{90, 90, 40, 20}, {{"AXTitle", "OK"}}));
+        InputTracker::Dependencies deps;
+        deps.accessibility = accessibility;
+        deps.windowList = windows;
+        deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 9; }; // the dialog
+        deps.windowIDAt = [&c](double, double) -> std::uint32_t { return c.windowGone ? 5 : 9; };
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        if (c.focusHeard)
+            accessibility->moveFocus(ok, kTrackerStart + 1.502);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        std::optional<TimelineEvent> down;
+        for (const auto& e : tracker.stop())
+            if (e.kind == TrackerKind::down)
+                down = e;
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->elementSource, c.source);
+        if (c.stored) {
+            ASSERT_TRUE(down->element);
+            EXPECT_EQ(down->element->title, c.stored);
+        } else {
+            EXPECT_FALSE(down->element);
+        }
+    }
+}
+
 // A GTK 3 combo box opens its list on the press, right over itself, with
 // its current item under the pointer and highlighted: the press opened the
 // list and chose nothing. A press on an open list (a pop-up there as the

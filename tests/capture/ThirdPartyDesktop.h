@@ -187,6 +187,7 @@ inline std::unique_ptr<InputTracker> makeTracker(std::shared_ptr<AccessibilitySe
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
     deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
+    deps.pressedWindowAt = deps.windowIDAt;
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     return std::make_unique<InputTracker>(
         InputTrackingOptions{hostUptimeSeconds(), DisplayBounds{0, 0, double(size.width), double(size.height)}, std::nullopt},

@@ -306,10 +306,13 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
 {
     const QString target = startWindow(QUORVA_INPUT_TEST_WINDOW, {}, "Input test window");
     ASSERT_FALSE(target.isEmpty());
+    // Active once through the window manager, so that pinning knows it as
+    // the last application in front after this application's window shows.
+    ASSERT_TRUE(bringForward(target));
     const QString own = showOwnWindow();
     ASSERT_FALSE(own.isEmpty());
-    // Pinning asks the window manager which window is active: wait until it says so.
-    ASSERT_TRUE(bringForward(target));
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
+    settle(300);
 
     // The pins of this test's guides (the pins file is shared with the other tests on this display).
     auto storedPins = [&] {
@@ -385,7 +388,7 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     EXPECT_TRUE(anotherClientCanGrab());
 
     // A third time a guide is picked: once saved, the target has the focus again.
-    ASSERT_TRUE(bringForward(target));
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
     ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
     panel = openPicker();
     ASSERT_TRUE(panel);
