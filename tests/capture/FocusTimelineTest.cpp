@@ -18,6 +18,18 @@ UIElementInfo field(const std::string& title)
     return info;
 }
 
+// The answer names the field titled `expected`; none: the focus is not known.
+void expectField(const FocusTimeline::Answer& answer, const std::optional<std::string>& expected)
+{
+    if (!expected) {
+        EXPECT_FALSE(answer.known);
+        return;
+    }
+    ASSERT_TRUE(answer.known);
+    ASSERT_TRUE(answer.element);
+    EXPECT_EQ(answer.element->title, expected);
+}
+
 struct FocusCase {
     std::string name;
     std::vector<std::pair<double, std::string>> changes; // heard at, field title
@@ -44,13 +56,7 @@ TEST_P(FocusTimelineCases, KeyGetsTheFocusAtItsTime)
     for (const auto& [time, title] : c.clickReads)
         timeline.noteAfterClick(time, time + 0.05, title.empty() ? std::nullopt : std::optional(field(title)));
     const auto answer = timeline.at(c.keyTime, c.cause, c.causeTime, 0.4);
-    if (!c.expected) {
-        EXPECT_FALSE(answer.known);
-        return;
-    }
-    ASSERT_TRUE(answer.known);
-    ASSERT_TRUE(answer.element);
-    EXPECT_EQ(answer.element->title, c.expected);
+    expectField(answer, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,13 +108,7 @@ TEST_P(FocusTimelinePressed, ChangeToThePressedFieldTellsHoweverLateItIsHeard)
         timeline.noteAfterClick(time, time + 0.05, field(title));
     timeline.notePressed(1.0, field("Name")); // the press at 1.0 landed on the Name field
     const auto answer = timeline.at(1.1, Cause::click, 1.0, 0.4);
-    if (!c.expected) {
-        EXPECT_FALSE(answer.known);
-        return;
-    }
-    ASSERT_TRUE(answer.known);
-    ASSERT_TRUE(answer.element);
-    EXPECT_EQ(answer.element->title, c.expected);
+    expectField(answer, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,13 +150,7 @@ TEST_P(FocusTimelineLag, ChangeHeardSoonAfterTheKeyLeavesItInDoubt)
     for (const auto& [time, title] : c.changes)
         timeline.noteChange(time, field(title));
     const auto answer = timeline.at(c.keyTime, c.cause, c.causeTime, 0.4, 1.0, c.nextCauseTime);
-    if (!c.expected) {
-        EXPECT_FALSE(answer.known);
-        return;
-    }
-    ASSERT_TRUE(answer.known);
-    ASSERT_TRUE(answer.element);
-    EXPECT_EQ(answer.element->title, c.expected);
+    expectField(answer, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -40,18 +40,26 @@ protected:
         clock.value = kTrackerStart;
     }
 
-    std::unique_ptr<InputTracker> makeTracker(std::optional<std::string> onlyBundleID = std::nullopt,
-                                              std::optional<std::string> own = std::string("app.quorva"))
+    // The fakes, the test clock and this application's identity.
+    InputTracker::Dependencies baseDependencies()
     {
         InputTracker::Dependencies deps;
         deps.accessibility = accessibility;
         deps.windowList = windows;
         deps.clock = &clock;
+        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
+        deps.ownProcessID = 7;
+        return deps;
+    }
+
+    std::unique_ptr<InputTracker> makeTracker(std::optional<std::string> onlyBundleID = std::nullopt,
+                                              std::optional<std::string> own = std::string("app.quorva"))
+    {
+        InputTracker::Dependencies deps = baseDependencies();
         deps.recordingShortcut = [this] { return shortcut; };
         deps.pointingCursor = [this] { return pointing; };
         deps.popupAt = [this](double x, double y) { return popup.contains(x, y); };
         deps.ownBundleID = [own] { return own; };
-        deps.ownProcessID = 7;
         return std::make_unique<InputTracker>(InputTrackingOptions{kTrackerStart, kTrackerDisplay, onlyBundleID}, std::move(deps));
     }
 
@@ -303,12 +311,7 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
             later = makeElement(std::string(c.clickFinds) == "Medium" ? "AXMenuItem" : "AXButton", ScreenRect{90, 90, 40, 20},
                                 {{"AXTitle", c.clickFinds}});
         int windowCalls = 0;
-        InputTracker::Dependencies deps;
-        deps.accessibility = accessibility;
-        deps.windowList = windows;
-        deps.clock = &clock;
-        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
-        deps.ownProcessID = 7;
+        InputTracker::Dependencies deps = baseDependencies();
         // Asked on the look-up queue: first by the rest's look-up, then by the
         // click's, just before it reads the point: the screen changes then.
         deps.windowIDAt = [&, later](double, double) -> std::uint32_t {
@@ -379,12 +382,7 @@ TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
         element(c.role, {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Fusion"}});
         auto later = makeElement(c.role, c.clickBox, {{"AXTitle", "Windows"}});
         later->pid = 42;
-        InputTracker::Dependencies deps;
-        deps.accessibility = accessibility;
-        deps.windowList = windows;
-        deps.clock = &clock;
-        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
-        deps.ownProcessID = 7;
+        InputTracker::Dependencies deps = baseDependencies();
         int windowCalls = 0;
         deps.windowIDAt = [&, later, box = c.clickBox](double, double) -> std::uint32_t {
             if (++windowCalls > 1) {
@@ -437,12 +435,7 @@ TEST_F(InputTrackerTest, InstantClickThatTakesItsWindowDownIsNotNamedFromTheWind
         accessibility->hits.emplace_back(ScreenRect{80, 90, 200, 24}, beneath);
         auto dialog = makeElement("AXWindow", ScreenRect{60, 60, 300, 200}, {{"AXTitle", "Information"}});
         auto ok = dialog->add(makeElement("AXButton", ScreenRect{90, 90, 40, 20}, {{"AXTitle", "OK"}}));
-        InputTracker::Dependencies deps;
-        deps.accessibility = accessibility;
-        deps.windowList = windows;
-        deps.clock = &clock;
-        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
-        deps.ownProcessID = 7;
+        InputTracker::Dependencies deps = baseDependencies();
         deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 9; }; // the dialog
         deps.windowIDAt = [&c](double, double) -> std::uint32_t { return c.windowGone ? 5 : 9; };
         InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
@@ -490,12 +483,7 @@ TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderT
         auto menu = makeElement("AXMenu", ScreenRect{90, 60, 120, 200}, {});
         menu->pid = 42;
         auto warning = menu->add(makeElement("AXMenuItem", ScreenRect{90, 90, 120, 24}, {{"AXTitle", "Warning"}}));
-        InputTracker::Dependencies deps;
-        deps.accessibility = accessibility;
-        deps.windowList = windows;
-        deps.clock = &clock;
-        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
-        deps.ownProcessID = 7;
+        InputTracker::Dependencies deps = baseDependencies();
         deps.popupAt = [&c](double, double) { return c.onPopup; };
         int windowCalls = 0;
         deps.windowIDAt = [&, menu](double, double) -> std::uint32_t {
@@ -549,12 +537,7 @@ TEST_F(InputTrackerTest, LookupAfterTheReleaseGivesWayToTheRestRead)
         element("AXMenuItem", {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Dessert"}});
         auto later = makeElement("AXMenuItem", c.clickBox, {{"AXTitle", "Banana Sundae"}});
         later->pid = 42;
-        InputTracker::Dependencies deps;
-        deps.accessibility = accessibility;
-        deps.windowList = windows;
-        deps.clock = &clock;
-        deps.ownBundleID = [] { return std::optional<std::string>("app.quorva"); };
-        deps.ownProcessID = 7;
+        InputTracker::Dependencies deps = baseDependencies();
         int windowCalls = 0;
         deps.windowIDAt = [&, later, box = c.clickBox](double, double) -> std::uint32_t {
             if (++windowCalls > 1) {
