@@ -77,8 +77,6 @@ std::optional<Candidate> nearestWord(const RecognizedLine& line, const QRectF& c
     return best;
 }
 
-} // namespace
-
 // Whether text read off the screen reads as words: two letters or digits
 // side by side somewhere, and letters and digits at least as many as the
 // other visible characters. A window's title-bar buttons and icons come out
@@ -104,6 +102,8 @@ bool readsAsWords(const std::string& text)
     }
     return longestRun >= 2 && wordCharacters >= others;
 }
+
+} // namespace
 
 std::optional<std::string> cleanRecognizedLabel(const std::string& raw)
 {

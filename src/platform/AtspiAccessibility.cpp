@@ -523,8 +523,9 @@ public:
         const gint all = atspi_accessible_get_child_count(windowObject, &countError);
         if (check(countError))
             return;
+        // Children past the limit are never looked at: reading again would not find them either.
         const gint count = std::min(all, gint(kPopoverSearchLimit));
-        bool complete = all <= count;
+        bool complete = true;
         for (gint i = 0; i < count; ++i) {
             if (skip()) {
                 complete = false;
