@@ -441,6 +441,8 @@ public:
             placements.clear();
         // Climb to the window, or to an ancestor placed a moment ago.
         std::vector<std::string> climbed; // keys of the ancestors, nearest first
+        std::set<std::string> panesPoppingUp; // those of them that pop up for a control: popovers
+        bool panesRead = true;                // every pane climbed told what it pops up for
         std::optional<Placement> above;   // what is known from the first placed ancestor up
         GRef<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
         for (int level = 0; level < kPopoverClimb && !skip(); ++level) {
@@ -462,6 +464,15 @@ public:
                 above = Placement{false, key, now};
                 break;
             }
+            // A popover is known by its own relation too: the window may
+            // list only the popovers it had when it was read (a moment
+            // before this one opened).
+            if (parentRole == ATSPI_ROLE_PANEL) {
+                bool read = true;
+                if (!popupTargets(parent.get(), &read).empty())
+                    panesPoppingUp.insert(key);
+                panesRead = panesRead && read;
+            }
             climbed.push_back(key);
             current = std::move(parent);
         }
@@ -476,13 +487,14 @@ public:
         if (!window)
             return;
         // Each ancestor climbed is inside a popover when it, or one above it,
-        // is one. A window whose children could not all be read (a call that
-        // failed on a busy bus) may have hidden a popover: what it can't tell
-        // is left for the next read to find, not kept as "outside".
+        // is one. A window whose children could not all be read, or a pane
+        // whose relations could not be (a call that failed on a busy bus),
+        // may have hidden a popover: what they can't tell is left for the
+        // next read to find, not kept as "outside".
         bool inside = above->insidePopover;
         for (auto it = climbed.rbegin(); it != climbed.rend(); ++it) {
-            inside = inside || window->popovers.contains(*it);
-            if (inside || window->complete)
+            inside = inside || window->popovers.contains(*it) || panesPoppingUp.contains(*it);
+            if (inside || (window->complete && panesRead))
                 placements[*it] = Placement{inside, above->window, now};
         }
         const std::string self = objectKey(object_.get());
