@@ -48,6 +48,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #ifndef QUORVA_VERSION
 #define QUORVA_VERSION "?"
@@ -120,6 +122,22 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
         if (QScreen* screen = QGuiApplication::primaryScreen())
             status["screenshot"] = screen->grabWindow(0).save(QString::fromUtf8(shot), "PNG");
     quorva::writeFileAtomically(file, status.dump(2));
+}
+
+// Where the windows stand now: unchanged over a second, the window
+// manager has placed and decorated them.
+std::string windowPlaces(quorva::AppShell& shell)
+{
+    std::string places;
+    for (const char* id : {"library", "setup", "pins"}) {
+        if (QWidget* w = shell.window(id)) {
+            const QRect frame = w->frameGeometry();
+            places += std::string(id) + (w->isVisible() ? " shown " : " hidden ") + std::to_string(frame.x()) + ","
+                      + std::to_string(frame.y()) + "," + std::to_string(frame.width()) + ","
+                      + std::to_string(frame.height()) + ";";
+        }
+    }
+    return places;
 }
 
 } // namespace
@@ -235,10 +253,30 @@ int main(int argc, char* argv[])
         const std::string path = file;
         const char* delay = std::getenv("QUORVA_STATUS_DELAY_MS");
         const int delayMs = delay ? std::max(0, std::atoi(delay)) : 2000;
+        // Written once the windows have stood still for a second after the
+        // delay (a busy window manager places and decorates them late), or
+        // after half a minute whatever they do.
         QTimer::singleShot(delayMs, &app, [path, &shell, &app] {
-            writeStatus(path, shell, app);
-            if (environmentFlag("QUORVA_QUIT_AFTER_STATUS"))
-                QApplication::quit();
+            constexpr int kPollMs = 250;
+            constexpr int kStillPolls = 4;
+            constexpr int kMostPolls = 120;
+            auto* poll = new QTimer(&app);
+            auto last = std::make_shared<std::string>(windowPlaces(shell));
+            auto still = std::make_shared<int>(0);
+            auto polls = std::make_shared<int>(0);
+            QObject::connect(poll, &QTimer::timeout, &app, [=, &shell, &app] {
+                const std::string places = windowPlaces(shell);
+                *still = places == *last ? *still + 1 : 0;
+                *last = places;
+                if (*still < kStillPolls && ++*polls < kMostPolls)
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                writeStatus(path, shell, app);
+                if (environmentFlag("QUORVA_QUIT_AFTER_STATUS"))
+                    QApplication::quit();
+            });
+            poll->start(kPollMs);
         });
     }
     quitEventLoopOnTerminationSignals();
