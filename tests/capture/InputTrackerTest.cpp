@@ -52,6 +52,16 @@ protected:
         return deps;
     }
 
+    // Stops the tracker and gives the last press it stored.
+    static std::optional<TimelineEvent> lastPressOnStop(InputTracker& tracker)
+    {
+        std::optional<TimelineEvent> down;
+        for (const auto& e : tracker.stop())
+            if (e.kind == TrackerKind::down)
+                down = e;
+        return down;
+    }
+
     std::unique_ptr<InputTracker> makeTracker(std::optional<std::string> onlyBundleID = std::nullopt,
                                               std::optional<std::string> own = std::string("app.quorva"))
     {
@@ -398,10 +408,7 @@ TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
         tracker.checkHover();
         tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
         tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
-        std::optional<TimelineEvent> down;
-        for (const auto& e : tracker.stop())
-            if (e.kind == TrackerKind::down)
-                down = e;
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, c.source);
@@ -445,10 +452,7 @@ TEST_F(InputTrackerTest, InstantClickThatTakesItsWindowDownIsNotNamedFromTheWind
         if (c.focusHeard)
             accessibility->moveFocus(ok, kTrackerStart + 1.502);
         tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
-        std::optional<TimelineEvent> down;
-        for (const auto& e : tracker.stop())
-            if (e.kind == TrackerKind::down)
-                down = e;
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
         ASSERT_TRUE(down);
         EXPECT_EQ(down->elementSource, c.source);
         if (c.stored) {
@@ -502,10 +506,7 @@ TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderT
         tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
         accessibility->moveFocus(warning, kTrackerStart + 1.52);
         tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
-        std::optional<TimelineEvent> down;
-        for (const auto& e : tracker.stop())
-            if (e.kind == TrackerKind::down)
-                down = e;
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, c.source);
@@ -554,10 +555,7 @@ TEST_F(InputTrackerTest, LookupAfterTheReleaseGivesWayToTheRestRead)
         clock.value = kTrackerStart + c.readAt;
         tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
         tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
-        std::optional<TimelineEvent> down;
-        for (const auto& e : tracker.stop())
-            if (e.kind == TrackerKind::down)
-                down = e;
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, c.source);
