@@ -264,7 +264,7 @@ void InputTracker::lookUpRest()
     });
 }
 
-void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused)
+void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused, std::uint32_t pressedWindow)
 {
     const std::size_t index = events_.size();
     const bool press = event.kind == TimelineEvent::Kind::down;
@@ -290,9 +290,8 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         rest.reset();
     if (rest)
         pressRests_[index] = *rest;
-    // The window pressed, asked now: an instant click (a touchpad's tap)
-    // may take it down (a dialog's OK, a menu's item) before the look-up.
-    const std::uint32_t pressedWindow = press && deps_.pressedWindowAt ? deps_.pressedWindowAt(x, y) : 0;
+    if (!press)
+        pressedWindow = 0;
     append(std::move(event));
     // The look-up, and the window-list description used when element look-ups
     // are not possible, run on the queue: neither may hold up this thread.
@@ -378,11 +377,21 @@ void InputTracker::handle(const RawInputEvent& event)
         lastCauseTime_ = now;
         causeTimes_.push_back(now);
         readTerminalAfter(now);
-        // Asked now, while a menu held under the button still shows: the
-        // look-up may run only after it closed.
-        if (down.button == MouseButton::left && deps_.popupAt && deps_.popupAt(event.x, event.y))
+        // The window pressed, read with the press by a source that can, else
+        // asked now: an instant click (a touchpad's tap) may take it down (a
+        // dialog's OK, a menu's item) before the look-up runs.
+        PressedWindow pressed;
+        if (event.pressedWindow) {
+            pressed = *event.pressedWindow;
+        } else {
+            if (deps_.pressedWindowAt)
+                pressed.window = deps_.pressedWindowAt(event.x, event.y);
+            if (down.button == MouseButton::left && deps_.popupAt)
+                pressed.popup = deps_.popupAt(event.x, event.y);
+        }
+        if (down.button == MouseButton::left && pressed.popup)
             pressesOnPopups_.push_back(events_.size());
-        appendWithLookup(std::move(down), event.x, event.y, false);
+        appendWithLookup(std::move(down), event.x, event.y, false, pressed.window);
         break;
     }
     case RawInputEvent::Type::mouseUp: {
@@ -1022,19 +1031,28 @@ std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineE
     return out;
 }
 
+InputTracker::Dependencies x11TrackerDependencies(const std::shared_ptr<X11Windows>& windows, const std::string& display)
+{
+    InputTracker::Dependencies deps;
+    auto input = std::make_unique<X11InputSource>(display);
+    input->readWindowsPressed([windows](double x, double y) {
+        const X11Windows::TopAt top = windows->topAt(x, y);
+        return PressedWindow{top.window, top.popup};
+    });
+    deps.input = std::move(input);
+    deps.windowList = windows;
+    deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
+    deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
+    deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
+    return deps;
+}
+
 std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& options)
 {
     auto windows = std::make_shared<X11Windows>();
-    InputTracker::Dependencies deps;
-    deps.input = std::make_unique<X11InputSource>();
+    InputTracker::Dependencies deps = x11TrackerDependencies(windows);
     deps.accessibility = std::make_shared<AtspiAccessibility>(windows);
-    deps.windowList = windows;
     deps.recordingShortcut = [] { return KeyClassifier::savedRecordingShortcut(UserDefaults::standard()); };
-    deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
-    deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
-    deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
-    deps.pressedWindowAt = deps.windowIDAt;
-    deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     // The desktop's double-click interval, as the toolkit reads it from the desktop's settings.
     if (qGuiApp)
         deps.doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;

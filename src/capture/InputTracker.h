@@ -27,6 +27,8 @@
 
 namespace quorva {
 
+class X11Windows;
+
 // Records the clicks, drags, scrolls, pointer rests, circling gestures and
 // key presses of one recording as timeline events, each click, key, rest and
 // scroll burst with the element involved. Lives on the main thread: events
@@ -45,15 +47,17 @@ public:
         // Whether the current cursor is the pointing hand; none when unknown.
         std::function<std::optional<bool>()> pointingCursor;
         // Whether the front-most window at a global point is a pop-up (a menu
-        // window no window manager looks after), asked at each left press.
+        // window no window manager looks after), asked at each left press
+        // the input source did not read it with.
         std::function<bool(double x, double y)> popupAt;
         // The X window under a global point (0 when none), asked on the
         // look-up queue: tells whether a window came or went between a rest
         // and the click that followed.
         std::function<std::uint32_t(double x, double y)> windowIDAt;
-        // The same, asked as each button goes down: the window pressed. A
-        // look-up that meets another window there (the dialog the click took
-        // down) describes what the press never touched.
+        // The same, asked as each button goes down when the input source did
+        // not read it with the press: the window pressed. A look-up that
+        // meets another window there (the dialog the click took down)
+        // describes what the press never touched.
         std::function<std::uint32_t(double x, double y)> pressedWindowAt;
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
@@ -98,7 +102,8 @@ public:
 private:
     NormalizedPoint normalized(double x, double y) const;
     void append(TimelineEvent event);
-    void appendWithLookup(TimelineEvent event, double x, double y, bool focused);
+    // `pressedWindow`: for a press, the window under it as it went down (0 when unknown).
+    void appendWithLookup(TimelineEvent event, double x, double y, bool focused, std::uint32_t pressedWindow = 0);
     void lookUpRest();
     void preferReadsAtRest();
     void preferControlsFocusedByPress();
@@ -199,6 +204,11 @@ std::vector<std::size_t> keptOwnAndForeignEvents(const std::vector<TimelineEvent
                                                      const std::optional<std::string>& ownBundleID,
                                                      const std::optional<std::string>& onlyBundleID);
 
+// What a tracker needs of an X session but its accessibility service: its
+// input, read with the window under each press, and the answers of its
+// windows. `display` empty means $DISPLAY.
+InputTracker::Dependencies x11TrackerDependencies(const std::shared_ptr<X11Windows>& windows,
+                                                  const std::string& display = {});
 // The tracker of one recording on this X session, with AT-SPI look-ups.
 std::unique_ptr<InputTracking> makeX11InputTracker(const InputTrackingOptions& options);
 InputTrackerFactory x11InputTrackerFactory();

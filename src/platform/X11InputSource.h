@@ -3,6 +3,7 @@
 #include "platform/InputEvents.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,11 @@ public:
     explicit X11InputSource(std::string displayName = {});
     ~X11InputSource() override;
 
+    // Reads the window under each button press on the reading thread, as
+    // the press is read (set before start).
+    using WindowReader = std::function<PressedWindow(double x, double y)>;
+    void readWindowsPressed(WindowReader reader) { windowReader_ = std::move(reader); }
+
     bool start(Sink sink) override;
     void stop() override;
     bool capturesKeyboard() const override { return capturesKeyboard_; }
@@ -27,6 +33,7 @@ public:
 
 private:
     std::string displayName_;
+    WindowReader windowReader_;
     std::unique_ptr<State> state_;
     std::thread thread_;
     bool capturesKeyboard_ = false;

@@ -367,14 +367,19 @@ std::optional<X11Windows::Hit> X11Windows::activeWindow()
 
 std::uint32_t X11Windows::windowIDAt(double x, double y)
 {
+    return topAt(x, y).window;
+}
+
+X11Windows::TopAt X11Windows::topAt(double x, double y)
+{
     std::lock_guard lock(mutex_);
     if (!connection_)
-        return 0;
+        return {};
     for (const Top& top : topLevels()) {
         if (top.bounds.contains(x, y) && takesInputAt(top, x, y))
-            return top.window;
+            return {top.window, top.overrideRedirect};
     }
-    return 0;
+    return {};
 }
 
 std::uint32_t X11Windows::clientOf(std::uint32_t top)
@@ -394,14 +399,7 @@ std::uint32_t X11Windows::clientOf(std::uint32_t top)
 
 bool X11Windows::popupAt(double x, double y)
 {
-    std::lock_guard lock(mutex_);
-    if (!connection_)
-        return false;
-    for (const Top& top : topLevels()) {
-        if (top.bounds.contains(x, y) && takesInputAt(top, x, y))
-            return top.overrideRedirect;
-    }
-    return false;
+    return topAt(x, y).popup;
 }
 
 bool X11Windows::takesInputAt(const Top& top, double x, double y)

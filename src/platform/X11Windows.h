@@ -49,6 +49,12 @@ public:
     // Whether the front-most window taking input at a global point is a
     // pop-up no window manager looks after (a menu, a tooltip).
     bool popupAt(double x, double y);
+    // Both at once, in one read of the window stack.
+    struct TopAt {
+        std::uint32_t window = 0;
+        bool popup = false;
+    };
+    TopAt topAt(double x, double y);
     // Where the pointer is, in the server's pixels (x, y); none when unknown.
     std::optional<std::pair<int, int>> pointer();
     // The active window (the one with the input focus): its process, its

@@ -420,19 +420,25 @@ TEST_F(InputTrackerTest, PressOnAListOpenerKeepsTheNameItHadAtRest)
 // the window under it. The window under the point was asked at the press:
 // what another window shows there is not what was pressed. The focus change
 // the press made names the button; without one, nothing is named.
+// An input source that reads the window with the press tells it even when
+// the dialog went before the tracker handled the press (press and release
+// read together).
 TEST_F(InputTrackerTest, InstantClickThatTakesItsWindowDownIsNotNamedFromTheWindowBeneath)
 {
     struct Case {
         const char* name;
         bool windowGone;     // another window lies under the point at the look-up
         bool focusHeard;     // the press moved the focus to the button
+        bool readWithPress;  // the source read the window with the press; the tracker asks too late
         const char* stored;  // none: no element
         const char* source;
     };
     const Case cases[] = {
-        {"dialog gone, its button focused", true, true, "OK", "focus"},
-        {"dialog gone, nothing heard", true, false, nullptr, "none"},
-        {"dialog still there", false, false, "Name", "lookup"},
+        {"dialog gone, its button focused", true, true, false, "OK", "focus"},
+        {"dialog gone, nothing heard", true, false, false, nullptr, "none"},
+        {"dialog still there", false, false, false, "Name", "lookup"},
+        {"dialog gone before the tracker asked, read with the press", true, false, true, nullptr, "none"},
+        {"same, its button focused", true, true, true, "OK", "focus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,12 +449,16 @@ TEST_F(InputTrackerTest, InstantClickThatTakesItsWindowDownIsNotNamedFromTheWind
         auto dialog = makeElement("AXWindow", ScreenRect{60, 60, 300, 200}, {{"AXTitle", "Information"}});
         auto ok = dialog->add(makeElement("AXButton", ScreenRect{90, 90, 40, 20}, {{"AXTitle", "OK"}}));
         InputTracker::Dependencies deps = baseDependencies();
-        deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 9; }; // the dialog
+        // Asked by the tracker: the dialog, unless it went before then.
+        deps.pressedWindowAt = [&c](double, double) -> std::uint32_t { return c.readWithPress ? 5 : 9; };
         deps.windowIDAt = [&c](double, double) -> std::uint32_t { return c.windowGone ? 5 : 9; };
         InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
         clock.value = kTrackerStart + 1.55;
         tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
-        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        if (c.readWithPress)
+            press.pressedWindow = PressedWindow{9, false};
+        tracker.handle(press);
         if (c.focusHeard)
             accessibility->moveFocus(ok, kTrackerStart + 1.502);
         tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
@@ -472,13 +482,16 @@ TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderT
 {
     struct Case {
         const char* name;
-        bool onPopup; // the press landed on a pop-up window
+        bool onPopup;   // the press landed on a pop-up window, as the tracker asks
+        bool popupRead; // the source read a pop-up with the press
         const char* stored;
         const char* source;
     };
     const Case cases[] = {
-        {"list opened over the combo box", false, "Items", "rest"},
-        {"press on the open list", true, "Warning", "focus"},
+        {"list opened over the combo box", false, false, "Items", "rest"},
+        {"press on the open list", true, false, "Warning", "focus"},
+        // The list closed before the tracker could ask (press and release read together).
+        {"press on the open list, read with the press", false, true, "Warning", "focus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,7 +516,10 @@ TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderT
         clock.value = kTrackerStart + 1.4;
         tracker.checkHover();
         clock.value = kTrackerStart + 1.55;
-        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        if (c.popupRead)
+            press.pressedWindow = PressedWindow{5, true};
+        tracker.handle(press);
         accessibility->moveFocus(warning, kTrackerStart + 1.52);
         tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
         const std::optional<TimelineEvent> down = lastPressOnStop(tracker);

@@ -180,15 +180,8 @@ inline std::unique_ptr<InputTracker> makeTracker(std::shared_ptr<AccessibilitySe
                                           std::shared_ptr<X11Windows> windows)
 {
     const ScreenSize size = screenSize();
-    InputTracker::Dependencies deps;
-    deps.input = std::make_unique<X11InputSource>(Desktop::shared().display());
+    InputTracker::Dependencies deps = x11TrackerDependencies(windows, Desktop::shared().display());
     deps.accessibility = std::move(accessibility);
-    deps.windowList = windows;
-    deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
-    deps.popupAt = [windows](double x, double y) { return windows->popupAt(x, y); };
-    deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
-    deps.pressedWindowAt = deps.windowIDAt;
-    deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
     return std::make_unique<InputTracker>(
         InputTrackingOptions{hostUptimeSeconds(), DisplayBounds{0, 0, double(size.width), double(size.height)}, std::nullopt},
         std::move(deps));
