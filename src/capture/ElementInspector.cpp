@@ -168,7 +168,7 @@ std::optional<UIElementInfo> ElementInspector::elementAt(double x, double y)
         if (auto again = service_->elementAt(x, y))
             hit = again;
     }
-    const auto chosen = meaningfulElement(hit);
+    const auto chosen = meaningfulElement(hit, x, y);
     return describe(*chosen);
 }
 
@@ -183,8 +183,11 @@ std::optional<UIElementInfo> ElementInspector::focusedElement()
     return describe(*focused);
 }
 
-AccessibleElementRef ElementInspector::meaningfulElement(const AccessibleElementRef& hit)
+AccessibleElementRef ElementInspector::meaningfulElement(const AccessibleElementRef& hit, double x, double y)
 {
+    // Points a box may miss the pointer by and still be under it (edges
+    // rounded apart by the toolkit).
+    constexpr double kBoxSlack = 4;
     AccessibleElementRef candidate = hasLabel(*hit) ? hit : nullptr;
     const auto hitFrame = hit->frame();
     const double hitWidth = hitFrame && hitFrame->width > 0 && hitFrame->height > 0 ? hitFrame->width : 0;
@@ -198,12 +201,18 @@ AccessibleElementRef ElementInspector::meaningfulElement(const AccessibleElement
             break;
         if (isIn(parent->text("AXRole"), kClimbEndingContainers))
             break;
-        if (hitWidth > 0) {
-            const auto parentFrame = parent->frame();
-            if (parentFrame && parentFrame->width > 0 && parentFrame->height > 0 && parentFrame->width > widthLimit
-                && candidate)
-                return candidate;
-        }
+        const auto parentFrame = parent->frame();
+        const bool parentBoxed = parentFrame && parentFrame->width > 0 && parentFrame->height > 0;
+        // A parent lying elsewhere is not under the pointer: a popover's
+        // content climbs to the button that opened it (GTK makes that
+        // button the popover's parent), a click inside the popover is not
+        // a click on its opener.
+        if (parentBoxed
+            && (x < parentFrame->x - kBoxSlack || y < parentFrame->y - kBoxSlack
+                || x > parentFrame->x + parentFrame->width + kBoxSlack || y > parentFrame->y + parentFrame->height + kBoxSlack))
+            break;
+        if (hitWidth > 0 && parentBoxed && parentFrame->width > widthLimit && candidate)
+            return candidate;
         if (!candidate && hasLabel(*parent))
             candidate = parent;
         current = parent;

@@ -45,7 +45,8 @@ public:
     void enableManualAccessibility(const AccessibleElement& element);
 
     // The labelled or interactive element a click on `hit` means.
-    AccessibleElementRef meaningfulElement(const AccessibleElementRef& hit);
+    // What names the point (x, y) the hit test found `hit` at.
+    AccessibleElementRef meaningfulElement(const AccessibleElementRef& hit, double x, double y);
 
     std::optional<NormalizedRect> normalizedFrame(const AccessibleElement& element) const;
 

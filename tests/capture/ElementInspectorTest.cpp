@@ -123,6 +123,31 @@ TEST_F(ElementInspectorTest, PopupsAndTheirOpeners)
     EXPECT_EQ(clickOn(expander)->opensPopup, true);
 }
 
+// GTK makes a popover's opener its parent. A point inside the popover whose
+// hit test stopped at the popover's unnamed content (its item not yet or no
+// longer there) is not a click on the opener, which lies elsewhere.
+TEST_F(ElementInspectorTest, ClimbStopsAtAParentLyingElsewhere)
+{
+    auto opener = window->add(makeElement("AXMenuButton", ScreenRect{600, 10, 30, 20}, {{"AXTitle", "Menu"}}));
+    auto popover = opener->add(makeElement("AXPopover", ScreenRect{450, 40, 200, 200}));
+    auto content = popover->add(makeElement("AXGroup", ScreenRect{460, 50, 180, 150}));
+    content->add(makeElement("AXStaticText", ScreenRect{470, 60, 100, 20}, {{"AXValue", "About"}}));
+    hitAt(content);
+    const auto info = clickOn(content);
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->role, "AXMenuButton");
+    EXPECT_NE(info->title, "Menu") << "named after the opener, which lies elsewhere";
+    // Text inside a button still names the button it lies in.
+    auto button = content->add(makeElement("AXButton", ScreenRect{470, 100, 100, 24}, {{"AXTitle", "Preferences"}}));
+    auto label = button->add(makeElement("AXStaticText", ScreenRect{472, 102, 60, 18}, {{"AXValue", "Preferences"}}));
+    service->hits.clear();
+    hitAt(label);
+    const auto labelInfo = clickOn(label);
+    ASSERT_TRUE(labelInfo);
+    EXPECT_EQ(labelInfo->role, "AXButton");
+    EXPECT_EQ(labelInfo->title, "Preferences");
+}
+
 TEST_F(ElementInspectorTest, SignInFieldsAreScannedOncePerWindowWithinHalfASecond)
 {
     auto form = window->add(makeElement("AXGroup", ScreenRect{0, 0, 1000, 500}));
