@@ -2,6 +2,7 @@
 
 #include "model/PrivateField.h"
 #include "model/UnicodeText.h"
+#include "platform/AccessibleSnapshot.h"
 
 #include <QUrl>
 
@@ -168,7 +169,9 @@ std::optional<UIElementInfo> ElementInspector::elementAt(double x, double y)
         if (auto again = service_->elementAt(x, y))
             hit = again;
     }
-    const auto chosen = meaningfulElement(hit, x, y);
+    // Each attribute is asked of the application once: the climb and the
+    // description read the same elements over again.
+    const auto chosen = meaningfulElement(AccessibleSnapshot::of(hit), x, y);
     return describe(*chosen);
 }
 
@@ -180,7 +183,7 @@ std::optional<UIElementInfo> ElementInspector::focusedElement()
     if (!focused)
         return std::nullopt;
     enableManualAccessibility(*focused);
-    return describe(*focused);
+    return describe(*AccessibleSnapshot::of(focused));
 }
 
 AccessibleElementRef ElementInspector::meaningfulElement(const AccessibleElementRef& hit, double x, double y)

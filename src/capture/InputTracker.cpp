@@ -3,6 +3,7 @@
 #include "model/PrivateField.h"
 #include "model/UnicodeText.h"
 #include "model/UserDefaults.h"
+#include "platform/AccessibleSnapshot.h"
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/SandboxedApps.h"
@@ -121,9 +122,12 @@ FocusRead readElement(ElementInspector& inspector, const AccessibleElementRef& e
     if (!element)
         return read;
     inspector.enableManualAccessibility(*element);
-    read.processID = element->processID();
-    read.info = inspector.describe(*element);
-    if (element->text("AXTerminalText"))
+    // Read once for the description; a terminal is kept as itself, to read
+    // what it shows later.
+    const auto once = AccessibleSnapshot::of(element);
+    read.processID = once->processID();
+    read.info = inspector.describe(*once);
+    if (once->text("AXTerminalText"))
         read.terminal = element;
     return read;
 }

@@ -42,6 +42,13 @@ public:
     virtual std::optional<ScreenRect> frame() const = 0;
     virtual std::optional<std::int64_t> processID() const = 0;
     virtual bool isSameElement(const AccessibleElement& other) const = 0;
+    // A copy of this element that answers a read from an earlier one where
+    // several attributes come in one call (its states, its attribute table),
+    // for a look-up that wants the element as it was when first read; none
+    // when this element shares no reads.
+    virtual AccessibleElementRef heldCopy() const { return nullptr; }
+    // The element a wrapper reads through (itself when it wraps none).
+    virtual const AccessibleElement& underlying() const { return *this; }
 };
 
 // The application that owns a process, as recordings name it.

@@ -275,7 +275,7 @@ public:
             return hasState(ATSPI_STATE_EXPANDED);
         }
         if (attribute == "AXSelected") {
-            GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+            const GRef<AtspiStateSet> states = stateSet();
             if (!states)
                 return std::nullopt;
             if (atspi_state_set_contains(states.get(), ATSPI_STATE_SELECTED))
@@ -364,7 +364,7 @@ public:
 
     bool isSameElement(const AccessibleElement& other) const override
     {
-        const auto* o = dynamic_cast<const AtspiElement*>(&other);
+        const auto* o = dynamic_cast<const AtspiElement*>(&other.underlying());
         if (!o)
             return false;
         if (o->object_.get() == object_.get())
@@ -374,7 +374,7 @@ public:
 
     bool hasState(AtspiStateType state) const
     {
-        GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+        const GRef<AtspiStateSet> states = stateSet();
         return states && atspi_state_set_contains(states.get(), state);
     }
 
@@ -393,7 +393,7 @@ public:
         if (!axRole_) {
             const AtspiRole role = atspiRole();
             AtspiRoleContext context;
-            GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+            const GRef<AtspiStateSet> states = stateSet();
             if (states) {
                 context.multiLine = atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE);
                 context.editable = atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE);
@@ -672,6 +672,14 @@ public:
         return gtk;
     }
 
+    AccessibleElementRef heldCopy() const override
+    {
+        auto copy = std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())), origin_);
+        copy->setSelf(copy);
+        copy->holdsReads_ = true;
+        return copy;
+    }
+
     AccessibleElementRef wrap(AtspiAccessible* owned) const
     {
         auto element = std::make_shared<AtspiElement>(service_, owned, origin_);
@@ -713,15 +721,58 @@ private:
 
     std::optional<std::string> objectAttribute(const char* key) const
     {
+        const auto table = attributeTable();
+        if (!table)
+            return std::nullopt;
+        const auto it = table->find(key);
+        if (it == table->end() || it->second.empty())
+            return std::nullopt;
+        return it->second;
+    }
+
+    // The toolkit's attribute table (a page's id, classes, placeholder, ...),
+    // in one call; none when it can't be read.
+    std::shared_ptr<const std::map<std::string, std::string, std::less<>>> attributeTable() const
+    {
+        if (attributesHeld_)
+            return heldAttributes_;
         GError* error = nullptr;
         GHashTable* table = atspi_accessible_get_attributes(object_.get(), &error);
-        if (check(error) || !table)
-            return std::nullopt;
-        std::optional<std::string> out;
-        if (auto* value = static_cast<const gchar*>(g_hash_table_lookup(table, key)); value && *value)
-            out = std::string(value);
-        g_hash_table_unref(table);
+        std::shared_ptr<std::map<std::string, std::string, std::less<>>> out;
+        if (!check(error) && table) {
+            out = std::make_shared<std::map<std::string, std::string, std::less<>>>();
+            GHashTableIter iter;
+            gpointer key = nullptr;
+            gpointer value = nullptr;
+            g_hash_table_iter_init(&iter, table);
+            while (g_hash_table_iter_next(&iter, &key, &value)) {
+                if (key && value)
+                    out->emplace(static_cast<const gchar*>(key), static_cast<const gchar*>(value));
+            }
+        }
+        if (table)
+            g_hash_table_unref(table);
+        if (holdsReads_) {
+            heldAttributes_ = out;
+            attributesHeld_ = true;
+        }
         return out;
+    }
+
+    // The element's states, in one call; null when they can't be read.
+    GRef<AtspiStateSet> stateSet() const
+    {
+        const auto ref = [](const GRef<AtspiStateSet>& states) {
+            return GRef<AtspiStateSet>(states ? static_cast<AtspiStateSet*>(g_object_ref(states.get())) : nullptr);
+        };
+        if (statesHeld_)
+            return ref(heldStates_);
+        GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
+        if (holdsReads_) {
+            heldStates_ = ref(states);
+            statesHeld_ = true;
+        }
+        return states;
     }
 
     // What a terminal shows (its last screens), read only of a terminal:
@@ -848,6 +899,12 @@ private:
     WindowOrigin origin_;
     mutable std::optional<AtspiRole> atspiRole_;
     mutable std::optional<AxRoleName> axRole_;
+    // A copy made for one look-up keeps its states and attribute table once read.
+    bool holdsReads_ = false;
+    mutable bool statesHeld_ = false;
+    mutable GRef<AtspiStateSet> heldStates_;
+    mutable bool attributesHeld_ = false;
+    mutable std::shared_ptr<const std::map<std::string, std::string, std::less<>>> heldAttributes_;
 };
 
 namespace {

@@ -90,7 +90,7 @@ public:
         return rect;
     }
     std::optional<std::int64_t> processID() const override { return pid; }
-    bool isSameElement(const AccessibleElement& other) const override { return &other == this; }
+    bool isSameElement(const AccessibleElement& other) const override { return &other.underlying() == this; }
 
     std::shared_ptr<FakeElement> add(std::shared_ptr<FakeElement> child)
     {
