@@ -2,9 +2,10 @@
 // event, on real applications from Debian (FeatherPad, Qt 5; qt6ct, Qt 6;
 // gtk3-widget-factory, GTK 3; gnome-calculator, GTK 4, its window away from the
 // screen's corner; a form on a local page in Chromium and in Firefox ESR),
-// over AT-SPI. A timed tool run, inside a private desktop:
+// over AT-SPI. A timed tool run, inside a private desktop (a virtual X display
+// with a window manager, and a session bus whose accessibility bus runs):
 //
-//   /work/wt/desktop-run build/bench/capture_elements [rounds]
+//   DISPLAY=:N dbus-run-session -- build/bench/capture_elements [rounds]
 //
 // Prints per application: look-ups (median and slowest, in ms, how many found
 // nothing and, for points taken from a named element, how many found another
@@ -122,11 +123,14 @@ std::optional<ScreenRect> boxOf(const std::string& app, const std::string& role,
     for (int visited = 0; !queue.empty(); ++visited) {
         AtspiAccessible* node = queue.front();
         queue.pop_front();
-        if (!found && visited < 4000) {
+        if (!found && visited < 40000) {
             gchar* r = atspi_accessible_get_role_name(node, nullptr);
             gchar* n = atspi_accessible_get_name(node, nullptr);
             AtspiStateSet* states = atspi_accessible_get_state_set(node);
-            const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+            // GTK 4 (4.8) marks its shown widgets visible but never showing.
+            const bool showing = states
+                                 && (atspi_state_set_contains(states, ATSPI_STATE_SHOWING)
+                                     || atspi_state_set_contains(states, ATSPI_STATE_VISIBLE));
             if (states)
                 g_object_unref(states);
             if (showing && r && n && role == r && name == n) {
