@@ -21,10 +21,10 @@ std::string text(gchar* owned)
     return out;
 }
 
-bool showing(AtspiAccessible* node)
+bool hasState(AtspiAccessible* node, AtspiStateType state)
 {
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool on = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool on = states && atspi_state_set_contains(states, state);
     if (states)
         g_object_unref(states);
     return on;
@@ -78,7 +78,8 @@ std::optional<ShownElement> search(const ElementQuery& query)
                 const std::string role = text(atspi_accessible_get_role_name(node, nullptr));
                 const std::string name = text(atspi_accessible_get_name(node, nullptr));
                 if (role == query.role && name.rfind(query.namePrefix, 0) == 0
-                    && (query.nameAlso.empty() || name.find(query.nameAlso) != std::string::npos) && showing(node)) {
+                    && (query.nameAlso.empty() || name.find(query.nameAlso) != std::string::npos)
+                    && hasState(node, ATSPI_STATE_SHOWING) && (!query.focused || hasState(node, ATSPI_STATE_FOCUSED))) {
                     const auto box = extents(node);
                     if (box && (!query.inside || query.inside->holds(*box)) && skip-- == 0)
                         found = ShownElement{*box, textOf(node)};

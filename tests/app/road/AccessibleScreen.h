@@ -30,6 +30,7 @@ struct ElementQuery {
     std::string nameAlso;   // a further piece the name contains (empty: any)
     std::optional<ScreenBox> inside = std::nullopt; // only elements lying wholly inside this box
     int nth = 0;            // which of the matching elements (0: the first)
+    bool focused = false;   // only the element that has the keyboard focus (its caret shows)
 };
 
 // What the screen shows of one element.

@@ -88,6 +88,12 @@ ElementQuery chromium(const char* role, const std::string& prefix)
     return {"Chromium", role, prefix, ""};
 }
 
+ElementQuery focusedOn(ElementQuery query)
+{
+    query.focused = true;
+    return query;
+}
+
 TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
 {
     const ChromiumCase& road = GetParam();
@@ -111,10 +117,14 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
     ASSERT_TRUE(personClickAt(*name));
     pause(300);
     type("Ada Lovelace");
+    // After each Tab the person types once the caret shows in the next field:
+    // a loaded machine may move the focus later than a person's pause.
     ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(waitForShowing(focusedOn(chromium("password text", "Password")))) << "Tab did not reach the password field";
     pause(300);
     type(kPassword);
     ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(waitForShowing(focusedOn(chromium("entry", "Email")))) << "Tab did not reach the e-mail field";
     pause(300);
     type("ada@example.org");
     pause(500);
