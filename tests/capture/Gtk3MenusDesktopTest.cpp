@@ -135,13 +135,6 @@ TEST_P(Gtk3Menus, MenusButtonsAndADialogBecomeTheSteps)
 {
     if (QStandardPaths::findExecutable(kApp).isEmpty())
         GTEST_SKIP() << "gtk-3-examples is not installed";
-    // Not yet with instant clicks: under load about one run in sixteen
-    // stores the header bar popover's "About" item as what lay beneath it
-    // (the look-up ran once the click had closed the popover, and the
-    // item's focus change was not heard in time). The popover's Dessert
-    // item, once read as a plain button, now holds.
-    if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "an instant click that closes a popover is not always named yet";
     const std::string filter = std::string("Speeds/Gtk3Menus.MenusButtonsAndADialogBecomeTheSteps/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;
