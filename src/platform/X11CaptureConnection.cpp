@@ -1,4 +1,5 @@
 #include "platform/X11CaptureConnection.h"
+#include "platform/X11Windows.h"
 
 #include <QStandardPaths>
 #include <QString>
@@ -117,7 +118,7 @@ std::string propertyText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t propert
 // file carries its name.
 std::optional<std::string> desktopFileFor(const std::string& className)
 {
-    if (className.empty())
+    if (className.empty() || className.find('/') != std::string::npos || className.front() == '.')
         return std::nullopt;
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
     for (const std::string& candidate : {className, QString::fromStdString(className).toLower().toStdString()})
@@ -142,7 +143,12 @@ std::optional<ShareableApplication> X11CaptureConnection::ownerOf(xcb_window_t c
     std::string className = split == std::string::npos ? wmClass : wmClass.substr(split + 1);
     if (!className.empty() && className.back() == '\0')
         className.pop_back();
-    app.bundleID = desktopFileFor(className).value_or(className);
+    // A GTK application names its desktop file on its windows.
+    const std::string applicationID = propertyText(connection_, client, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"));
+    if (auto entry = desktopEntryForApplicationID(applicationID))
+        app.bundleID = entry->id;
+    else
+        app.bundleID = desktopFileFor(className).value_or(className);
     if (app.processID == 0 && app.bundleID.empty())
         return std::nullopt;
     return app;

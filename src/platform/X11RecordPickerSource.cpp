@@ -96,7 +96,10 @@ std::optional<PickerApplication> X11RecordPickerSource::applicationOf(std::uint3
         const std::string instance = wmClass.instance_name ? wmClass.instance_name : "";
         const std::string className = wmClass.class_name ? wmClass.class_name : "";
         xcb_icccm_get_wm_class_reply_wipe(&wmClass);
-        const auto entry = desktopEntryForWindowClass(instance, className);
+        // The owner's desktop file where it was found by the application's id.
+        auto entry = desktopEntryForApplicationID(owner->bundleID);
+        if (!entry || !entry->name)
+            entry = desktopEntryForWindowClass(instance, className);
         app.name = entry && entry->name ? *entry->name : className;
     }
     return app;

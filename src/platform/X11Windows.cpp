@@ -59,6 +59,17 @@ std::vector<std::filesystem::path> applicationFolders()
     return folders;
 }
 
+// Whether a name another program gave (a window class, an application id)
+// can name a file in an applications folder without reaching elsewhere.
+bool plainFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > 255 || name.front() == '.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    });
+}
+
 // Reads Name= and StartupWMClass= of the [Desktop Entry] group.
 void readDesktopFile(const std::filesystem::path& file, std::optional<std::string>& name,
                      std::optional<std::string>& wmClass)
@@ -88,7 +99,7 @@ std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instan
     const std::vector<std::string> candidates{windowClass, lowered(windowClass), instance, lowered(instance)};
     std::error_code ec;
     for (const auto& candidate : candidates) {
-        if (candidate.empty())
+        if (!plainFileName(candidate))
             continue;
         for (const auto& folder : folders) {
             const auto file = folder / (candidate + ".desktop");
@@ -107,6 +118,22 @@ std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instan
             readDesktopFile(it->path(), name, wmClass);
             if (wmClass && (*wmClass == windowClass || *wmClass == instance))
                 return DesktopEntry{it->path().stem().string(), name};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> desktopEntryForApplicationID(const std::string& id)
+{
+    if (!plainFileName(id))
+        return std::nullopt;
+    std::error_code ec;
+    for (const auto& folder : applicationFolders()) {
+        const auto file = folder / (id + ".desktop");
+        if (std::filesystem::is_regular_file(file, ec)) {
+            std::optional<std::string> name, wmClass;
+            readDesktopFile(file, name, wmClass);
+            return DesktopEntry{id, name};
         }
     }
     return std::nullopt;
@@ -571,6 +598,13 @@ ApplicationInfo X11Windows::application(std::int64_t processID)
             for (std::uint32_t window : windows) {
                 if (processOf(window, 0) != processID)
                     continue;
+                if (auto id = textProperty(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"))) {
+                    if (auto entry = desktopEntryForApplicationID(*id)) {
+                        info.bundleID = entry->id;
+                        info.name = entry->name ? entry->name : std::optional<std::string>(entry->id);
+                        break;
+                    }
+                }
                 auto wmClass = textProperty(window, atom("WM_CLASS"), XCB_ATOM_STRING);
                 if (!wmClass)
                     continue;

@@ -107,5 +107,10 @@ struct DesktopEntry {
 std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instance, const std::string& windowClass);
 // The name the desktop entry "<id>.desktop" gives its application.
 std::optional<std::string> desktopEntryName(const std::string& id);
+// The desktop entry a GTK application gives its windows (_GTK_APPLICATION_ID,
+// its desktop-file id), when that file is installed: GTK names a window's
+// class after the program ("gnome-calculator"), not after its desktop file
+// (org.gnome.Calculator.desktop). None for an id that is no plain file name.
+std::optional<DesktopEntry> desktopEntryForApplicationID(const std::string& id);
 
 } // namespace quorva
