@@ -321,14 +321,6 @@ TEST_P(Toolkits, FirefoxFormEveryControl)
 {
     if (QStandardPaths::findExecutable("firefox-esr").isEmpty())
         GTEST_SKIP() << "firefox-esr is not installed";
-    // Not yet: with press and release together, about one run in ten
-    // stores the option chosen from Firefox's open list with no element.
-    // Traced: in those runs Firefox reports no highlight of the option at
-    // all (the pointer lands on it and clicks at once), the option has no
-    // box, and the only trace of the choice is the drop-down's new value,
-    // which the recorder does not read.
-    if (GetParam().delayMs < 100)
-        GTEST_SKIP() << "instant clicks in Firefox's open list are not named reliably yet";
     const std::string filter = std::string("Speeds/Toolkits.FirefoxFormEveryControl/") + GetParam().name;
     if (!insideSession(filter.c_str()))
         return;

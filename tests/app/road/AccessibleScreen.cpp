@@ -79,7 +79,8 @@ std::optional<ShownElement> search(const ElementQuery& query)
                 const std::string name = text(atspi_accessible_get_name(node, nullptr));
                 if (role == query.role && name.rfind(query.namePrefix, 0) == 0
                     && (query.nameAlso.empty() || name.find(query.nameAlso) != std::string::npos)
-                    && hasState(node, ATSPI_STATE_SHOWING) && (!query.focused || hasState(node, ATSPI_STATE_FOCUSED))) {
+                    && (hasState(node, ATSPI_STATE_SHOWING) || (query.visibleCounts && hasState(node, ATSPI_STATE_VISIBLE)))
+                    && (!query.focused || hasState(node, ATSPI_STATE_FOCUSED))) {
                     const auto box = extents(node);
                     if (box && (!query.inside || query.inside->holds(*box)) && skip-- == 0)
                         found = ShownElement{*box, textOf(node)};

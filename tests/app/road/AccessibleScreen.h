@@ -31,6 +31,7 @@ struct ElementQuery {
     std::optional<ScreenBox> inside = std::nullopt; // only elements lying wholly inside this box
     int nth = 0;            // which of the matching elements (0: the first)
     bool focused = false;   // only the element that has the keyboard focus (its caret shows)
+    bool visibleCounts = false; // visible counts as showing: GTK 4 (4.8) never marks its widgets showing
 };
 
 // What the screen shows of one element.

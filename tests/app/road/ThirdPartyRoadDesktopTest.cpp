@@ -8,8 +8,9 @@
 // and saved through the File menu and save dialog, saved again with Ctrl+S;
 // in GTK's widget factory, an entry's context menu, typing, the header bar's
 // menu and its About dialog, a page switcher and a popover menu with a
-// submenu. Everything is driven with xdotool; where things are is read from
-// the accessibility bus, as a person reads the screen.
+// submenu; in GNOME's calculator (GTK 4), a product on its keypad.
+// Everything is driven with xdotool; where things are is read from the
+// accessibility bus, as a person reads the screen.
 // Screenshots of the key moments go to QUORVA_ROAD_SCREENSHOTS (or the build folder).
 
 #include "RoadSession.h"
@@ -312,6 +313,129 @@ TEST_P(WidgetFactoryRoad, EntriesMenusAndADialogBecomeTheGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, WidgetFactoryRoad, ::testing::ValuesIn(kWidgetFactoryCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// GNOME's calculator (GTK 4): 7 × 8 = on its keypad, its window away from the
+// screen's corner. Its keys are named by a digit or a symbol, and GTK 4 gives
+// every box relative to its window.
+class CalculatorRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"gnome-calculator"}; }
+
+    static ElementQuery calculator(const char* role, const std::string& name)
+    {
+        ElementQuery query{"gnome-calculator", role, name, ""};
+        query.visibleCounts = true;
+        return query;
+    }
+
+    // The X geometry (root position and size) of a window.
+    static std::optional<ScreenBox> geometry(const QString& windowId)
+    {
+        QString shell;
+        if (!xdotool({"getwindowgeometry", "--shell", windowId}, &shell))
+            return std::nullopt;
+        ScreenBox box;
+        for (const QString& line : shell.split('\n')) {
+            if (line.startsWith("X="))
+                box.x = line.mid(2).toInt();
+            else if (line.startsWith("Y="))
+                box.y = line.mid(2).toInt();
+            else if (line.startsWith("WIDTH="))
+                box.width = line.mid(6).toInt();
+            else if (line.startsWith("HEIGHT="))
+                box.height = line.mid(7).toInt();
+        }
+        return box;
+    }
+};
+
+constexpr RoadCase kCalculatorCases[] = {
+    // A hand rests on each key and holds the button a tenth of a second.
+    {"PersonClicksPicksCalculatorStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
+    // Press and release together (a touchpad's tap, xdotool's click), without a rest.
+    {"InstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+};
+
+TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    // GTK 4 asks the session bus for the accessibility bus before the
+    // address a bus launcher left on the display; it is given the one the
+    // other programs here read.
+    QProcessEnvironment env = baseEnvironment();
+    QDir(home_.path()).mkpath("application/config");
+    env.insert("HOME", applicationHome());
+    env.insert("XDG_CONFIG_HOME", applicationHome() + "/config");
+    env.insert("GTK_A11Y", "atspi");
+    if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
+        env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
+    start("gnome-calculator", {}, env, "application.log");
+    ASSERT_TRUE(waitForShowing(calculator("push button", "7 7"))) << "the calculator showed no keypad";
+    QString windows;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Calculator$"}, &windows));
+    const QString window = windows.trimmed().split('\n').last();
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "347", "163"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    std::optional<ScreenBox> client;
+    ASSERT_TRUE(waitFor([&] { return (client = geometry(window)) && client->x > 100 && client->y > 100; }, 60000))
+        << "the calculator's window did not move away from the corner";
+    // Where the keys are on the screen: GTK 4 draws its window centred in the
+    // X window, inside the margin of its border.
+    const auto frame = findShowing(calculator("frame", "Calculator"));
+    ASSERT_TRUE(frame);
+    ASSERT_LE(frame->width, client->width);
+    const int left = client->x + (client->width - frame->width) / 2;
+    const int top = client->y + (client->height - frame->height) / 2;
+    struct Key {
+        const char* atspiName; // GTK 4.8 names a key by its label and its text
+        const char* shows;     // what the display shows once it is pressed
+    };
+    const Key keys[] = {{"7 7", "7"}, {"× ×", "7×"}, {"8 8", "7×8"}, {"= =", "56"}};
+    std::vector<ScreenBox> boxes;
+    for (const Key& key : keys) {
+        const auto box = findShowing(calculator("push button", key.atspiName));
+        ASSERT_TRUE(box) << "no key " << key.atspiName;
+        boxes.push_back({left + box->x, top + box->y, box->width, box->height});
+    }
+    pause(500);
+    startRecording(GetParam().pick, "Calculator");
+    if (HasFatalFailure())
+        return;
+
+    const bool person = GetParam().typingDelayMs >= 100;
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        ASSERT_TRUE(person ? clickAt(boxes[i], "1", 100, 700) : clickAt(boxes[i]));
+        // The next key once the calculator took this one, as a person watches the display.
+        std::string display;
+        ASSERT_TRUE(waitFor([&] {
+            const auto shown = findElement(calculator("text", "GtkSourceView"));
+            return shown && (display = shown->text) == keys[i].shows;
+        }, 60000)) << "the calculator shows \"" << display << "\" after " << keys[i].atspiName << ": the click missed its key";
+    }
+    pause(700);
+    screenshot("3-product-shown");
+
+    stopRecording("4-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("5-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // Each key a step named by its key, its repeated name shown once.
+    EXPECT_EQ(stepsOf(guide, "title"),
+              (std::vector<std::string>{"Click “7”", "Click “×”", "Click “8”", "Click “=”"}))
+        << "(the recording's files are in " << shots_ << ")";
+    EXPECT_EQ(stepsOf(guide, "kind"), (std::vector<std::string>{"click", "click", "click", "click"}));
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+    expectOnlyTheApplication(guide, "Calculator"); // the name its desktop file gives
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CalculatorRoad, ::testing::ValuesIn(kCalculatorCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 } // namespace
