@@ -141,15 +141,8 @@ std::optional<DesktopEntry> desktopEntryForApplicationID(const std::string& id)
 
 std::optional<std::string> desktopEntryName(const std::string& id)
 {
-    std::error_code ec;
-    for (const auto& folder : applicationFolders()) {
-        const auto file = folder / (id + ".desktop");
-        if (std::filesystem::is_regular_file(file, ec)) {
-            std::optional<std::string> name, wmClass;
-            readDesktopFile(file, name, wmClass);
-            return name;
-        }
-    }
+    if (auto entry = desktopEntryForApplicationID(id))
+        return entry->name;
     return std::nullopt;
 }
 
