@@ -139,6 +139,48 @@ FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service, 
     return readElement(inspector, patiently ? service.focusedElementPatiently() : service.focusedElement());
 }
 
+// The option a drop-down list marks as chosen, once the list closed with
+// the click on it and gave the focus back to its opener (a page's list in
+// Chromium: its open list is a window of its own, gone before a look-up
+// after an instant click reads the point). Read from the focused opener's
+// items, or those of the list it holds; none when the focus is elsewhere.
+// The option's box is the closed list's (squeezed into the opener), not
+// where it was clicked: it is left out.
+std::optional<UIElementInfo> choiceOfFocusedList(ElementInspector& inspector, AccessibilityService& service)
+{
+    if (!inspector.isTrusted())
+        return std::nullopt;
+    const AccessibleElementRef focused = service.focusedElement();
+    if (!focused)
+        return std::nullopt;
+    const auto opener = AccessibleSnapshot::of(focused);
+    if (opener->text("AXRole") != "AXPopUpButton")
+        return std::nullopt;
+    constexpr std::size_t kOptions = 200;
+    std::vector<AccessibleElementRef> level = opener->children(kOptions);
+    for (int depth = 0; depth < 2 && !level.empty(); ++depth) {
+        std::vector<AccessibleElementRef> lists;
+        for (const AccessibleElementRef& child : level) {
+            const auto role = child->text("AXRole");
+            if (role == "AXMenuItem" || role == "AXListItem") {
+                if (child->boolean("AXSelected") == true) {
+                    UIElementInfo chosen = inspector.describe(*child);
+                    chosen.frame.reset();
+                    return chosen;
+                }
+            } else if (role == "AXMenu" || role == "AXList") {
+                lists.push_back(child);
+            }
+        }
+        level.clear();
+        for (const AccessibleElementRef& list : lists) {
+            auto options = list->children(kOptions);
+            level.insert(level.end(), options.begin(), options.end());
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 InputTracker::InputTracker(const InputTrackingOptions& options, Dependencies dependencies, QObject* parent)
@@ -327,6 +369,18 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         if (pressedWindow && window && window != pressedWindow && resolved->source(index) != "focus") {
             resolved->forget(index);
             resolved->storeSource(index, "none");
+            // The window pressed may have been an open list the click chose
+            // from: its opener, focused again, tells the choice once the
+            // toolkit has handled the click.
+            if (press && service) {
+                const double wait = start + time + kFocusSettle - clock->now();
+                if (wait > 0 && clock == &UptimeClock::system())
+                    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
+                if (auto chosen = choiceOfFocusedList(*inspector, *service)) {
+                    resolved->store(index, std::move(*chosen));
+                    resolved->storeSource(index, "focus");
+                }
+            }
         }
         if (rest)
             takeRestElement(*resolved, index, *rest, window);

@@ -265,6 +265,101 @@ std::optional<RecognizedLabel> labelFrom(const Candidate& candidate, int width, 
 
 } // namespace
 
+namespace {
+
+// Whether a column of `picture` is a drawn rule from `top` to `bottom`:
+// on nearly every row it stands apart from the columns two pixels to either
+// side (a border line), or from the one side (the edge of a window drawn
+// over the background). The gap between two words holds background only.
+bool isRule(const QImage& picture, int x, int top, int bottom)
+{
+    if (x - 2 < 0 || x + 2 >= picture.width())
+        return false;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, picture.height() - 1);
+    if (bottom - top < 4)
+        return false;
+    const auto differs = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))})
+               > 40;
+    };
+    int edgeRows = 0;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb here = picture.pixel(x, y);
+        if (differs(here, picture.pixel(x - 2, y)) || differs(here, picture.pixel(x + 2, y)))
+            ++edgeRows;
+    }
+    return edgeRows * 20 >= (bottom - top + 1) * 19;
+}
+
+// The part of `line` from byte `begin` to `end`, with its own box and glyphs.
+RecognizedLine linePart(const RecognizedLine& line, std::size_t begin, std::size_t end, const QRectF& box)
+{
+    RecognizedLine part{line.text.substr(begin, end - begin), box, {}};
+    for (const auto& glyph : line.glyphs)
+        if (glyph.begin >= begin && glyph.end <= end)
+            part.glyphs.push_back({glyph.begin - begin, glyph.end - begin, glyph.box});
+    return part;
+}
+
+} // namespace
+
+std::vector<RecognizedLine> splitAtRules(const std::vector<RecognizedLine>& lines, const QImage& picture)
+{
+    std::vector<RecognizedLine> out;
+    for (const auto& line : lines) {
+        // The words, by the single spaces that join them, each with its box.
+        struct Word {
+            std::size_t begin;
+            std::size_t end;
+            QRectF box;
+        };
+        std::vector<Word> words;
+        bool boxed = true;
+        for (std::size_t begin = 0; begin < line.text.size() && boxed;) {
+            std::size_t end = line.text.find(' ', begin);
+            if (end == std::string::npos)
+                end = line.text.size();
+            if (end > begin) {
+                const auto box = line.boxOfRange(begin, end);
+                if (!box)
+                    boxed = false;
+                else
+                    words.push_back({begin, end, *box});
+            }
+            begin = end + 1;
+        }
+        if (!boxed || words.size() < 2) {
+            out.push_back(line);
+            continue;
+        }
+        const double height = line.box.height();
+        const int top = static_cast<int>(std::floor(line.box.top() - height / 2));
+        const int bottom = static_cast<int>(std::ceil(line.box.bottom() + height / 2));
+        std::size_t first = 0;
+        QRectF box = words[0].box;
+        for (std::size_t i = 1; i <= words.size(); ++i) {
+            bool cut = i == words.size();
+            if (!cut) {
+                const int from = static_cast<int>(std::ceil(words[i - 1].box.right()));
+                const int to = static_cast<int>(std::floor(words[i].box.left()));
+                for (int x = from; x <= to && !cut; ++x)
+                    cut = isRule(picture, x, top, bottom);
+            }
+            if (cut) {
+                out.push_back(linePart(line, words[first].begin, words[i - 1].end, box));
+                if (i < words.size()) {
+                    first = i;
+                    box = words[i].box;
+                }
+            } else {
+                box = box.united(words[i].box);
+            }
+        }
+    }
+    return out;
+}
+
 std::optional<RecognizedLabel> labelUnderPoint(const std::vector<RecognizedLine>& lines, const QRect& region,
                                                const QPointF& point, int width, int height)
 {
@@ -310,6 +405,7 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
             auto lines = crop.isNull() ? std::nullopt : recognizer.recognize(crop);
             if (!lines)
                 return std::nullopt;
+            *lines = splitAtRules(*lines, crop);
             if (auto label = labelUnderPoint(*lines, region, point, width, height))
                 return label;
             // The control's own text away from the point: its first
@@ -332,7 +428,7 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
     const auto lines = recognizer.recognize(crop, 0.08);
     if (!lines || lines->empty())
         return std::nullopt;
-    return labelUnderPoint(*lines, region, point, width, height);
+    return labelUnderPoint(splitAtRules(*lines, crop), region, point, width, height);
 }
 
 std::optional<std::string> textInRect(const QImage& picture, const NormalizedRect& rect)

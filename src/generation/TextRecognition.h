@@ -42,6 +42,12 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
                                             const std::optional<NormalizedRect>& control,
                                             TextRecognizer& recognizer);
 
+// The lines recognised in `picture` (boxes in its pixels), each cut where a
+// rule drawn across it divides two of its words: the edge of a list or box
+// drawn over the line, a column's border. The recogniser joins what lies
+// on one row: an open list's option with the words its window half covers.
+std::vector<RecognizedLine> splitAtRules(const std::vector<RecognizedLine>& lines, const QImage& picture);
+
 // The search of `labelAtClick` over lines recognised in `region` (boxes in
 // pixels of the region) of a width x height picture.
 std::optional<RecognizedLabel> labelUnderPoint(const std::vector<RecognizedLine>& lines, const QRect& region,

@@ -474,6 +474,63 @@ TEST_F(InputTrackerTest, InstantClickThatTakesItsWindowDownIsNotNamedFromTheWind
     }
 }
 
+// A page's drop-down list in Chromium is a window of its own that closes on
+// the release: after an instant click on an option the look-up reads the
+// page beneath (the check box the list covered). The list's opener has the
+// focus again and marks the option chosen: that option is the click's. With
+// the focus elsewhere, or no option marked, nothing is named.
+TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMarks)
+{
+    struct Case {
+        const char* name;
+        bool openerFocused;
+        bool optionMarked;
+        const char* stored; // none: no element
+        const char* source;
+    };
+    const Case cases[] = {
+        {"opener focused, its option marked", true, true, "Medium", "focus"},
+        {"focus on a field", false, true, nullptr, "none"},
+        {"no option marked", true, false, nullptr, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto beneath = makeElement("AXCheckBox", ScreenRect{80, 90, 200, 24}, {{"AXTitle", "Gift wrap"}});
+        beneath->pid = 42;
+        accessibility->hits.emplace_back(ScreenRect{80, 90, 200, 24}, beneath);
+        auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
+        auto list = opener->add(makeElement("AXMenu", ScreenRect{90, 50, 80, 10}, {}));
+        for (const char* option : {"Small", "Medium", "Large"}) {
+            auto item = list->add(makeElement("AXMenuItem", ScreenRect{90, 50, 80, 10}, {{"AXTitle", option}}));
+            item->booleans["AXSelected"] = c.optionMarked && std::string(option) == "Medium";
+        }
+        accessibility->focused = c.openerFocused ? opener : beneath;
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 5; };
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 5; }; // the browser's window
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
+        tracker.handle(press);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->elementSource, c.source);
+        if (c.stored) {
+            ASSERT_TRUE(down->element);
+            EXPECT_EQ(down->element->title, c.stored);
+            EXPECT_EQ(down->element->role, "AXMenuItem");
+            // Where the closed list squeezed it, not where it was clicked.
+            EXPECT_FALSE(down->element->frame);
+        } else {
+            EXPECT_FALSE(down->element);
+        }
+    }
+}
+
 // A GTK 3 combo box opens its list on the press, right over itself, with
 // its current item under the pointer and highlighted: the press opened the
 // list and chose nothing. A press on an open list (a pop-up there as the

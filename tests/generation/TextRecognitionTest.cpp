@@ -187,6 +187,39 @@ INSTANTIATE_TEST_SUITE_P(
                       UnderPointCase{"NothingThere", {400, 280}, std::nullopt}),
     [](const ::testing::TestParamInfo<UnderPointCase>& info) { return std::string(info.param.name); });
 
+// A line the recogniser joined across a rule drawn over it (the border of a
+// list that covers part of the row) is two lines; words apart without a
+// rule between them stay one.
+TEST(SplitAtRulesTest, ALineIsCutOnlyWhereARuleDividesItsWords)
+{
+    QImage picture(300, 80, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const RecognizedLine line = syntheticLine("Gi  Medium", 20, 30); // "Gi" 20-40, "Medium" 60-120
+    EXPECT_EQ(splitAtRules({line}, picture).size(), 1u) << "no rule: one line";
+    {
+        QPainter p(&picture);
+        p.setPen(QColor(118, 118, 118));
+        p.drawLine(50, 0, 50, 79); // the list's border, between the words
+    }
+    const auto parts = splitAtRules({line}, picture);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].text, "Gi");
+    EXPECT_EQ(parts[1].text, "Medium");
+    EXPECT_EQ(parts[1].box, QRectF(60, 30, 60, 20));
+    ASSERT_EQ(parts[1].glyphs.size(), 6u);
+    EXPECT_EQ(parts[1].glyphs[0].begin, 0u);
+    EXPECT_EQ(parts[1].boxOfRange(0, 6), QRectF(60, 30, 60, 20));
+    // A short mark between the words (an underline's end, a cursor) is no rule.
+    QImage marked(300, 80, QImage::Format_RGB32);
+    marked.fill(Qt::white);
+    {
+        QPainter p(&marked);
+        p.setPen(Qt::black);
+        p.drawLine(50, 30, 50, 50);
+    }
+    EXPECT_EQ(splitAtRules({line}, marked).size(), 1u);
+}
+
 TEST(CleanClickedLabelTest, TextCursorsAreNoPartOfANameAndANameIsWholeOrNone)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
@@ -336,6 +369,28 @@ TEST_F(TextRecognitionTest, LabelAtAClickTakesNoNeighboursText)
     const auto field = labelAtClick(picture, 560.0 / 1280, 316.0 / 720, std::nullopt, *recognizer);
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text.find('|'), std::string::npos) << field->text;
+}
+
+// An open drop-down list drawn over a page: its option shares a row with
+// the words the list half covers ("Gi" of "Gift wrap"). The option under the
+// point is the name, never with the covered words beside it.
+TEST_F(TextRecognitionTest, AnOpenListsOptionIsReadWithoutTheWordsItCovers)
+{
+    ASSERT_TRUE(recognizer);
+    QImage picture = test::blankPicture(1280, 720, Qt::white);
+    test::drawText(picture, 400, 300, "Gift wrap", 26);
+    {
+        QPainter p(&picture);
+        p.setPen(QColor(118, 118, 118));
+        p.setBrush(QColor(239, 239, 239));
+        p.drawRect(432, 262, 90, 80); // the list, over "ft wrap"
+    }
+    test::drawText(picture, 438, 268, "Small", 16);
+    test::drawText(picture, 438, 300, "Medium", 16);
+    test::drawText(picture, 438, 324, "Large", 16);
+    const auto option = labelAtClick(picture, 470.0 / 1280, 310.0 / 720, std::nullopt, *recognizer);
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->text, "Medium");
 }
 
 TEST_F(TextRecognitionTest, CornersAreValidPoints)
