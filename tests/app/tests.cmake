@@ -34,8 +34,10 @@ set_target_properties(quorva_pins_desktop_tests PROPERTIES CROSSCOMPILING_EMULAT
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
 set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_LONG_DESKTOP_TEST_XCB} TIMEOUT 1200)
 
-# The whole road with third-party applications (FeatherPad; a sign-in form
-# and a two-page sign-in on local pages in Chromium; a terminal prompt that
+# The whole road with third-party applications (FeatherPad; GTK's widget
+# factory; GNOME's calculator; Qt 6's configuration tool closed by its OK
+# button; an order form on a local page in Firefox ESR and in Chromium; a
+# sign-in form and a two-page sign-in on local pages in Chromium; a terminal prompt that
 # does not echo, in a VTE terminal and in xterm; a passphrase typed while
 # another client holds the keyboard; an accessibility bus that stops
 # answering, or is switched off before the application starts): the real
@@ -43,6 +45,7 @@ set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_LONG_DESKTOP_
 # with xdotool on the test display; the guide is checked step by step.
 add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ThirdPartyRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ChromiumRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/BrowserFormRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/KilledRecordingRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SilentPromptRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)

@@ -63,6 +63,7 @@ protected:
             waitFor([&] { return QFile::exists(ready); }, 15000);
         }
         if (!QFile::exists(ready)) {
+            screenshot("0-shell-not-answering"); // where the keys went instead
             failure_ = "the shell in " + program + " did not run a command typed six times";
             return {};
         }

@@ -8,7 +8,8 @@
 // and saved through the File menu and save dialog, saved again with Ctrl+S;
 // in GTK's widget factory, an entry's context menu, typing, the header bar's
 // menu and its About dialog, a page switcher and a popover menu with a
-// submenu; in GNOME's calculator (GTK 4), a product on its keypad.
+// submenu; in GNOME's calculator (GTK 4), a product on its keypad; in Qt
+// 6's configuration tool, a style chosen and saved with its OK button.
 // Everything is driven with xdotool; where things are is read from the
 // accessibility bus, as a person reads the screen.
 // Screenshots of the key moments go to QUORVA_ROAD_SCREENSHOTS (or the build folder).
@@ -328,26 +329,6 @@ protected:
         query.visibleCounts = true;
         return query;
     }
-
-    // The X geometry (root position and size) of a window.
-    static std::optional<ScreenBox> geometry(const QString& windowId)
-    {
-        QString shell;
-        if (!xdotool({"getwindowgeometry", "--shell", windowId}, &shell))
-            return std::nullopt;
-        ScreenBox box;
-        for (const QString& line : shell.split('\n')) {
-            if (line.startsWith("X="))
-                box.x = line.mid(2).toInt();
-            else if (line.startsWith("Y="))
-                box.y = line.mid(2).toInt();
-            else if (line.startsWith("WIDTH="))
-                box.width = line.mid(6).toInt();
-            else if (line.startsWith("HEIGHT="))
-                box.height = line.mid(7).toInt();
-        }
-        return box;
-    }
 };
 
 constexpr RoadCase kCalculatorCases[] = {
@@ -436,6 +417,123 @@ TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CalculatorRoad, ::testing::ValuesIn(kCalculatorCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// Qt 6's configuration tool (qt6ct): a radio button, a choice from its style
+// list (a pop-up the accessibility tree leaves out), a page's tab and a check
+// box; then its OK button, which saves the choices and closes the window
+// (and the tool) on the click.
+class Qt6SettingsRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"qt6ct"}; }
+
+    static ElementQuery settings(const char* role, const std::string& name) { return {"qt6ct", role, name, ""}; }
+
+    bool person() const { return GetParam().typingDelayMs >= 100; }
+
+    // A hand rests on the control and holds the button a tenth of a second;
+    // else press and release together, without a rest.
+    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
+};
+
+constexpr RoadCase kQt6SettingsCases[] = {
+    {"PersonClicksPicksItsWindowStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
+    {"InstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+};
+
+TEST_P(Qt6SettingsRoad, StyleChosenAndSavedWithOkBecomesItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    startApplication("qt6ct");
+    QProcess* tool = processes_.back();
+    QString windows;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Qt6 Configuration Tool$"}, &windows));
+    const QString window = windows.trimmed().split('\n').last();
+    // Away from the screen's corner.
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "610", "230"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 600 && box->y >= 200; }, 60000))
+        << "the tool's window did not move";
+    ASSERT_TRUE(waitForShowing(settings("radio button", "Custom"))) << "the tool did not show its appearance page";
+    pause(500);
+    startRecording(GetParam().pick, "Qt6 Configuration Tool");
+    if (HasFatalFailure())
+        return;
+
+    const auto custom = waitForShowing(settings("radio button", "Custom"));
+    ASSERT_TRUE(custom);
+    ASSERT_TRUE(click(*custom));
+    pause(400);
+    const auto style = waitForShowing(settings("combo box", "Fusion"));
+    ASSERT_TRUE(style) << "no style list showing Fusion";
+    ASSERT_TRUE(click(*style));
+    // The list is open once its option lies by its opener; the part of it
+    // over the opener is where a person clicks.
+    std::optional<ScreenBox> option;
+    ASSERT_TRUE(waitFor([&] {
+        option = findShowing(settings("list item", "Windows"));
+        return option && std::abs(option->y - style->y) < 4 * style->height && option->x < style->x + style->width;
+    }, 60000)) << "the style list did not open";
+    const int left = std::max(option->x, style->x);
+    const int right = std::min(option->x + option->width, style->x + style->width);
+    ASSERT_GT(right, left) << "the open list does not lie over its opener";
+    pause(person() ? 600 : 200);
+    screenshot("3-style-list");
+    ASSERT_TRUE(click({left, option->y, right - left, option->height}));
+    ASSERT_TRUE(waitForShowing(settings("combo box", "Windows"))) << "the choice did not reach the list";
+    pause(500);
+
+    // The Interface page's tab, then one of its check boxes.
+    const auto tab = waitForShowing(settings("page tab", "Interface"));
+    ASSERT_TRUE(tab) << "no Interface tab";
+    ASSERT_TRUE(click(*tab));
+    ASSERT_TRUE(waitForShowing(settings("check box", "Menus have icons"))) << "the Interface page did not show";
+    pause(600); // a person finds the box on the new page
+    const auto menuIcons = findShowing(settings("check box", "Menus have icons"));
+    ASSERT_TRUE(menuIcons);
+    ASSERT_TRUE(click(*menuIcons));
+    pause(400);
+    screenshot("4-interface-page");
+
+    // OK saves and closes the window on the click. The person reads the
+    // page over before the last click, with either hand.
+    const auto ok = waitForShowing(settings("push button", "OK"));
+    ASSERT_TRUE(ok) << "no OK button";
+    ASSERT_TRUE(person() ? clickAt(*ok, "1", 100, 1200) : clickAt(*ok, "1", 0, 1200));
+    // (QProcess learns that its program ended only while it waits for it.)
+    const bool closed = waitFor([&] { return tool->waitForFinished(50) || tool->state() == QProcess::NotRunning; }, 60000);
+    screenshot("5-after-ok");
+    ASSERT_TRUE(closed) << "OK did not close the tool";
+    pause(800);
+
+    stopRecording("6-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("7-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // The choices reached the tool's settings file.
+    const std::string saved = readText(applicationHome().toStdString() + "/config/qt6ct/qt6ct.conf");
+    EXPECT_NE(saved.find("style=Windows"), std::string::npos) << saved;
+
+    const std::vector<std::string> expected{
+        "Select “Custom”",
+        "Open the “Fusion” menu",
+        "Choose “Windows”",
+        "Click “Interface”",
+        "Select “Menus have icons”",
+        "Click “OK”",
+    };
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+    expectOnlyTheApplication(guide, "Qt6 Settings"); // the name its desktop file gives
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, Qt6SettingsRoad, ::testing::ValuesIn(kQt6SettingsCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 } // namespace
