@@ -47,6 +47,8 @@ UserAction actionAt(CleanupKind kind, const TimelineEvent& event)
     action.end = event.time;
     action.location = event.location;
     action.element = event.element;
+    if (kind == CleanupKind::click)
+        action.modifiers = event.modifiers;
     return action;
 }
 

@@ -308,7 +308,8 @@ std::vector<UserAction> mergeRepeatedClicks(const std::vector<UserAction>& actio
     out.reserve(actions.size());
     for (const auto& action : actions) {
         if (action.kind == PassKind::click && !out.empty() && out.back().kind == PassKind::click
-            && action.start - out.back().end <= window && action.element && out.back().element) {
+            && action.start - out.back().end <= window && action.element && out.back().element
+            && action.modifiers == out.back().modifiers) {
             UserAction& last = out.back();
             const auto label = action.element->label();
             const auto lastLabel = last.element->label();

@@ -92,15 +92,35 @@ std::string lowercasedFirst(std::string_view text)
     return text::lowercased(first) + std::string(text.substr(first.size()));
 }
 
+// "Ctrl+" for a click with Ctrl held, "Ctrl+Shift+" with both: empty without modifiers.
+std::string heldKeys(const UserAction* action)
+{
+    std::string keys;
+    if (action && action->modifiers)
+        for (const std::string_view modifier : shownKeys(*action->modifiers).modifiers)
+            keys += std::string(modifier) + "+";
+    return keys;
+}
+
 std::string clickTitle(const UserAction* action, const std::optional<std::string>& label, const UIElementInfo* element)
 {
+    const std::string role = element ? element->role.value_or("") : "";
+    // A click with a modifier held does more than a plain one (Ctrl adds the
+    // row to a selection, Shift extends it, Ctrl opens a link in a new tab):
+    // the keys are part of the instruction. A choice from a menu is a choice.
+    if (const std::string keys = heldKeys(action);
+        !keys.empty() && !(action->chosenFrom || role == "AXMenuItem")) {
+        std::string title = keys + "click " + (label ? quotedLabel(*label) : std::string("here"));
+        if (action->repeatCount >= 2)
+            title += times(action->repeatCount);
+        return title;
+    }
     if (!label) {
         if (element && element->appName)
             return "Click in " + *element->appName;
         return "Click here";
     }
     const std::string quoted = quotedLabel(*label);
-    const std::string role = element ? element->role.value_or("") : "";
     std::string title;
     if ((action && action->chosenFrom) || role == "AXMenuItem")
         title = "Choose " + quoted;

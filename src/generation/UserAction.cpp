@@ -86,6 +86,8 @@ void hashInto(Hasher& hasher, const UserAction& a)
     combineRect(hasher, a.area);
     combineText(hasher, a.note);
     combineText(hasher, a.chosenFrom);
+    if (a.modifiers) // (actions without them hash as they always did)
+        combineText(hasher, a.modifiers);
     hasher.combine(a.scrollDX);
     hasher.combine(a.scrollDY);
 }

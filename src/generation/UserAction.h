@@ -32,6 +32,7 @@ struct UserAction {
     std::optional<NormalizedRect> area;
     std::optional<std::string> note;            // for whoever reviews the step
     std::optional<std::string> chosenFrom;      // the control a picker choice came from
+    std::optional<std::string> modifiers;       // clicks: the modifier keys held, as stored symbols ("⌃")
     double scrollDX = 0;
     double scrollDY = 0;                        // negative scrolls down
 

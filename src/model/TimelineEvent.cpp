@@ -31,6 +31,7 @@ Json JsonCoder<TimelineEvent>::encode(const TimelineEvent& e)
     w.set("location", e.location);
     w.setIfPresent("button", e.button);
     w.setIfPresent("clickCount", e.clickCount);
+    w.setIfPresent("modifiers", e.modifiers);
     w.setIfPresent("scrollDX", e.scrollDX);
     w.setIfPresent("scrollDY", e.scrollDY);
     w.setIfPresent("key", e.key);
@@ -52,6 +53,7 @@ TimelineEvent JsonCoder<TimelineEvent>::decode(const Json& json, const std::stri
     e.location = r.required<NormalizedPoint>("location");
     e.button = r.optional<MouseButton>("button");
     e.clickCount = r.optional<std::int64_t>("clickCount");
+    e.modifiers = r.optional<std::string>("modifiers");
     e.scrollDX = r.optional<double>("scrollDX");
     e.scrollDY = r.optional<double>("scrollDY");
     e.key = r.optional<KeyInfo>("key");

@@ -32,6 +32,8 @@ struct TimelineEvent {
     NormalizedPoint location;
     std::optional<MouseButton> button;
     std::optional<std::int64_t> clickCount;
+    // The modifier keys held with a press, as stored symbols ("⌃", "⌃⇧"); absent when none.
+    std::optional<std::string> modifiers;
     std::optional<double> scrollDX;
     std::optional<double> scrollDY;
     std::optional<KeyInfo> key;

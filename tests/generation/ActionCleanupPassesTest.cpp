@@ -267,6 +267,10 @@ TEST(MergeRepeatedClicksTest, SameElementWithinTheWindow)
     elsewhere.frame = NormalizedRect{0.1, 0.9, 0.1, 0.05};
     EXPECT_EQ(mergeRepeatedClicks({click(1, next), click(2, elsewhere)}, 1.5).size(), 2u);
     EXPECT_EQ(mergeRepeatedClicks({click(1, next), click(2.6, next)}, 1.5).size(), 2u);
+    // A Ctrl+click after a plain click on the same control is another instruction.
+    UserAction withCtrl = click(2, next);
+    withCtrl.modifiers = "⌃";
+    EXPECT_EQ(mergeRepeatedClicks({click(1, next), withCtrl}, 1.5).size(), 2u);
     EXPECT_EQ(mergeRepeatedClicks({click(1, test::element("AXButton")), click(2, test::element("AXButton"))}, 1.5)
                   .size(),
               2u);

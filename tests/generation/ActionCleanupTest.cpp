@@ -74,6 +74,17 @@ TEST(CleanUpActionsTest, DoubleAndTripleClicks)
               (std::vector<Kind>{Kind::click, Kind::click}));
 }
 
+// A click keeps the modifier keys its press held; a plain click has none.
+TEST(CleanUpActionsTest, ClicksKeepTheirModifiers)
+{
+    TimelineEvent ctrl = press(1, 0.5, 0.5);
+    ctrl.modifiers = "⌃";
+    const auto actions = clean({ctrl, release(1.05, 0.5, 0.5), press(2, 0.2, 0.2), release(2.05, 0.2, 0.2)});
+    ASSERT_EQ(kinds(actions), (std::vector<Kind>{Kind::click, Kind::click}));
+    EXPECT_EQ(actions[0].modifiers, "⌃");
+    EXPECT_EQ(actions[1].modifiers, std::nullopt);
+}
+
 TEST(CleanUpActionsTest, RightClicksPressesOutsideAndCircles)
 {
     TimelineEvent control = press(1, 0.5, 0.5);

@@ -43,6 +43,12 @@ UserAction chosenFrom(UserAction a, std::string from)
     return a;
 }
 
+UserAction held(UserAction a, std::string modifiers)
+{
+    a.modifiers = std::move(modifiers);
+    return a;
+}
+
 UserAction scrolled(double dy)
 {
     UserAction a = test::action(K::scroll, 1);
@@ -97,6 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Choose “Large”", "Choose “Large”", {}}},
         WordingCase{"TripleClick", StepKind::click, withRepeat(kButtonClick, 3), "Next",
                     {"Click “Next” 3 times", "Click “Next” 3 times", {}}},
+        // A click with modifiers held says them, whatever the role: Ctrl adds
+        // a row to a selection, Shift extends it. A choice stays a choice.
+        WordingCase{"CtrlClick", StepKind::click,
+                    held(test::action(K::click, 1, 1, test::element("AXRow")), "⌃"), "Report.pdf",
+                    {"Ctrl+click “Report.pdf”", "Ctrl+click “Report.pdf”", {}}},
+        WordingCase{"CtrlClickOnAField", StepKind::click,
+                    held(test::action(K::click, 1, 1, test::element("AXTextField")), "⌃"), "Name",
+                    {"Ctrl+click “Name”", "Ctrl+click “Name”", {}}},
+        WordingCase{"ShiftCtrlClickHere", StepKind::click, held(test::action(K::click, 1), "⇧⌃"), std::nullopt,
+                    {"Ctrl+Shift+click here", "Ctrl+Shift+click here", {}}},
+        WordingCase{"CtrlChoiceFromAMenu", StepKind::click,
+                    held(test::action(K::click, 1, 1, test::element("AXMenuItem")), "⌃"), "Large",
+                    {"Choose “Large”", "Choose “Large”", {}}},
         WordingCase{"NoLabelInApp", StepKind::click,
                     test::action(K::click, 1, 1, inApp(test::element("AXGroup"), "Notes")), std::nullopt,
                     {"Click in Notes", "Click in Notes", {}}},

@@ -17,7 +17,7 @@ TimelineEvent decodeEvent(const char* text)
 TEST(TimelineEventCoding, MinimalEventKeepsOnlyItsThreeMembers)
 {
     const auto e = decodeEvent(R"({"kind":"move","time":0.5,"location":{"x":0.1,"y":0.2}})");
-    EXPECT_FALSE(e.button || e.clickCount || e.scrollDX || e.scrollDY || e.key || e.element || e.gesture
+    EXPECT_FALSE(e.button || e.clickCount || e.modifiers || e.scrollDX || e.scrollDY || e.key || e.element || e.gesture
                  || e.pointingCursor || e.area || e.gestureStart);
     EXPECT_EQ(writeJsonText(JsonCoder<TimelineEvent>::encode(e), false),
               R"({"kind":"move","location":{"x":0.1,"y":0.2},"time":0.5})");
@@ -28,6 +28,9 @@ TEST(TimelineEventCoding, EnumerationsAndRequiredMembers)
     const auto up = decodeEvent(R"({"kind":"up","time":1,"location":{"x":0,"y":0},"button":"other"})");
     EXPECT_EQ(up.button, MouseButton::other);
     EXPECT_EQ(JsonCoder<TimelineEvent>::encode(up)["button"], "other");
+    const auto ctrlClick = decodeEvent(R"({"kind":"down","time":1,"location":{"x":0,"y":0},"modifiers":"⌃⇧"})");
+    EXPECT_EQ(ctrlClick.modifiers, "⌃⇧");
+    EXPECT_EQ(JsonCoder<TimelineEvent>::encode(ctrlClick)["modifiers"], "⌃⇧");
     const auto popup = decodeEvent(R"({"kind":"down","time":1,"location":{"x":0,"y":0},"element":{"opensPopup":false}})");
     EXPECT_EQ(popup.element->opensPopup, false);
 
