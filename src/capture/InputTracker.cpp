@@ -143,19 +143,33 @@ FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service, 
 // the click on it and gave the focus back to its opener (a page's list in
 // Chromium: its open list is a window of its own, gone before a look-up
 // after an instant click reads the point). Read from the focused opener's
-// items, or those of the list it holds; none when the focus is elsewhere.
-// The option's box is the closed list's (squeezed into the opener), not
-// where it was clicked: it is left out.
-std::optional<UIElementInfo> choiceOfFocusedList(ElementInspector& inspector, AccessibilityService& service)
+// items, or those of the list it holds. The option's box is the closed
+// list's (squeezed into the opener), not where it was clicked: it is left
+// out. `listFocused` tells whether the focus still lies in the list or on
+// an opener with nothing marked: a loaded toolkit may not have handled the
+// click yet. With the focus elsewhere there is no choice to wait for.
+struct ListChoice {
+    std::optional<UIElementInfo> chosen;
+    bool listFocused = false;
+};
+
+ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService& service,
+                               const std::optional<std::string>& openerLabel = std::nullopt)
 {
     if (!inspector.isTrusted())
-        return std::nullopt;
+        return {};
     const AccessibleElementRef focused = service.focusedElement();
     if (!focused)
-        return std::nullopt;
+        return {};
     const auto opener = AccessibleSnapshot::of(focused);
-    if (opener->text("AXRole") != "AXPopUpButton")
-        return std::nullopt;
+    const auto focusedRole = opener->text("AXRole");
+    if (focusedRole == "AXMenuItem" || focusedRole == "AXListItem" || focusedRole == "AXMenu"
+        || focusedRole == "AXList")
+        return {std::nullopt, true};
+    if (focusedRole != "AXPopUpButton")
+        return {};
+    if (openerLabel && inspector.describe(*opener).label() != openerLabel)
+        return {};
     constexpr std::size_t kOptions = 200;
     std::vector<AccessibleElementRef> level = opener->children(kOptions);
     for (int depth = 0; depth < 2 && !level.empty(); ++depth) {
@@ -166,7 +180,7 @@ std::optional<UIElementInfo> choiceOfFocusedList(ElementInspector& inspector, Ac
                 if (child->boolean("AXSelected") == true) {
                     UIElementInfo chosen = inspector.describe(*child);
                     chosen.frame.reset();
-                    return chosen;
+                    return {std::move(chosen), false};
                 }
             } else if (role == "AXMenu" || role == "AXList") {
                 lists.push_back(child);
@@ -178,7 +192,7 @@ std::optional<UIElementInfo> choiceOfFocusedList(ElementInspector& inspector, Ac
             level.insert(level.end(), options.begin(), options.end());
         }
     }
-    return std::nullopt;
+    return {std::nullopt, true};
 }
 
 } // namespace
@@ -310,9 +324,11 @@ void InputTracker::lookUpRest()
     });
 }
 
-void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused, std::uint32_t pressedWindow)
+void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, bool focused, std::uint32_t pressedWindow,
+                                    bool pressedPopup, std::optional<std::size_t> previousPress)
 {
     const std::size_t index = events_.size();
+    const NormalizedPoint location = event.location;
     const bool press = event.kind == TimelineEvent::Kind::down;
     const double time = event.time;
     // The rest look-up of the same spot: a hover there is what it found, and
@@ -349,7 +365,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                             bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
                             delay = lookupDelay_, queued = std::chrono::steady_clock::now(),
                             service = deps_.accessibility, terminal = terminal_, rest, windowIDAt = deps_.windowIDAt,
-                            pressedWindow] {
+                            pressedWindow, pressedPopup, previousPress, location] {
         // How far behind the look-up thread runs: focus changes are heard as late.
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
         if (waited > delay->load())
@@ -361,6 +377,29 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
         // The answer holds what the point showed at some moment up to now.
         resolved->storeReadTime(index, clock->now() - start);
+        // The option an open list marks as chosen once the click closed it,
+        // read after the toolkit has handled the click; while the focus
+        // still lies in the list, it has not yet: asked again for up to a
+        // second. Stored as the press's element when found.
+        const auto readListChoice = [&](const std::optional<std::string>& openerLabel) {
+            const bool realTime = clock == &UptimeClock::system();
+            const double wait = start + time + kFocusSettle - clock->now();
+            if (wait > 0 && realTime)
+                std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
+            constexpr int kListReads = 10;
+            for (int read = 1;; ++read) {
+                ListChoice choice = choiceOfFocusedList(*inspector, *service, openerLabel);
+                if (choice.chosen) {
+                    resolved->store(index, std::move(*choice.chosen));
+                    resolved->storeSource(index, "focus");
+                    return;
+                }
+                if (!choice.listFocused || read == kListReads)
+                    return;
+                if (realTime)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        };
         // Another window lies under the point than the one pressed: the
         // click took its window down (or opened one over the spot) before
         // the point was read, and what was found there is not what the press
@@ -369,17 +408,32 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         if (pressedWindow && window && window != pressedWindow && resolved->source(index) != "focus") {
             resolved->forget(index);
             resolved->storeSource(index, "none");
-            // The window pressed may have been an open list the click chose
+            // The pop-up pressed may have been an open list the click chose
             // from: its opener, focused again, tells the choice once the
-            // toolkit has handled the click.
-            if (press && service) {
-                const double wait = start + time + kFocusSettle - clock->now();
-                if (wait > 0 && clock == &UptimeClock::system())
-                    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
-                if (auto chosen = choiceOfFocusedList(*inspector, *service)) {
-                    resolved->store(index, std::move(*chosen));
-                    resolved->storeSource(index, "focus");
-                }
+            // toolkit has handled the click. (A dialog is no pop-up: the
+            // focus it gives back says nothing of its own button.)
+            if (press && pressedPopup && service)
+                readListChoice(std::nullopt);
+        }
+        // An instant click on an open list's option, read only once the list
+        // had closed (the input thread, too, saw the page under the press):
+        // the look-up found the page. When the press before it opened a
+        // list there, and that opener has the focus again with an option
+        // marked, the option is the choice.
+        if (press && previousPress && service && resolved->source(index) != "focus") {
+            const auto found = resolved->element(index);
+            const std::string role = found ? found->role.value_or("") : "";
+            const bool faceless = !found || !found->label() || role == "AXWebArea" || role == "AXGroup"
+                                  || role == "AXWindow" || role == "AXUnknown" || role == "AXScrollArea";
+            const auto opener = faceless ? resolved->element(*previousPress) : std::nullopt;
+            if (opener && opener->role == "AXPopUpButton" && opener->opensPopup.value_or(false) && opener->frame
+                && opener->label()) {
+                // Where its list opens: below or above it, about as wide.
+                const NormalizedRect& f = *opener->frame;
+                const bool inItsList = location.x >= f.x - f.width / 4 && location.x <= f.x + f.width * 1.5
+                                       && location.y >= f.y - 14 * f.height && location.y <= f.y + 15 * f.height;
+                if (inItsList)
+                    readListChoice(opener->label());
             }
         }
         if (rest)
@@ -431,6 +485,10 @@ void InputTracker::handle(const RawInputEvent& event)
         down.location = location;
         down.button = buttonRule();
         down.clickCount = clicks_.press(event.button, now, location);
+        // Ctrl or Shift held with a click changes what it does (it adds to a
+        // selection, opens a link in a new tab): the step says so.
+        if (const std::string held = KeyClassifier::modifierPrefix(event.modifiers & carbon::all); !held.empty())
+            down.modifiers = held;
         lastCause_ = FocusTimeline::Cause::click;
         lastCauseTime_ = now;
         causeTimes_.push_back(now);
@@ -449,7 +507,12 @@ void InputTracker::handle(const RawInputEvent& event)
         }
         if (down.button == MouseButton::left && pressed.popup)
             pressesOnPopups_.push_back(events_.size());
-        appendWithLookup(std::move(down), event.x, event.y, false, pressed.window);
+        std::optional<std::size_t> previousPress;
+        if (down.button == MouseButton::left) {
+            previousPress = lastLeftPress_;
+            lastLeftPress_ = events_.size();
+        }
+        appendWithLookup(std::move(down), event.x, event.y, false, pressed.window, pressed.popup, previousPress);
         break;
     }
     case RawInputEvent::Type::mouseUp: {
@@ -841,7 +904,10 @@ void InputTracker::resolveMenuClicks()
         if (event.kind != TimelineEvent::Kind::down)
             continue;
         const std::string role = event.element ? event.element->role.value_or("") : "";
-        if (role == "AXMenuItem" || role == "AXMenuBarItem")
+        // An item read without its name (Firefox's open list closing under
+        // a loaded look-up) names nothing: the highlight may.
+        const bool namelessItem = (role == "AXMenuItem" || role == "AXMenuBarItem") && !event.element->label();
+        if ((role == "AXMenuItem" || role == "AXMenuBarItem") && !namelessItem)
             continue;
         // The control the pointer rested on before the press opened its list.
         if (event.elementSource == "rest" && event.element && event.element->opensPopup.value_or(false))
@@ -855,7 +921,7 @@ void InputTracker::resolveMenuClicks()
         // A press nothing was found for may have chosen from a list whose
         // options have no box (Firefox leaves its open drop-down lists out of
         // the tree): the option highlighted is the choice.
-        const bool nothingFound = !event.element && event.button == MouseButton::left;
+        const bool nothingFound = (!event.element || namelessItem) && event.button == MouseButton::left;
         // So may an open list's item (Qt keeps its open lists out of the tree's windows).
         auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound,
                                        onlyAWindow || nothingFound);

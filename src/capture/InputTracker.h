@@ -103,7 +103,10 @@ private:
     NormalizedPoint normalized(double x, double y) const;
     void append(TimelineEvent event);
     // `pressedWindow`: for a press, the window under it as it went down (0 when unknown).
-    void appendWithLookup(TimelineEvent event, double x, double y, bool focused, std::uint32_t pressedWindow = 0);
+    // `pressedWindow` (and whether it is a pop-up): the window a press was on,
+    // as it went down; `previousPress`: the left press before this one.
+    void appendWithLookup(TimelineEvent event, double x, double y, bool focused, std::uint32_t pressedWindow = 0,
+                          bool pressedPopup = false, std::optional<std::size_t> previousPress = std::nullopt);
     void lookUpRest();
     void preferReadsAtRest();
     void preferControlsFocusedByPress();
@@ -148,6 +151,7 @@ private:
     // The last terminal that had the focus; touched on the look-up thread only.
     std::shared_ptr<AccessibleElementRef> terminal_ = std::make_shared<AccessibleElementRef>(); // every focus change heard until the tracker stopped was noted
     std::vector<std::size_t> pressesOnPopups_; // indices of left presses that landed on a pop-up
+    std::optional<std::size_t> lastLeftPress_;
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;
     int keysWithUnknownFocus_ = 0;

@@ -184,9 +184,10 @@ TEST_F(InputTrackerTest, ClickCountNeedsTheSameButtonAndPlace)
     EXPECT_EQ(desktop.press(MouseButton::left, 0.8, {0.5, 0.5}), 2);
 }
 
-// On Linux a click with Ctrl held is a click (a macOS habit makes it a right
-// click there); only the right button is a right click.
-TEST_F(InputTrackerTest, ControlClickStaysALeftClickOnlyTheRightButtonIsARightClick)
+// On Linux a click with Ctrl held is a click with Ctrl held (a macOS habit
+// makes it a right click there); only the right button is a right click.
+// The press keeps the modifiers held (Num Lock and Caps Lock are none).
+TEST_F(InputTrackerTest, ControlClickStaysALeftClickWithItsModifiersOnlyTheRightButtonIsARightClick)
 {
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 1, 10, 10, MouseButton::left, carbon::control));
@@ -195,13 +196,18 @@ TEST_F(InputTrackerTest, ControlClickStaysALeftClickOnlyTheRightButtonIsARightCl
     tracker->handle(mouse(Type::mouseUp, 2.1, 10, 10, MouseButton::other));
     tracker->handle(mouse(Type::mouseDown, 3, 10, 10, MouseButton::right));
     tracker->handle(mouse(Type::mouseUp, 3.1, 10, 10, MouseButton::right));
+    tracker->handle(mouse(Type::mouseDown, 4, 10, 10, MouseButton::left, carbon::shift | carbon::control));
+    tracker->handle(mouse(Type::mouseUp, 4.1, 10, 10, MouseButton::left, carbon::shift | carbon::control));
     const auto events = tracker->stop();
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 8u);
     EXPECT_EQ(events[0].button, MouseButton::left);
+    EXPECT_EQ(events[0].modifiers, "⌃");
     EXPECT_EQ(events[1].button, MouseButton::left);
     EXPECT_EQ(events[2].button, MouseButton::other);
+    EXPECT_EQ(events[2].modifiers, std::nullopt);
     EXPECT_EQ(events[4].button, MouseButton::right);
     EXPECT_EQ(events[5].button, MouseButton::right);
+    EXPECT_EQ(events[6].modifiers, "⌃⇧");
 }
 
 TEST_F(InputTrackerTest, ClickOutsideTheDisplayKeepsItsCoordinates)
@@ -485,13 +491,15 @@ TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMar
         const char* name;
         bool openerFocused;
         bool optionMarked;
+        bool onPopup; // the window pressed was a pop-up (not a dialog's OK that gave the focus back)
         const char* stored; // none: no element
         const char* source;
     };
     const Case cases[] = {
-        {"opener focused, its option marked", true, true, "Medium", "focus"},
-        {"focus on a field", false, true, nullptr, "none"},
-        {"no option marked", true, false, nullptr, "none"},
+        {"opener focused, its option marked", true, true, true, "Medium", "focus"},
+        {"focus on a field", false, true, true, nullptr, "none"},
+        {"no option marked", true, false, true, nullptr, "none"},
+        {"a dialog closed, the focus back on a list", true, true, false, nullptr, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,7 +521,7 @@ TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMar
         clock.value = kTrackerStart + 1.55;
         tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
         RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
-        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
+        press.pressedWindow = PressedWindow{9, c.onPopup}; // the open list (or a dialog), read with the press
         tracker.handle(press);
         tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
         const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
@@ -528,6 +536,50 @@ TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMar
         } else {
             EXPECT_FALSE(down->element);
         }
+    }
+}
+
+// Chromium closes a page's open list on an instant click before even the
+// input thread asks which window was pressed: the press seems to land on
+// the page, and the look-up finds the page. When the press before it opened
+// a list there and that opener has the focus again with an option marked,
+// the option is the choice; a press away from the list, or after another
+// control, keeps what the look-up found.
+TEST_F(InputTrackerTest, InstantChoiceReadAsThePageIsTheOptionItsOpenerMarks)
+{
+    struct Case {
+        const char* name;
+        bool openerBefore; // the press before opened the list
+        double x;          // where the second press lands
+        const char* stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"in the opened list", true, 110, "Medium", "focus"},
+        {"far from the list", true, 600, "Order form", "lookup"},
+        {"after a button", false, 110, "Order form", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto opener = element(c.openerBefore ? "AXPopUpButton" : "AXButton", {90, 50, 80, 20}, 42, "org.example.browser",
+                              {{"AXTitle", "Size"}});
+        auto list = opener->add(makeElement("AXMenu", ScreenRect{90, 50, 80, 10}, {}));
+        for (const char* option : {"Small", "Medium", "Large"}) {
+            auto item = list->add(makeElement("AXMenuItem", ScreenRect{90, 50, 80, 10}, {{"AXTitle", option}}));
+            item->booleans["AXSelected"] = std::string(option) == "Medium";
+        }
+        element("AXWebArea", {0, 0, 800, 600}, 42, "org.example.browser", {{"AXTitle", "Order form"}});
+        accessibility->focused = opener;
+        auto tracker = makeTracker();
+        tracker->handle(mouse(Type::mouseDown, 1.0, 110, 60));
+        tracker->handle(mouse(Type::mouseUp, 1.0, 110, 60));
+        tracker->handle(mouse(Type::mouseDown, 2.0, c.x, 100));
+        tracker->handle(mouse(Type::mouseUp, 2.0, c.x, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(*tracker);
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, c.source);
     }
 }
 
@@ -987,6 +1039,34 @@ TEST_F(InputTrackerTest, MenuClickSeenAsTheDialogItOpenedTakesTheItemHeardLate)
     EXPECT_EQ(downs[0].elementSource, "focus");
     ASSERT_TRUE(downs[1].element);
     EXPECT_EQ(downs[1].element->role, "AXWindow");
+}
+
+// Firefox's open drop-down list, read by a loaded look-up as it closed: an
+// item without its name (and without a box). The option the pointer
+// highlighted names the choice; without a highlight the nameless item stays.
+TEST_F(InputTrackerTest, NamelessItemFoundOnAListTakesTheHighlightedOption)
+{
+    for (const bool highlighted : {true, false}) {
+        SCOPED_TRACE(highlighted ? "option highlighted" : "nothing highlighted");
+        auto nameless = makeElement("AXMenuItem", std::nullopt, {});
+        accessibility->hits = {{ScreenRect{90, 110, 120, 24}, nameless}};
+        accessibility->focused = nullptr;
+        auto medium = makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Medium"}});
+        auto tracker = makeTracker();
+        tracker->handle(mouse(Type::mouseMoved, 1.8, 100, 120));
+        if (highlighted) // under the pointer before the press, heard by a busy thread after it
+            accessibility->moveFocus(medium, kTrackerStart + 1.9);
+        tracker->handle(mouse(Type::mouseDown, 2.0, 100, 120));
+        tracker->handle(mouse(Type::mouseUp, 2.0, 100, 120));
+        const auto events = tracker->stop();
+        const auto down = std::find_if(events.begin(), events.end(),
+                                       [](const TimelineEvent& e) { return e.kind == TrackerKind::down; });
+        ASSERT_NE(down, events.end());
+        ASSERT_TRUE(down->element);
+        EXPECT_EQ(down->element->role, "AXMenuItem");
+        EXPECT_EQ(down->element->title, highlighted ? std::optional<std::string>("Medium") : std::nullopt);
+        EXPECT_EQ(down->elementSource, highlighted ? "focus" : "lookup");
+    }
 }
 
 // A menu held open under the button: Qt leaves its pop-up menus out of the
