@@ -30,6 +30,7 @@
 #include <QMainWindow>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -415,7 +416,25 @@ void AppShell::restoreLibraryFrame(QWidget& window)
         return;
     // Before the window manager has framed the window its frame is its
     // inside: a size fitted now would grow by the title bar and borders.
+    // The fitting is done again once the edges are known: on the window's
+    // next move or resize, or (a busy window manager tells the edges after
+    // its last move) when they are seen, looked at for a few seconds.
     libraryFrameEdgesPending_ = w->frameGeometry() == w->geometry();
+    if (libraryFrameEdgesPending_ && !libraryFrameEdgesWatch_) {
+        auto* watch = new QTimer(w);
+        libraryFrameEdgesWatch_ = watch;
+        auto looks = std::make_shared<int>(0);
+        connect(watch, &QTimer::timeout, w, [this, watch, looks, w] {
+            constexpr int kLooks = 50; // 5 seconds
+            if (libraryFrameEdgesPending_ && w->frameGeometry() != w->geometry())
+                restoreLibraryFrame(*w);
+            if (!libraryFrameEdgesPending_ || ++*looks >= kLooks) {
+                watch->stop();
+                watch->deleteLater();
+            }
+        });
+        watch->start(100);
+    }
     const double mainHeight = main->geometry().height();
     std::vector<FrameRect> screens;
     for (QScreen* screen : QGuiApplication::screens()) {

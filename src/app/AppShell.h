@@ -93,6 +93,9 @@ private:
     // The last restore ran before the window manager framed the window: its
     // frame is fitted again once the frame's edges are known.
     bool libraryFrameEdgesPending_ = false;
+    // Looks for those edges while the fitting waits for them: a busy window
+    // manager may tell them only after its last move of the window.
+    QPointer<QObject> libraryFrameEdgesWatch_;
 };
 
 } // namespace quorva
