@@ -170,6 +170,9 @@ ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService
         return {};
     if (openerLabel && inspector.describe(*opener).label() != openerLabel)
         return {};
+    // Still open: what it marks is what it showed before the click.
+    if (opener->boolean("AXExpanded") == true)
+        return {std::nullopt, true};
     constexpr std::size_t kOptions = 200;
     std::vector<AccessibleElementRef> level = opener->children(kOptions);
     for (int depth = 0; depth < 2 && !level.empty(); ++depth) {

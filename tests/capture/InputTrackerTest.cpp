@@ -480,6 +480,17 @@ TEST_F(InputTrackerTest, InstantClickThatTakesItsWindowDownIsNotNamedFromTheWind
     }
 }
 
+// The closed list a page's drop-down holds (Small, Medium, Large), squeezed
+// into its opener, with `marked` the option it marks as chosen.
+void addSizeOptions(FakeElement& opener, const std::string& marked)
+{
+    auto list = opener.add(makeElement("AXMenu", ScreenRect{90, 50, 80, 10}, {}));
+    for (const char* option : {"Small", "Medium", "Large"}) {
+        auto item = list->add(makeElement("AXMenuItem", ScreenRect{90, 50, 80, 10}, {{"AXTitle", option}}));
+        item->booleans["AXSelected"] = option == marked;
+    }
+}
+
 // A page's drop-down list in Chromium is a window of its own that closes on
 // the release: after an instant click on an option the look-up reads the
 // page beneath (the check box the list covered). The list's opener has the
@@ -492,27 +503,24 @@ TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMar
         bool openerFocused;
         bool optionMarked;
         bool onPopup; // the window pressed was a pop-up (not a dialog's OK that gave the focus back)
+        bool stillOpen; // the opener says its list is open: the click was not handled yet
         const char* stored; // none: no element
         const char* source;
     };
     const Case cases[] = {
-        {"opener focused, its option marked", true, true, true, "Medium", "focus"},
-        {"focus on a field", false, true, true, nullptr, "none"},
-        {"no option marked", true, false, true, nullptr, "none"},
-        {"a dialog closed, the focus back on a list", true, true, false, nullptr, "none"},
+        {"opener focused, its option marked", true, true, true, false, "Medium", "focus"},
+        {"focus on a field", false, true, true, false, nullptr, "none"},
+        {"no option marked", true, false, true, false, nullptr, "none"},
+        {"a dialog closed, the focus back on a list", true, true, false, false, nullptr, "none"},
+        {"the list not closed yet, its old option marked", true, true, true, true, nullptr, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         accessibility->hits.clear();
-        auto beneath = makeElement("AXCheckBox", ScreenRect{80, 90, 200, 24}, {{"AXTitle", "Gift wrap"}});
-        beneath->pid = 42;
-        accessibility->hits.emplace_back(ScreenRect{80, 90, 200, 24}, beneath);
+        auto beneath = element("AXCheckBox", {80, 90, 200, 24}, 42, "org.example.browser", {{"AXTitle", "Gift wrap"}});
         auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
-        auto list = opener->add(makeElement("AXMenu", ScreenRect{90, 50, 80, 10}, {}));
-        for (const char* option : {"Small", "Medium", "Large"}) {
-            auto item = list->add(makeElement("AXMenuItem", ScreenRect{90, 50, 80, 10}, {{"AXTitle", option}}));
-            item->booleans["AXSelected"] = c.optionMarked && std::string(option) == "Medium";
-        }
+        addSizeOptions(*opener, c.optionMarked ? "Medium" : "");
+        opener->booleans["AXExpanded"] = c.stillOpen;
         accessibility->focused = c.openerFocused ? opener : beneath;
         InputTracker::Dependencies deps = baseDependencies();
         deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 5; };
@@ -564,11 +572,7 @@ TEST_F(InputTrackerTest, InstantChoiceReadAsThePageIsTheOptionItsOpenerMarks)
         accessibility->hits.clear();
         auto opener = element(c.openerBefore ? "AXPopUpButton" : "AXButton", {90, 50, 80, 20}, 42, "org.example.browser",
                               {{"AXTitle", "Size"}});
-        auto list = opener->add(makeElement("AXMenu", ScreenRect{90, 50, 80, 10}, {}));
-        for (const char* option : {"Small", "Medium", "Large"}) {
-            auto item = list->add(makeElement("AXMenuItem", ScreenRect{90, 50, 80, 10}, {{"AXTitle", option}}));
-            item->booleans["AXSelected"] = std::string(option) == "Medium";
-        }
+        addSizeOptions(*opener, "Medium");
         element("AXWebArea", {0, 0, 800, 600}, 42, "org.example.browser", {{"AXTitle", "Order form"}});
         accessibility->focused = opener;
         auto tracker = makeTracker();

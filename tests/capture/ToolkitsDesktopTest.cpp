@@ -9,6 +9,7 @@
 // element stored for every click is checked.
 
 #include "ThirdPartyDesktop.h"
+#include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
 
 #include <QDir>
@@ -328,18 +329,7 @@ TEST_P(Toolkits, FirefoxFormEveryControl)
     if (HasFatalFailure())
         return;
     QTemporaryDir home;
-    QDir().mkpath(home.path() + "/profile");
-    QFile prefs(home.path() + "/profile/user.js");
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write(R"(user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("app.update.enabled", false);
-user_pref("signon.rememberSignons", false);
-)");
-    prefs.close();
+    ASSERT_TRUE(test::writeQuietFirefoxProfile(home.path() + "/profile"));
     qputenv("GNOME_ACCESSIBILITY", "1");
     recordOrderForm(*this, Browser{"firefox-esr", "Firefox"}, [&](const QString& address) {
         start("firefox-esr", {"--no-remote", "--new-instance", "--profile", home.path() + "/profile", address}, home.path());

@@ -11,6 +11,7 @@
 // guide on disk is read step by step, and every file the application wrote
 // and its log searched for the password.
 
+#include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
 #include "RoadSession.h"
 
@@ -81,10 +82,12 @@ protected:
     ElementQuery page(const char* role, const std::string& prefix) const { return {accessibleName(), role, prefix, ""}; }
 
     // A person's click rests on the control and holds the button a tenth of
-    // a second; an instant click comes without a rest, press and release together.
+    // a second; an instant click (a touchpad's tap) gives press and release
+    // together, once the finger that moved the pointer has come to rest
+    // (0.4 s).
     bool click(const ScreenBox& box) const
     {
-        return GetParam().person ? clickAt(box, "1", 110, 600) : clickAt(box, "1", 0, 60);
+        return GetParam().person ? clickAt(box, "1", 110, 600) : clickAt(box, "1", 0, 400);
     }
 
     // Firefox ESR in a profile of its own that asks nothing at its first start
@@ -92,18 +95,7 @@ protected:
     void startFirefox(const QString& url)
     {
         const QString profile = home_.path() + "/firefox/profile";
-        QDir().mkpath(profile);
-        QFile prefs(profile + "/user.js");
-        ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-        prefs.write(R"(user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("app.update.enabled", false);
-user_pref("signon.rememberSignons", false);
-)");
-        prefs.close();
+        ASSERT_TRUE(writeQuietFirefoxProfile(profile));
         QProcessEnvironment env = baseEnvironment();
         env.insert("HOME", home_.path() + "/firefox");
         env.insert("GNOME_ACCESSIBILITY", "1");
