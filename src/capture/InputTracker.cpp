@@ -153,8 +153,11 @@ struct ListChoice {
     bool listFocused = false;
 };
 
+// With `pressedOpener`, the focused opener must be the one pressed before
+// (its box), and the option chosen another than it showed then (its name):
+// a click outside an open list closes it and leaves its old option marked.
 ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService& service,
-                               const std::optional<std::string>& openerLabel = std::nullopt)
+                               const UIElementInfo* pressedOpener = nullptr)
 {
     if (!inspector.isTrusted())
         return {};
@@ -168,8 +171,14 @@ ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService
         return {std::nullopt, true};
     if (focusedRole != "AXPopUpButton")
         return {};
-    if (openerLabel && inspector.describe(*opener).label() != openerLabel)
-        return {};
+    if (pressedOpener) {
+        const auto frame = inspector.normalizedFrame(*opener);
+        const NormalizedRect& was = *pressedOpener->frame;
+        const double slack = was.height / 4;
+        if (!frame || std::abs(frame->x - was.x) > slack || std::abs(frame->y - was.y) > slack
+            || std::abs(frame->width - was.width) > slack || std::abs(frame->height - was.height) > slack)
+            return {};
+    }
     // Still open: what it marks is what it showed before the click.
     if (opener->boolean("AXExpanded") == true)
         return {std::nullopt, true};
@@ -183,6 +192,8 @@ ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService
                 if (child->boolean("AXSelected") == true) {
                     UIElementInfo chosen = inspector.describe(*child);
                     chosen.frame.reset();
+                    if (pressedOpener && chosen.label() == pressedOpener->label())
+                        return {};
                     return {std::move(chosen), false};
                 }
             } else if (role == "AXMenu" || role == "AXList") {
@@ -384,14 +395,14 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         // read after the toolkit has handled the click; while the focus
         // still lies in the list, it has not yet: asked again for up to a
         // second. Stored as the press's element when found.
-        const auto readListChoice = [&](const std::optional<std::string>& openerLabel) {
+        const auto readListChoice = [&](const UIElementInfo* pressedOpener) {
             const bool realTime = clock == &UptimeClock::system();
             const double wait = start + time + kFocusSettle - clock->now();
             if (wait > 0 && realTime)
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
             constexpr int kListReads = 10;
             for (int read = 1;; ++read) {
-                ListChoice choice = choiceOfFocusedList(*inspector, *service, openerLabel);
+                ListChoice choice = choiceOfFocusedList(*inspector, *service, pressedOpener);
                 if (choice.chosen) {
                     resolved->store(index, std::move(*choice.chosen));
                     resolved->storeSource(index, "focus");
@@ -416,27 +427,26 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             // toolkit has handled the click. (A dialog is no pop-up: the
             // focus it gives back says nothing of its own button.)
             if (press && pressedPopup && service)
-                readListChoice(std::nullopt);
+                readListChoice(nullptr);
         }
         // An instant click on an open list's option, read only once the list
-        // had closed (the input thread, too, saw the page under the press):
-        // the look-up found the page. When the press before it opened a
-        // list there, and that opener has the focus again with an option
-        // marked, the option is the choice.
+        // had closed (the input thread, too, saw what lies beneath: a page, or
+        // the tab bar a Qt list covered): the look-up found that. When the
+        // press before it opened a list there, and that opener has the focus
+        // again with another option marked, the option is the choice.
         if (press && previousPress && service && resolved->source(index) != "focus") {
             const auto found = resolved->element(index);
             const std::string role = found ? found->role.value_or("") : "";
-            const bool faceless = !found || !found->label() || role == "AXWebArea" || role == "AXGroup"
-                                  || role == "AXWindow" || role == "AXUnknown" || role == "AXScrollArea";
-            const auto opener = faceless ? resolved->element(*previousPress) : std::nullopt;
+            const bool option = (role == "AXMenuItem" || role == "AXListItem") && found->label();
+            const auto opener = option ? std::nullopt : resolved->element(*previousPress);
             if (opener && opener->role == "AXPopUpButton" && opener->opensPopup.value_or(false) && opener->frame
                 && opener->label()) {
-                // Where its list opens: below or above it, about as wide.
+                // Where its list opens: over, below or above it, about as wide.
                 const NormalizedRect& f = *opener->frame;
                 const bool inItsList = location.x >= f.x - f.width / 4 && location.x <= f.x + f.width * 1.5
                                        && location.y >= f.y - 14 * f.height && location.y <= f.y + 15 * f.height;
                 if (inItsList)
-                    readListChoice(opener->label());
+                    readListChoice(&*opener);
             }
         }
         if (rest)

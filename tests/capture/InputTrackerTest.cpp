@@ -549,31 +549,37 @@ TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMar
 
 // Chromium closes a page's open list on an instant click before even the
 // input thread asks which window was pressed: the press seems to land on
-// the page, and the look-up finds the page. When the press before it opened
-// a list there and that opener has the focus again with an option marked,
-// the option is the choice; a press away from the list, or after another
-// control, keeps what the look-up found.
-TEST_F(InputTrackerTest, InstantChoiceReadAsThePageIsTheOptionItsOpenerMarks)
+// the page, and the look-up finds the page (a Qt list, out of the tree,
+// covers the tab bar the look-up finds). When the press before it opened a
+// list there and that opener has the focus again with another option
+// marked, the option is the choice. A press away from the list, after
+// another control, or one that left the opener's own option marked (a
+// click outside the list closes it) keeps what the look-up found.
+TEST_F(InputTrackerTest, InstantChoiceReadAsWhatLiesBeneathIsTheOptionItsOpenerMarks)
 {
     struct Case {
         const char* name;
         bool openerBefore; // the press before opened the list
+        const char* openerTitle;
+        const char* beneathRole;
         double x;          // where the second press lands
         const char* stored;
         const char* source;
     };
     const Case cases[] = {
-        {"in the opened list", true, 110, "Medium", "focus"},
-        {"far from the list", true, 600, "Order form", "lookup"},
-        {"after a button", false, 110, "Order form", "lookup"},
+        {"on the page, in the opened list", true, "Size", "AXWebArea", 110, "Medium", "focus"},
+        {"on a tab, in the opened list", true, "Small", "AXTab", 110, "Medium", "focus"},
+        {"far from the list", true, "Size", "AXWebArea", 600, "Beneath", "lookup"},
+        {"after a button", false, "Size", "AXWebArea", 110, "Beneath", "lookup"},
+        {"the opener's own option left marked", true, "Medium", "AXTab", 110, "Beneath", "lookup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         accessibility->hits.clear();
         auto opener = element(c.openerBefore ? "AXPopUpButton" : "AXButton", {90, 50, 80, 20}, 42, "org.example.browser",
-                              {{"AXTitle", "Size"}});
+                              {{"AXTitle", c.openerTitle}});
         addSizeOptions(*opener, "Medium");
-        element("AXWebArea", {0, 0, 800, 600}, 42, "org.example.browser", {{"AXTitle", "Order form"}});
+        element(c.beneathRole, {0, 0, 800, 600}, 42, "org.example.browser", {{"AXTitle", "Beneath"}});
         accessibility->focused = opener;
         auto tracker = makeTracker();
         tracker->handle(mouse(Type::mouseDown, 1.0, 110, 60));

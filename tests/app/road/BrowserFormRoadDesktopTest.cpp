@@ -82,12 +82,10 @@ protected:
     ElementQuery page(const char* role, const std::string& prefix) const { return {accessibleName(), role, prefix, ""}; }
 
     // A person's click rests on the control and holds the button a tenth of
-    // a second; an instant click (a touchpad's tap) gives press and release
-    // together, once the finger that moved the pointer has come to rest
-    // (0.4 s).
+    // a second; an instant click comes without a rest, press and release together.
     bool click(const ScreenBox& box) const
     {
-        return GetParam().person ? clickAt(box, "1", 110, 600) : clickAt(box, "1", 0, 400);
+        return GetParam().person ? clickAt(box, "1", 110, 600) : clickAt(box, "1", 0, 60);
     }
 
     // Firefox ESR in a profile of its own that asks nothing at its first start

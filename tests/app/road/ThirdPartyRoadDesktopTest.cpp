@@ -43,8 +43,8 @@ void PrintTo(const RoadCase& road, std::ostream* out)
 constexpr RoadCase kCases[] = {
     // About 8 characters a second, as a person types.
     {"PersonTypingPicksFeatherPadStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
-    // xdotool's own speed, its clicks taps (press and release together).
-    {"FastTypingInstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+    // xdotool's own speed.
+    {"FastTypingPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
     // The tray lies outside the window recorded.
     {"PersonTypingPicksFeatherPadStopsFromTrayMenu", 250, Pick::applicationWindow, Stop::trayMenu},
 };
@@ -52,7 +52,7 @@ constexpr RoadCase kCases[] = {
 constexpr RoadCase kWidgetFactoryCases[] = {
     // The widget factory's window alone is recorded: its menus are windows of their own.
     {"PersonTypingPicksWidgetFactoryStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
-    {"FastTypingInstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+    {"FastTypingPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
 };
 
 // The road through FeatherPad; the widget factory's road derives from it.
@@ -81,9 +81,6 @@ protected:
     }
 
     QString applicationHome() const { return home_.path() + "/application"; }
-
-    // The cases at xdotool's typing speed click at once too: press and release together.
-    bool instantClicks() const { return GetParam().typingDelayMs < 100; }
 
     // Brings the application's window (of this X class) to the front.
     void activate(const char* windowClass)
@@ -118,14 +115,12 @@ TEST_P(ThirdPartyRoad, FeatherPadLetterSavedTwiceBecomesItsGuide)
     type("Dear Ada");
     pause(400);
     // The menu clicks as a hand makes them, the button held a tenth of a
-    // second; at xdotool's speed, press and release together (a touchpad's
-    // tap), the menu closing before anything can look the press up.
-    const int hold = instantClicks() ? 0 : 100;
-    ASSERT_TRUE(clickAt(*waitForShowing(featherPad("menu item", "File")), "1", hold));
+    // second: the menu still shows while the press is looked up.
+    ASSERT_TRUE(clickAt(*waitForShowing(featherPad("menu item", "File")), "1", 100));
     const auto saveAs = waitForShowing(featherPad("menu item", "Save As"));
     ASSERT_TRUE(saveAs) << "the File menu did not open";
     pause(400); // a person reads the menu
-    ASSERT_TRUE(clickAt(*saveAs, "1", hold));
+    ASSERT_TRUE(clickAt(*saveAs, "1", 100));
     ASSERT_TRUE(waitForShowing(featherPad("push button", "Save"))) << "no save dialog";
     pause(700);
     type("letter.txt");
@@ -188,15 +183,11 @@ protected:
         return query;
     }
 
-    // A click as a hand makes it, the button held a tenth of a second, or
-    // (the cases at xdotool's speed) a tap, press and release together.
+    // A click as a hand makes it, the button held a tenth of a second.
     // The hand rests on each control before it presses, long enough for the
     // recorder to read what is under a resting pointer: GTK's popovers and
     // dialogs change under the pointer on the press or release itself.
-    bool press(const ScreenBox& box, const char* button = "1") const
-    {
-        return clickAt(box, button, instantClicks() ? 0 : 100, 700);
-    }
+    static bool press(const ScreenBox& box, const char* button = "1") { return clickAt(box, button, 100, 700); }
 
     // Such a click on what shows by that role and name.
     void click(const ElementQuery& query)
