@@ -44,30 +44,37 @@ protected:
     // then says which.
     QString openTerminal(const QString& program, const QStringList& arguments)
     {
-        start(program, arguments, baseEnvironment(), program + ".log");
-        const QString window = waitForTitle("^Silent prompt$", 60000);
-        if (window.isEmpty()) {
-            failure_ = program + " showed no window";
-            return {};
-        }
         // A busy machine may map the window before the terminal takes keys
         // (or before its shell reads them): the command is typed again until
         // it has run. It only touches a file, so running it twice is harmless.
+        // On a loaded machine a terminal has also shown the keys it was given
+        // (the line discipline echoes them) with no shell ever starting
+        // behind them: after three tries the terminal is started afresh.
         const QString ready = home_.path() + "/ready";
-        for (int attempt = 0; attempt < 6 && !QFile::exists(ready); ++attempt) {
-            if (!xdotool({"windowactivate", "--sync", window}) || !xdotool({"type", "--delay", "20", "touch " + ready})
-                || !xdotool({"key", "Return"})) {
-                failure_ = "xdotool could not type into " + program;
+        for (int launch = 0; launch < 3; ++launch) {
+            QProcess* terminal = start(program, arguments, baseEnvironment(), program + ".log");
+            const QString window = waitForTitle("^Silent prompt$", 60000);
+            if (window.isEmpty()) {
+                failure_ = program + " showed no window";
                 return {};
             }
-            waitFor([&] { return QFile::exists(ready); }, 15000);
+            for (int attempt = 0; attempt < 3 && !QFile::exists(ready); ++attempt) {
+                if (!xdotool({"windowactivate", "--sync", window})
+                    || !xdotool({"type", "--delay", "20", "touch " + ready}) || !xdotool({"key", "Return"})) {
+                    failure_ = "xdotool could not type into " + program;
+                    return {};
+                }
+                waitFor([&] { return QFile::exists(ready); }, 15000);
+            }
+            if (QFile::exists(ready))
+                return window;
+            screenshot("0-shell-not-answering-" + std::to_string(launch + 1)); // where the keys went instead
+            terminal->kill();
+            terminal->waitForFinished(10000);
+            waitFor([&] { return !xdotool({"search", "--onlyvisible", "--name", "^Silent prompt$"}); }, 30000);
         }
-        if (!QFile::exists(ready)) {
-            screenshot("0-shell-not-answering"); // where the keys went instead
-            failure_ = "the shell in " + program + " did not run a command typed six times";
-            return {};
-        }
-        return window;
+        failure_ = "the shell in " + program + " did not run a command typed three times, in three terminals";
+        return {};
     }
 
     QString failure_; // why openTerminal gave no window
