@@ -154,8 +154,9 @@ struct ListChoice {
 };
 
 // With `pressedOpener`, the focused opener must be the one pressed before
-// (its box), and the option chosen another than it showed then (its name):
-// a click outside an open list closes it and leaves its old option marked.
+// (its box overlaps), and the option chosen another than it showed then (its
+// name): a click outside an open list closes it and leaves its old option
+// marked.
 ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService& service,
                                const UIElementInfo* pressedOpener = nullptr)
 {
@@ -172,12 +173,15 @@ ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService
     if (focusedRole != "AXPopUpButton")
         return {};
     if (pressedOpener) {
+        // Its box overlaps the one pressed (a choice may lay the window out
+        // anew: a style chosen in a settings window). Another opener, or the
+        // list's own parts a browser focuses while it closes (boxless), may
+        // still give the focus back to it: asked again.
         const auto frame = inspector.normalizedFrame(*opener);
         const NormalizedRect& was = *pressedOpener->frame;
-        const double slack = was.height / 4;
-        if (!frame || std::abs(frame->x - was.x) > slack || std::abs(frame->y - was.y) > slack
-            || std::abs(frame->width - was.width) > slack || std::abs(frame->height - was.height) > slack)
-            return {};
+        if (!frame || frame->x >= was.x + was.width || was.x >= frame->x + frame->width
+            || frame->y >= was.y + was.height || was.y >= frame->y + frame->height)
+            return {std::nullopt, true};
     }
     // Still open: what it marks is what it showed before the click.
     if (opener->boolean("AXExpanded") == true)
@@ -419,7 +423,15 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         // the point was read, and what was found there is not what the press
         // touched. No name is better than a wrong one: the read at rest, the
         // focus change the press made or the item it highlighted tell.
-        if (pressedWindow && window && window != pressedWindow && resolved->source(index) != "focus") {
+        // A press on a control that opens a list (not on a pop-up itself)
+        // finds that control when the list, a window over the spot, is left
+        // out of the accessibility tree (Qt): the window is the list it opened.
+        const auto foundOpener = [&] {
+            const auto found = resolved->element(index);
+            return !pressedPopup && found && found->opensPopup.value_or(false);
+        };
+        if (pressedWindow && window && window != pressedWindow && resolved->source(index) != "focus"
+            && !foundOpener()) {
             resolved->forget(index);
             resolved->storeSource(index, "none");
             // The pop-up pressed may have been an open list the click chose

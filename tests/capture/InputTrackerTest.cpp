@@ -563,15 +563,19 @@ TEST_F(InputTrackerTest, InstantChoiceReadAsWhatLiesBeneathIsTheOptionItsOpenerM
         const char* openerTitle;
         const char* beneathRole;
         double x;          // where the second press lands
+        std::optional<ScreenRect> focusedBox; // the focused opener's box, when not the one pressed
         const char* stored;
         const char* source;
     };
     const Case cases[] = {
-        {"on the page, in the opened list", true, "Size", "AXWebArea", 110, "Medium", "focus"},
-        {"on a tab, in the opened list", true, "Small", "AXTab", 110, "Medium", "focus"},
-        {"far from the list", true, "Size", "AXWebArea", 600, "Beneath", "lookup"},
-        {"after a button", false, "Size", "AXWebArea", 110, "Beneath", "lookup"},
-        {"the opener's own option left marked", true, "Medium", "AXTab", 110, "Beneath", "lookup"},
+        {"on the page, in the opened list", true, "Size", "AXWebArea", 110, {}, "Medium", "focus"},
+        {"on a tab, in the opened list", true, "Small", "AXTab", 110, {}, "Medium", "focus"},
+        {"the opener laid out anew by the choice", true, "Small", "AXTab", 110, ScreenRect{110, 55, 60, 20}, "Medium",
+         "focus"},
+        {"another opener focused", true, "Small", "AXTab", 110, ScreenRect{300, 50, 80, 20}, "Beneath", "lookup"},
+        {"far from the list", true, "Size", "AXWebArea", 600, {}, "Beneath", "lookup"},
+        {"after a button", false, "Size", "AXWebArea", 110, {}, "Beneath", "lookup"},
+        {"the opener's own option left marked", true, "Medium", "AXTab", 110, {}, "Beneath", "lookup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -581,6 +585,12 @@ TEST_F(InputTrackerTest, InstantChoiceReadAsWhatLiesBeneathIsTheOptionItsOpenerM
         addSizeOptions(*opener, "Medium");
         element(c.beneathRole, {0, 0, 800, 600}, 42, "org.example.browser", {{"AXTitle", "Beneath"}});
         accessibility->focused = opener;
+        if (c.focusedBox) { // the focus on an opener elsewhere (or the same, moved)
+            auto focused = makeElement(c.openerBefore ? "AXPopUpButton" : "AXButton", *c.focusedBox,
+                                       {{"AXTitle", c.openerTitle}});
+            addSizeOptions(*focused, "Medium");
+            accessibility->focused = focused;
+        }
         auto tracker = makeTracker();
         tracker->handle(mouse(Type::mouseDown, 1.0, 110, 60));
         tracker->handle(mouse(Type::mouseUp, 1.0, 110, 60));
@@ -646,6 +656,31 @@ TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderT
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, c.source);
     }
+}
+
+// Qt opens a list over its opener on the press, a window the accessibility
+// tree leaves out, with the current option highlighted under the pointer. A
+// loaded look-up reads the point once the list is there: another window
+// lies under it, yet what it finds is the opener (the list is not in the
+// tree). The press opened the list; it chose nothing.
+TEST_F(InputTrackerTest, PressThatOpenedAListOverItsOpenerKeepsTheOpener)
+{
+    element("AXPopUpButton", {90, 90, 120, 24}, 42, "org.example.app", {{"AXTitle", "Fusion"}});
+    auto current = makeElement("AXListItem", ScreenRect{90, 90, 120, 24}, {{"AXTitle", "Fusion"}});
+    InputTracker::Dependencies deps = baseDependencies();
+    deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 5; };
+    deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, open over the spot
+    InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+    clock.value = kTrackerStart + 1.55;
+    tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
+    tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+    accessibility->moveFocus(current, kTrackerStart + 1.52);
+    tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+    const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+    ASSERT_TRUE(down && down->element);
+    EXPECT_EQ(down->element->role, "AXPopUpButton");
+    EXPECT_EQ(down->element->title, "Fusion");
+    EXPECT_EQ(down->elementSource, "lookup");
 }
 
 // A look-up that reads the point only once the button is up (behind a busy
