@@ -441,6 +441,19 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             if (press && pressedPopup && service)
                 readListChoice(nullptr);
         }
+        // A press on a pop-up whose look-up, made while it still showed,
+        // read only what lies beneath it: a browser answers a point on its
+        // open list with the page under it. When the list's opener has the
+        // focus again with another option marked, the option is the choice.
+        if (press && pressedPopup && service && resolved->source(index) != "focus"
+            && (!window || window == pressedWindow)) {
+            const auto found = resolved->element(index);
+            const std::string role = found ? found->role.value_or("") : "";
+            const bool beneath = role.empty() || role == "AXWebArea" || role == "AXWindow"
+                                 || ((role == "AXGroup" || role == "AXUnknown") && !found->label());
+            if (beneath)
+                readListChoice(nullptr);
+        }
         // An instant click on an open list's option, read only once the list
         // had closed (the input thread, too, saw what lies beneath: a page, or
         // the tab bar a Qt list covered): the look-up found that. When the
@@ -882,6 +895,10 @@ void InputTracker::preferControlsFocusedByPress()
             continue;
         const bool item = isMenuItem(*focused);
         if (item && !onPopup && focused->popupKind != "popover")
+            continue;
+        // A press on a list's opener, not on a pop-up: the option focused
+        // is the current one of the list it opened over the spot (Qt).
+        if (role == "AXListItem" && !onPopup && press.element && press.element->opensPopup.value_or(false))
             continue;
         if ((!item || heardAfterRelease) && focused->frame) {
             const NormalizedRect& f = *focused->frame;

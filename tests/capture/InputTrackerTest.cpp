@@ -547,6 +547,47 @@ TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMar
     }
 }
 
+// Firefox answers a point on its open list (a pop-up window of its own) with
+// the page beneath it: a look-up made while the list still showed finds the
+// page. The opener, focused again with another option marked once the click
+// is handled, tells the choice; a control found beneath a pop-up (a Qt menu
+// over an editor) is not taken for a page, and keeps what was found.
+TEST_F(InputTrackerTest, PressOnAListStillShowingReadAsThePageBeneathIsTheOptionItsOpenerMarks)
+{
+    struct Case {
+        const char* name;
+        const char* foundRole; // what the look-up found under the list
+        const char* stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"the page beneath", "AXWebArea", "Medium", "focus"},
+        {"a text area beneath", "AXTextArea", "Notes", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element(c.foundRole, {0, 0, 800, 600}, 42, "org.example.browser",
+                {{"AXTitle", std::string(c.foundRole) == "AXWebArea" ? "Order form" : "Notes"}});
+        auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
+        addSizeOptions(*opener, "Medium");
+        accessibility->focused = opener;
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
+        tracker.handle(press);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, c.source);
+    }
+}
+
 // Chromium closes a page's open list on an instant click before even the
 // input thread asks which window was pressed: the press seems to land on
 // the page, and the look-up finds the page (a Qt list, out of the tree,
@@ -665,22 +706,44 @@ TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderT
 // tree). The press opened the list; it chose nothing.
 TEST_F(InputTrackerTest, PressThatOpenedAListOverItsOpenerKeepsTheOpener)
 {
-    element("AXPopUpButton", {90, 90, 120, 24}, 42, "org.example.app", {{"AXTitle", "Fusion"}});
-    auto current = makeElement("AXListItem", ScreenRect{90, 90, 120, 24}, {{"AXTitle", "Fusion"}});
-    InputTracker::Dependencies deps = baseDependencies();
-    deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 5; };
-    deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, open over the spot
-    InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
-    clock.value = kTrackerStart + 1.55;
-    tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
-    tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
-    accessibility->moveFocus(current, kTrackerStart + 1.52);
-    tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
-    const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
-    ASSERT_TRUE(down && down->element);
-    EXPECT_EQ(down->element->role, "AXPopUpButton");
-    EXPECT_EQ(down->element->title, "Fusion");
-    EXPECT_EQ(down->elementSource, "lookup");
+    struct Case {
+        const char* name;
+        bool listInAWindowOfItsOwn; // the option's climb ends at the list's own window
+        double releaseAt;           // the press is at 1.5; the option is focused at 1.52
+    };
+    const Case cases[] = {
+        {"option read without its window, instant click", false, 1.5},
+        {"option in the list's own window, instant click", true, 1.5},
+        {"option in the list's own window, held click", true, 1.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto opener = element("AXPopUpButton", {90, 90, 120, 24}, 42, "org.example.app", {{"AXTitle", "Fusion"}});
+        auto mainWindow = makeElement("AXWindow", ScreenRect{0, 0, 400, 300}, {{"AXTitle", "Settings"}});
+        mainWindow->add(opener);
+        auto current = makeElement("AXListItem", ScreenRect{90, 90, 120, 24}, {{"AXTitle", "Fusion"}});
+        current->pid = 42;
+        std::shared_ptr<FakeElement> listWindow;
+        if (c.listInAWindowOfItsOwn) {
+            listWindow = makeElement("AXWindow", ScreenRect{90, 90, 120, 80}, {});
+            listWindow->add(current);
+        }
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 5; };
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, open over the spot
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.65;
+        tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        accessibility->moveFocus(current, kTrackerStart + 1.52);
+        tracker.handle(mouse(Type::mouseUp, c.releaseAt, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->role, "AXPopUpButton");
+        EXPECT_EQ(down->element->title, "Fusion");
+        EXPECT_EQ(down->elementSource, "lookup");
+    }
 }
 
 // A look-up that reads the point only once the button is up (behind a busy

@@ -38,11 +38,10 @@ void PrintTo(const BrowserCase& road, std::ostream* out)
     *out << road.name;
 }
 
-// Firefox's list chosen with an instant click is not in the table: the
-// recorder still misses that choice now and then (an option read without
-// its name, the highlight heard too late), on a quiet machine too.
 constexpr BrowserCase kBrowserCases[] = {
     {"FirefoxPersonPicksItsWindowStopsWithShortcut", Browser::firefox, true, Pick::applicationWindow, Stop::shortcut},
+    {"FirefoxInstantClicksPicksEntireScreenStopsFromTrayMenu", Browser::firefox, false, Pick::entireScreen,
+     Stop::trayMenu},
     {"ChromiumPersonPicksItsWindowStopsFromTrayMenu", Browser::chromium, true, Pick::applicationWindow, Stop::trayMenu},
     {"ChromiumInstantClicksPicksEntireScreenStopsWithShortcut", Browser::chromium, false, Pick::entireScreen,
      Stop::shortcut},
