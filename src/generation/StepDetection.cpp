@@ -95,9 +95,12 @@ UndoneWalk walkUndonePairs(const std::vector<DetectedStep>& steps, const Fingerp
         if (i + 1 < steps.size()) {
             const DetectedStep& first = steps[i];
             const DetectedStep& second = steps[i + 1];
-            // A choice closes its menu but undoes nothing.
+            // A choice closes its menu but undoes nothing; nor is a choice
+            // undone by the click that closes what it opened (the dialog an
+            // item showed, closed by its Close): the command was given.
             if (isUndoableKind(first.kind) && isUndoableKind(second.kind)
                 && !choosesFromMenu(second.action ? &*second.action : nullptr)
+                && !choosesFromMenu(first.action ? &*first.action : nullptr)
                 && second.start - first.start < settings.undoWindow && first.globalChange >= settings.stateThreshold
                 && fingerprints.difference(first.beforeFrame, second.afterFrame).changedFraction
                        < settings.stateThreshold) {
@@ -258,9 +261,12 @@ private:
                 return drop("nothing changed at the click, and less than " + percent(settings_.screenChangeFraction)
                             + " of the screen changed");
             const auto seen = changeSeen(step.beforeFrame, step.afterFrame, global);
-            if (!seen)
+            // A command chosen from a menu is a step a person writes down
+            // even when its effect doesn't show (Copy, a setting's check
+            // item): the menu it closed was all that changed.
+            if (!seen && !choosesFromMenu(&action))
                 return drop("a click on “" + *name + "” that changed nothing on screen");
-            if (!step.changedBounds)
+            if (!step.changedBounds && seen)
                 step.changedBounds = seen;
         }
         double confidence = screenChange ? 0.75 : 0.4;

@@ -349,20 +349,48 @@ TEST(StepDetectionTest, AClickWhoseMenuAChoiceWasMadeInIsAStep)
     // pair undoes itself and leaves no step.
     EXPECT_TRUE(faint.detect({clickOn(1.0, opener), clickOn(2.0, button)}).steps.empty());
     // A choice made long after is no choice from this menu; the click that
-    // showed the menu is a step of its own (a named control changed the screen).
-    EXPECT_EQ(detectedKinds(faint.detect({clickOn(1.0, opener), clickOn(6.0, item)})),
-              (std::vector<StepKind>{StepKind::click}));
+    // showed the menu is a step of its own (a named control changed the
+    // screen), and so is the command chosen, though nothing showed it.
+    const auto late = faint.detect({clickOn(1.0, opener), clickOn(6.0, item)});
+    EXPECT_EQ(detectedKinds(late), (std::vector<StepKind>{StepKind::click, StepKind::click}));
     // An unnamed opener is judged at its place: the faint change far from it
     // is no evidence.
     UIElementInfo unnamed = opener;
     unnamed.title.reset();
-    EXPECT_TRUE(faint.detect({clickOn(1.0, unnamed), clickOn(6.0, item)}).steps.empty());
+    const auto unnamedLate = faint.detect({clickOn(1.0, unnamed), clickOn(6.0, item)});
+    ASSERT_EQ(unnamedLate.steps.size(), 1u);
+    EXPECT_DOUBLE_EQ(unnamedLate.steps[0].start, 6.0);
 
     Frames plain(8);
     plain.add(0).add(1.5, Frames::pixels(100, 0, 2)); // a menu that shows
     plain.add(2.5, Frames::restoreFrom(plain, 0));
     EXPECT_EQ(detectedKinds(plain.detect({clickOn(1.0, opener), clickOn(2.0, item)})),
               (std::vector<StepKind>{StepKind::click, StepKind::click}));
+}
+
+// A command chosen from a menu bar is a step whatever the screen shows after
+// it: Copy changes nothing, a setting's check item may not show, and an item
+// that opens a dialog is not undone by the Close that takes the dialog away.
+TEST(StepDetectionTest, ACommandChosenFromAMenuIsAStepWhateverTheScreenShows)
+{
+    UIElementInfo copy = test::element("AXMenuItem", "Edit › Copy");
+    copy.frame = NormalizedRect{0.1, 0.2, 0.2, 0.1};
+    Frames still(5);
+    still.add(0);
+    const auto copied = still.detect({clickOn(1.0, copy, {0.15, 0.25})});
+    EXPECT_EQ(detectedKinds(copied), (std::vector<StepKind>{StepKind::click}));
+    EXPECT_TRUE(copied.dropReasons.empty());
+
+    UIElementInfo about = test::element("AXMenuItem", "Help › About");
+    about.frame = NormalizedRect{0.1, 0.2, 0.2, 0.1};
+    UIElementInfo close = test::element("AXButton", "Close");
+    close.frame = NormalizedRect{0.6, 0.7, 0.1, 0.1};
+    Frames dialog(8);
+    dialog.add(0).add(1.5, Frames::pixels(300, 0, 3)); // the about dialog
+    dialog.add(2.5, Frames::restoreFrom(dialog, 0));     // gone again
+    const auto shown = dialog.detect({clickOn(1.0, about, {0.15, 0.25}), clickOn(2.0, close, {0.65, 0.75})});
+    EXPECT_EQ(detectedKinds(shown), (std::vector<StepKind>{StepKind::click, StepKind::click}));
+    EXPECT_TRUE(shown.dropReasons.empty());
 }
 
 // Departs from the click rule of place and share, to mend a plainly wrong

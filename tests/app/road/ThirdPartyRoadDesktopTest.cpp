@@ -436,11 +436,9 @@ protected:
     bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
 };
 
-// Instant clicks are not in the table: the recorder still misses the list's
-// choice now and then when the tap closes Qt's list before anything can ask
-// (the tab bar beneath is read instead), on a quiet machine too.
 constexpr RoadCase kQt6SettingsCases[] = {
     {"PersonClicksPicksItsWindowStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
+    {"InstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
 };
 
 TEST_P(Qt6SettingsRoad, StyleChosenAndSavedWithOkBecomesItsGuide)
@@ -536,6 +534,149 @@ TEST_P(Qt6SettingsRoad, StyleChosenAndSavedWithOkBecomesItsGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, Qt6SettingsRoad, ::testing::ValuesIn(kQt6SettingsCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// GTK 3's demonstration application: typing in its text area, then its menu
+// bar: two check items (the application tells of each in a dialog closed by
+// its Close button; the second turns the window dark), and an item that
+// opens the about dialog, closed by its Close button.
+class GtkMenuBarRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"gtk3-demo-application"}; }
+
+    static ElementQuery demo(const char* role, const std::string& name)
+    {
+        return {"gtk3-demo-application", role, name, ""};
+    }
+
+    bool person() const { return GetParam().typingDelayMs >= 100; }
+
+    // A hand rests on the control and holds the button a tenth of a second;
+    // else press and release together, without a rest.
+    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
+
+    // Opens a menu of the bar and waits for one of its items.
+    std::optional<ScreenBox> openMenu(const char* menu, const char* itemRole, const char* item)
+    {
+        const auto title = waitForShowing(demo("menu", menu));
+        if (!title || !click(*title))
+            return std::nullopt;
+        const auto shown = waitForShowing(demo(itemRole, item));
+        pause(person() ? 500 : 150); // a person reads the menu
+        return shown;
+    }
+
+    // The application tells of each action in a small dialog: read, then
+    // closed by its Close button.
+    void closeToldAction()
+    {
+        ASSERT_TRUE(waitForShowing(demo("label", "You activated action"))) << "no dialog told the action";
+        const auto close = waitForShowing(demo("push button", "Close"));
+        ASSERT_TRUE(close);
+        pause(person() ? 700 : 200);
+        // A tap takes the dialog down with the press: what names the button
+        // is the read made while the pointer rested on it, as a hand rests
+        // before it taps (the about dialog's Close is tapped without a rest).
+        ASSERT_TRUE(person() ? click(*close) : clickAt(*close, "1", 0, 600));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(demo("push button", "Close")); }, 60000))
+            << "Close did not close the dialog";
+        pause(600);
+    }
+};
+
+constexpr RoadCase kGtkMenuBarCases[] = {
+    {"PersonClicksPicksItsWindowStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
+    {"InstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+};
+
+TEST_P(GtkMenuBarRoad, NotesMenusAndTheAboutDialogBecomeItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    startApplication("gtk3-demo-application");
+    QString windows;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Application Class$"}, &windows));
+    const QString window = windows.trimmed().split('\n').last();
+    // Away from the screen's corner.
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "530", "310"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 500 && box->y >= 280; }, 60000))
+        << "the application's window did not move";
+    ASSERT_TRUE(waitForShowing(demo("menu", "Preferences"))) << "the application showed no menu bar";
+    pause(500);
+    startRecording(GetParam().pick, "Application Class");
+    if (HasFatalFailure())
+        return;
+
+    // The notes, typed into the text area once a click gave it the keyboard.
+    const auto area = waitForShowing(demo("text", ""));
+    ASSERT_TRUE(area) << "no text area";
+    ASSERT_TRUE(click(*area));
+    ElementQuery notes = demo("text", "");
+    notes.focused = true;
+    ASSERT_TRUE(waitForShowing(notes)) << "the click did not give the text area the keyboard";
+    pause(300);
+    type("Meeting notes");
+    std::string typed;
+    ASSERT_TRUE(waitFor([&] {
+        const auto shown = findElement(notes);
+        return shown && (typed = shown->text) == "Meeting notes";
+    }, 60000)) << "the text area holds \"" << typed << "\"";
+    pause(600);
+
+    // Preferences › Bold, a check item.
+    auto bold = openMenu("Preferences", "check menu item", "Bold");
+    ASSERT_TRUE(bold) << "the Preferences menu did not open";
+    ASSERT_TRUE(click(*bold));
+    closeToldAction();
+    if (HasFatalFailure())
+        return;
+
+    // Preferences › Prefer Dark Theme, another check item: the windows turn dark.
+    auto dark = openMenu("Preferences", "check menu item", "Prefer Dark Theme");
+    ASSERT_TRUE(dark) << "the Preferences menu did not open";
+    screenshot("3-preferences-menu");
+    ASSERT_TRUE(click(*dark));
+    closeToldAction();
+    if (HasFatalFailure())
+        return;
+
+    // Help › About, and the about dialog's Close.
+    const auto about = openMenu("Help", "menu item", "About");
+    ASSERT_TRUE(about) << "the Help menu did not open";
+    ASSERT_TRUE(click(*about));
+    const auto close = waitForShowing(demo("push button", "Close"));
+    ASSERT_TRUE(close) << "no about dialog";
+    pause(person() ? 900 : 300); // a person reads the dialog
+    screenshot("4-about-dialog");
+    ASSERT_TRUE(click(*close));
+    ASSERT_TRUE(waitFor([&] { return !findShowing(demo("push button", "Close")); }, 60000))
+        << "Close did not close the dialog";
+    pause(800);
+
+    stopRecording("5-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("6-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::string> expected{
+        "Type “Meeting notes”",
+        "Choose “Preferences › Bold”",
+        "Click “Close”",
+        "Choose “Preferences › Prefer Dark Theme”",
+        "Click “Close”",
+        "Choose “Help › About”",
+        "Click “Close”",
+    };
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, GtkMenuBarRoad, ::testing::ValuesIn(kGtkMenuBarCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 } // namespace
