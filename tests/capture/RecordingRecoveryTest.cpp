@@ -389,6 +389,36 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& f) { fs::remove(f / RecordingFiles::progressManifest); }, false, 0}),
     [](const ::testing::TestParamInfo<CutOffCase>& info) { return std::string(info.param.name); });
 
+// Unreadable events were replaced by an empty list, and their bytes were gone.
+TEST(RecordingRecovery, UnreadableEventsAreKeptByteForByteBesideAnEarlierCopy)
+{
+    Recording r;
+    Uuid id;
+    fs::path folder;
+    {
+        auto controller = r.make();
+        controller->start(false, std::nullopt);
+        r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+        ASSERT_TRUE(saveUntil(*controller, 1));
+        id = controller->sessionID();
+        folder = *controller->directory();
+        // Dropped without stop(): the folder is as a killed process leaves it.
+    }
+    // Cut off mid-write, with bytes that are no text: kept exactly as they were.
+    const char bytes[] = "[{\"kind\":\"key\",\"time\":0.5,\x01\xff\r\n\0tail";
+    const std::string damaged(bytes, sizeof bytes - 1);
+    const std::string earlier = "an earlier copy";
+    test::writeText(folder / RecordingFiles::events, damaged);
+    test::writeText(folder / "events.json.damaged", earlier);
+
+    EXPECT_EQ(RecordingRecovery::run(r.store).recovered, std::vector<Uuid>{id});
+    EXPECT_TRUE(test::isLoadable(folder));
+    EXPECT_TRUE(sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events).empty());
+    EXPECT_EQ(readFile(folder / "events.json.damaged"), earlier);
+    ASSERT_TRUE(fs::exists(folder / "events.json.damaged-2"));
+    EXPECT_EQ(readFile(folder / "events.json.damaged-2"), damaged);
+}
+
 TEST(RecordingRecovery, LeavesFinishedRecordingsAndForeignFoldersAlone)
 {
     Recording r;
