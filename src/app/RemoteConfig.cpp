@@ -1,5 +1,6 @@
 #include "app/RemoteConfig.h"
 
+#include "model/JsonCoding.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
@@ -73,8 +74,8 @@ RemoteSettings RemoteSettings::decode(std::string_view bytes)
 {
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(bytes);
-    } catch (const nlohmann::json::exception&) {
+        json = parseJsonText(bytes); // bounded nesting: a cached value nested without end can't run the stack out
+    } catch (const DecodingError&) {
         throw std::runtime_error("The data isn't valid JSON.");
     }
     if (!json.is_object())

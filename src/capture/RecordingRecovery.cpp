@@ -8,6 +8,7 @@
 #include "platform/CafAudioFile.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 namespace quorva {
@@ -81,14 +82,26 @@ RecoveryOutcome recoverFolder(const fs::path& folder)
     try {
         writeFileAtomically(folder / RecordingFiles::fingerprints,
                             std::string_view(fingerprints).substr(0, usable * perFrame), kRecordFileWrite);
+        const fs::path events = folder / RecordingFiles::events;
         bool eventsReadable = false;
         try {
-            sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events);
+            sharedJSONDecoder().read<std::vector<TimelineEvent>>(events);
             eventsReadable = true;
         } catch (const std::exception&) {
         }
-        if (!eventsReadable)
-            sharedJSONEncoder().write(std::vector<TimelineEvent>{}, folder / RecordingFiles::events);
+        if (!eventsReadable) {
+            // Damaged events are kept beside the recording, under a name no
+            // later copy replaces; the recording goes on without them.
+            if (fs::exists(fs::symlink_status(events, ec))) {
+                const auto copy = setAsideWithoutOverwriting(events, RecordingFiles::damagedSuffix);
+                if (!copy)
+                    throw std::runtime_error("its unreadable " + std::string(RecordingFiles::events)
+                                             + " could not be set aside");
+                recordingRecoveryLog().notice("The events of {} cannot be read; kept as {}", folder.string(),
+                                              copy->filename().string());
+            }
+            sharedJSONEncoder().write(std::vector<TimelineEvent>{}, events);
+        }
         writeFileAtomically(folder / RecordingFiles::recoveredMarker, "", kRecordFileWrite);
         sharedJSONEncoder().write(manifest, folder / RecordingFiles::manifest);
     } catch (const std::exception& error) {

@@ -25,7 +25,9 @@ struct RecordingRecovery {
     // but a "manifest.partial.json": keeps the saved frames whose picture is
     // on disk and whose fingerprint was saved, the saved events (typed text
     // only as bullets), the narration audio when it can be read, and writes
-    // "manifest.json" with a "recovered" mark. Run at start-up, before any
+    // "manifest.json" with a "recovered" mark. Saved events that can't be read
+    // are kept as "events.json.damaged" (never over an earlier copy) and the
+    // recording goes on without events. Run at start-up, before any
     // recording starts and before the first listing. Never throws.
     static RecordingRecovery run(const SessionStore& store);
 

@@ -95,7 +95,7 @@ Step sanitizedForRendering(const Step& input)
     if (step.zoom && !std::isfinite(*step.zoom))
         step.zoom.reset();
     if (step.zoom)
-        step.zoom = std::min(*step.zoom, 1000.0);
+        step.zoom = std::min(*step.zoom, Step::maxZoom);
     if (step.zoomCenter) {
         if (!std::isfinite(step.zoomCenter->x) || !std::isfinite(step.zoomCenter->y))
             step.zoomCenter.reset();

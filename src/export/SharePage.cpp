@@ -9,6 +9,10 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
 namespace quorva {
 
 namespace {
@@ -78,6 +82,22 @@ std::string sharePageReplaceAll(std::string text, std::string_view from, std::st
     return text;
 }
 
+// A whole number stored in a page step, which must fit an int: 1e18 is damage, not a width.
+int sharePageWholeNumber(const nlohmann::json& value, const char* key)
+{
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) {
+            if (value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max()))
+                return int(value.get<std::uint64_t>());
+        } else {
+            const std::int64_t number = value.get<std::int64_t>();
+            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+                return int(number);
+        }
+    }
+    throw std::runtime_error(std::string("A page step's ") + key + " is out of range.");
+}
+
 } // namespace
 
 std::string htmlEscaped(std::string_view text)
@@ -137,7 +157,7 @@ SharePage::Step SharePage::Step::fromJson(const nlohmann::json& json)
         !json["detail"].is_string())
         throw std::runtime_error("A page step needs a number, a title and a detail.");
     Step step;
-    step.number = json["number"].get<int>();
+    step.number = sharePageWholeNumber(json["number"], "number");
     step.title = json["title"].get<std::string>();
     step.detail = json["detail"].get<std::string>();
     for (const char* key : {"pixelWidth", "pixelHeight"}) {
@@ -145,7 +165,7 @@ SharePage::Step SharePage::Step::fromJson(const nlohmann::json& json)
             continue;
         if (!json[key].is_number_integer())
             throw std::runtime_error(std::string("A page step's ") + key + " must be a whole number.");
-        (std::string(key) == "pixelWidth" ? step.pixelWidth : step.pixelHeight) = json[key].get<int>();
+        (std::string(key) == "pixelWidth" ? step.pixelWidth : step.pixelHeight) = sharePageWholeNumber(json[key], key);
     }
     return step;
 }

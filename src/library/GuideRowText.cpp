@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,7 +42,8 @@ std::string guideDateText(Date date, Date now, const QLocale& locale, const QTim
 
 std::string minutesSeconds(double seconds)
 {
-    const long long whole = seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
+    // Bounded before the conversion: a stored length of 1e300 or NaN can't overflow it.
+    const long long whole = seconds > 0 ? static_cast<long long>(std::floor(std::min(seconds, 1e15))) : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;

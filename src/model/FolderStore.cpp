@@ -42,9 +42,24 @@ FolderStore::FolderStore(UserDefaults& defaults, QObject* parent) : QObject(pare
 
 void FolderStore::load()
 {
-    auto bytes = defaults_.data(settingsKey);
-    if (!bytes)
+    const auto stored = defaults_.object(settingsKey);
+    if (!stored)
         return;
+    // Keeps an unreadable value, as it is stored, where the next save cannot overwrite it.
+    const auto setAside = [&](const std::string& reason) {
+        std::string key = unreadableKey;
+        for (int n = 2; defaults_.contains(key); ++n)
+            key = std::string(unreadableKey).append("-").append(std::to_string(n));
+        defaults_.setObject(key, *stored);
+        defaults_.remove(settingsKey);
+        setAsideKey_ = key;
+        folderStoreLog().error("The saved library folders could not be read ({}); kept under {}", reason, key);
+    };
+    const auto bytes = defaults_.data(settingsKey);
+    if (!bytes) {
+        setAside("not stored as encoded text");
+        return;
+    }
 
     Json saved;
     try {
@@ -52,14 +67,7 @@ void FolderStore::load()
         if (!saved.is_object() || !saved.contains("folders") || !saved["folders"].is_array())
             throw std::runtime_error("no folder list");
     } catch (const std::exception& error) {
-        // Keep the unreadable value where the next save cannot overwrite it.
-        std::string key = unreadableKey;
-        for (int n = 2; defaults_.contains(key); ++n)
-            key = std::string(unreadableKey) + "-" + std::to_string(n);
-        defaults_.setData(key, *bytes);
-        defaults_.remove(settingsKey);
-        setAsideKey_ = key;
-        folderStoreLog().error("The saved library folders could not be read ({}); kept under {}", error.what(), key);
+        setAside(error.what());
         return;
     }
 

@@ -20,7 +20,8 @@ class FolderStore : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* settingsKey = "guides.folders"; // settings::guidesFolders
-    // Where a stored value that could not be read at all is kept, so that the
+    // Where a stored value that could not be read at all (damaged text, or a
+    // value of another form than the encoded text saved here) is kept, so that the
     // next save does not destroy it ("-2", "-3"... after it for later ones:
     // an earlier copy is never overwritten).
     static constexpr const char* unreadableKey = "guides.folders.unreadable";

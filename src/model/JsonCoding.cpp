@@ -4,6 +4,8 @@
 #include "model/SharedJsonCoders.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace quorva {
@@ -159,6 +161,27 @@ const Json* JsonObjectReader::member(const char* key) const
     if (it == json_.end() || it->is_null())
         return nullptr;
     return &*it;
+}
+
+double JsonObjectReader::requiredNumberWithin(const char* key, double low, double high) const
+{
+    const double value = required<double>(key);
+    // Written so that NaN fails too.
+    if (!(value >= low && value <= high))
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "Parsed JSON number %.17g is outside %.17g to %.17g.", value, low, high);
+        throw DecodingError(DecodingError::Kind::dataCorrupted, joinPath(path_, key), text);
+    }
+    return value;
+}
+
+std::optional<double> JsonObjectReader::optionalNumberWithin(const char* key, double low, double high) const
+{
+    const auto value = optional<double>(key);
+    if (value && !(*value >= low && *value <= high))
+        return std::nullopt;
+    return value;
 }
 
 // ---------------------------------------------------------------------------

@@ -223,6 +223,15 @@ public:
         return fallback;
     }
 
+    // A number that is converted or computed with later (a length in seconds,
+    // a zoom factor) is checked here, where it is read: one outside [low,
+    // high] (1e300, a negative length, an overflow read as infinity) fails as
+    // damaged data, like a value of the wrong type.
+    double requiredNumberWithin(const char* key, double low, double high) const;
+    // Missing, null or outside [low, high] reads as absent; a value that is
+    // no number fails as usual.
+    std::optional<double> optionalNumberWithin(const char* key, double low, double high) const;
+
 private:
     const Json& json_;
     std::string path_;

@@ -51,7 +51,9 @@ Json JsonCoder<FrameRecord>::encode(const FrameRecord& f)
 FrameRecord JsonCoder<FrameRecord>::decode(const Json& json, const std::string& path)
 {
     JsonObjectReader r(json, path, "FrameRecord");
-    return {r.required<std::int64_t>("index"), r.required<double>("time"), r.required<std::string>("file")};
+    return {r.required<std::int64_t>("index"),
+            r.requiredNumberWithin("time", -RecordingManifest::maxSeconds, RecordingManifest::maxSeconds),
+            r.required<std::string>("file")};
 }
 
 Json JsonCoder<CaptureCapabilities>::encode(const CaptureCapabilities& c)
@@ -92,13 +94,14 @@ RecordingManifest JsonCoder<RecordingManifest>::decode(const Json& json, const s
     RecordingManifest m;
     m.id = r.required<Uuid>("id");
     m.createdAt = r.required<Date>("createdAt");
-    m.duration = r.required<double>("duration");
+    m.duration = r.requiredNumberWithin("duration", 0, RecordingManifest::maxSeconds);
     m.display = r.required<DisplayInfo>("display");
     m.fingerprintWidth = r.required<std::int64_t>("fingerprintWidth");
     m.fingerprintHeight = r.required<std::int64_t>("fingerprintHeight");
     m.frames = r.required<std::vector<FrameRecord>>("frames");
     m.audioFile = r.optional<std::string>("audioFile");
-    m.audioStartOffset = r.required<double>("audioStartOffset");
+    m.audioStartOffset =
+        r.requiredNumberWithin("audioStartOffset", -RecordingManifest::maxSeconds, RecordingManifest::maxSeconds);
     m.capabilities = r.required<CaptureCapabilities>("capabilities");
     m.formatVersion = r.required<std::int64_t>("formatVersion");
     return m;

@@ -52,6 +52,10 @@ struct CaptureCapabilities {
 struct RecordingManifest {
     static constexpr std::int64_t currentFormatVersion = 1;
     static constexpr std::int64_t standardFingerprintWidth = 160;
+    // The longest time a manifest may name, in seconds (a duration, a frame's
+    // time, the audio's offset, either way). A stored value beyond it is
+    // damage, refused when the manifest is read.
+    static constexpr double maxSeconds = 10'000'000; // about four months
 
     Uuid id;
     Date createdAt{};

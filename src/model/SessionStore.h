@@ -30,6 +30,9 @@ inline constexpr const char* polishDebug = "polish-debug.json";
 inline constexpr const char* progressManifest = "manifest.partial.json";
 // Present in a recording recovered that way (its row says so until it has a guide).
 inline constexpr const char* recoveredMarker = "recovered";
+// Added to the name of a file of a recovered recording that could not be
+// read ("events.json.damaged", then "-2", "-3"...): kept, never overwritten.
+inline constexpr const char* damagedSuffix = ".damaged";
 } // namespace RecordingFiles
 
 // One library row per recording, rebuilt from its files on every listing.

@@ -135,7 +135,8 @@ Step JsonCoder<Step>::decode(const Json& json, const std::string& path)
     s.annotations = r.valueOr<std::vector<Annotation>>("annotations", {});
     s.crop = r.optional<NormalizedRect>("crop");
     s.cropEnabled = r.valueOr("cropEnabled", false);
-    s.zoom = r.optional<double>("zoom");
+    // A zoom beyond what any view draws (1e300, say) is no zoom.
+    s.zoom = r.optionalNumberWithin("zoom", 0, Step::maxZoom);
     s.zoomCenter = r.optional<NormalizedPoint>("zoomCenter");
     s.showMousePath = r.valueOr("showMousePath", false);
     s.showAnnotations = r.valueOr("showAnnotations", true);

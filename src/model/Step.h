@@ -43,6 +43,9 @@ struct EnumNames<PolishState> {
 
 // One step of a guide: a picture with its texts, highlights, drawings and view settings.
 struct Step {
+    // The largest zoom factor a step may hold.
+    static constexpr double maxZoom = 1000;
+
     Uuid id = Uuid::random();
     StepKind kind = StepKind::click;
     std::string title;
@@ -57,7 +60,7 @@ struct Step {
     std::vector<Annotation> annotations;
     std::optional<NormalizedRect> crop;
     bool cropEnabled = false;
-    std::optional<double> zoom;
+    std::optional<double> zoom; // 0 to maxZoom; stored values beyond read as none
     std::optional<NormalizedPoint> zoomCenter;
     bool showMousePath = false;
     bool showAnnotations = true;

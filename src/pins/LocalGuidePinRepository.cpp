@@ -103,6 +103,13 @@ const PinsFileContents& LocalGuidePinRepository::load()
     if (const std::size_t removed = removeAtomicWriteLeftovers(folder_))
         pinsLog().info("Removed {} temporary file(s) left by interrupted saves of pins.json", removed);
     PinsFileContents contents;
+    // As with every other store: a link is read, never replaced by a file of our own.
+    std::error_code linkError;
+    const bool linked = std::filesystem::is_symlink(std::filesystem::symlink_status(file(), linkError));
+    if (linked) {
+        refusal_ = PinStorageError::linked();
+        pinsLog().error("pins.json is a symbolic link; opened read-only");
+    }
     std::string bytes;
     switch (readBytes(file(), bytes)) {
     case ReadOutcome::missing:
@@ -123,9 +130,11 @@ const PinsFileContents& LocalGuidePinRepository::load()
         } catch (const DecodingError& error) {
             contents = {};
             damaged_ = true;
-            setAsideFile_ = setAside();
-            if (!setAsideFile_)
-                refusal_ = PinStorageError::unreadable();
+            if (!linked) {
+                setAsideFile_ = setAside();
+                if (!setAsideFile_)
+                    refusal_ = PinStorageError::unreadable();
+            }
             pinsLog().error("pins.json couldn't be read ({}: {}); started a new list", error.path(),
                             error.description());
         }

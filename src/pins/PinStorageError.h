@@ -14,6 +14,8 @@ public:
         // pins.json exists but could not be read, or could not be moved aside
         // when it was broken: it is kept as it is and nothing is written over it.
         unreadable,
+        // pins.json is a symbolic link: read, never replaced by a file of our own.
+        linked,
     };
 
     static PinStorageError writeFailed(const std::string& message)
@@ -24,6 +26,11 @@ public:
     {
         return {Kind::readOnly, "Your pins were saved by a newer version of Quorva, so this version can't change "
                                 "them. Update Quorva to edit pins."};
+    }
+    static PinStorageError linked()
+    {
+        return {Kind::linked, "pins.json is a symbolic link, which Quorva reads but does not change, so your pins "
+                              "can't be edited here. Replace the link with the file it points to to edit pins."};
     }
     static PinStorageError unreadable()
     {

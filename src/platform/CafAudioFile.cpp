@@ -1,6 +1,8 @@
 #include "platform/CafAudioFile.h"
 
 #include <sndfile.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace quorva {
@@ -11,13 +13,13 @@ CafAudioFile::Format CafAudioFile::pcm16(int sampleRate, int channels)
 }
 
 CafAudioFile::CafAudioFile(SNDFILE* handle, Format format, std::int64_t frames, std::filesystem::path path)
-    : handle_(handle), format_(format), frames_(frames), path_(std::move(path))
+    : handle_(handle), format_(format), frames_(frames), framesInHeader_(frames), path_(std::move(path))
 {
 }
 
 CafAudioFile::CafAudioFile(CafAudioFile&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), format_(other.format_), frames_(other.frames_),
-      path_(std::move(other.path_))
+      framesInHeader_(other.framesInHeader_), path_(std::move(other.path_))
 {
 }
 
@@ -29,6 +31,7 @@ CafAudioFile& CafAudioFile::operator=(CafAudioFile&& other) noexcept
         handle_ = std::exchange(other.handle_, nullptr);
         format_ = other.format_;
         frames_ = other.frames_;
+        framesInHeader_ = other.framesInHeader_;
         path_ = std::move(other.path_);
     }
     return *this;
@@ -70,14 +73,27 @@ void CafAudioFile::writeFloat(const float* samples, std::int64_t frames)
 {
     if (!handle_ || sf_writef_float(handle_, samples, frames) != frames)
         throw AudioFileError("The audio file " + path_.filename().string() + " could not be written.");
-    frames_ += frames;
+    wrote(frames);
 }
 
 void CafAudioFile::writeShort(const std::int16_t* samples, std::int64_t frames)
 {
     if (!handle_ || sf_writef_short(handle_, samples, frames) != frames)
         throw AudioFileError("The audio file " + path_.filename().string() + " could not be written.");
+    wrote(frames);
+}
+
+void CafAudioFile::wrote(std::int64_t frames)
+{
     frames_ += frames;
+    // The header names the length only as of its last update: brought up to
+    // date every half second of audio, a file cut off by a crash or a kill
+    // still reads as all but its last moments.
+    const std::int64_t interval = std::max<std::int64_t>(1, format_.sampleRate / 2);
+    if (frames_ - framesInHeader_ >= interval) {
+        sf_command(handle_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        framesInHeader_ = frames_;
+    }
 }
 
 std::int64_t CafAudioFile::readShort(std::int16_t* samples, std::int64_t frames)

@@ -42,7 +42,10 @@ public:
     std::int64_t frameCount() const { return frames_; }
     double durationSeconds() const { return format_.sampleRate > 0 ? double(frames_) / format_.sampleRate : 0; }
 
-    // Interleaved samples; converted to the file's encoding (clipped). Throws on a short write.
+    // Interleaved samples; converted to the file's encoding (clipped). Throws
+    // on a short write. The header on disk is kept up to date every half
+    // second of audio, so a file never closed (the process was killed) reads
+    // with all but at most its last half second.
     void writeFloat(const float* samples, std::int64_t frames);
     void writeShort(const std::int16_t* samples, std::int64_t frames);
     // Reads up to `frames` frames; returns how many were read (0 at the end). Throws on a read error.
@@ -53,11 +56,14 @@ public:
     void close();
 
 private:
+    void wrote(std::int64_t frames);
+
     CafAudioFile(sf_private_tag* handle, Format format, std::int64_t frames, std::filesystem::path path);
 
     sf_private_tag* handle_ = nullptr;
     Format format_;
     std::int64_t frames_ = 0;
+    std::int64_t framesInHeader_ = 0; // the length the header on disk names
     std::filesystem::path path_;
 };
 

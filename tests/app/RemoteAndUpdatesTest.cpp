@@ -104,6 +104,32 @@ TEST_F(Remote, UndecodableCacheOffersEverything)
                                                 IntegrationProvider::box}));
 }
 
+// A cached value nested 200,000 levels deep was parsed without a bound: a
+// stack run out at start-up, or, nested inside a key no one reads, taken as
+// good. It is refused like any cache that can't be read.
+TEST_F(Remote, ACacheNestedFarTooDeeplyIsRefused)
+{
+    const std::size_t depth = 200000;
+    const std::string nested = R"({"schemaVersion":1,"integrations":{"box":false},"extra":)" + std::string(depth, '[')
+                               + std::string(depth, ']') + "}";
+    defaults.setData("remoteConfig.cache", nested);
+    EXPECT_FALSE(RemoteConfig::loadCachedSettings(defaults));
+    auto config = make();
+    EXPECT_EQ(config->settings(), RemoteSettings{});
+    EXPECT_EQ(offeredProviders(defaults),
+              (std::vector<IntegrationProvider>{IntegrationProvider::googleDrive, IntegrationProvider::oneDrive,
+                                                IntegrationProvider::box}));
+    // The same document fetched is refused too.
+    EXPECT_THROW(RemoteSettings::decode(nested), std::runtime_error);
+    // At the bound itself a document still reads.
+    const std::size_t bound = 500;
+    const std::string deepButFine = R"({"schemaVersion":1,"integrations":{"box":false},"extra":)"
+                                    + std::string(bound, '[') + std::string(bound, ']') + "}";
+    defaults.setData("remoteConfig.cache", deepButFine);
+    ASSERT_TRUE(RemoteConfig::loadCachedSettings(defaults));
+    EXPECT_EQ(RemoteConfig::loadCachedSettings(defaults)->integrations->size(), 1u);
+}
+
 TEST_F(Remote, NoticeShownOncePerIdWithTheDefaultTitle)
 {
     auto config = make();

@@ -4,6 +4,7 @@
 #include "capture/RecordingController.h"
 #include "capture/RecordingRecovery.h"
 #include "model/SessionStore.h"
+#include "platform/CafAudioFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ struct Recording {
     std::shared_ptr<std::atomic<int>> failedFrames = std::make_shared<std::atomic<int>>(0);
     // The file system's own free space (statvfs) rather than `freeBytes`.
     bool realFreeSpace = false;
+    // The microphone of a recording with narration; none records without one.
+    std::shared_ptr<test::FakeMicrophone> microphone;
 
     Recording()
     {
@@ -66,6 +69,8 @@ struct Recording {
         services.clock = &clock;
         services.ownProcessID = 4242;
         services.progressInterval = progressInterval;
+        if (microphone)
+            services.makeAudioSource = [mic = microphone] { return std::make_unique<test::FakeAudioSource>(mic); };
         if (!realFreeSpace)
             services.freeSpace = [free = freeBytes](const fs::path&) { return std::optional<std::uint64_t>(free->load()); };
         services.writeJpeg = [fail = framesFail, failed = failedFrames](const BgraImage&, const fs::path& file,
@@ -267,6 +272,61 @@ TEST(RecordingRecovery, ARecordingKilledWhileRecordingIsRecoveredAtTheNextStart)
     EXPECT_TRUE(RecordingRecovery::run(r.store).empty());
 }
 
+// The narration file's header named no audio until the file was closed, so a
+// recording killed mid-take came back silent.
+TEST(RecordingRecovery, ARecordingKilledWhileNarratingKeepsItsNarration)
+{
+    Recording r;
+    r.microphone = std::make_shared<test::FakeMicrophone>();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto controller = r.make();
+        controller->start(true, std::nullopt);
+        if (!r.microphone->onBuffer)
+            ::_exit(1);
+        // A second and a half of sound, a tenth of a second at a time.
+        for (int i = 0; i < 15; ++i)
+            r.microphone->deliver(4800, 1000.0 + 0.1 * i);
+        r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+        r.screen->stream->deliver(solidImage(320, 180, 200), 1000.75);
+        r.clock.set(1001.5);
+        if (!saveUntil(*controller, 2))
+            ::_exit(1);
+        const std::string id = controller->sessionID().toString();
+        (void)!::write(ready[1], id.data(), id.size());
+        for (;;)
+            ::pause(); // killed here, the audio file still open
+    }
+    ::close(ready[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(n, 0);
+    const auto id = Uuid::fromString(std::string(buffer, static_cast<std::size_t>(n)));
+    ASSERT_TRUE(id);
+    const fs::path folder = r.store.folderFor(*id);
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    EXPECT_EQ(recovery.recovered, std::vector<Uuid>{*id});
+    const auto manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::manifest);
+    ASSERT_TRUE(manifest.audioFile) << "the narration was left out";
+    EXPECT_EQ(*manifest.audioFile, RecordingFiles::audio);
+    EXPECT_TRUE(manifest.capabilities.microphone);
+    const auto audio = CafAudioFile::open(folder / *manifest.audioFile);
+    EXPECT_EQ(audio.format(), CafAudioFile::pcm16(48000, 2));
+    // All of it but at most the last half second.
+    EXPECT_GE(audio.durationSeconds(), 1.0);
+    EXPECT_LE(audio.durationSeconds(), 1.5);
+}
+
 struct CutOffCase {
     const char* name;
     std::function<void(const fs::path& folder)> damage;
@@ -328,6 +388,36 @@ INSTANTIATE_TEST_SUITE_P(
         CutOffCase{"killedBeforeTheFirstSave",
                    [](const fs::path& f) { fs::remove(f / RecordingFiles::progressManifest); }, false, 0}),
     [](const ::testing::TestParamInfo<CutOffCase>& info) { return std::string(info.param.name); });
+
+// Unreadable events were replaced by an empty list, and their bytes were gone.
+TEST(RecordingRecovery, UnreadableEventsAreKeptByteForByteBesideAnEarlierCopy)
+{
+    Recording r;
+    Uuid id;
+    fs::path folder;
+    {
+        auto controller = r.make();
+        controller->start(false, std::nullopt);
+        r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
+        ASSERT_TRUE(saveUntil(*controller, 1));
+        id = controller->sessionID();
+        folder = *controller->directory();
+        // Dropped without stop(): the folder is as a killed process leaves it.
+    }
+    // Cut off mid-write, with bytes that are no text: kept exactly as they were.
+    const char bytes[] = "[{\"kind\":\"key\",\"time\":0.5,\x01\xff\r\n\0tail";
+    const std::string damaged(bytes, sizeof bytes - 1);
+    const std::string earlier = "an earlier copy";
+    test::writeText(folder / RecordingFiles::events, damaged);
+    test::writeText(folder / "events.json.damaged", earlier);
+
+    EXPECT_EQ(RecordingRecovery::run(r.store).recovered, std::vector<Uuid>{id});
+    EXPECT_TRUE(test::isLoadable(folder));
+    EXPECT_TRUE(sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events).empty());
+    EXPECT_EQ(readFile(folder / "events.json.damaged"), earlier);
+    ASSERT_TRUE(fs::exists(folder / "events.json.damaged-2"));
+    EXPECT_EQ(readFile(folder / "events.json.damaged-2"), damaged);
+}
 
 TEST(RecordingRecovery, LeavesFinishedRecordingsAndForeignFoldersAlone)
 {

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <optional>
+#include <ostream>
+
 namespace quorva {
 namespace {
 
@@ -62,6 +65,49 @@ TEST(SharePageStepTest, StoredFormLeavesThePictureOut)
     EXPECT_THROW(SharePage::Step::fromJson({{"number", 1}, {"title", ""}, {"detail", ""}, {"pixelWidth", "x"}}),
                  std::runtime_error);
 }
+
+// A stored whole number beyond an int was narrowed to whatever its low bits
+// said (2^32 + 5 read as 5). It is refused like any other bad member.
+struct StoredStepNumberCase {
+    const char* name;
+    const char* member;
+    const char* text; // exactly as stored
+    std::optional<int> read;
+};
+
+void PrintTo(const StoredStepNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class SharePageStepNumber : public ::testing::TestWithParam<StoredStepNumberCase> {};
+
+TEST_P(SharePageStepNumber, IsReadOnlyWhenItFitsAnInt)
+{
+    const std::string member = GetParam().member;
+    nlohmann::json json = {{"number", 1}, {"title", "T"}, {"detail", "D"}};
+    json[member] = "@number@";
+    std::string text = json.dump();
+    text.replace(text.find("\"@number@\""), 10, GetParam().text);
+    json = nlohmann::json::parse(text);
+    if (!GetParam().read) {
+        EXPECT_THROW(SharePage::Step::fromJson(json), std::runtime_error);
+        return;
+    }
+    const SharePage::Step step = SharePage::Step::fromJson(json);
+    const std::optional<int> read = member == "number" ? std::optional<int>(step.number)
+                                    : member == "pixelWidth" ? step.pixelWidth
+                                                             : step.pixelHeight;
+    EXPECT_EQ(read, GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharePageStepTest, SharePageStepNumber,
+    ::testing::Values(StoredStepNumberCase{"AnOrdinaryNumber", "number", "12", 12},
+                      StoredStepNumberCase{"TheLargestInt", "pixelWidth", "2147483647", 2147483647},
+                      StoredStepNumberCase{"TheSmallestInt", "number", "-2147483648", -2147483647 - 1},
+                      StoredStepNumberCase{"JustBeyondAnInt", "pixelWidth", "2147483648", std::nullopt},
+                      StoredStepNumberCase{"LowBitsOfFive", "pixelHeight", "4294967301", std::nullopt},
+                      StoredStepNumberCase{"AHugeNegativeNumber", "number", "-9223372036854775808", std::nullopt},
+                      StoredStepNumberCase{"BeyondASignedLong", "pixelHeight", "18446744073709551615", std::nullopt}),
+    [](const ::testing::TestParamInfo<StoredStepNumberCase>& info) { return std::string(info.param.name); });
 
 class SharePageDocumentTest : public GuiTest {};
 

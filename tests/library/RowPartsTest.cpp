@@ -9,7 +9,9 @@
 
 #include <QMimeData>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace quorva;
@@ -73,6 +75,19 @@ TEST(Subtitle, ByStatusWithSingularStep)
 }
 
 // --- Drag payload -------------------------------------------------------------------
+
+// A length beyond any recording reached a conversion to a whole number
+// (undefined for 1e300 and NaN); it reads as the longest that can be shown.
+TEST(Subtitle, LengthsBeyondAnyRecordingStillReadAsMinutesAndSeconds)
+{
+    EXPECT_EQ(minutesSeconds(0), "0:00");
+    EXPECT_EQ(minutesSeconds(83.9), "1:23");
+    EXPECT_EQ(minutesSeconds(-1), "0:00");
+    EXPECT_EQ(minutesSeconds(std::nan("")), "0:00");
+    EXPECT_EQ(minutesSeconds(1e300), minutesSeconds(1e15));
+    EXPECT_EQ(minutesSeconds(std::numeric_limits<double>::infinity()), minutesSeconds(1e15));
+    EXPECT_EQ(minutesSeconds(1e15), "16666666666666:40");
+}
 
 TEST(GuideDrag, RoundTripsOneAndSeveralGuides)
 {

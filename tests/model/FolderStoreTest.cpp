@@ -119,6 +119,57 @@ TEST(FolderStore, EachWhollyUnreadableValueGetsAKeyOfItsOwnAndIsReported)
     EXPECT_FALSE(FolderStore(defaults).setAsideKey());
 }
 
+// A value of another form than the encoded text the folders are saved as (a
+// list, a plain string, a number...) was passed over in silence, and the next
+// new folder wrote over it.
+struct StoredInAnotherFormCase {
+    const char* name;
+    const char* value; // the JSON text stored under "guides.folders"
+};
+
+void PrintTo(const StoredInAnotherFormCase& c, std::ostream* os) { *os << c.name; }
+
+class FoldersStoredInAnotherForm : public ::testing::TestWithParam<StoredInAnotherFormCase> {};
+
+TEST_P(FoldersStoredInAnotherForm, AreSetAsideNeverOverwrittenAndReported)
+{
+    test::TempDir dir;
+    const auto file = dir / "settings.json";
+    const auto stored = nlohmann::json::parse(GetParam().value);
+    test::writeText(file, nlohmann::json{{FolderStore::settingsKey, stored}}.dump());
+    {
+        UserDefaults defaults(file);
+        FolderStore store(defaults);
+        EXPECT_EQ(store.setAsideKey(), FolderStore::unreadableKey);
+        EXPECT_TRUE(store.folders().empty());
+        store.createFolder("New", FolderIcon::star);
+        ASSERT_EQ(store.folders().size(), 1u);
+    }
+    UserDefaults reread(file);
+    const auto aside = reread.object(FolderStore::unreadableKey);
+    ASSERT_TRUE(aside) << "the stored value is gone";
+    EXPECT_EQ(aside->dump(), stored.dump());
+    ASSERT_TRUE(reread.data(FolderStore::settingsKey));
+    EXPECT_EQ(nlohmann::json::parse(*reread.data(FolderStore::settingsKey))["folders"].size(), 1u);
+    // Read again, nothing more is set aside, and the first copy is still there.
+    FolderStore reopened(reread);
+    EXPECT_FALSE(reopened.setAsideKey());
+    EXPECT_EQ(reopened.folders().size(), 1u);
+    EXPECT_EQ(reread.object(FolderStore::unreadableKey)->dump(), stored.dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderStore, FoldersStoredInAnotherForm,
+    ::testing::Values(
+        StoredInAnotherFormCase{"AListOfFolders", R"([{"id":"AAAAAAAA-0000-4000-8000-000000000001","name":"Clients"}])"},
+        StoredInAnotherFormCase{"TheFoldersAsAnObject",
+                                R"({"folders":[{"id":"AAAAAAAA-0000-4000-8000-000000000001","name":"Ünïcode ✓"}],"assignments":{}})"},
+        StoredInAnotherFormCase{"PlainText", R"("{\"folders\":[]}")"},
+        StoredInAnotherFormCase{"ANumber", "1e300"},
+        StoredInAnotherFormCase{"EncodedTextThatIsNoText", R"({"@data":42})"},
+        StoredInAnotherFormCase{"False", "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A folder that can't be read (its name is no text) was hidden, and
 // creating any folder deleted it and the guides filed in it.
 TEST(FolderStore, AFolderThatCannotBeReadIsKeptWithItsGuidesThroughEverySave)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
+
 using namespace quorva;
 
 namespace {
@@ -73,6 +76,47 @@ TEST(StepDecoding, NullReadsAsTheDefault)
     EXPECT_FALSE(s.cropEnabled);
     EXPECT_FALSE(s.zoom);
 }
+
+// A stored zoom of 1e300 reached a rounding to int in the step inspector. A
+// zoom beyond any view reads as none; the step and its guide read as usual.
+struct StoredZoomCase {
+    const char* name;
+    const char* text; // the zoom exactly as stored
+    bool kept;
+};
+
+void PrintTo(const StoredZoomCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredZoom : public ::testing::TestWithParam<StoredZoomCase> {};
+
+TEST_P(StoredZoom, IsKeptOnlyWithinTheRangeOfAView)
+{
+    Json step = minimalStep();
+    step["zoom"] = "@zoom@";
+    std::string text = guideWithSteps(Json::array({step, minimalStep()})).dump();
+    text.replace(text.find("\"@zoom@\""), 8, GetParam().text);
+    const Guide guide = sharedJSONDecoder().decode<Guide>(text);
+    ASSERT_EQ(guide.steps.size(), 2u);
+    EXPECT_EQ(guide.steps[0].title, "Click Save");
+    if (GetParam().kept) {
+        ASSERT_TRUE(guide.steps[0].zoom);
+        EXPECT_EQ(*guide.steps[0].zoom, std::strtod(GetParam().text, nullptr));
+    } else {
+        EXPECT_FALSE(guide.steps[0].zoom) << *guide.steps[0].zoom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StepDecoding, StoredZoom,
+                         ::testing::Values(StoredZoomCase{"TwiceAndAHalf", "2.5", true},
+                                           StoredZoomCase{"None", "1", true},
+                                           StoredZoomCase{"TheLargest", "1000", true},
+                                           StoredZoomCase{"Huge", "1e300", false},
+                                           StoredZoomCase{"TheLargestDouble", "1.7976931348623157e308", false},
+                                           StoredZoomCase{"Negative", "-2", false},
+                                           StoredZoomCase{"HugeNegative", "-1e300", false}),
+                         [](const ::testing::TestParamInfo<StoredZoomCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(GuideDecoding, UnreadableWhenARequiredMemberOrAKnownCaseIsMissing)
 {

@@ -156,6 +156,43 @@ TEST_F(PinsFileTest, UnreadableFileMakesTheRepositoryReadOnly)
     EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 
+// pins.json as a symbolic link (to a file kept in a synchronised folder, say)
+// was replaced by a regular file on the next save. Like settings.json, it is
+// read and never written; a damaged target is neither set aside nor replaced.
+TEST_F(PinsFileTest, ASymbolicLinkIsReadButNeverReplaced)
+{
+    struct LinkedCase {
+        const char* name;
+        std::string target;
+        std::vector<GuidePin> pins;
+    };
+    const std::vector<LinkedCase> cases = {{"ALinkToAGoodList", fileWith(2, {samplePagePin()}), {samplePagePin()}},
+                                           {"ALinkToADamagedList", "broken\n", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        const auto target = dir / (std::string(c.name) + ".json");
+        writeText(target, c.target);
+        std::filesystem::create_symlink(target, file());
+        auto repo = repository();
+        EXPECT_EQ(repo.allPins(), c.pins);
+        ASSERT_TRUE(repo.readOnlyReason());
+        EXPECT_NE(repo.readOnlyReason()->find("symbolic link"), std::string::npos) << *repo.readOnlyReason();
+        try {
+            repo.save(sampleAppPin());
+            FAIL() << "the link was written";
+        } catch (const PinStorageError& error) {
+            EXPECT_EQ(error.kind(), PinStorageError::Kind::linked);
+        }
+        EXPECT_THROW(repo.remove(samplePagePin().id), PinStorageError);
+        EXPECT_TRUE(std::filesystem::is_symlink(file()));
+        EXPECT_EQ(std::filesystem::read_symlink(file()), target);
+        EXPECT_EQ(readFile(target), c.target);
+        EXPECT_FALSE(repo.setAsideFile());
+    }
+}
+
 TEST_F(PinsFileTest, FileThatCantBeSetAsideIsKeptAndNotOverwritten)
 {
     if (::geteuid() == 0)
