@@ -648,7 +648,9 @@ void AppShell::presentExport()
         context.guides.push_back(std::move(guide));
     }
     context.defaults = &defaults_;
-    context.publishing = std::make_shared<PublisherPublishing>(app_->publisher(), app_->integrations());
+    // Storage the remote configuration does not offer is not offered here either.
+    context.publishing =
+        std::make_shared<PublisherPublishing>(app_->publisher(), app_->integrations(), offeredProviders(defaults_));
     context.openDocument = [this](const Uuid& id) -> GuideDocument* {
         GuideDocument* document = app_->document();
         return document && document->sessionID() == id ? document : nullptr;

@@ -1,5 +1,6 @@
 #include "editor/DictationButton.h"
 
+#include "look/DesktopAppearance.h"
 #include "look/MotionTimer.h"
 #include "look/SharedLook.h"
 
@@ -48,7 +49,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xD7, 0x00, 0x15));
+        painter.setBrush(Palette::recordInk().current());
         const double seconds = MotionTimer::still() ? 0.0 : ticks_ * kTickMs / 1000.0;
         const auto heights = DictationButton::barHeights(seconds);
         for (int i = 0; i < 5; ++i) {
@@ -71,7 +72,7 @@ QIcon micIcon()
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor red(0xD7, 0x00, 0x15);
+    const QColor red = Palette::recordInk().current();
     painter.setPen(Qt::NoPen);
     painter.setBrush(red);
     painter.drawRoundedRect(QRectF(8, 3, 6, 11), 3, 3);
@@ -105,6 +106,8 @@ DictationButton::DictationButton(GuideDocument* document, Dictation* dictation, 
     readyPoll_.setSingleShot(true);
     readyPoll_.setInterval(2000);
     connect(&readyPoll_, &QTimer::timeout, this, &DictationButton::refresh);
+    // The microphone glyph is drawn again in the new appearance's red.
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::darkChanged, this, &DictationButton::refresh);
     refresh();
 }
 
@@ -188,7 +191,7 @@ void DictationButton::refresh()
         button_->setAccessibleName("Stop dictation");
         button_->setToolTip(QString());
         button_->setEnabled(true);
-        setLookStyleSheet(button_, "QToolButton{color:#D70015;font-weight:600;background:rgba(215,0,21,31);"
+        setLookStyleSheet(button_, "QToolButton{color:@recordInk;font-weight:600;background:@#FBE0E2/#3A2422;"
                                "border-radius:14px;padding:0 12px 0 5px;}");
         bars_->show();
     } else if (transcribing) {
@@ -209,7 +212,7 @@ void DictationButton::refresh()
         // The model may finish downloading while the editor is open.
         if (!ready && host_.speechModelLocation && !readyPoll_.isActive())
             readyPoll_.start();
-        setLookStyleSheet(button_, "QToolButton{color:#D70015;font-weight:600;min-width:22px;}");
+        setLookStyleSheet(button_, "QToolButton{color:@recordInk;font-weight:600;min-width:22px;}");
         bars_->hide();
     }
     update();

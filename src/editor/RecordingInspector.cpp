@@ -1,5 +1,7 @@
 #include "editor/RecordingInspector.h"
 
+#include "look/SharedLook.h"
+
 #include "look/MotionTimer.h"
 #include "model/LocalDates.h"
 
@@ -182,10 +184,13 @@ void RecordingInspector::showLoaded()
     grid->setVerticalSpacing(6);
     const auto cells = loaded_->statsCells();
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        auto* cell = new QLabel(QString("<span style='color:#5E5E66;font-size:small'>%1</span><br>%2")
-                                    .arg(cells[i].first.toHtmlEscaped(), cells[i].second.toHtmlEscaped()),
-                                page);
+        auto* cell = new QLabel(page);
         cell->setObjectName(QString("stat-%1").arg(i));
+        // The caption in the secondary ink of the appearance now.
+        followLook(cell, [cell, caption = cells[i].first.toHtmlEscaped(), value = cells[i].second.toHtmlEscaped()] {
+            cell->setText(QString("<span style='color:%1;font-size:small'>%2</span><br>%3")
+                              .arg(Palette::inkSecondary().current().name(), caption, value));
+        });
         grid->addWidget(cell, int(i / 4), int(i % 4));
     }
     column->addLayout(grid);

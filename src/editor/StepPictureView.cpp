@@ -1,5 +1,7 @@
 #include "editor/StepPictureView.h"
 
+#include "look/SharedLook.h"
+
 #include "document/GuideDocument.h"
 #include "platform/ImageLoader.h"
 
@@ -124,7 +126,7 @@ void StepPictureView::paintEvent(QPaintEvent*)
     }
     painter.fillPath(clip, QColor(0, 0, 0, 24));
     if (missing_) {
-        painter.setPen(QColor(94, 94, 102));
+        painter.setPen(Palette::inkSecondary().current());
         painter.drawText(target, Qt::AlignCenter, "The picture of this step can't be found.");
         return;
     }
@@ -136,7 +138,7 @@ void StepPictureView::paintEvent(QPaintEvent*)
         painter.save();
         painter.translate(c);
         painter.rotate(i * 30);
-        QColor spoke(90, 90, 96);
+        QColor spoke = Palette::inkSecondary().current();
         spoke.setAlphaF(0.15 + 0.85 * (((i - spin + 12) % 12) / 11.0));
         painter.setPen(QPen(spoke, 2.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(0, -6), QPointF(0, -11));

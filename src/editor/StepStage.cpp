@@ -60,11 +60,13 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
         auto* flag = new QHBoxLayout(review_);
         flag->setContentsMargins(0, 0, 0, 0);
         flag->setSpacing(4);
-        const QColor orange(0xC7, 0x6A, 0x00);
-        QPixmap icon(24, 24);
-        icon.setDevicePixelRatio(2);
-        icon.fill(Qt::transparent);
-        {
+        auto* mark = new QLabel(review_);
+        mark->setObjectName("checkThisStepIcon");
+        followLook(mark, [mark] {
+            const QColor orange = Palette::warning().current();
+            QPixmap icon(24, 24);
+            icon.setDevicePixelRatio(2);
+            icon.fill(Qt::transparent);
             QPainter p(&icon);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(orange, 1.1));
@@ -73,13 +75,12 @@ StepStage::StepStage(GuideDocument* document, AnnotationToolState* tools, QUndoS
             p.setBrush(orange);
             p.drawEllipse(QRectF(5.3, 2.8, 1.4, 1.4));
             p.drawRoundedRect(QRectF(5.35, 5.0, 1.3, 4.4), 0.5, 0.5);
-        }
-        auto* mark = new QLabel(review_);
-        mark->setObjectName("checkThisStepIcon");
-        mark->setPixmap(icon);
+            p.end();
+            mark->setPixmap(icon);
+        });
         auto* text = new QLabel("Check this step", review_);
         text->setObjectName("checkThisStepText");
-        setLookStyleSheet(text, "color:#C76A00;font-weight:500;font-size:11px;");
+        setLookStyleSheet(text, "color:@warning;font-weight:500;font-size:11px;");
         flag->addWidget(mark);
         flag->addWidget(text);
         flag->addStretch(1);

@@ -1,5 +1,7 @@
 #include "editor/ToggleSwitch.h"
 
+#include "look/SharedLook.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,7 +40,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const QRectF track = trackRect();
     const double radius = track.height() / 2;
     const bool on = isChecked();
-    QColor fill = on ? QColor(0, 117, 222) : QColor(0xD1, 0xD1, 0xD6);
+    QColor fill = on ? QColor(0, 117, 222) : Palette::switchOff().current();
     if (isDown())
         fill = fill.darker(112);
     QPainterPath shape;

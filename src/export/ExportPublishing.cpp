@@ -3,6 +3,8 @@
 #include "publish/GuidePublisher.h"
 #include "publish/IntegrationStore.h"
 
+#include <algorithm>
+
 namespace quorva {
 
 const char* const kNoStorageMessage = "Connect Google Drive in Settings \u203A Cloud Storage to save guides there.";
@@ -27,11 +29,14 @@ GuidePublisher::Done answer(ExportPublishing::Done done)
 }
 } // namespace
 
-std::string connectedProviderName(const IntegrationStore& integrations)
+std::string connectedProviderName(const IntegrationStore& integrations,
+                                  const std::optional<std::vector<IntegrationProvider>>& offered)
 {
     for (IntegrationProvider provider : kAllIntegrationProviders) {
         const auto it = integrations.connections().find(provider);
         if (it == integrations.connections().end() || it->second.kind != IntegrationConnection::Kind::connected)
+            continue;
+        if (offered && std::find(offered->begin(), offered->end(), provider) == offered->end())
             continue;
         switch (provider) {
         case IntegrationProvider::googleDrive: return "Google Drive";
@@ -43,14 +48,24 @@ std::string connectedProviderName(const IntegrationStore& integrations)
     return "cloud storage";
 }
 
-PublisherPublishing::PublisherPublishing(GuidePublisher& publisher, const IntegrationStore& integrations)
-    : publisher_(publisher), integrations_(integrations)
+PublisherPublishing::PublisherPublishing(GuidePublisher& publisher, const IntegrationStore& integrations,
+                                         std::optional<std::vector<IntegrationProvider>> offered)
+    : publisher_(publisher), integrations_(integrations), offered_(std::move(offered))
 {
 }
 
 bool PublisherPublishing::hasStorage() const
 {
-    return publisher_.hasStorage();
+    if (!publisher_.hasStorage())
+        return false;
+    if (!offered_)
+        return true;
+    // The publisher stores in the first connected provider.
+    for (IntegrationProvider provider : kAllIntegrationProviders) {
+        if (integrations_.connection(provider).isConnected())
+            return std::find(offered_->begin(), offered_->end(), provider) != offered_->end();
+    }
+    return false;
 }
 
 std::optional<PublishedGuideRecord> PublisherPublishing::publishedGuide(const Uuid& sessionID) const
@@ -73,7 +88,7 @@ void PublisherPublishing::uploadCopy(const std::filesystem::path& file, const st
 
 std::string PublisherPublishing::cloudProviderName() const
 {
-    return connectedProviderName(integrations_);
+    return connectedProviderName(integrations_, offered_);
 }
 
 } // namespace quorva

@@ -7,11 +7,13 @@
 #include "export/ExportFormat.h"
 #include "model/SessionStore.h"
 #include "model/Uuid.h"
+#include "publish/IntegrationTypes.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorva {
 
@@ -51,13 +53,19 @@ public:
 // "Connect Google Drive in Settings › Cloud Storage to save guides there."
 extern const char* const kNoStorageMessage;
 
-// The provider name of the first connected storage, else "cloud storage".
-std::string connectedProviderName(const IntegrationStore& integrations);
+// The provider name of the first connected storage among `offered` (every
+// provider when none is given), else "cloud storage".
+std::string connectedProviderName(const IntegrationStore& integrations,
+                                  const std::optional<std::vector<IntegrationProvider>>& offered = std::nullopt);
 
-// Over the application's guide publisher and storage connections.
+// Over the application's guide publisher and storage connections. With
+// `offered` (the providers the application offers now), a connection to a
+// provider outside it is neither storage nor named: the publisher's storage
+// is its first connection, so none is ready when that one is not offered.
 class PublisherPublishing : public ExportPublishing {
 public:
-    PublisherPublishing(GuidePublisher& publisher, const IntegrationStore& integrations);
+    PublisherPublishing(GuidePublisher& publisher, const IntegrationStore& integrations,
+                        std::optional<std::vector<IntegrationProvider>> offered = std::nullopt);
     bool hasStorage() const override;
     std::optional<PublishedGuideRecord> publishedGuide(const Uuid& sessionID) const override;
     void publish(const std::filesystem::path& file, const std::string& name, ExportFormat format,
@@ -68,6 +76,7 @@ public:
 private:
     GuidePublisher& publisher_;
     const IntegrationStore& integrations_;
+    std::optional<std::vector<IntegrationProvider>> offered_;
 };
 
 } // namespace quorva

@@ -42,8 +42,11 @@ QLabel* emptyText(const QString& value, double px, QFont::Weight weight, const A
 // A round-cornered tile with a symbol.
 class SymbolTile : public QWidget {
 public:
-    SymbolTile(QString symbol, int side, int glyph, QColor ink, QColor fill, double radius, bool circle, QWidget* parent)
-        : QWidget(parent), symbol_(std::move(symbol)), glyph_(glyph), ink_(ink), fill_(fill), radius_(radius), circle_(circle)
+    // Ink and fill are look colours, resolved each time the tile is painted.
+    SymbolTile(QString symbol, int side, int glyph, AdaptiveColor ink, AdaptiveColor fill, double radius, bool circle,
+               QWidget* parent)
+        : QWidget(parent), symbol_(std::move(symbol)), glyph_(glyph), ink_(std::move(ink)), fill_(std::move(fill)),
+          radius_(radius), circle_(circle)
     {
         setFixedSize(side, side);
     }
@@ -55,19 +58,19 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (circle_) {
             p.setPen(Qt::NoPen);
-            p.setBrush(fill_);
+            p.setBrush(fill_.current());
             p.drawEllipse(rect());
         } else {
-            library::fillRounded(p, QRectF(rect()), radius_, fill_);
+            library::fillRounded(p, QRectF(rect()), radius_, fill_.current());
         }
         p.drawPixmap(QPointF((width() - glyph_) / 2.0, (height() - glyph_) / 2.0),
-                     library::symbolPixmap(symbol_, ink_, glyph_, devicePixelRatioF()));
+                     library::symbolPixmap(symbol_, ink_.current(), glyph_, devicePixelRatioF()));
     }
 
 private:
     QString symbol_;
     int glyph_;
-    QColor ink_, fill_;
+    AdaptiveColor ink_, fill_;
     double radius_;
     bool circle_;
 };
@@ -165,7 +168,9 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     for (int i = 0; i < 3; ++i) {
         if (i) {
             auto* chevron = new QLabel(firstRun_);
-            chevron->setPixmap(library::symbolPixmap("chevron.right", Palette::inkTertiary().current(), 10, 2));
+            followLook(chevron, [chevron] {
+                chevron->setPixmap(library::symbolPixmap("chevron.right", Palette::inkTertiary().current(), 10, 2));
+            });
             chevron->setContentsMargins(14, 0, 14, 0);
             strip->addWidget(chevron);
         }
@@ -173,7 +178,7 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
         auto* row = new QHBoxLayout(step);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(new SymbolTile(steps[i].first, 28, 16, library::kEmptyBlue, Palette::selection().current(), 8, false, step));
+        row->addWidget(new SymbolTile(steps[i].first, 28, 16, AdaptiveColor::fixed(library::kEmptyBlue), Palette::selection(), 8, false, step));
         row->addWidget(emptyText(steps[i].second, 12.5, QFont::Medium, Palette::icon(), step));
         step->setAccessibleName(QString("Step %1: %2").arg(i + 1).arg(steps[i].second));
         strip->addWidget(step);
@@ -187,7 +192,7 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     folder_ = new QWidget(this);
     auto* folderColumn = new QVBoxLayout(folder_);
     folderColumn->addStretch(1);
-    folderColumn->addWidget(new SymbolTile("folder", 96, 40, library::kEmptyBlue, Palette::surface().current(), 24, false, folder_),
+    folderColumn->addWidget(new SymbolTile("folder", 96, 40, AdaptiveColor::fixed(library::kEmptyBlue), Palette::surface(), 24, false, folder_),
                             0, Qt::AlignHCenter);
     folderColumn->addSpacing(10);
     folderTitle_ = emptyText("", 18, QFont::Bold, Palette::ink(), folder_);
@@ -202,7 +207,7 @@ EmptyLibraryView::EmptyLibraryView(LibraryHost& host, std::function<void()> onCl
     search_ = new QWidget(this);
     auto* searchColumn = new QVBoxLayout(search_);
     searchColumn->addStretch(1);
-    searchColumn->addWidget(new SymbolTile("magnifyingglass", 76, 30, Palette::inkSecondary().current(), Palette::well().current(), 0, true, search_),
+    searchColumn->addWidget(new SymbolTile("magnifyingglass", 76, 30, Palette::inkSecondary(), Palette::well(), 0, true, search_),
                             0, Qt::AlignHCenter);
     searchColumn->addSpacing(16);
     searchTitle_ = emptyText("", 20, QFont::Bold, Palette::ink(), search_);

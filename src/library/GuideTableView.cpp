@@ -298,6 +298,8 @@ HomeTableHeader::HomeTableHeader(QWidget* parent) : QWidget(parent)
     row->addWidget(label("Status", kStatusWidth, Qt::AlignLeft));
     row->addWidget(label("Actions", kActionsWidth, Qt::AlignRight));
     setNewestFirst(true);
+    // The chevron is drawn again in the icon ink of a new appearance.
+    followLook(this, [this] { setNewestFirst(newestFirst_); });
 }
 
 void HomeTableHeader::setNewestFirst(bool newestFirst)

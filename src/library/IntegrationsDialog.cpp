@@ -29,23 +29,25 @@ std::optional<std::string> integrationsStatus(int connectedCount)
 
 namespace {
 
+// A band filled with a look colour, resolved each time it is painted.
 class Panel : public QWidget {
 public:
-    Panel(QColor fill, double radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {}
+    Panel(AdaptiveColor fill, double radius, QWidget* parent) : QWidget(parent), fill_(std::move(fill)), radius_(radius) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QColor fill = fill_.current();
         if (radius_ > 0)
-            library::fillRounded(p, QRectF(rect()), radius_, fill_);
+            library::fillRounded(p, QRectF(rect()), radius_, fill);
         else
-            p.fillRect(rect(), fill_);
+            p.fillRect(rect(), fill);
     }
 
 private:
-    QColor fill_;
+    AdaptiveColor fill_;
     double radius_;
 };
 
@@ -61,14 +63,15 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, std::vector<Inte
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new Panel(Palette::surface().current(), 0, this);
+    auto* header = new Panel(Palette::surface(), 0, this);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 18, 24, 18);
     headerRow->setSpacing(14);
     auto* tile = new QLabel(header);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(library::symbolPixmap("icloud", Palette::selectionInk().current(), 22, 2));
+    tile->setObjectName("storageTile");
+    followLook(tile, [tile] { tile->setPixmap(library::symbolPixmap("icloud", Palette::selectionInk().current(), 22, 2)); });
     setLookStyleSheet(tile, "background: @selection; border-radius: 12px;");
     headerRow->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -84,7 +87,7 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, std::vector<Inte
     // The pill follows connections made or ended inside the dialog.
     auto* pill = new QLabel(header);
     pill->setObjectName("connectedPill");
-    pill->setStyleSheet("color: #1A7F37; background: rgba(26,127,55,31); border-radius: 9px; padding: 2px 8px;");
+    setLookStyleSheet(pill, "color: @success; background: @successWash; border-radius: 9px; padding: 2px 8px;");
     titleRow->addWidget(pill);
     auto showCount = [pill, &store] {
         const auto status = integrationsStatus(store.connectedCount());
@@ -105,7 +108,7 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, std::vector<Inte
     auto* close = new QToolButton(header);
     close->setObjectName("closeDialog");
     close->setAutoRaise(true);
-    close->setIcon(QIcon(library::symbolPixmap("xmark", Palette::icon().current(), 14, 2)));
+    followLook(close, [close] { close->setIcon(QIcon(library::symbolPixmap("xmark", Palette::icon().current(), 14, 2))); });
     close->setFixedSize(32, 32);
     close->setAccessibleName("Close");
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
@@ -113,19 +116,20 @@ IntegrationsDialog::IntegrationsDialog(IntegrationStore& store, std::vector<Inte
     column->addWidget(header);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
+    setLookStyleSheet(divider, "color: @hairline;");
     column->addWidget(divider);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new Panel(Palette::panel().current(), 0, scroll);
+    auto* body = new Panel(Palette::panel(), 0, scroll);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(24, 24, 24, 24);
     content->setSpacing(14);
     auto* note = new QLabel(QString("<b>%1</b> %2").arg(kIntegrationsPrivacyLead, kIntegrationsPrivacyText), body);
     note->setObjectName("privacyNote");
     note->setWordWrap(true);
-    note->setStyleSheet("background: rgba(26,127,55,20); border-radius: 8px; padding: 10px 14px;");
+    setLookStyleSheet(note, "background: @successWash; color: @ink; border-radius: 8px; padding: 10px 14px;");
     content->addWidget(note);
     desktop_ = makeQtDesktopHandoff();
     // The providers' cards and their actions are the publishing list's own;

@@ -90,7 +90,7 @@ NewFolderSheet::NewFolderSheet(FolderEditor editor, std::function<void(std::stri
 
     auto* gridBox = new QFrame(this);
     gridBox->setObjectName("iconGrid");
-    setLookStyleSheet(gridBox, "#iconGrid { background: @#FAFAFB/#26262A; border: 1px solid rgba(0,0,0,20); border-radius: 10px; }");
+    setLookStyleSheet(gridBox, "#iconGrid { background: @#FAFAFB/#26262A; border: 1px solid @track; border-radius: 10px; }");
     auto* grid = new QGridLayout(gridBox);
     grid->setContentsMargins(12, 10, 12, 10);
     grid->setVerticalSpacing(8);

@@ -1,5 +1,7 @@
 #include "look/SharedLook.h"
 
+#include "look/DesktopAppearance.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPalette>
@@ -72,6 +74,15 @@ QUORVA_COLOR(well, 0xF2F2F5, 0x2A2A2E)
 QUORVA_COLOR(hairline, 0xDCDCE2, 0x48484E)
 QUORVA_COLOR(track, 0xE6E6EB, 0x3A3A40)
 QUORVA_COLOR(placeholder, 0xE6E6EB, 0x34343A)
+QUORVA_COLOR(success, 0x1A7F37, 0x4CC26C)
+QUORVA_COLOR(successWash, 0xEAF6EC, 0x1D3324)
+QUORVA_COLOR(warning, 0xC76A00, 0xFFA94D)
+QUORVA_COLOR(recordInk, 0xD70015, 0xFF6B5E)
+QUORVA_COLOR(switchOff, 0xD1D1D6, 0x4E4E54)
+QUORVA_COLOR(controlEdge, 0xD0D0D6, 0x5A5A60)
+QUORVA_COLOR(controlDisabledInk, 0xA0A0A8, 0x6A6A72)
+QUORVA_COLOR(primaryDisabled, 0x9CC7EF, 0x1F3B57)
+QUORVA_COLOR(primaryDisabledInk, 0xF4F8FC, 0x8094AA)
 #undef QUORVA_COLOR
 
 const AdaptiveColor& accent()
@@ -106,6 +117,9 @@ const AdaptiveColor* namedColor(const QString& name)
         QUORVA_NAME(selectionEdge), QUORVA_NAME(accentWash),  QUORVA_NAME(hover),       QUORVA_NAME(rowHover),
         QUORVA_NAME(surface),      QUORVA_NAME(panel),        QUORVA_NAME(inspector),   QUORVA_NAME(well),
         QUORVA_NAME(hairline),     QUORVA_NAME(track),        QUORVA_NAME(placeholder), QUORVA_NAME(record),
+        QUORVA_NAME(success),      QUORVA_NAME(successWash),  QUORVA_NAME(warning),     QUORVA_NAME(recordInk),
+        QUORVA_NAME(switchOff),    QUORVA_NAME(controlEdge),  QUORVA_NAME(controlDisabledInk),
+        QUORVA_NAME(primaryDisabled), QUORVA_NAME(primaryDisabledInk),
 #undef QUORVA_NAME
     };
     const auto found = names.find(name);
@@ -175,6 +189,13 @@ void refreshLookStyleSheets()
         if (colors.isValid())
             wearLookColors(widget, colors.toMap(), dark);
     }
+}
+
+void followLook(QObject* context, std::function<void()> draw)
+{
+    draw();
+    QObject::connect(&DesktopAppearance::instance(), &DesktopAppearance::darkChanged, context,
+                     [draw = std::move(draw)] { draw(); });
 }
 
 int QuorvaButtonStyle::height() const

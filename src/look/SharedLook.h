@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -56,6 +57,9 @@ void setLookStyleSheet(QWidget* widget, const QString& sheet);
 void setLookColor(QWidget* widget, int role, const AdaptiveColor& color);
 // Re-resolves every widget's kept sheet and look colours for the application's appearance now.
 void refreshLookStyleSheets();
+// Calls `draw` now and again each time the appearance changes, for as long
+// as `context` lives: for pixmaps and icons made in a look colour.
+void followLook(QObject* context, std::function<void()> draw);
 
 namespace Palette {
 const AdaptiveColor& ink();
@@ -78,6 +82,21 @@ const AdaptiveColor& hairline();
 const AdaptiveColor& track();
 const AdaptiveColor& placeholder();
 const AdaptiveColor& record();
+// Text and marks that say something went well, and their faint fill.
+const AdaptiveColor& success();
+const AdaptiveColor& successWash();
+// Text and marks asking for a look (a step to check).
+const AdaptiveColor& warning();
+// The red of a live recording's text and dot (dictation).
+const AdaptiveColor& recordInk();
+// The track of a switch that is off.
+const AdaptiveColor& switchOff();
+// The border of a plain push button, and its text while disabled.
+const AdaptiveColor& controlEdge();
+const AdaptiveColor& controlDisabledInk();
+// The fill and text of a disabled accent-filled button.
+const AdaptiveColor& primaryDisabled();
+const AdaptiveColor& primaryDisabledInk();
 } // namespace Palette
 
 struct QuorvaButtonStyle {

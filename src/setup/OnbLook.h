@@ -61,7 +61,7 @@ inline constexpr DualColor neutralPill{0xF0F0F3, 0x38383E};
 inline constexpr DualColor connectedPill{0xEAF6EC, 0x1D3324};
 inline constexpr DualColor blue{0x0075DE, 0x0075DE};
 inline constexpr DualColor green{0x1A7F37, 0x1A7F37};
-inline constexpr DualColor red{0xD93025, 0xD93025};
+inline constexpr DualColor red{0xB42318, 0xFF6B5E};
 } // namespace SettingsPalette
 
 // The solid button: 46 high, radius 12, the strong colour (40 % when

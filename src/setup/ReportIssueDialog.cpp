@@ -1,5 +1,6 @@
 #include "setup/ReportIssueDialog.h"
 
+#include "look/SharedLook.h"
 #include "model/UnicodeText.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
                            formPage);
     unavailable_->setObjectName("reportUnavailable");
     unavailable_->setTextFormat(Qt::PlainText);
-    unavailable_->setStyleSheet("color: #D93025; font-weight: 600;");
+    setLookStyleSheet(unavailable_, "color: @danger; font-weight: 600;");
     unavailable_->setVisible(!model_.service.canSend());
     v->addWidget(unavailable_);
     auto* fields = new QHBoxLayout();
@@ -125,7 +126,7 @@ ReportIssueDialog::ReportIssueDialog(Model model, QWidget* parent) : QDialog(par
     v->addWidget(versions_);
     error_ = wrapped({}, formPage);
     error_->setObjectName("reportError");
-    error_->setStyleSheet("color: #D93025; font-weight: 600;");
+    setLookStyleSheet(error_, "color: @danger; font-weight: 600;");
     error_->hide();
     v->addWidget(error_);
     auto* buttons = new QHBoxLayout();

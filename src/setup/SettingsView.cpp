@@ -53,14 +53,14 @@ QPushButton* settingsButton(const QString& title, ButtonKind kind, bool small, Q
     switch (kind) {
     case ButtonKind::blue:
         style = "QPushButton { background: #0075DE; color: white; border: none; border-radius: 6px; padding: 0 14px; "
-                "font-weight: 600; } QPushButton:disabled { background: #9CC7EF; color: #F4F8FC; }";
+                "font-weight: 600; } QPushButton:disabled { background: @primaryDisabled; color: @primaryDisabledInk; }";
         break;
     case ButtonKind::grey:
-        style = "QPushButton { background: palette(button); border: 1px solid #D0D0D6; border-radius: 6px; "
-                "padding: 0 14px; } QPushButton:disabled { color: #A0A0A8; }";
+        style = "QPushButton { background: palette(button); color: @ink; border: 1px solid @controlEdge; "
+                "border-radius: 6px; padding: 0 14px; } QPushButton:disabled { color: @controlDisabledInk; }";
         break;
     case ButtonKind::dangerOutline:
-        style = "QPushButton { background: transparent; color: #D93025; border: 1px solid #D93025; "
+        style = "QPushButton { background: transparent; color: @danger; border: 1px solid @danger; "
                 "border-radius: 6px; padding: 0 14px; }";
         break;
     }
@@ -115,7 +115,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF track(1, 1, 38, 22);
         p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? SettingsPalette::blue.current() : QColor(0xD0, 0xD0, 0xD6));
+        p.setBrush(isChecked() ? SettingsPalette::blue.current() : Palette::switchOff().current());
         p.drawRoundedRect(track, 11, 11);
         const double x = isChecked() ? track.right() - 20 : track.left() + 2;
         p.setBrush(Qt::white);
@@ -215,7 +215,7 @@ SettingsView::SettingsView(Model model, QWidget* parent) : QWidget(parent), mode
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         setLookStyleSheet(button, "QPushButton { text-align: left; padding: 8px 18px; border: none; }"
-                              "QPushButton:hover { background: rgba(0,0,0,0.05); }");
+                              "QPushButton:hover { background: @hover; }");
         connect(button, &QPushButton::clicked, this, [action] {
             if (*action)
                 (*action)();
@@ -402,7 +402,7 @@ void SettingsView::refreshCloud()
         v->addLayout(actions);
         if (c.opacity < 1) {
             // Dimmed: the card's texts and controls drawn lighter.
-            setLookStyleSheet(card, cardStyle("cloudCard", 14) + " QLabel, QPushButton { color: rgba(85,85,92,0.72); }");
+            setLookStyleSheet(card, cardStyle("cloudCard", 14) + " QLabel, QPushButton { color: " + SettingsPalette::tertiaryText.token() + "; }");
         }
         grid->addWidget(card, index / 2, index % 2);
         ++index;

@@ -1,5 +1,6 @@
 #include "setup/ShortcutSheet.h"
 
+#include "look/SharedLook.h"
 #include "platform/KeyCodeTable.h"
 #include "setup/OnbLook.h"
 
@@ -39,9 +40,9 @@ QWidget* keyCap(const QString& text, QWidget* parent)
     // A single key is a 40 × 40 cap; a longer name gets 8 points either side.
     const int textWidth = QFontMetrics(f).horizontalAdvance(text);
     cap->setFixedSize(text.size() > 1 ? std::max(40, textWidth + 16 + 2) : 40, 40);
-    cap->setStyleSheet(QString("QLabel { background: palette(base); border: 1px solid %1; border-bottom: 3px solid %1; "
-                               "border-radius: 8px; }")
-                           .arg(OnbPalette::border.current().name()));
+    setLookStyleSheet(cap, QString("QLabel { background: palette(base); border: 1px solid %1; border-bottom: 3px solid %1; "
+                                   "border-radius: 8px; }")
+                               .arg(OnbPalette::border.token()));
     return cap;
 }
 
@@ -221,16 +222,16 @@ QWidget* ShortcutSheet::makeRecorder(ShortcutRecorderModel& recorder)
         area->setMinimumSize(std::max(202, caps->minimumSize().width()), 52);
         area->setAccessibleName(QString::fromStdString(recorder.accessibleLabel()));
         QString text = QString::fromStdString(recorder.message());
-        QString color = OnbPalette::secondaryText.current().name();
+        QString color = OnbPalette::secondaryText.token();
         if (recorder.messageIsSaved()) {
             text = "✔ " + text;
-            color = OnbPalette::green.current().name();
+            color = OnbPalette::green.token();
         } else if (recorder.messageIsProblem()) {
             text = "⚠ " + text;
-            color = "#D93025";
+            color = "@danger";
         }
         message->setText(text);
-        message->setStyleSheet(QString("color: %1;").arg(color));
+        setLookStyleSheet(message, QString("color: %1;").arg(color));
         toggle->setText(QString::fromStdString(recorder.toggleTitle()));
         reset->setText(QString::fromStdString(recorder.resetTitle()));
         reset->setVisible(recorder.showsReset());

@@ -13,10 +13,12 @@
 #include "editor/GuideEditorView.h"
 #include "editor/HiddenAreasPopover.h"
 #include "editor/StepPictureView.h"
+#include "editor/ToggleSwitch.h"
 #include "export/ExportPublishing.h"
 #include "export/ExportSheet.h"
 #include "library/GuideThumbnail.h"
 #include "library/HomeView.h"
+#include "library/IntegrationsDialog.h"
 #include "publish/GuidePublisher.h"
 #include "publish/IntegrationStore.h"
 #include "publish/IntegrationsList.h"
@@ -32,6 +34,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
 #include <QElapsedTimer>
@@ -192,7 +195,30 @@ struct Shown {
     QString name;
     QWidget* window;
     QPoint sample; // a point of the window's background
+    // Checks of the window's own parts in an appearance (dark: true).
+    std::function<void(bool)> parts = {};
 };
+
+// The lightness of a widget's drawing at a point (in its own coordinates).
+int lightnessAt(QWidget* widget, QPoint at)
+{
+    const QImage drawn = widget->grab().toImage();
+    return QColor(drawn.pixel(at * drawn.devicePixelRatio())).lightness();
+}
+
+// The lightest (dark) or darkest (light) opaque ink of a symbol's pixmap.
+int symbolInk(const QPixmap& pixmap, bool dark)
+{
+    const QImage symbol = pixmap.toImage();
+    int best = dark ? 0 : 255;
+    for (int y = 0; y < symbol.height(); ++y)
+        for (int x = 0; x < symbol.width(); ++x) {
+            const QColor c = QColor::fromRgba(symbol.pixel(x, y));
+            if (c.alpha() >= 200)
+                best = dark ? std::max(best, c.lightness()) : std::min(best, c.lightness());
+        }
+    return best;
+}
 
 class AppearanceDesktop : public ::testing::Test {
 protected:
@@ -309,7 +335,25 @@ TEST_F(AppearanceDesktop, WindowsTurnDarkAndBackLiveWithTheDesktop)
     auto* picture = editor.findChild<StepPictureView*>("stepPicture");
     ASSERT_TRUE(picture);
     ASSERT_TRUE(waitUntil([&] { return picture->hasPicture(); }));
-    shown.push_back({"editor", &editor, {editor.width() - 20, editor.height() - 20}});
+    // The inspector's switches that are off: their track is no light patch in the dark.
+    const auto offSwitches = [&] {
+        std::vector<ToggleSwitch*> off;
+        for (auto* toggle : editor.findChildren<ToggleSwitch*>())
+            if (toggle->isVisible() && !toggle->isChecked())
+                off.push_back(toggle);
+        return off;
+    };
+    ASSERT_FALSE(offSwitches().empty()) << "the editor shows a switch that is off";
+    shown.push_back({"editor", &editor, {editor.width() - 20, editor.height() - 20}, [&](bool dark) {
+                         for (auto* toggle : offSwitches()) {
+                             // Right of the knob, on the track.
+                             const int track = lightnessAt(toggle, {toggle->width() / 2 + 8, toggle->height() / 2});
+                             if (dark)
+                                 EXPECT_LT(track, 110) << toggle->accessibleName().toStdString();
+                             else
+                                 EXPECT_GT(track, 170) << toggle->accessibleName().toStdString();
+                         }
+                     }});
 
     // The export sheet for that guide.
     UserDefaults exportDefaults = UserDefaults::inMemory();
@@ -330,7 +374,18 @@ TEST_F(AppearanceDesktop, WindowsTurnDarkAndBackLiveWithTheDesktop)
     std::unique_ptr<SettingsView> settings(makeSettingsView(*app, h.defaults, nullptr, [] {}));
     settings->resize(900, 620);
     present(settings.get(), {140, 80});
-    shown.push_back({"settings", settings.get(), {settings->width() - 20, settings->height() - 20}});
+    // Its providers' Connect buttons (enabled or not) keep a dark fill in the dark.
+    ASSERT_FALSE(settings->findChildren<QPushButton*>("cloudPrimary").isEmpty());
+    shown.push_back({"settings", settings.get(), {settings->width() - 20, settings->height() - 20}, [&](bool dark) {
+                         for (auto* button : settings->findChildren<QPushButton*>("cloudPrimary")) {
+                             const int fill = lightnessAt(button, {5, button->height() / 2});
+                             SCOPED_TRACE(button->text().toStdString() + (button->isEnabled() ? "" : " (disabled)"));
+                             if (dark)
+                                 EXPECT_LT(fill, 120) << "a light button in the dark settings";
+                             else
+                                 EXPECT_GT(fill, 100);
+                         }
+                     }});
 
     IntegrationsList list(integrations, {IntegrationProvider::googleDrive, IntegrationProvider::oneDrive,
                                          IntegrationProvider::box, IntegrationProvider::iCloudDrive},
@@ -338,6 +393,36 @@ TEST_F(AppearanceDesktop, WindowsTurnDarkAndBackLiveWithTheDesktop)
     list.resize(640, 360);
     present(&list, {180, 100});
     shown.push_back({"integrations", &list, {list.width() - 6, list.height() - 6}});
+
+    // The cloud storage dialog, with one provider connected (its pill shows).
+    integrations.setConnection(IntegrationProvider::googleDrive, IntegrationConnection::connected("ada@example.com"));
+    IntegrationsDialog storage(integrations,
+                               {IntegrationProvider::googleDrive, IntegrationProvider::oneDrive,
+                                IntegrationProvider::box, IntegrationProvider::iCloudDrive},
+                               nullptr);
+    present(&storage, {160, 90});
+    auto* pill = storage.findChild<QLabel*>("connectedPill");
+    auto* tile = storage.findChild<QLabel*>("storageTile");
+    auto* note = storage.findChild<QLabel*>("privacyNote");
+    ASSERT_TRUE(pill && tile && note);
+    ASSERT_TRUE(pill->isVisible());
+    shown.push_back({"storage-dialog", &storage, {storage.width() - 12, storage.height() - 12}, [&](bool dark) {
+                         const int pillFill = lightnessAt(pill, {4, pill->height() / 2});
+                         const int noteFill = lightnessAt(note, {4, 4});
+                         const int header = lightnessAt(&storage, {storage.width() - 80, 8});
+                         const int glyph = symbolInk(tile->pixmap(), dark);
+                         if (dark) {
+                             EXPECT_LT(pillFill, 90) << "the connected pill";
+                             EXPECT_LT(noteFill, 90) << "the privacy note";
+                             EXPECT_LT(header, 90) << "the header band";
+                             EXPECT_GT(glyph, 130) << "the cloud symbol is drawn in a light ink";
+                         } else {
+                             EXPECT_GT(pillFill, 200);
+                             EXPECT_GT(noteFill, 200);
+                             EXPECT_GT(header, 200);
+                             EXPECT_LT(glyph, 120);
+                         }
+                     }});
 
     std::unique_ptr<QWidget> setup(makeSetupWindow(*app, h.defaults, [] {}));
     present(setup.get(), {220, 120});
@@ -366,6 +451,8 @@ TEST_F(AppearanceDesktop, WindowsTurnDarkAndBackLiveWithTheDesktop)
             if (dark) {
                 EXPECT_LT(share, 0.2) << "light patches in the dark window";
             }
+            if (s.parts)
+                s.parts(dark);
         }
     };
 
@@ -383,6 +470,8 @@ TEST_F(AppearanceDesktop, WindowsTurnDarkAndBackLiveWithTheDesktop)
             const QImage screen = onScreen(s.window);
             return !screen.isNull() && QColor(screen.pixel(s.sample)).lightness() > 180;
         }));
+        if (s.parts)
+            s.parts(false);
     }
     OnbIllustration::setReduceMotion(false);
     h.runtime.drain();

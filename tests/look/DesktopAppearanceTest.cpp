@@ -121,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SheetCase{"several", "QPushButton{color:@ink;border:1px solid @hairline;}",
                                 "QPushButton{color:#1d1d1f;border:1px solid #dcdce2;}",
                                 "QPushButton{color:#f2f2f5;border:1px solid #48484e;}"},
+                      // The status and control colours are known by name to sheets.
+                      SheetCase{"statusAndControlNames",
+                                "a:@success;b:@successWash;c:@warning;d:@recordInk;e:@switchOff;f:@controlEdge;"
+                                "g:@controlDisabledInk;h:@primaryDisabled;i:@primaryDisabledInk;",
+                                "a:#1a7f37;b:#eaf6ec;c:#c76a00;d:#d70015;e:#d1d1d6;f:#d0d0d6;"
+                                "g:#a0a0a8;h:#9cc7ef;i:#f4f8fc;",
+                                "a:#4cc26c;b:#1d3324;c:#ffa94d;d:#ff6b5e;e:#4e4e54;f:#5a5a60;"
+                                "g:#6a6a72;h:#1f3b57;i:#8094aa;"},
                       SheetCase{"unknownNameKept", "color:@nothing;", "color:@nothing;", "color:@nothing;"},
                       SheetCase{"plainColoursKept", "color:#0075DE;background:white;",
                                 "color:#0075DE;background:white;", "color:#0075DE;background:white;"}),
