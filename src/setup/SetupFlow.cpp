@@ -99,6 +99,16 @@ std::string downloadHint(const ResourcesProgress& progress, const std::optional<
     return modelsSetupHint(progress.state, downloadSecondsLeft(progress.state.fraction(), clock, now));
 }
 
+std::string readyBody(const Shortcut& recordingShortcut, std::optional<bool> trayShown)
+{
+    const std::string press = "Press " + shortcutDisplayText(recordingShortcut) + " in any app to start recording";
+    if (trayShown == true)
+        return press + ". Quorva waits in the system tray whenever you need it.";
+    if (trayShown == false)
+        return press + " while Quorva is open. Everything else is in the Quorva menu of its window.";
+    return press + " while Quorva is open.";
+}
+
 std::string permissionDisplayName(PermissionKind kind)
 {
     switch (kind) {
@@ -229,9 +239,8 @@ SetupScreenContent SetupFlow::content() const
     }
     case OnboardScreen::Kind::ready:
         c.title = "You’re all set";
-        c.body = "Press " + shortcutDisplayText(host_.recordingShortcut ? host_.recordingShortcut()
-                                                                        : Shortcut::standardRecording()) +
-                 " in any app to start recording. Quorva waits in the system tray whenever you need it.";
+        c.body = readyBody(host_.recordingShortcut ? host_.recordingShortcut() : Shortcut::standardRecording(),
+                           host_.trayShown ? std::optional<bool>(host_.trayShown()) : std::nullopt);
         c.primary = "Take me home";
         c.hint = "Tip: you can pin a guide to any website from the Pinned Guides window.";
         break;

@@ -23,6 +23,7 @@ struct FlowFixture {
     int finishes = 0, relaunches = 0;
     ResourcesProgress progress;
     double now = 1000;
+    std::optional<bool> tray = true; // none: the host doesn't tell
 
     SetupFlow make()
     {
@@ -43,6 +44,8 @@ struct FlowFixture {
         host.resources = [this] { return progress; };
         host.now = [this] { return now; };
         host.recordingShortcut = [] { return Shortcut::standardRecording(); };
+        if (tray)
+            host.trayShown = [this] { return *tray; };
         return SetupFlow(std::move(host));
     }
     void grantAll()
@@ -242,6 +245,34 @@ TEST(SetupWalk, ReadyNamesTheShortcutAsLinuxShowsIt)
     flow.pickStartScreen();
     EXPECT_EQ(flow.content().body, "Press Ctrl+Alt+Super+R in any app to start recording. Quorva waits in the "
                                    "system tray whenever you need it.");
+}
+
+// The tray is named only where one shows Quorva's icon; without one Quorva
+// runs while its window is open (closing it quits).
+TEST(SetupWalk, ReadyTellsWhereQuorvaWaitsWithAndWithoutATray)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> tray;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"tray", true,
+         "Press Ctrl+Alt+Super+R in any app to start recording. Quorva waits in the system tray whenever you need it."},
+        {"no tray", false,
+         "Press Ctrl+Alt+Super+R in any app to start recording while Quorva is open. Everything else is in the Quorva "
+         "menu of its window."},
+        {"not told", std::nullopt, "Press Ctrl+Alt+Super+R in any app to start recording while Quorva is open."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowFixture f;
+        f.stored = "ready";
+        f.tray = c.tray;
+        auto flow = f.make();
+        flow.pickStartScreen();
+        EXPECT_EQ(flow.content().body, c.body);
+    }
 }
 
 TEST(DownloadEstimate, Table)
