@@ -230,8 +230,7 @@ SetupScreenContent SetupFlow::content() const
         const ResourcesProgress progress = host_.resources ? host_.resources() : ResourcesProgress{};
         c.eyebrow = "One-time setup";
         c.title = "Getting your models ready";
-        c.body = "Quorva is downloading its speech and AI models (" + progress.sizes.totalText() +
-                 ") so everything runs privately on your computer.";
+        c.body = modelsSetupBody(progress.state, progress.sizes.totalText());
         c.primary = continueTitle;
         c.hint = downloadHint(progress, downloadClock_, host_.now ? host_.now() : 0);
         c.showsRetry = progress.state.offersRetry();

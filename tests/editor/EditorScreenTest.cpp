@@ -7,6 +7,8 @@
 #include "editor/StepsRail.h"
 
 #include "document/DocumentFixture.h"
+#include "generation/GuideGenerator.h"
+#include "model/ModelsState.h"
 #include "model/StoreError.h"
 
 #include <QApplication>
@@ -88,6 +90,54 @@ TEST_F(EditorBodyTest, FailedSaveIsShownEditsAreKeptAndTheNextSaveTriesAgain)
     std::filesystem::remove(folder.dir / "guide.json");
     EXPECT_TRUE(document->save());
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isHidden(); }, 3000)) << "the notice goes after a good save";
+}
+
+// A guide made before the speech model was there carries a note that says
+// so; the editor tells the models' state as it is now, and follows it as it
+// changes, with no other change in the editor.
+TEST_F(EditorBodyTest, TheNarrationNoteFollowsTheModelsAsTheyChange)
+{
+    test::RecordingFolder folder(1);
+    folder.guide.steps = {test::frameStep(0, 0)};
+    folder.guide.notes = {generation::kModelNotReadyNote};
+    auto document = folder.open();
+    ModelsState models;
+    models.kind = ModelsState::Kind::downloading;
+    models.speechFraction = 0.5;
+    models.languageEnabled = false;
+    EditorHost host;
+    host.modelsState = [&] { return models; };
+    GuideEditorBody body(host, SessionSummary{}, document.get());
+    body.show();
+    auto* notes = body.findChild<QLabel*>("notesStrip");
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(notes->isVisible());
+    EXPECT_TRUE(notes->text().contains("still downloading its required resources (50% done)"))
+        << notes->text().toStdString();
+
+    struct Step {
+        const char* name;
+        ModelsState::Kind kind;
+        std::string failure;
+        QString says;
+    };
+    const Step steps[] = {
+        {"the download fails", ModelsState::Kind::failed, "The server closed the connection",
+         "use Try again on the library’s download card"},
+        {"the network goes", ModelsState::Kind::waitingForNetwork, "", "it is offline"},
+        {"the models are ready", ModelsState::Kind::ready, "", "The speech model is ready now"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        models.kind = step.kind;
+        models.failure = step.failure;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes->text().contains(step.says); }, 20000))
+            << notes->text().toStdString();
+        // The note no longer claims a download that doesn't run.
+        EXPECT_FALSE(notes->text().contains("still downloading")) << notes->text().toStdString();
+        if (!step.failure.empty())
+            EXPECT_TRUE(notes->text().contains(QString::fromStdString(step.failure)));
+    }
 }
 
 // Unpublish is offered only for a published guide, asks first, takes the

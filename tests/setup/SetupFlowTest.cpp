@@ -275,6 +275,37 @@ TEST(SetupWalk, ReadyTellsWhereQuorvaWaitsWithAndWithoutATray)
     }
 }
 
+// The models screen says what the download does now, not always "downloading".
+TEST(SetupWalk, ModelsScreenFollowsTheDownload)
+{
+    struct Case {
+        const char* name;
+        ResourcesProgress::Speech speech;
+        bool network;
+        std::string bodyStart;
+    };
+    using S = ResourcesProgress::Speech;
+    const Case cases[] = {
+        {"downloading", S::downloading, true, "Quorva is downloading its speech and AI models ("},
+        {"offline", S::notDownloaded, false, "Quorva needs its speech and AI models ("},
+        {"failed", S::failed, true, "Quorva couldn’t download its speech and AI models ("},
+        {"not started", S::notDownloaded, true, "Quorva needs to download its speech and AI models ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowFixture f;
+        f.stored = "resources";
+        f.progress = ResourcesProgress::make(c.speech, 0.3, false, ResourcesProgress::Language::notDownloaded, 0, false);
+        f.progress.refineState(true, c.network, c.speech == S::failed ? "no route" : "", "", c.speech == S::downloading);
+        auto flow = f.make();
+        flow.pickStartScreen();
+        ASSERT_EQ(flow.current().kind, OnboardScreen::Kind::resources);
+        const std::string body = flow.content().body;
+        EXPECT_EQ(body.rfind(c.bodyStart, 0), 0u) << body;
+        EXPECT_EQ(body, modelsSetupBody(f.progress.state, f.progress.sizes.totalText()));
+    }
+}
+
 TEST(DownloadEstimate, Table)
 {
     struct Case {
