@@ -6,6 +6,8 @@
 #include "AppFakes.h"
 
 #include "app/AppShell.h"
+#include "app/PinsWiring.h"
+#include "editor/FolderReveal.h"
 #include "app/RecordingIndicator.h"
 #include "capture/MenuBarExtra.h"
 #include "support/TempDir.h"
@@ -17,10 +19,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +305,30 @@ TEST_F(TrayFallback, AStartThatFailsWithTheLibraryClosedBringsItBack)
     EXPECT_TRUE(shell->isVisible("library"));
     ASSERT_TRUE(app->alert());
     EXPECT_EQ(app->alert()->title, "Couldn't start recording");
+}
+
+// The Pinned Guides window's folder button asks the file manager to show the
+// pins file; when none answers, a message over the window gives its path.
+TEST_F(TrayFallback, PinsFileWithoutAFileManagerIsGivenByItsPath)
+{
+    std::vector<std::filesystem::path> asked;
+    FolderReveal reveal;
+    reveal.showItems = [&](const std::filesystem::path& item, std::function<void()> notRevealed) {
+        asked.push_back(item);
+        QTimer::singleShot(0, [notRevealed] { notRevealed(); });
+    };
+    std::unique_ptr<QWidget> pins(makePinsWindow(*app, reveal));
+    pins->show();
+    auto* button = pins->findChild<QToolButton*>("showPinsFile");
+    ASSERT_TRUE(button);
+    button->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].filename(), "pins.json");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pins->findChild<QMessageBox*>("notShownMessage") != nullptr; }, 20000));
+    auto* message = pins->findChild<QMessageBox*>("notShownMessage");
+    EXPECT_EQ(message->text(), "No file manager answered");
+    EXPECT_TRUE(message->informativeText().endsWith(QString::fromStdString(asked[0].string())))
+        << message->informativeText().toStdString();
 }
 
 TEST(LibraryTitle, ShowsARunningRecording)

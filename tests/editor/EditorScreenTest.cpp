@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -351,23 +352,6 @@ TEST_F(EditorBodyTest, LoadedRecordingReadsStatsAndReportsAMissingOrBrokenManife
     }
 }
 
-TEST(EditorScreen, FolderRevealFallsBackToOpeningTheFolder)
-{
-    std::vector<std::string> calls;
-    FolderReveal reveal;
-    reveal.showItems = [&](const std::filesystem::path& p) {
-        calls.push_back("show " + p.string());
-        return false;
-    };
-    reveal.openFolder = [&](const std::filesystem::path& p) { calls.push_back("open " + p.string()); };
-    reveal.reveal("/sessions/ABC");
-    EXPECT_EQ(calls, (std::vector<std::string>{"show /sessions/ABC", "open /sessions/ABC"}));
-    calls.clear();
-    reveal.showItems = [&](const std::filesystem::path&) { return true; };
-    reveal.reveal("/sessions/ABC");
-    EXPECT_TRUE(calls.empty());
-}
-
 } // namespace
 } // namespace quorva
 
@@ -492,6 +476,53 @@ TEST_F(CanvasLayoutTest, RecordingInspectorShowsTheErrorOfABrokenManifest)
     EXPECT_FALSE(inspector.isLoaded());
     EXPECT_EQ(inspector.loadError().toStdString(), StoreError::corrupt("manifest.json").description());
     ASSERT_TRUE(inspector.findChild<QLabel*>("recordingError"));
+}
+
+// "Show in Files" asks the file manager to show the recording's folder; when
+// none answers, a message gives the folder's path and nothing else opens.
+TEST_F(CanvasLayoutTest, RecordingInspectorGivesThePathWhenNoFileManagerAnswers)
+{
+    struct Case {
+        const char* name;
+        bool fileManagerAnswers;
+    };
+    for (const Case c : {Case{"a file manager answers", true}, Case{"no file manager answers", false}}) {
+        SCOPED_TRACE(c.name);
+        test::RecordingFolder folder(1);
+        folder.save();
+        SessionSummary session;
+        session.id = folder.manifest.id;
+        session.directory = folder.dir.path();
+        std::vector<std::filesystem::path> asked;
+        FolderReveal reveal;
+        reveal.showItems = [&, answers = c.fileManagerAnswers](const std::filesystem::path& item,
+                                                                std::function<void()> notRevealed) {
+            asked.push_back(item);
+            // The answer comes later, as the bus's does.
+            if (!answers)
+                QTimer::singleShot(0, [notRevealed] { notRevealed(); });
+        };
+        RecordingInspector inspector(session, folder.dir.path().parent_path(), reveal);
+        bool finished = false;
+        QObject::connect(&inspector, &RecordingInspector::loadFinished, [&] { finished = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
+        auto* show = inspector.findChild<QPushButton*>("showInFileManager");
+        ASSERT_TRUE(show);
+        show->click();
+        const std::filesystem::path expected = folder.dir.path().parent_path() / session.id.toString();
+        EXPECT_EQ(asked, std::vector<std::filesystem::path>{expected});
+        if (c.fileManagerAnswers) {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(inspector.findChild<QMessageBox*>("notShownMessage"));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inspector.findChild<QMessageBox*>("notShownMessage"); }, 10000));
+        auto* message = inspector.findChild<QMessageBox*>("notShownMessage");
+        EXPECT_EQ(message->text(), "No file manager answered");
+        EXPECT_TRUE(message->informativeText().endsWith(QString::fromStdString(expected.string())))
+            << message->informativeText().toStdString();
+        message->close();
+    }
 }
 
 } // namespace
