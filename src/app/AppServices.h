@@ -156,6 +156,9 @@ public:
     // true for "Record now", false for waiting or closing the question.
     virtual void confirmRecordWhileDownloading(const ModelsState& models, std::function<void(bool)> answer) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
+    // Whether Quorva's icon shows in a system tray (else its menu is in the
+    // library window, and closing that window quits Quorva).
+    virtual bool trayShown() { return true; }
 };
 
 // Moving folders to the user's trash.

@@ -196,6 +196,8 @@ protected:
             document->save();
         app_.releaseMemory(true);
         QMainWindow::closeEvent(event);
+        if (event->isAccepted())
+            shell_.libraryClosed();
     }
 
 private:
@@ -275,6 +277,8 @@ void AppShell::launch(AppState& app)
         if (app_ && app_->phase().is(RecordingPhase::Kind::recording))
             app_->toggleRecording(false);
     });
+    // The recording saved as the application ends leaves no window behind.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
     // Ctrl+Q quits from every Quorva window, as the tray menu's "Quit Quorva".
     qApp->installEventFilter(this);
     trayFallbackWatch_ = true;
@@ -480,12 +484,35 @@ void AppShell::saveLibraryFrame()
     defaults_.setString(kFrameKey, frameText(saved));
 }
 
+bool AppShell::trayShown()
+{
+    return tray_ && tray_->trayAvailable();
+}
+
+void AppShell::quit()
+{
+    if (tray_)
+        tray_->quit();
+    else
+        QApplication::quit();
+}
+
+void AppShell::libraryClosed()
+{
+    if (!app_ || trayShown())
+        return;
+    // A recording goes on with its indicator; its end brings the library back.
+    if (!app_->phase().is(RecordingPhase::Kind::idle))
+        return;
+    quit();
+}
+
 bool AppShell::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && tray_) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Q && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-            tray_->quit();
+            quit();
             return true;
         }
     }
@@ -577,6 +604,16 @@ void AppShell::refreshIndicator()
     indicator_->setElapsed(show ? app_->elapsedText() : std::nullopt);
 }
 
+void AppShell::keepAWindowAfterRecording()
+{
+    if (!app_ || quitting_ || trayShown() || !app_->phase().is(RecordingPhase::Kind::idle))
+        return;
+    for (const char* id : {"library", "setup", "pins"})
+        if (isVisible(id))
+            return;
+    app_->showLibrary();
+}
+
 void AppShell::refreshLibrary()
 {
     if (auto* library = dynamic_cast<LibraryWindow*>(window("library")))
@@ -593,6 +630,8 @@ void AppShell::stateChanged(int value)
     default: break;
     }
     refreshTray();
+    if (field == AppState::Field::phase)
+        keepAWindowAfterRecording();
     if (field != AppState::Field::now || app_->phase().is(RecordingPhase::Kind::recording))
         refreshLibrary();
 }

@@ -59,6 +59,14 @@ public:
     void beep() override;
     void confirmRecordWhileDownloading(const ModelsState& models, std::function<void(bool)> answer) override;
     void setClipboardText(const std::string& text) override;
+    bool trayShown() override;
+
+    // The library window closed. Without a tray nothing would be left on
+    // screen: Quorva quits, unless a recording runs, starts or stops (its
+    // indicator stays, and the library comes back when it ends).
+    void libraryClosed();
+    // Quits as the menu's "Quit Quorva" does (a recording is saved first).
+    void quit();
 
     void saveLibraryFrame();
     UserDefaults& defaults() const { return defaults_; }
@@ -76,6 +84,9 @@ private:
     // Without a tray: its menu in the library window and the recording indicator.
     void refreshTrayFallback();
     void refreshIndicator();
+    // Without a tray, a recording that ended (or failed to start) with no
+    // Quorva window left brings the library back.
+    void keepAWindowAfterRecording();
     void refreshLibrary();
     void stateChanged(int field);
     void presentAlert();
@@ -88,6 +99,7 @@ private:
     std::unique_ptr<MenuBarExtra> tray_;
     std::unique_ptr<RecordingIndicator> indicator_;
     bool trayFallbackWatch_ = false;
+    bool quitting_ = false;
     QPointer<QWidget> alertBox_;
     QPointer<QObject> observedLibrary_;
     // The last restore ran before the window manager framed the window: its

@@ -168,6 +168,8 @@ public:
     RemoteConfig& remoteConfig() { return *remoteConfig_; }
     UpdateController* updates() { return updates_.get(); }
     ModelServices& models() { return *deps_.models; }
+    // Whether Quorva's icon shows in a system tray (see WindowHost::trayShown).
+    bool trayShown() const { return !deps_.windows || deps_.windows->trayShown(); }
     const std::deque<Uuid>& polishQueue() const { return polishQueue_; }
     const std::set<Uuid>& narrationWaiters() const { return narrationWaiters_; }
     GlobalHotKey* hotKey() { return hotKey_.get(); }

@@ -12,7 +12,7 @@
 
 namespace quorva {
 
-QWidget* makePinsWindow(AppState& app)
+QWidget* makePinsWindow(AppState& app, FolderReveal reveal)
 {
     PinnedGuidesHost host;
     host.guideTitle = [&app](const Uuid& id) -> std::optional<std::optional<std::string>> {
@@ -24,9 +24,12 @@ QWidget* makePinsWindow(AppState& app)
     host.canStartPinning = [&app] { return app.phase().is(RecordingPhase::Kind::idle); };
     host.startPinning = [&app] { app.startPinning(); };
     host.openGuide = [&app](const Uuid& id) { app.openGuide(id); };
-    host.revealFile = [](const std::filesystem::path& file) { FolderReveal::desktop().reveal(file); };
+    // No file manager answering: a message over the window gives the file's path.
+    auto window = std::make_shared<QPointer<QWidget>>();
+    host.revealFile = [window, reveal](const std::filesystem::path& file) { reveal.reveal(file, *window); };
     host.pinsFile = LocalGuidePinRepository::defaultFolder() / "pins.json";
     auto* view = new PinnedGuidesView(app.pinStore(), std::move(host));
+    *window = view;
     QObject::connect(&app, &AppState::changed, view, [view](AppState::Field field) {
         if (field == AppState::Field::sessions || field == AppState::Field::phase)
             view->refresh();

@@ -2,6 +2,8 @@
 
 // Pin a Guide and the "pins" window over the application state.
 
+#include "editor/FolderReveal.h"
+
 #include <functional>
 #include <string>
 
@@ -13,7 +15,8 @@ class AppState;
 class AppRuntime;
 struct PinFlowEnvironment;
 
-QWidget* makePinsWindow(AppState& app);
+// The Pinned Guides window; `reveal` shows its pins file in the file manager.
+QWidget* makePinsWindow(AppState& app, FolderReveal reveal = FolderReveal::desktop());
 
 // The application's side of the flow (alerts, recordings, pin store, toast,
 // threads), then `desktop` for the desktop's side.

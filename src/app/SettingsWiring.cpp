@@ -79,6 +79,7 @@ QWidget* makeSetupWindow(AppState& app, UserDefaults& defaults, std::function<vo
     host.resources = [state] { return state->models().resources(); };
     host.now = &wallSeconds;
     host.recordingShortcut = [state] { return state->shortcut(); };
+    host.trayShown = [state] { return state->trayShown(); };
     SetupWindow::Services services;
     services.refreshPermissions = [state] { state->refreshPermissionsInBackground(); };
     services.speechBusy = [state] { return state->models().speechBusy(); };
@@ -159,6 +160,7 @@ void presentShortcutSheet(AppState& app, QWidget* parent)
         return state->setShortcut(shortcut, kind == ShortcutKind::paste);
     };
     model.suspendHotKeys = [state](bool suspend) { state->suspendHotKeys(suspend); };
+    model.trayShown = [state] { return state->trayShown(); };
     auto* sheet = new ShortcutSheet(std::move(model), parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);

@@ -149,6 +149,17 @@ GuideEditorBody::GuideEditorBody(EditorHost host, SessionSummary session, GuideD
     setLookStyleSheet(notes_, "color:@inkSecondary;padding:8px 20px;");
     notes_->hide();
     column->addWidget(notes_);
+    // The models download, fail or come back with the network on their own:
+    // a note that speaks of them is read again every second.
+    auto* notesWatch = new QTimer(this);
+    notesWatch->setInterval(1000);
+    connect(notesWatch, &QTimer::timeout, this, [this] {
+        if (document_ && host_.modelsState
+            && std::count(document_->guide().notes.begin(), document_->guide().notes.end(),
+                          std::string(generation::kModelNotReadyNote)) > 0)
+            refreshNotes();
+    });
+    notesWatch->start();
 
     // The three pane slots: steps, stage, inspector.
     auto* panes = new QHBoxLayout;
@@ -392,15 +403,24 @@ void GuideEditorBody::refreshTexts()
         window()->setWindowTitle(QString::fromStdString(guide.title));
     const int wanted = titleField_->fontMetrics().horizontalAdvance(titleField_->text()) + 16;
     titleField_->setFixedWidth(std::clamp(wanted, 120, 260));
+    refreshNotes();
+}
+
+void GuideEditorBody::refreshNotes()
+{
+    if (!document_)
+        return;
     QStringList lines;
-    for (const auto& note : guide.notes) {
+    for (const auto& note : document_->guide().notes) {
         std::string shown = note;
+        // The stored note is what was true when the guide was made.
         if (note == generation::kModelNotReadyNote && host_.modelsState)
-            if (const auto text = modelsNarrationNote(host_.modelsState()))
-                shown = *text;
+            shown = editorNarrationNote(host_.modelsState());
         lines << QString::fromUtf8("\u2022  ") + QString::fromStdString(shown);
     }
-    notes_->setText(lines.join('\n'));
+    const QString text = lines.join('\n');
+    if (notes_->text() != text)
+        notes_->setText(text);
     notes_->setVisible(!lines.isEmpty());
 }
 

@@ -61,6 +61,8 @@ private:
     void refreshRail();
     void refreshStage();
     void refreshTexts();
+    // The notes strip; a note about the models follows their state as it changes.
+    void refreshNotes();
     void installEditMenu();
     void removeEditMenu();
     void showPreview();

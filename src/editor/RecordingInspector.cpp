@@ -174,7 +174,7 @@ void RecordingInspector::showLoaded()
     auto* show = new QPushButton("Show in Files", page);
     show->setObjectName("showInFileManager");
     connect(show, &QPushButton::clicked, this, [this] {
-        reveal_.reveal(sessionsRoot_ / session_.id.toString());
+        reveal_.reveal(sessionsRoot_ / session_.id.toString(), this);
     });
     heading->addWidget(show);
     column->addLayout(heading);

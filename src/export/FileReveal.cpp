@@ -1,32 +1,12 @@
 #include "export/FileReveal.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QTimer>
-#include <QUrl>
+#include "platform/FileManagerReveal.h"
 
 namespace quorva {
 
 void revealFile(const std::filesystem::path& file, std::function<void()> notRevealed)
 {
-    const QString path = QString::fromStdString(file.string());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        if (notRevealed)
-            QTimer::singleShot(0, [notRevealed] { notRevealed(); });
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [notRevealed](QDBusPendingCallWatcher* w) {
-        if (w->isError() && notRevealed)
-            notRevealed();
-        w->deleteLater();
-    });
+    revealInFileManager(file, std::move(notRevealed));
 }
 
 std::string notRevealedTitle()

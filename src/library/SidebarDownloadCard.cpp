@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorva {
@@ -56,6 +57,13 @@ SidebarDownloadCard::SidebarDownloadCard(LibraryHost& host, QWidget* parent) : Q
     retryRow->addWidget(retry_);
     retryRow->addStretch(1);
     column->addLayout(retryRow);
+    // The download moves, fails, ends or waits for the network on its own:
+    // the card reads the models' state again every second (a quick read of
+    // the stores, never a wait).
+    auto* watch = new QTimer(this);
+    watch->setInterval(kWatchMs);
+    connect(watch, &QTimer::timeout, this, &SidebarDownloadCard::refresh);
+    watch->start();
     refresh();
 }
 
@@ -63,7 +71,8 @@ void SidebarDownloadCard::refresh()
 {
     const auto status = host_.downloadStatus();
     const auto card = DownloadCardState::make(status);
-    setVisible(card.has_value());
+    if (isHidden() == card.has_value())
+        setVisible(card.has_value());
     if (!card)
         return;
     title_->setText(QString::fromStdString(card->title));

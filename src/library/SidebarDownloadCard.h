@@ -18,6 +18,9 @@ class LibraryHost;
 class SidebarDownloadCard : public QFrame {
     Q_OBJECT
 public:
+    // How often the card reads the models' state again.
+    static constexpr int kWatchMs = 1000;
+
     explicit SidebarDownloadCard(LibraryHost& host, QWidget* parent = nullptr);
     void refresh();
 

@@ -95,6 +95,26 @@ std::string modelsSetupHint(const ModelsState& s, double secondsLeft)
     return {};
 }
 
+std::string modelsSetupBody(const ModelsState& s, const std::string& totalSizeText)
+{
+    const std::string models = "its speech and AI models (" + totalSizeText + ")";
+    switch (s.kind) {
+    case ModelsState::Kind::downloading:
+        return "Quorva is downloading " + models + " so everything runs privately on your computer.";
+    case ModelsState::Kind::ready:
+        return "Quorva’s speech and AI models are on this computer, so everything runs privately on it.";
+    case ModelsState::Kind::waitingForNetwork:
+        return "Quorva needs " + models + " so everything runs privately on your computer. This computer is "
+               "offline: the download starts when it is connected.";
+    case ModelsState::Kind::failed:
+        return "Quorva couldn’t download " + models + ", which let everything run privately on your computer. "
+               "Try again when you’re ready.";
+    case ModelsState::Kind::notStarted:
+        return "Quorva needs to download " + models + " so everything runs privately on your computer.";
+    }
+    return {};
+}
+
 std::optional<ModelsCardText> modelsCardText(const ModelsState& s)
 {
     ModelsCardText card;
@@ -135,12 +155,21 @@ std::optional<std::string> modelsNarrationNote(const ModelsState& s)
                "Narration will be added once the model is downloaded.";
     case ModelsState::Kind::failed:
         return "Narration wasn’t turned into text: the speech model’s download failed (" + s.failure
-               + "). Narration will be added once the model is downloaded.";
+               + "). Narration will be added once the model is downloaded: use Try again on the library’s "
+                 "download card.";
     case ModelsState::Kind::notStarted:
         return "Narration wasn’t turned into text: the speech model isn’t on this computer. "
                "Narration will be added once the model is downloaded.";
     }
     return std::nullopt;
+}
+
+std::string editorNarrationNote(const ModelsState& s)
+{
+    if (const auto note = modelsNarrationNote(s))
+        return *note;
+    return "The speech model is ready now: choose Regenerate Guide… in the More menu (⋯) to turn your narration "
+           "into step text.";
 }
 
 ModelsMissingQuestion modelsMissingQuestion(const ModelsState& s)

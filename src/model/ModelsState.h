@@ -66,6 +66,10 @@ const char* modelsStateName(ModelsState::Kind kind);
 // estimate while downloading).
 std::string modelsSetupHint(const ModelsState& state, double secondsLeft);
 
+// The setup window's models screen body (`totalSizeText`: both models' size,
+// "1.5 GB"): what is happening to the download now.
+std::string modelsSetupBody(const ModelsState& state, const std::string& totalSizeText);
+
 // The library's download card; none when the models are ready.
 struct ModelsCardText {
     std::string title;   // "Getting ready", "Offline", "Download paused", "Not downloaded"
@@ -80,6 +84,10 @@ std::optional<ModelsCardText> modelsCardText(const ModelsState& state);
 // What the editor says about a guide made before the speech model was there;
 // none once the models are ready (the guide is made again with narration).
 std::optional<std::string> modelsNarrationNote(const ModelsState& state);
+
+// The editor's note on such a guide as the models are now: once they are
+// ready, how to make it again with its narration.
+std::string editorNarrationNote(const ModelsState& state);
 
 // The question when a recording starts without the models.
 struct ModelsMissingQuestion {

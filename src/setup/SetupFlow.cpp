@@ -99,6 +99,16 @@ std::string downloadHint(const ResourcesProgress& progress, const std::optional<
     return modelsSetupHint(progress.state, downloadSecondsLeft(progress.state.fraction(), clock, now));
 }
 
+std::string readyBody(const Shortcut& recordingShortcut, std::optional<bool> trayShown)
+{
+    const std::string press = "Press " + shortcutDisplayText(recordingShortcut) + " in any app to start recording";
+    if (trayShown == true)
+        return press + ". Quorva waits in the system tray whenever you need it.";
+    if (trayShown == false)
+        return press + " while Quorva is open. Everything else is in the Quorva menu of its window.";
+    return press + " while Quorva is open.";
+}
+
 std::string permissionDisplayName(PermissionKind kind)
 {
     switch (kind) {
@@ -220,8 +230,7 @@ SetupScreenContent SetupFlow::content() const
         const ResourcesProgress progress = host_.resources ? host_.resources() : ResourcesProgress{};
         c.eyebrow = "One-time setup";
         c.title = "Getting your models ready";
-        c.body = "Quorva is downloading its speech and AI models (" + progress.sizes.totalText() +
-                 ") so everything runs privately on your computer.";
+        c.body = modelsSetupBody(progress.state, progress.sizes.totalText());
         c.primary = continueTitle;
         c.hint = downloadHint(progress, downloadClock_, host_.now ? host_.now() : 0);
         c.showsRetry = progress.state.offersRetry();
@@ -229,9 +238,8 @@ SetupScreenContent SetupFlow::content() const
     }
     case OnboardScreen::Kind::ready:
         c.title = "You’re all set";
-        c.body = "Press " + shortcutDisplayText(host_.recordingShortcut ? host_.recordingShortcut()
-                                                                        : Shortcut::standardRecording()) +
-                 " in any app to start recording. Quorva waits in the system tray whenever you need it.";
+        c.body = readyBody(host_.recordingShortcut ? host_.recordingShortcut() : Shortcut::standardRecording(),
+                           host_.trayShown ? std::optional<bool>(host_.trayShown()) : std::nullopt);
         c.primary = "Take me home";
         c.hint = "Tip: you can pin a guide to any website from the Pinned Guides window.";
         break;

@@ -61,6 +61,10 @@ std::string downloadHint(const ResourcesProgress& progress, const std::optional<
 std::string permissionDisplayName(PermissionKind kind);
 // What this desktop was found to allow, in one sentence.
 std::string permissionFinding(PermissionKind kind, bool granted);
+// The last screen's body: the shortcut, and where Quorva waits: in the system
+// tray, or (without one) in its window's Quorva menu; `trayShown` unknown
+// gives only what is true in both cases.
+std::string readyBody(const Shortcut& recordingShortcut, std::optional<bool> trayShown);
 
 // What one screen shows.
 struct SetupScreenContent {
@@ -97,6 +101,8 @@ public:
         // Wall-clock seconds.
         std::function<double()> now;
         std::function<Shortcut()> recordingShortcut;
+        // Whether Quorva's icon shows in a system tray; unknown when unset.
+        std::function<bool()> trayShown;
     };
 
     explicit SetupFlow(Host host);

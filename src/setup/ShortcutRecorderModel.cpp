@@ -119,12 +119,21 @@ std::string ShortcutRecorderModel::accessibleLabel() const
     return "Shortcut: " + shortcutDisplayText(currentShortcut()) + ". Click to change.";
 }
 
+std::string shortcutIdleText(std::optional<bool> trayShown)
+{
+    if (trayShown == true)
+        return "Works from any app — or use the Quorva icon in the system tray.";
+    if (trayShown == false)
+        return "Works from any app while Quorva is open — or use the Quorva menu in its window.";
+    return "Works from any app while Quorva is open.";
+}
+
 std::string ShortcutRecorderModel::message() const
 {
     if (recording_)
         return "Hold Ctrl, Alt or Super and press a key. Esc cancels.";
     if (!result_)
-        return "Works from any app — or use the Quorva icon in the system tray.";
+        return shortcutIdleText(host_.trayShown ? std::optional<bool>(host_.trayShown()) : std::nullopt);
     if (!result_->problem)
         return shortcutDisplayText(result_->shortcut) + " is set. It works from any app.";
     return shortcutProblemText(*result_->problem, result_->shortcut);

@@ -19,6 +19,10 @@ enum class ShortcutKind { recording, paste };
 
 // The sentence for a refused shortcut, with Linux key names.
 std::string shortcutProblemText(const ShortcutProblem& problem, const Shortcut& shortcut);
+// What a recorder says before a new shortcut was tried: the shortcut works
+// from any app, and the tray icon (or, without a tray, the Quorva menu of the
+// library window) does too; `trayShown` unknown gives only what is true in both cases.
+std::string shortcutIdleText(std::optional<bool> trayShown);
 
 class ShortcutRecorderModel;
 
@@ -55,6 +59,8 @@ public:
         std::function<Shortcut()> current;
         // Answers nothing when the shortcut is now in force, else why not.
         std::function<std::optional<ShortcutProblem>(const Shortcut&)> setShortcut;
+        // Whether Quorva's icon shows in a system tray; unknown when unset.
+        std::function<bool()> trayShown;
     };
 
     ShortcutRecorderModel(ShortcutKind kind, Host host, ShortcutListening& listening);

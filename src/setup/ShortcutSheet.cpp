@@ -100,6 +100,7 @@ ShortcutSheet::ShortcutSheet(Model model, QWidget* parent) : QDialog(parent), mo
         h.setShortcut = [this, kind](const Shortcut& s) {
             return model_.setShortcut ? model_.setShortcut(kind, s) : std::nullopt;
         };
+        h.trayShown = model_.trayShown;
         return h;
     };
     recording_ = std::make_unique<ShortcutRecorderModel>(ShortcutKind::recording, host(ShortcutKind::recording), *listening_);

@@ -23,6 +23,8 @@ public:
         std::function<Shortcut(ShortcutKind)> current;
         std::function<std::optional<ShortcutProblem>(ShortcutKind, const Shortcut&)> setShortcut;
         std::function<void(bool)> suspendHotKeys;
+        // Whether Quorva's icon shows in a system tray; unknown when unset.
+        std::function<bool()> trayShown;
     };
 
     explicit ShortcutSheet(Model model, QWidget* parent = nullptr);

@@ -470,8 +470,23 @@ public:
     void unloadSpeechIfIdle() override { ++speechUnloads; }
     void unloadLanguageIfIdle() override { ++languageUnloads; }
     std::uint64_t physicalMemory() override { return memory; }
+    ResourcesProgress resources() override
+    {
+        using P = ResourcesProgress;
+        P progress = P::make(speechHasFailed ? P::Speech::failed
+                             : downloading   ? P::Speech::downloading
+                                             : P::Speech::notDownloaded,
+                             speechFraction, speechIsReady,
+                             languageHasFailed ? P::Language::failed : P::Language::notDownloaded, 0,
+                             languageIsReady);
+        progress.refineState(languageOn, online, speechFailure, {}, downloading);
+        return progress;
+    }
 
     bool speechIsReady = true;
+    double speechFraction = 0;
+    bool online = true;
+    std::string speechFailure;
     bool speechHasFailed = false;
     bool downloading = false;
     bool languageOn = true;

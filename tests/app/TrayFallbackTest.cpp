@@ -6,6 +6,8 @@
 #include "AppFakes.h"
 
 #include "app/AppShell.h"
+#include "app/PinsWiring.h"
+#include "editor/FolderReveal.h"
 #include "app/RecordingIndicator.h"
 #include "capture/MenuBarExtra.h"
 #include "support/TempDir.h"
@@ -17,9 +19,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +73,8 @@ protected:
         if (shell)
             shell->shutDown();
     }
+    // Closes the library while a recording starts or runs, then stops it.
+    void closeTheLibraryDuringARecording(bool closeWhileStarting);
     bool menuBarShown() const { return library->menuWidget() && !library->menuWidget()->isHidden(); }
     void startRecording()
     {
@@ -198,6 +207,128 @@ TEST_F(TrayFallback, CtrlQQuitsFromAnyWindow)
     QKeyEvent onIndicator(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
     QApplication::sendEvent(shell->recordingIndicator(), &onIndicator);
     EXPECT_EQ(quits.count(), 1);
+}
+
+// Closing the library window (its close button, Alt+F4): with a tray Quorva
+// waits there; without one nothing would be left on screen, so Quorva quits,
+// as its menu's "Quit Quorva" does.
+TEST_F(TrayFallback, ClosingTheLibraryQuitsOnlyWithoutATray)
+{
+    struct Case {
+        const char* name;
+        bool tray;
+        int quits;
+    };
+    for (const Case c : {Case{"with a tray", true, 0}, Case{"without a tray", false, 1}}) {
+        SCOPED_TRACE(c.name);
+        trayRuns = c.tray;
+        shell->tray()->checkTray();
+        ASSERT_EQ(shell->trayShown(), c.tray);
+        shell->openWindow("library");
+        QPointer<QWidget> window = shell->window("library");
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(window->isVisible());
+        QSignalSpy quits(shell->tray(), &MenuBarExtra::quitRequested);
+        ASSERT_TRUE(window->close());
+        EXPECT_EQ(quits.count(), c.quits);
+        EXPECT_EQ(shell->trayIcon()->isVisible(), c.tray);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+    }
+}
+
+// Without a tray, a recording that runs (or is starting) goes on when the
+// library closes: its indicator stays, and the library comes back when the
+// recording ends. Quitting then is the menu's quit, which saves the recording.
+void TrayFallback::closeTheLibraryDuringARecording(bool closeWhileStarting)
+{
+    QSignalSpy quits(shell->tray(), &MenuBarExtra::quitRequested);
+    app->toggleRecording(false);
+    h.runtime.drain();
+    ASSERT_TRUE(h.picker.showing);
+    h.picker.pick(RecordTarget::display(7));
+    ASSERT_TRUE(h.runtime.runOne()); // the pick begins the recording; its start runs on a worker
+    if (closeWhileStarting)
+        ASSERT_TRUE(app->phase().is(RecordingPhase::Kind::starting));
+    else
+        h.runtime.drain();
+    // The library is opened again from the menu and closed.
+    app->showLibrary();
+    QPointer<QWidget> window = shell->window("library");
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(quits.count(), 0);
+    h.runtime.drain();
+    ASSERT_TRUE(app->phase().is(RecordingPhase::Kind::recording));
+    EXPECT_TRUE(shell->recordingIndicator()->isVisible());
+    EXPECT_FALSE(shell->isVisible("library"));
+
+    // Ctrl+Q on the indicator is the menu's quit.
+    QKeyEvent ctrlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+    QApplication::sendEvent(shell->recordingIndicator(), &ctrlQ);
+    EXPECT_EQ(quits.count(), 1);
+
+    // Stopped from the indicator: the library comes back with the new guide.
+    auto* stop = shell->recordingIndicator()->findChild<QPushButton*>("recordingIndicatorStop");
+    ASSERT_TRUE(stop);
+    stop->click();
+    h.runtime.drain();
+    EXPECT_TRUE(app->phase().is(RecordingPhase::Kind::idle));
+    EXPECT_FALSE(shell->recordingIndicator()->isVisible());
+    EXPECT_TRUE(shell->isVisible("library"));
+}
+
+TEST_F(TrayFallback, ClosingTheLibraryWhileARecordingStartsKeepsItGoing)
+{
+    closeTheLibraryDuringARecording(true);
+}
+
+TEST_F(TrayFallback, ClosingTheLibraryWhileARecordingRunsKeepsItGoing)
+{
+    closeTheLibraryDuringARecording(false);
+}
+
+// A recording that can't start after the library closed: the library comes
+// back with the reason, rather than nothing at all on screen.
+TEST_F(TrayFallback, AStartThatFailsWithTheLibraryClosedBringsItBack)
+{
+    h.recording.script.startFailure = "Quorva couldn't find a display to record.";
+    app->toggleRecording(false);
+    h.runtime.drain();
+    h.picker.pick(RecordTarget::display(7));
+    ASSERT_TRUE(h.runtime.runOne());
+    ASSERT_TRUE(app->phase().is(RecordingPhase::Kind::starting));
+    ASSERT_TRUE(shell->window("library")->close());
+    EXPECT_FALSE(shell->isVisible("library"));
+    h.runtime.drain();
+    EXPECT_TRUE(app->phase().is(RecordingPhase::Kind::idle));
+    EXPECT_TRUE(shell->isVisible("library"));
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Couldn't start recording");
+}
+
+// The Pinned Guides window's folder button asks the file manager to show the
+// pins file; when none answers, a message over the window gives its path.
+TEST_F(TrayFallback, PinsFileWithoutAFileManagerIsGivenByItsPath)
+{
+    std::vector<std::filesystem::path> asked;
+    FolderReveal reveal;
+    reveal.showItems = [&](const std::filesystem::path& item, std::function<void()> notRevealed) {
+        asked.push_back(item);
+        QTimer::singleShot(0, [notRevealed] { notRevealed(); });
+    };
+    std::unique_ptr<QWidget> pins(makePinsWindow(*app, reveal));
+    pins->show();
+    auto* button = pins->findChild<QToolButton*>("showPinsFile");
+    ASSERT_TRUE(button);
+    button->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].filename(), "pins.json");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pins->findChild<QMessageBox*>("notShownMessage") != nullptr; }, 20000));
+    auto* message = pins->findChild<QMessageBox*>("notShownMessage");
+    EXPECT_EQ(message->text(), "No file manager answered");
+    EXPECT_TRUE(message->informativeText().endsWith(QString::fromStdString(asked[0].string())))
+        << message->informativeText().toStdString();
 }
 
 TEST(LibraryTitle, ShowsARunningRecording)

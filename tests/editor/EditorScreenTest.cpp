@@ -7,6 +7,8 @@
 #include "editor/StepsRail.h"
 
 #include "document/DocumentFixture.h"
+#include "generation/GuideGenerator.h"
+#include "model/ModelsState.h"
 #include "model/StoreError.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,54 @@ TEST_F(EditorBodyTest, FailedSaveIsShownEditsAreKeptAndTheNextSaveTriesAgain)
     std::filesystem::remove(folder.dir / "guide.json");
     EXPECT_TRUE(document->save());
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isHidden(); }, 3000)) << "the notice goes after a good save";
+}
+
+// A guide made before the speech model was there carries a note that says
+// so; the editor tells the models' state as it is now, and follows it as it
+// changes, with no other change in the editor.
+TEST_F(EditorBodyTest, TheNarrationNoteFollowsTheModelsAsTheyChange)
+{
+    test::RecordingFolder folder(1);
+    folder.guide.steps = {test::frameStep(0, 0)};
+    folder.guide.notes = {generation::kModelNotReadyNote};
+    auto document = folder.open();
+    ModelsState models;
+    models.kind = ModelsState::Kind::downloading;
+    models.speechFraction = 0.5;
+    models.languageEnabled = false;
+    EditorHost host;
+    host.modelsState = [&] { return models; };
+    GuideEditorBody body(host, SessionSummary{}, document.get());
+    body.show();
+    auto* notes = body.findChild<QLabel*>("notesStrip");
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(notes->isVisible());
+    EXPECT_TRUE(notes->text().contains("still downloading its required resources (50% done)"))
+        << notes->text().toStdString();
+
+    struct Step {
+        const char* name;
+        ModelsState::Kind kind;
+        std::string failure;
+        QString says;
+    };
+    const Step steps[] = {
+        {"the download fails", ModelsState::Kind::failed, "The server closed the connection",
+         "use Try again on the library’s download card"},
+        {"the network goes", ModelsState::Kind::waitingForNetwork, "", "it is offline"},
+        {"the models are ready", ModelsState::Kind::ready, "", "The speech model is ready now"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        models.kind = step.kind;
+        models.failure = step.failure;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes->text().contains(step.says); }, 20000))
+            << notes->text().toStdString();
+        // The note no longer claims a download that doesn't run.
+        EXPECT_FALSE(notes->text().contains("still downloading")) << notes->text().toStdString();
+        if (!step.failure.empty())
+            EXPECT_TRUE(notes->text().contains(QString::fromStdString(step.failure)));
+    }
 }
 
 // Unpublish is offered only for a published guide, asks first, takes the
@@ -301,23 +352,6 @@ TEST_F(EditorBodyTest, LoadedRecordingReadsStatsAndReportsAMissingOrBrokenManife
     }
 }
 
-TEST(EditorScreen, FolderRevealFallsBackToOpeningTheFolder)
-{
-    std::vector<std::string> calls;
-    FolderReveal reveal;
-    reveal.showItems = [&](const std::filesystem::path& p) {
-        calls.push_back("show " + p.string());
-        return false;
-    };
-    reveal.openFolder = [&](const std::filesystem::path& p) { calls.push_back("open " + p.string()); };
-    reveal.reveal("/sessions/ABC");
-    EXPECT_EQ(calls, (std::vector<std::string>{"show /sessions/ABC", "open /sessions/ABC"}));
-    calls.clear();
-    reveal.showItems = [&](const std::filesystem::path&) { return true; };
-    reveal.reveal("/sessions/ABC");
-    EXPECT_TRUE(calls.empty());
-}
-
 } // namespace
 } // namespace quorva
 
@@ -442,6 +476,53 @@ TEST_F(CanvasLayoutTest, RecordingInspectorShowsTheErrorOfABrokenManifest)
     EXPECT_FALSE(inspector.isLoaded());
     EXPECT_EQ(inspector.loadError().toStdString(), StoreError::corrupt("manifest.json").description());
     ASSERT_TRUE(inspector.findChild<QLabel*>("recordingError"));
+}
+
+// "Show in Files" asks the file manager to show the recording's folder; when
+// none answers, a message gives the folder's path and nothing else opens.
+TEST_F(CanvasLayoutTest, RecordingInspectorGivesThePathWhenNoFileManagerAnswers)
+{
+    struct Case {
+        const char* name;
+        bool fileManagerAnswers;
+    };
+    for (const Case c : {Case{"a file manager answers", true}, Case{"no file manager answers", false}}) {
+        SCOPED_TRACE(c.name);
+        test::RecordingFolder folder(1);
+        folder.save();
+        SessionSummary session;
+        session.id = folder.manifest.id;
+        session.directory = folder.dir.path();
+        std::vector<std::filesystem::path> asked;
+        FolderReveal reveal;
+        reveal.showItems = [&, answers = c.fileManagerAnswers](const std::filesystem::path& item,
+                                                                std::function<void()> notRevealed) {
+            asked.push_back(item);
+            // The answer comes later, as the bus's does.
+            if (!answers)
+                QTimer::singleShot(0, [notRevealed] { notRevealed(); });
+        };
+        RecordingInspector inspector(session, folder.dir.path().parent_path(), reveal);
+        bool finished = false;
+        QObject::connect(&inspector, &RecordingInspector::loadFinished, [&] { finished = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
+        auto* show = inspector.findChild<QPushButton*>("showInFileManager");
+        ASSERT_TRUE(show);
+        show->click();
+        const std::filesystem::path expected = folder.dir.path().parent_path() / session.id.toString();
+        EXPECT_EQ(asked, std::vector<std::filesystem::path>{expected});
+        if (c.fileManagerAnswers) {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(inspector.findChild<QMessageBox*>("notShownMessage"));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inspector.findChild<QMessageBox*>("notShownMessage"); }, 10000));
+        auto* message = inspector.findChild<QMessageBox*>("notShownMessage");
+        EXPECT_EQ(message->text(), "No file manager answered");
+        EXPECT_TRUE(message->informativeText().endsWith(QString::fromStdString(expected.string())))
+            << message->informativeText().toStdString();
+        message->close();
+    }
 }
 
 } // namespace

@@ -326,6 +326,78 @@ TEST_F(GifExportTest, ChangedRectanglesDecodeToEachFrameWithoutGhosts)
     }
 }
 
+// The steps GIF as the exporter writes it, one captioned screenshot per step,
+// decoded by giflib and by ffmpeg: each frame is the frame the exporter
+// composed, inside the band of rows that changes from step to step (rows go
+// away, come back shifted, come back as they were) and outside it. A ghost,
+// the faint rows of an earlier step, is a pixel far from its frame.
+TEST_F(GifExportTest, StepsGifFramesDecodeToTheirComposedFramesWithoutGhosts)
+{
+    if (QProcess::execute("ffmpeg", {"-v", "quiet", "-version"}) != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    test::TempDir dir;
+    const std::vector<GIFExporter::Picture> pictures{
+        {fileWindow(9, 0, {60, 60}, false), 1, "Open the folder"},
+        {fileWindow(4, 0, {60, 60}, false), 2, "Delete five files"},  // the lower rows go
+        {fileWindow(9, 5, {60, 60}, false), 3, "Undo the delete"},    // rows again, shifted
+        {fileWindow(9, 0, {60, 60}, false), 4, "Sort by name"},       // as the first step
+        {fileWindow(0, 0, {60, 60}, false), 5, "Empty the folder"},   // no rows at all
+        {fileWindow(9, 0, {60, 60}, true), 6, "Add a picture"},
+        {fileWindow(9, 0, {60, 60}, true), 7, "Add a picture"},       // the same frame again
+    };
+    GIFExportOptions options;
+    options.stepsWidth = 320; // the screenshots' own width: drawn one to one
+    GIFExporter::exportSteps(pictures, 7, dir / "steps.gif", options, nullptr);
+
+    // The frames the exporter composes, made as it makes them.
+    const int W = options.stepsWidth;
+    const double scale = W / 800.0;
+    const int B = int(std::lround(46 * scale));
+    const int H = std::min(W, 240);
+    std::vector<QImage> expected;
+    for (const auto& p : pictures)
+        expected.push_back(GIFExporter::composeStepFrame(p.image, p.number, p.title, 7, W, scale, H, B));
+    ASSERT_EQ(expected[0].size(), QSize(320, 240 + B));
+
+    const DecodedGif giflib = decodeGif(dir / "steps.gif");
+    const std::vector<QImage> ffmpeg = decodeWithFfmpeg(dir / "steps.gif", W, H + B);
+    ASSERT_EQ(giflib.pictures.size(), pictures.size());
+    ASSERT_EQ(ffmpeg.size(), pictures.size());
+    struct Area {
+        const char* name;
+        QRect rect;
+        int worst;   // largest channel difference allowed
+        double mean; // mean difference allowed
+    };
+    // Rows on white hold few colours: they are kept almost exactly. The
+    // toolbar's gradient and the photo-like area hold more colours than a
+    // palette: they are near, never far.
+    const QRect photo(180, 150, 140, 80);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        const bool noisy = i >= 5;
+        const Area areas[] = {
+            {"the band of rows, left of the photo", QRect(0, 30, 180, 200), 8, 0.5},
+            {"the band of rows, above the photo", QRect(180, 30, 140, 120), 8, 0.5},
+            {"the photo's place", photo, noisy ? 64 : 8, noisy ? 20.0 : 0.5},
+            {"below the band", QRect(0, 230, 320, 10), 8, 0.5},
+            {"the toolbar gradient", QRect(0, 0, 320, 30), 24, 6.0},
+            {"the caption", QRect(0, 240, 320, B), 48, 4.0},
+        };
+        for (const auto& [decoder, picture] : {std::pair{"giflib", giflib.pictures[i]}, std::pair{"ffmpeg", ffmpeg[i]}}) {
+            for (const Area& area : areas) {
+                const FrameError error = compare(picture, expected[i], area.rect);
+                EXPECT_LE(error.worst, area.worst) << decoder << ", " << area.name << " at " << error.worstAt.x()
+                                                   << "," << error.worstAt.y();
+                EXPECT_LT(error.mean, area.mean) << decoder << ", " << area.name;
+            }
+        }
+        EXPECT_EQ(compare(giflib.pictures[i], ffmpeg[i]).worst, 0);
+    }
+    // The repeated step shows exactly what it showed the first time.
+    EXPECT_EQ(compare(giflib.pictures[6], giflib.pictures[5], QRect(0, 0, 320, 240)).worst, 0);
+}
+
 TEST_F(GifExportTest, CancelStopsBetweenFrames)
 {
     test::TempDir dir;

@@ -204,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "The download failed: The download server returned an error (503). You can keep going.", true,
                     "Download paused", "40%", "The download server returned an error (503).", true, true,
                     "Narration wasn’t turned into text: the speech model’s download failed (The download server "
-                    "returned an error (503)). Narration will be added once the model is downloaded.",
+                    "returned an error (503)). Narration will be added once the model is downloaded: use Try again on "
+                    "the library’s download card.",
                     "The download of Quorva’s resources failed", "Cancel"},
         SurfaceCase{"NotStarted", state(Kind::notStarted, 0, 0), "The download hasn’t started. You can keep going.", true,
                     "Not downloaded", "0%", "The speech and AI models (1.5 GB) aren’t on this computer yet.", false,
@@ -213,6 +214,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "added once the model is downloaded.",
                     "Quorva’s resources aren’t on this computer", "Cancel"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- The setup window's models screen says what the download does now ------------------
+
+TEST(ModelsSetupBody, SaysWhatTheDownloadDoesNow)
+{
+    struct Case {
+        const char* name;
+        ModelsState state;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"downloading", state(Kind::downloading, 0.2, 0),
+         "Quorva is downloading its speech and AI models (1.5 GB) so everything runs privately on your computer."},
+        {"offline", state(Kind::waitingForNetwork, 0, 0),
+         "Quorva needs its speech and AI models (1.5 GB) so everything runs privately on your computer. This "
+         "computer is offline: the download starts when it is connected."},
+        {"failed", state(Kind::failed, 0.3, 0, "no route"),
+         "Quorva couldn’t download its speech and AI models (1.5 GB), which let everything run privately on your "
+         "computer. Try again when you’re ready."},
+        {"not started", state(Kind::notStarted, 0, 0),
+         "Quorva needs to download its speech and AI models (1.5 GB) so everything runs privately on your computer."},
+        {"ready", state(Kind::ready, 1, 1),
+         "Quorva’s speech and AI models are on this computer, so everything runs privately on it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = modelsSetupBody(c.state, "1.5 GB");
+        EXPECT_EQ(body, c.body);
+        // Only a running download is said to be downloading.
+        EXPECT_EQ(body.find("is downloading") != std::string::npos, c.state.kind == Kind::downloading);
+    }
+}
 
 // --- The question before a recording ---------------------------------------------------
 

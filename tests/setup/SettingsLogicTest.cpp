@@ -143,6 +143,31 @@ TEST(CloudCards, FolderLinksOpenOnlyHttps)
         EXPECT_EQ(isOpenableFolderAddress(c.url), c.opens) << c.url;
 }
 
+// The recorder names the tray icon only where a tray shows it.
+TEST(ShortcutRecorder, IdleTextTellsWhereElseToStartWithAndWithoutATray)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> tray;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"tray", true, "Works from any app — or use the Quorva icon in the system tray."},
+        {"no tray", false, "Works from any app while Quorva is open — or use the Quorva menu in its window."},
+        {"not told", std::nullopt, "Works from any app while Quorva is open."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShortcutListening listening({});
+        ShortcutRecorderModel::Host host;
+        host.current = [] { return Shortcut::standardRecording(); };
+        if (c.tray)
+            host.trayShown = [tray = *c.tray] { return tray; };
+        ShortcutRecorderModel recorder(ShortcutKind::recording, host, listening);
+        EXPECT_EQ(recorder.message(), c.text);
+    }
+}
+
 // The application state's part: the other shortcut is refused, a shortcut
 // needs Ctrl, Alt or Super.
 struct Shortcuts {
@@ -189,7 +214,7 @@ TEST(ShortcutRecorders, RecordRefuseEscapeAndReset)
     EXPECT_TRUE(recorder.handleKeyDown(key(53, 0, "\x1b")));
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(s.suspensions, (std::vector<bool>{true, false}));
-    EXPECT_EQ(recorder.message(), "Works from any app — or use the Quorva icon in the system tray.");
+    EXPECT_EQ(recorder.message(), "Works from any app while Quorva is open.");
 
     // A letter alone is refused; the old shortcut stays.
     recorder.startRecording();

@@ -486,8 +486,10 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); }));
     EXPECT_TRUE(sheet->isVisible());
+    // The tray icon is named only where the application state says one shows it.
     EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
-              "Works from any app — or use the Quorva icon in the system tray.");
+              app->trayShown() ? "Works from any app — or use the Quorva icon in the system tray."
+                                : "Works from any app while Quorva is open — or use the Quorva menu in its window.");
     EXPECT_FALSE(sheet->listening().hotKeysSuspended());
     click(child<QPushButton>(sheet, "shortcutDone"));
     ASSERT_TRUE(waitFor([] { return topLevel("shortcutSheet") == nullptr; }));

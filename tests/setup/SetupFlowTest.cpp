@@ -23,6 +23,7 @@ struct FlowFixture {
     int finishes = 0, relaunches = 0;
     ResourcesProgress progress;
     double now = 1000;
+    std::optional<bool> tray = true; // none: the host doesn't tell
 
     SetupFlow make()
     {
@@ -43,6 +44,8 @@ struct FlowFixture {
         host.resources = [this] { return progress; };
         host.now = [this] { return now; };
         host.recordingShortcut = [] { return Shortcut::standardRecording(); };
+        if (tray)
+            host.trayShown = [this] { return *tray; };
         return SetupFlow(std::move(host));
     }
     void grantAll()
@@ -242,6 +245,65 @@ TEST(SetupWalk, ReadyNamesTheShortcutAsLinuxShowsIt)
     flow.pickStartScreen();
     EXPECT_EQ(flow.content().body, "Press Ctrl+Alt+Super+R in any app to start recording. Quorva waits in the "
                                    "system tray whenever you need it.");
+}
+
+// The tray is named only where one shows Quorva's icon; without one Quorva
+// runs while its window is open (closing it quits).
+TEST(SetupWalk, ReadyTellsWhereQuorvaWaitsWithAndWithoutATray)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> tray;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"tray", true,
+         "Press Ctrl+Alt+Super+R in any app to start recording. Quorva waits in the system tray whenever you need it."},
+        {"no tray", false,
+         "Press Ctrl+Alt+Super+R in any app to start recording while Quorva is open. Everything else is in the Quorva "
+         "menu of its window."},
+        {"not told", std::nullopt, "Press Ctrl+Alt+Super+R in any app to start recording while Quorva is open."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowFixture f;
+        f.stored = "ready";
+        f.tray = c.tray;
+        auto flow = f.make();
+        flow.pickStartScreen();
+        EXPECT_EQ(flow.content().body, c.body);
+    }
+}
+
+// The models screen says what the download does now, not always "downloading".
+TEST(SetupWalk, ModelsScreenFollowsTheDownload)
+{
+    struct Case {
+        const char* name;
+        ResourcesProgress::Speech speech;
+        bool network;
+        std::string bodyStart;
+    };
+    using S = ResourcesProgress::Speech;
+    const Case cases[] = {
+        {"downloading", S::downloading, true, "Quorva is downloading its speech and AI models ("},
+        {"offline", S::notDownloaded, false, "Quorva needs its speech and AI models ("},
+        {"failed", S::failed, true, "Quorva couldn’t download its speech and AI models ("},
+        {"not started", S::notDownloaded, true, "Quorva needs to download its speech and AI models ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowFixture f;
+        f.stored = "resources";
+        f.progress = ResourcesProgress::make(c.speech, 0.3, false, ResourcesProgress::Language::notDownloaded, 0, false);
+        f.progress.refineState(true, c.network, c.speech == S::failed ? "no route" : "", "", c.speech == S::downloading);
+        auto flow = f.make();
+        flow.pickStartScreen();
+        ASSERT_EQ(flow.current().kind, OnboardScreen::Kind::resources);
+        const std::string body = flow.content().body;
+        EXPECT_EQ(body.rfind(c.bodyStart, 0), 0u) << body;
+        EXPECT_EQ(body, modelsSetupBody(f.progress.state, f.progress.sizes.totalText()));
+    }
 }
 
 TEST(DownloadEstimate, Table)

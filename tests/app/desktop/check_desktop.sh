@@ -5,8 +5,9 @@
 # the screen's visible area), and with a saved frame (the library window
 # takes it, and the window manager's first placement doesn't overwrite it).
 # Then without a tray, with an XEmbed tray and with a D-Bus tray that start
-# after it, and quits it with Ctrl+Q from its windows. Then launches it
-# twice: the second launch leaves, the first copy stays.
+# after it, and quits it with Ctrl+Q from its windows and by closing the
+# library window without a tray. Then launches it twice: the second launch
+# leaves, the first copy stays.
 # Checks the windows and the tray menu from the status the application
 # writes, and keeps a screenshot of each run. Skips (exit 77) when no X
 # server can start.
@@ -142,8 +143,10 @@ fi
 
 # Ctrl+Q quits Quorva from its windows (without a tray, nothing else
 # would): the library window after setup, the setup window on a first launch.
-ctrl_q() { # name settings-json window-title
-    local name=$1 settings=$2 title=$3 home quitting window quit_ok=0
+# Without a tray, closing the library window (Alt+F4, through the window
+# manager) quits it too.
+quit_by_key() { # name settings-json window-title [key]
+    local name=$1 settings=$2 title=$3 key=${4:-ctrl+q} home quitting window quit_ok=0
     home=$(mktemp -d)
     mkdir -p "$home/config/Quorva" "$home/data"
     [ -n "$settings" ] && printf '%s' "$settings" > "$home/config/Quorva/settings.json"
@@ -155,13 +158,18 @@ ctrl_q() { # name settings-json window-title
     if [ -n "$window" ]; then
         DISPLAY=":$DISPLAY_NUMBER" xdotool windowactivate --sync "$window" >/dev/null 2>&1
         sleep 0.5
-        DISPLAY=":$DISPLAY_NUMBER" xdotool key --clearmodifiers ctrl+q
+        DISPLAY=":$DISPLAY_NUMBER" xdotool key --clearmodifiers "$key"
         for _ in $(seq 600); do kill -0 "$quitting" 2>/dev/null || { quit_ok=1; break; }; sleep 0.1; done
     fi
     if [ $quit_ok -eq 1 ]; then echo "PASS $name"; else echo "FAIL $name (see $OUT/$name.log)"; failures=$((failures + 1)); kill "$quitting" 2>/dev/null; fi
 }
-ctrl_q ctrl-q '{"hasFinishedSetup": true}' '^Quorva$'
-ctrl_q ctrl-q-setup '' '^Quorva Setup$'
+quit_by_key ctrl-q '{"hasFinishedSetup": true}' '^Quorva$'
+quit_by_key ctrl-q-setup '' '^Quorva Setup$'
+if command -v openbox >/dev/null; then
+    quit_by_key close-library-without-tray '{"hasFinishedSetup": true}' '^Quorva$' alt+F4
+else
+    echo "SKIP close-library-without-tray: no window manager to close the window"
+fi
 
 # A second launch on the same display leaves at once and the running copy
 # stays (it brings its window forward instead of a second copy starting).
