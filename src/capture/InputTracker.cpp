@@ -442,15 +442,19 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                 readListChoice(nullptr);
         }
         // A press on a pop-up whose look-up, made while it still showed,
-        // read only what lies beneath it: a browser answers a point on its
-        // open list with the page under it. When the list's opener has the
-        // focus again with another option marked, the option is the choice.
+        // read only what lies beneath it, or an option without its name: a
+        // browser answers a point on its open list with the page under it,
+        // or with an option it is taking down. When the list's opener has
+        // the focus again with another option marked, the option is the
+        // choice.
         if (press && pressedPopup && service && resolved->source(index) != "focus"
             && (!window || window == pressedWindow)) {
             const auto found = resolved->element(index);
             const std::string role = found ? found->role.value_or("") : "";
+            const bool nameless = !found || !found->label();
             const bool beneath = role.empty() || role == "AXWebArea" || role == "AXWindow"
-                                 || ((role == "AXGroup" || role == "AXUnknown") && !found->label());
+                                 || ((role == "AXGroup" || role == "AXUnknown") && nameless)
+                                 || ((role == "AXMenuItem" || role == "AXListItem") && nameless);
             if (beneath)
                 readListChoice(nullptr);
         }

@@ -548,8 +548,8 @@ TEST_F(InputTrackerTest, InstantChoiceFromAListThatClosedIsTheOptionItsOpenerMar
 }
 
 // Firefox answers a point on its open list (a pop-up window of its own) with
-// the page beneath it: a look-up made while the list still showed finds the
-// page. The opener, focused again with another option marked once the click
+// the page beneath it, or with an option it reads without its name: a look-up
+// made while the list still showed finds the page or that option. The opener, focused again with another option marked once the click
 // is handled, tells the choice; a control found beneath a pop-up (a Qt menu
 // over an editor) is not taken for a page, and keeps what was found.
 TEST_F(InputTrackerTest, PressOnAListStillShowingReadAsThePageBeneathIsTheOptionItsOpenerMarks)
@@ -562,13 +562,17 @@ TEST_F(InputTrackerTest, PressOnAListStillShowingReadAsThePageBeneathIsTheOption
     };
     const Case cases[] = {
         {"the page beneath", "AXWebArea", "Medium", "focus"},
+        {"an option read without its name", "AXMenuItem", "Medium", "focus"},
         {"a text area beneath", "AXTextArea", "Notes", "lookup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         accessibility->hits.clear();
-        element(c.foundRole, {0, 0, 800, 600}, 42, "org.example.browser",
-                {{"AXTitle", std::string(c.foundRole) == "AXWebArea" ? "Order form" : "Notes"}});
+        const std::string role = c.foundRole;
+        element(role, {0, 0, 800, 600}, 42, "org.example.browser",
+                role == "AXMenuItem" ? std::map<std::string, std::string, std::less<>>{}
+                                     : std::map<std::string, std::string, std::less<>>{
+                                           {"AXTitle", role == "AXWebArea" ? "Order form" : "Notes"}});
         auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
         addSizeOptions(*opener, "Medium");
         accessibility->focused = opener;

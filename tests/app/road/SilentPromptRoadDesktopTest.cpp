@@ -77,6 +77,25 @@ protected:
         return {};
     }
 
+    // Whether the shell ran the commands typed: the file the last of them
+    // writes shows up. When it never does, the screen says where the keys
+    // went instead.
+    bool commandsRan(const QString& proof)
+    {
+        if (waitFor([&] { return QFile::exists(proof); }, 60000))
+            return true;
+        screenshot("3-commands-not-run");
+        return false;
+    }
+
+    // The terminal brought forward, and a moment for it to take the keyboard
+    // (a busy window manager says it is active before it has the focus).
+    void bringForward(const QString& terminal)
+    {
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+        pause(500);
+    }
+
     QString failure_; // why openTerminal gave no window
 };
 
@@ -90,14 +109,13 @@ TEST_F(TerminalPromptRoad, VteTerminalKeepsItsCommandsAndThePasswordNowhere)
     ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
-    pause(500);
+    ASSERT_NO_FATAL_FAILURE(bringForward(terminal));
     ASSERT_NO_FATAL_FAILURE(line("echo before"));
     ASSERT_NO_FATAL_FAILURE(line("read -rs secret"));
     ASSERT_NO_FATAL_FAILURE(line(QString::fromStdString(secret)));
     ASSERT_NO_FATAL_FAILURE(line("echo ${#secret} > " + proof));
     ASSERT_NO_FATAL_FAILURE(line("echo after"));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the shell did not run the commands";
+    ASSERT_TRUE(commandsRan(proof)) << "the shell did not run the commands";
     pause(500);
     screenshot("3-commands-typed");
     ASSERT_NO_FATAL_FAILURE(stopRecording("4-no-menu"));
@@ -218,12 +236,12 @@ TEST_F(XtermPromptRoad, CommandsTheScreenShowedAreKeptAndThePasswordNowhere)
     ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    ASSERT_NO_FATAL_FAILURE(bringForward(terminal));
     const std::vector<QString> lines{"echo before", "read -rs secret", QString::fromStdString(secret),
                                      "echo ${#secret} > " + proof, "echo after"};
     for (const QString& text : lines)
         ASSERT_NO_FATAL_FAILURE(line(text));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the shell did not run the commands";
+    ASSERT_TRUE(commandsRan(proof)) << "the shell did not run the commands";
     screenshot("3-commands-typed");
     ASSERT_NO_FATAL_FAILURE(stopRecording("4-no-menu"));
     nlohmann::json guide;
@@ -296,12 +314,12 @@ TEST_F(SwitchedOffBusRoad, CommandsTheScreenShowedAreKeptAndThePasswordNowhere)
     ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecordingBySight());
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    ASSERT_NO_FATAL_FAILURE(bringForward(terminal));
     const std::vector<QString> lines{"echo before", "read -rs secret", QString::fromStdString(secret),
                                      "echo ${#secret} > " + proof, "echo after"};
     for (const QString& text : lines)
         ASSERT_NO_FATAL_FAILURE(line(text));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the shell did not run the commands";
+    ASSERT_TRUE(commandsRan(proof)) << "the shell did not run the commands";
     screenshot("3-commands-typed");
     ASSERT_NO_FATAL_FAILURE(stopRecording("4-no-menu"));
     nlohmann::json guide;
@@ -400,7 +418,7 @@ TEST_F(KeyboardGrabRoad, KeysTheHolderWasGivenAreNowhereAndTheCommandsAroundThem
     ASSERT_FALSE(terminal.isEmpty()) << failure_.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt"));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    ASSERT_NO_FATAL_FAILURE(bringForward(terminal));
     ASSERT_NO_FATAL_FAILURE(line("echo before"));
     {
         KeyboardHolder holder;
@@ -505,7 +523,7 @@ TEST_P(StoppedBusRoad, TheStopDoesNotWaitOnItAndThePasswordIsNowhere)
     };
     ASSERT_NO_FATAL_FAILURE(startRecording(Pick::applicationWindow, "Silent prompt",
                                            GetParam().beforeTheStart ? stopTheBus : std::function<void()>()));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", terminal}));
+    ASSERT_NO_FATAL_FAILURE(bringForward(terminal));
     ASSERT_NO_FATAL_FAILURE(line("echo before"));
     if (!GetParam().beforeTheStart) {
         ASSERT_NO_FATAL_FAILURE(stopTheBus());
@@ -513,7 +531,7 @@ TEST_P(StoppedBusRoad, TheStopDoesNotWaitOnItAndThePasswordIsNowhere)
     ASSERT_NO_FATAL_FAILURE(line("read -rs secret"));
     ASSERT_NO_FATAL_FAILURE(line(QString::fromStdString(secret)));
     ASSERT_NO_FATAL_FAILURE(line("echo ${#secret} > " + proof));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(proof); }, 60000)) << "the shell did not run the commands";
+    ASSERT_TRUE(commandsRan(proof)) << "the shell did not run the commands";
     screenshot("3-commands-typed");
     ASSERT_EQ(recordings().size(), 1u);
     const fs::path folder = recordings().front();
