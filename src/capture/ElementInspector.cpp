@@ -442,9 +442,13 @@ std::vector<PrivateField> ElementInspector::privateFields(const AccessibleElemen
 std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead)
 {
     auto description = inspector.elementAt(x, y);
-    if (!description && inspector.lastLookupTimedOut()) {
+    // An element found whose reads all timed out (a busy application) tells
+    // only its application: it is asked again, patiently, like none found.
+    const bool unread = !description || (!description->role && !description->frame);
+    if (unread && inspector.lastLookupTimedOut()) {
         inspector.forgetTimeouts();
-        description = inspector.elementAt(x, y);
+        if (auto again = inspector.elementAt(x, y); again || !description)
+            description = std::move(again);
     }
     if (couldNotRead)
         *couldNotRead = !description && inspector.lastLookupTimedOut();

@@ -82,14 +82,15 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
     return found;
 }
 
-std::optional<UIElementInfo> FocusTimeline::focusedByPress(double pressTime, double releaseTime) const
+std::vector<std::optional<UIElementInfo>> FocusTimeline::focusedDuringPress(double pressTime, double releaseTime) const
 {
     std::lock_guard lock(mutex_);
-    const auto first = std::lower_bound(changes_.begin(), changes_.end(), pressTime,
-                                        [](const Change& change, double t) { return change.time < t; });
-    if (first == changes_.end() || first->time > releaseTime)
-        return std::nullopt;
-    return first->element;
+    std::vector<std::optional<UIElementInfo>> found;
+    auto it = std::lower_bound(changes_.begin(), changes_.end(), pressTime,
+                               [](const Change& change, double t) { return change.time < t; });
+    for (; it != changes_.end() && it->time <= releaseTime; ++it)
+        found.push_back(it->element);
+    return found;
 }
 
 bool FocusTimeline::changedAfter(double time) const

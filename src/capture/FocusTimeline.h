@@ -79,12 +79,15 @@ public:
                                             double heardLate = 0.1, bool frameless = false,
                                             bool listItems = false) const;
 
-    // The element that took the focus first after a press at `pressTime` and
-    // no later than its release at `releaseTime`: toolkits move the focus to
-    // a control as it is pressed, so this is the control pressed, described
-    // when the change was heard (possibly after the click took it away).
-    // None when the focus did not move while the button was held.
-    std::optional<UIElementInfo> focusedByPress(double pressTime, double releaseTime) const;
+    // The elements that took the focus after a press at `pressTime` and no
+    // later than its release at `releaseTime`, in order (none for a change
+    // whose element could not be read): toolkits move the focus to a control
+    // as it is pressed, so the first is the control pressed, described when
+    // the change was heard (possibly after the click took it away). A press
+    // may move it twice, to the current option of a list it opened and to
+    // the list's opener, in either order. Empty when the focus did not move
+    // while the button was held.
+    std::vector<std::optional<UIElementInfo>> focusedDuringPress(double pressTime, double releaseTime) const;
 
     // Whether a focus change heard after `time` has been noted.
     bool changedAfter(double time) const;

@@ -887,23 +887,40 @@ void InputTracker::preferControlsFocusedByPress()
         constexpr double kPressTakenLate = 0.3;
         constexpr double kPressTakenLateFaceless = 1.0;
         const bool foundFaceless = !press.element || faceless(*press.element);
-        auto focused = focus_->focusedByPress(press.time, up->time);
+        // An item that took the focus when the press was on no pop-up is the
+        // current option of a list the press opened, not what it pressed: a
+        // menu's item unless it lies in a popover, and the option Qt's list
+        // shows over the opener that was pressed. The opener itself may take
+        // the focus just after it (Firefox focuses its select's current
+        // option and the select in either order): the first change that is
+        // no such item names the press.
+        const auto optionOfListOpened = [&](const UIElementInfo& changed) {
+            if (onPopup)
+                return false;
+            if (isMenuItem(changed))
+                return changed.popupKind != "popover";
+            return changed.role == "AXListItem" && press.element && press.element->opensPopup.value_or(false);
+        };
+        const auto focusedDuring = [&](double until) -> std::optional<UIElementInfo> {
+            const auto changes = focus_->focusedDuringPress(press.time, until);
+            if (changes.empty() || !changes.front())
+                return std::nullopt;
+            for (const auto& changed : changes) {
+                if (!changed || !optionOfListOpened(*changed))
+                    return changed;
+            }
+            return std::nullopt;
+        };
+        auto focused = focusedDuring(up->time);
         const bool heardAfterRelease = !focused;
         if (!focused)
-            focused = focus_->focusedByPress(press.time,
-                                             up->time + (foundFaceless ? kPressTakenLateFaceless : kPressTakenLate));
+            focused = focusedDuring(up->time + (foundFaceless ? kPressTakenLateFaceless : kPressTakenLate));
         if (!focused || !focused->role || blank(focused->label()))
             continue;
         const std::string role = *focused->role;
         if (role == "AXWindow" || role == "AXGroup" || role == "AXUnknown")
             continue;
         const bool item = isMenuItem(*focused);
-        if (item && !onPopup && focused->popupKind != "popover")
-            continue;
-        // A press on a list's opener, not on a pop-up: the option focused
-        // is the current one of the list it opened over the spot (Qt).
-        if (role == "AXListItem" && !onPopup && press.element && press.element->opensPopup.value_or(false))
-            continue;
         if ((!item || heardAfterRelease) && focused->frame) {
             const NormalizedRect& f = *focused->frame;
             const bool holds = press.location.x >= f.x && press.location.y >= f.y && press.location.x <= f.x + f.width

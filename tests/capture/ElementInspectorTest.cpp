@@ -217,6 +217,21 @@ TEST_F(ElementInspectorTest, GroupHitIsTestedAgain)
     (void)button;
 }
 
+TEST_F(ElementInspectorTest, AnElementWhoseReadsTimedOutIsAskedForAgainPatiently)
+{
+    // A busy application (a loaded machine) may answer the point and then
+    // time out on every read of what it found: that tells only the
+    // application, and the click would be a step without a name.
+    auto button = window->add(makeElement("AXButton", ScreenRect{100, 100, 40, 40}, {{"AXTitle", "8"}}));
+    hitAt(button);
+    service->readsTimeOut = true;
+    const auto info = lookUpPoint(*inspector, 101, 101);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(service->timeoutsForgotten.load(), 1);
+    EXPECT_EQ(info->role, "AXButton");
+    EXPECT_EQ(info->title, "8");
+}
+
 TEST_F(ElementInspectorTest, WindowListFallbackTakesTheFrontLayerZeroWindowOfAnotherProcess)
 {
     const std::vector<WindowListEntry> windows{

@@ -133,15 +133,20 @@ public:
     // out before (and say so), until the time-outs are forgotten.
     std::atomic<bool> leftAlone{false};
     std::atomic<int> timeoutsForgotten{0};
+    // While set, point look-ups find an element whose every read timed out
+    // (it answers nothing, not even its role), until the time-outs are
+    // forgotten.
+    std::atomic<bool> readsTimeOut{false};
     // What focusToldUntil answers (since, now); unset: the service cannot tell.
     std::function<std::optional<double>(double, double)> toldUntil;
 
     bool isTrusted() override { return trusted; }
-    bool lastCallTimedOut() const override { return leftAlone.load(); }
+    bool lastCallTimedOut() const override { return leftAlone.load() || readsTimeOut.load(); }
     void forgetTimeouts() override
     {
         ++timeoutsForgotten;
         leftAlone = false;
+        readsTimeOut = false;
     }
     std::optional<double> focusToldUntil(double since, double now) const override
     {
@@ -153,6 +158,8 @@ public:
         waitIfHung();
         if (leftAlone)
             return nullptr;
+        if (readsTimeOut)
+            return std::make_shared<FakeElement>();
         for (const auto& [rect, element] : hits) {
             if (x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height)
                 return element;

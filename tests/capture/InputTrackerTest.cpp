@@ -750,6 +750,49 @@ TEST_F(InputTrackerTest, PressThatOpenedAListOverItsOpenerKeepsTheOpener)
     }
 }
 
+// Firefox opens a page's drop-down list on the press, and a look-up then
+// busy with the page reads only its window. The press focuses the list's
+// current option and the select itself, in either order: the select is
+// what was pressed; the option alone names nothing.
+TEST_F(InputTrackerTest, SelectPressedFocusesItsCurrentOptionAndItselfInEitherOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> focused; // in the order heard, from 1.502 on
+        const char* storedRole;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"option first, then the select", {"Small", "Size"}, "AXPopUpButton", "focus"},
+        {"select first, then its option", {"Size", "Small"}, "AXPopUpButton", "focus"},
+        {"only the option", {"Small"}, "AXWindow", "lookup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = makeElement("AXWindow", ScreenRect{0, 0, 1000, 500}, {{"AXTitle", "Order form — Mozilla Firefox"}});
+        page->pid = 42;
+        auto select = page->add(makeElement("AXPopUpButton", ScreenRect{90, 90, 80, 20}, {{"AXTitle", "Size"}}));
+        select->booleans["AXHasPopup"] = true;
+        auto list = select->add(makeElement("AXMenu", ScreenRect{90, 112, 80, 60}, {}));
+        auto small = list->add(makeElement("AXMenuItem", ScreenRect{90, 112, 80, 20}, {{"AXTitle", "Small"}}));
+        accessibility->hits = {{ScreenRect{0, 0, 1000, 500}, page}};
+        auto tracker = makeTracker();
+        clock.value = kTrackerStart + 1.8; // read once the button was up
+        tracker->handle(mouse(Type::mouseMoved, 1.49, 100, 100));
+        tracker->handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        double heard = 1.502;
+        for (const std::string name : c.focused) {
+            accessibility->moveFocus(name == "Size" ? select : small, kTrackerStart + heard);
+            heard += 0.001;
+        }
+        tracker->handle(mouse(Type::mouseUp, 1.501, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(*tracker);
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->role, c.storedRole);
+        EXPECT_EQ(down->elementSource, c.source);
+    }
+}
+
 // A look-up that reads the point only once the button is up (behind a busy
 // look-up thread) may find what the click made there: GTK slides a popover
 // to the submenu its item opens. The control the pointer rested on is the
