@@ -170,7 +170,7 @@ public:
         switch (action.kind) {
         case DetectionKind::click:
         case DetectionKind::doubleClick:
-        case DetectionKind::rightClick: return click(step, action, next, global);
+        case DetectionKind::rightClick: return click(step, action, next, global, windowEnd);
         case DetectionKind::drag: {
             const NormalizedPoint dropPoint = action.endLocation.value_or(action.location);
             const auto local = fingerprints_.difference(
@@ -223,7 +223,7 @@ private:
     }
 
     std::optional<DetectedStep> click(DetectedStep step, const UserAction& action, const UserAction* next,
-                                      const FrameDifference& global)
+                                      const FrameDifference& global, double windowEnd)
     {
         const auto& element = action.element;
         if (detectionRoleIn(element, kTextEntryRoles) && next && next->kind == DetectionKind::typing
@@ -260,7 +260,18 @@ private:
             if (!name)
                 return drop("nothing changed at the click, and less than " + percent(settings_.screenChangeFraction)
                             + " of the screen changed");
-            const auto seen = changeSeen(step.beforeFrame, step.afterFrame, global);
+            auto seen = changeSeen(step.beforeFrame, step.afterFrame, global);
+            // A slow application (a busy machine) may show what the press did
+            // only after a frame that looked settled: a change in any frame
+            // before the next action counts.
+            if (!seen) {
+                const std::int64_t last = timeline_.frameIndex(windowEnd);
+                if (last > step.afterFrame) {
+                    seen = changeSeen(step.beforeFrame, last, fingerprints_.difference(step.beforeFrame, last));
+                    if (seen)
+                        step.afterFrame = last;
+                }
+            }
             // A command chosen from a menu is a step a person writes down
             // even when its effect doesn't show (Copy, a setting's check
             // item): the menu it closed was all that changed.

@@ -444,6 +444,34 @@ TEST(StepDetectionTest, MendsAGuideWithNoStepsForFiveKeypadClicks)
     }
 }
 
+// A busy machine: the application showed the result of "=" only after a
+// frame (the cursor moving off the key, say) that stood for longer than
+// the settle time, so the settled frame still showed the old display.
+TEST(StepDetectionTest, ANamedControlWhoseChangeShowsLateIsStillAStep)
+{
+    UIElementInfo equals = test::element("AXButton", "=");
+    equals.frame = NormalizedRect{0.7, 0.7, 0.08, 0.2};
+    UIElementInfo clear = test::element("AXButton", "C");
+    clear.frame = NormalizedRect{0.9, 0.7, 0.08, 0.2};
+    Frames frames(8);
+    frames.add(0).add(1.1).add(1.7, Frames::pixels(2, 80, 0)).add(3.1, Frames::pixels(2, 90, 0));
+    const auto result = frames.detect({clickOn(1.0, equals, equals.frame->center()),
+                                       clickOn(3.0, clear, clear.frame->center())});
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_TRUE(result.dropReasons.empty());
+    EXPECT_EQ(result.steps[0].afterFrame, 2) << "the frame that shows the result";
+    ASSERT_TRUE(result.steps[0].changedBounds);
+    EXPECT_LT(result.steps[0].changedBounds->y, 0.2);
+
+    // A change after the next action is that action's, not this one's.
+    Frames later(8);
+    later.add(0).add(1.1).add(3.1, Frames::pixels(2, 80, 0));
+    const auto kept = later.detect({clickOn(1.0, equals, equals.frame->center()),
+                                    clickOn(3.0, clear, clear.frame->center())});
+    ASSERT_EQ(kept.steps.size(), 1u);
+    EXPECT_EQ(kept.dropReasons.at(0), "a click on “=” that changed nothing on screen");
+}
+
 TEST(StepDetectionTest, ANamedControlThatChangedNothingIsNoStep)
 {
     Frames frames(5);
