@@ -362,7 +362,7 @@ void PastePanelView::mousePressEvent(QMouseEvent* event)
 void PastePanelView::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
-        window()->move(event->globalPosition().toPoint() - dragOffset_);
+        emit dragged(event->globalPosition().toPoint() - dragOffset_);
 }
 
 // ---------------------------------------------------------------------------
@@ -389,6 +389,7 @@ void PastePanel::show(PasteQueue& queue)
         auto* layout = new QVBoxLayout(window_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        window_->installEventFilter(this);
     }
     // A new view for every show: it replaces the earlier one.
     if (view_) {
@@ -398,13 +399,20 @@ void PastePanel::show(PasteQueue& queue)
         view_->deleteLater();
     }
     view_ = new PastePanelView(queue, makeWordmark_, window_);
+    connect(view_, &PastePanelView::dragged, this, [this](QPoint topLeft) {
+        place_ = topLeft;
+        if (window_)
+            window_->move(topLeft);
+    });
     window_->layout()->addWidget(view_);
     window_->adjustSize();
     if (!window_->isVisible()) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
-            window_->move(area.x() + area.width() / 2 - kPanelWidth / 2, area.top() + kTopGap);
+            place_ = QPoint(area.x() + area.width() / 2 - kPanelWidth / 2, area.top() + kTopGap);
+            window_->move(place_);
         }
+        placeCorrections_ = 0;
     }
     window_->show();
     window_->raise();
@@ -414,6 +422,27 @@ void PastePanel::hide()
 {
     if (window_)
         window_->hide();
+}
+
+bool PastePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A busy window manager may take the panel's first geometry before it
+    // placed it, and a later resize (the text changing) then sends it to the
+    // screen's corner: it is put back where it stands (the top centre, or
+    // where the user dragged it).
+    constexpr int kMostCorrections = 5;
+    if (watched == window_ && event->type() == QEvent::Move && window_->isVisible() && window_->pos() != place_
+        && placeCorrections_ < kMostCorrections) {
+        ++placeCorrections_;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (window_ && window_->isVisible() && window_->pos() != place_)
+                    window_->move(place_);
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace quorva

@@ -68,6 +68,10 @@ public:
     const PastePanelContent& content() const { return content_; }
     QPushButton* button(PastePanelContent::Button which) const;
 
+signals:
+    // The user dragged the panel: its window's top left belongs there.
+    void dragged(QPoint topLeft);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -105,10 +109,17 @@ public:
     QWidget* window() const { return window_; }
     PastePanelView* view() const { return view_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::function<QWidget*(QWidget*)> makeWordmark_;
     QPointer<QWidget> window_;
     PastePanelView* view_ = nullptr;
+    // Where the panel stands: the top centre, or where the user dragged it.
+    QPoint place_;
+    // Moves made to put the panel back since it was shown.
+    int placeCorrections_ = 0;
 };
 
 } // namespace quorva

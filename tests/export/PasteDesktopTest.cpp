@@ -147,9 +147,54 @@ protected:
 
 // The queue over the real desktop with its panel and the paste shortcut,
 // prepared with a guide of one step with a recorded frame.
+// The real clock, except that the finished run's linger (after which the
+// panel goes) starts only once the test has looked at the panel: on a busy
+// machine the window manager may frame and place it after a quick run ended.
+class LingerHeldClock final : public PasteClock {
+public:
+    double seconds() override { return real_.seconds(); }
+    std::unique_ptr<PasteTimer> after(double seconds, std::function<void()> action) override
+    {
+        if (seconds != PasteQueue::kFinishedLinger || released_)
+            return real_.after(seconds, std::move(action));
+        auto timer = std::make_unique<HeldTimer>(*this, std::move(action));
+        held_ = timer.get();
+        return timer;
+    }
+    // Starts the linger held so far, for its whole length, and every later one at once.
+    void releaseLinger()
+    {
+        released_ = true;
+        if (held_ && held_->action)
+            held_->timer = real_.after(PasteQueue::kFinishedLinger, held_->action);
+    }
+
+private:
+    struct HeldTimer final : PasteTimer {
+        HeldTimer(LingerHeldClock& owner, std::function<void()> a) : clock(owner), action(std::move(a)) {}
+        ~HeldTimer() override
+        {
+            if (clock.held_ == this)
+                clock.held_ = nullptr;
+        }
+        void cancel() override
+        {
+            action = nullptr;
+            timer.reset();
+        }
+        LingerHeldClock& clock;
+        std::function<void()> action;
+        std::unique_ptr<PasteTimer> timer;
+    };
+
+    QtPasteClock real_;
+    HeldTimer* held_ = nullptr;
+    bool released_ = false;
+};
+
 struct PasteRig {
     X11PasteDesktop desktop;
-    QtPasteClock clock;
+    LingerHeldClock clock;
     X11Clipboard clipboard;
     X11HotKeyRegistrar escapeKey;
     PastePanel panel;
@@ -244,6 +289,7 @@ TEST_P(PasteDesktop, ShortcutPastesEveryPieceInOrderAndGivesTheClipboardBack)
 
     ASSERT_TRUE(waitFor([&] { return queue.phase().is(PasteQueue::Phase::Kind::finished); }, 240000))
         << "phase " << int(queue.phase().kind) << " " << queue.phase().why;
+    rig.clock.releaseLinger();
     const auto& pieces = queue.clips()->pieces;
     ASSERT_TRUE(waitFor([&] { return pastes().size() >= 3; }));
     const QStringList got = pastes();

@@ -7,6 +7,7 @@
 #include "export/PastePanel.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -97,6 +98,22 @@ protected:
         queue->setShortcutText("⌃⌥⌘V");
     }
     void TearDown() override { panel.hide(); }
+
+    // Drags the panel by its body: pressed at `from` (inside it), moved to the global point `to`.
+    void dragView(QPoint from, QPoint to)
+    {
+        QWidget* view = panel.view();
+        const QPoint globalFrom = view->mapToGlobal(from);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(globalFrom), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(view->mapFromGlobal(to)), QPointF(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(view->mapFromGlobal(to)), QPointF(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &release);
+    }
 };
 
 TEST_F(PastePanelWindow, ShowsAtTheTopCentreAndFollowsTheQueue)
@@ -124,9 +141,19 @@ TEST_F(PastePanelWindow, ShowsAtTheTopCentreAndFollowsTheQueue)
     EXPECT_GT(ready.height(), hint->height() + 100) << "room for the wordmark, title, detail, hint and button";
     ready.save(test::screenshotPath("paste-panel-ready.png"));
 
-    // A moved panel stays where the user put it when shown again.
-    window->move(100, 300);
+    // A busy window manager's stale geometry sent it to the corner: it goes back.
+    window->move(0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->pos(), QPoint(area.x() + area.width() / 2 - 190, area.top() + 40));
+
+    // A panel the user dragged stays there, also when shown again.
+    dragView(QPoint(10, 10), QPoint(100, 300) + QPoint(10, 10));
+    EXPECT_EQ(window->pos(), QPoint(100, 300));
     panel.show(*queue);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->pos(), QPoint(100, 300));
+    window->move(0, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->pos(), QPoint(100, 300));
 
     // Close hides the panel; the queue stays armed.
