@@ -6,10 +6,12 @@
 
 #include "export/PastePanel.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,19 @@ protected:
     }
     void TearDown() override { panel.hide(); }
 
+    // Where the window stands once its moves are handled: at `expected`, or
+    // wherever it is when a generous deadline passes.
+    static QPoint settledPlace(QWidget* window, QPoint expected)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (window->pos() != expected && timer.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return window->pos();
+    }
+
     // Drags the panel by its body: pressed at `from` (inside it), moved to the global point `to`.
     void dragView(QPoint from, QPoint to)
     {
@@ -142,19 +157,18 @@ TEST_F(PastePanelWindow, ShowsAtTheTopCentreAndFollowsTheQueue)
     ready.save(test::screenshotPath("paste-panel-ready.png"));
 
     // A busy window manager's stale geometry sent it to the corner: it goes back.
+    const QPoint topCentre(area.x() + area.width() / 2 - 190, area.top() + 40);
     window->move(0, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->pos(), QPoint(area.x() + area.width() / 2 - 190, area.top() + 40));
+    EXPECT_EQ(settledPlace(window, topCentre), topCentre);
 
     // A panel the user dragged stays there, also when shown again.
-    dragView(QPoint(10, 10), QPoint(100, 300) + QPoint(10, 10));
-    EXPECT_EQ(window->pos(), QPoint(100, 300));
+    const QPoint dragged(100, 300);
+    dragView(QPoint(10, 10), dragged + QPoint(10, 10));
+    EXPECT_EQ(settledPlace(window, dragged), dragged);
     panel.show(*queue);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->pos(), QPoint(100, 300));
+    EXPECT_EQ(settledPlace(window, dragged), dragged);
     window->move(0, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->pos(), QPoint(100, 300));
+    EXPECT_EQ(settledPlace(window, dragged), dragged);
 
     // Close hides the panel; the queue stays armed.
     panel.view()->button(Button::close)->click();
