@@ -549,6 +549,8 @@ void InputTracker::handle(const RawInputEvent& event)
         }
         if (down.button == MouseButton::left && pressed.popup)
             pressesOnPopups_.push_back(events_.size());
+        else if (down.button == MouseButton::left && event.pressedWindow)
+            pressesOffPopups_.push_back(events_.size());
         std::optional<std::size_t> previousPress;
         if (down.button == MouseButton::left) {
             previousPress = lastLeftPress_;
@@ -989,6 +991,15 @@ void InputTracker::resolveMenuClicks()
         auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound,
                                        onlyAWindow || nothingFound);
         if (!item)
+            continue;
+        // A press the display server placed on no pop-up cannot have chosen
+        // from a menu's list: the list opened with it, its current item under
+        // the pointer (GTK 3 opens a drop-down list over its opener). What
+        // the look-up found stands, or nothing does. (A popover is drawn
+        // inside its window: its items lie on no pop-up.)
+        const bool offPopup =
+            std::find(pressesOffPopups_.begin(), pressesOffPopups_.end(), index) != pressesOffPopups_.end();
+        if (offPopup && item->popupKind != "popover")
             continue;
         // A press that was not on a pop-up, where the pointer rested on a
         // control that opens a list: the list opened under the pointer with

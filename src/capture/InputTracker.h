@@ -151,6 +151,9 @@ private:
     // The last terminal that had the focus; touched on the look-up thread only.
     std::shared_ptr<AccessibleElementRef> terminal_ = std::make_shared<AccessibleElementRef>(); // every focus change heard until the tracker stopped was noted
     std::vector<std::size_t> pressesOnPopups_; // indices of left presses that landed on a pop-up
+    // Indices of left presses the display server placed on no pop-up, read in
+    // its order with the press (not asked afterwards).
+    std::vector<std::size_t> pressesOffPopups_;
     std::optional<std::size_t> lastLeftPress_;
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;

@@ -750,6 +750,57 @@ TEST_F(InputTrackerTest, PressThatOpenedAListOverItsOpenerKeepsTheOpener)
     }
 }
 
+// GTK 3 opens a drop-down list over its opener on the press, its current
+// option under the pointer and highlighted. An instant click's look-up
+// reads the list's window, not the dialog pressed, and forgets it; the
+// highlight is no choice when the display server placed the press on no
+// pop-up. A press it placed on the open list chose the option.
+TEST_F(InputTrackerTest, ADropDownListOpenedOverItsOpenerByThePressIsNoChoice)
+{
+    struct Case {
+        const char* name;
+        bool pressOnPopup;
+        const char* storedTitle; // none: nothing named
+        const char* source;
+    };
+    const Case cases[] = {
+        {"press that opened the list", false, nullptr, "none"},
+        {"press on the open list", true, "Standard", "focus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = makeElement("AXWindow", ScreenRect{80, 80, 120, 90}, {});
+        auto menu = list->add(makeElement("AXMenu", ScreenRect{80, 80, 120, 90}, {}));
+        auto standard = menu->add(makeElement("AXMenuItem", ScreenRect{80, 90, 120, 20}, {{"AXTitle", "Standard"}}));
+        standard->pid = 42;
+        // The press that opened the list: the look-up reads the list, a
+        // window other than the one pressed. The press on the list: the
+        // click took it down before the look-up read anything.
+        accessibility->hits.clear();
+        if (!c.pressOnPopup)
+            accessibility->hits = {{ScreenRect{80, 80, 120, 90}, standard}};
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, when the look-up asks
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, 1.44, 100, 100));
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        press.pressedWindow = PressedWindow{c.pressOnPopup ? 9u : 5u, c.pressOnPopup};
+        tracker.handle(press);
+        accessibility->moveFocus(standard, kTrackerStart + 1.502);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->elementSource, c.source);
+        if (c.storedTitle) {
+            ASSERT_TRUE(down->element);
+            EXPECT_EQ(down->element->title, c.storedTitle);
+        } else {
+            EXPECT_FALSE(down->element && down->element->title == std::optional<std::string>("Standard"));
+        }
+    }
+}
+
 // Firefox opens a page's drop-down list on the press, and a look-up then
 // busy with the page reads only its window. The press focuses the list's
 // current option and the select itself, in either order: the select is
