@@ -439,15 +439,35 @@ std::vector<PrivateField> ElementInspector::privateFields(const AccessibleElemen
     return fields;
 }
 
+namespace {
+
+// How much of an element was read: a busy application may answer some
+// reads and time out on the others.
+int readFields(const std::optional<UIElementInfo>& description)
+{
+    if (!description)
+        return 0;
+    const bool inWindow = description->windowTitle || description->windowFrame;
+    return 1 + (description->role ? 1 : 0) + (description->frame ? 1 : 0) + (description->label() ? 1 : 0)
+           + (inWindow ? 1 : 0);
+}
+
+} // namespace
+
 std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead)
 {
     auto description = inspector.elementAt(x, y);
-    // An element found whose reads all timed out (a busy application) tells
-    // only its application: it is asked again, patiently, like none found.
-    const bool unread = !description || (!description->role && !description->frame);
-    if (unread && inspector.lastLookupTimedOut()) {
+    // An element found whose reads timed out (a busy application) tells
+    // only part of itself: its application, or a button's text without the
+    // button and its window. It is asked again, every read waiting longer,
+    // and the fuller answer is kept.
+    constexpr int kEveryField = 5;
+    if (readFields(description) < kEveryField && inspector.lastLookupTimedOut()) {
         inspector.forgetTimeouts();
-        if (auto again = inspector.elementAt(x, y); again || !description)
+        inspector.setPatient(true);
+        auto again = inspector.elementAt(x, y);
+        inspector.setPatient(false);
+        if (readFields(again) >= readFields(description))
             description = std::move(again);
     }
     if (couldNotRead)

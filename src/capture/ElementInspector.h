@@ -39,6 +39,12 @@ public:
         if (service_)
             service_->forgetTimeouts();
     }
+    // Every read waits longer while set (an element asked for again after a time-out).
+    void setPatient(bool patient)
+    {
+        if (service_)
+            service_->setPatient(patient);
+    }
     const std::shared_ptr<AccessibilityService>& service() const { return service_; }
     std::optional<UIElementInfo> focusedElement();
     UIElementInfo describe(const AccessibleElement& element);

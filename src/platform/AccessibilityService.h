@@ -93,6 +93,10 @@ public:
     // Forgets the applications that did not answer, so that the next call
     // asks them again, and waits longer for the next point look-up's answers.
     virtual void forgetTimeouts() {}
+    // While set, every call waits longer for an application's answer: the
+    // reads of an element asked for again after a time-out, not only the
+    // point look-up that finds it.
+    virtual void setPatient(bool patient) { (void)patient; }
     // Up to when (host uptime) every focus signal that reached this process
     // since `since` has been told to the focus handler, and the handler is
     // done with it: `now` when none waits and none is in hand, else the

@@ -940,11 +940,17 @@ int timeoutsBeforeCall = 0;
 // alone since an earlier call timed out: it did not answer either.
 bool skippedUnresponsive = false;
 bool patientNextLookup = false; // the next point look-up asks again after time-outs were forgotten
+bool patientCalls = false;       // every call waits longer (setPatient)
+
+int callTimeoutMs()
+{
+    return patientCalls ? kPatientCallTimeoutMs : kCallTimeoutMs;
+}
 
 // The call time-out of one point look-up, set back when it ends.
 class LookupPatience {
 public:
-    LookupPatience() : patient_(std::exchange(patientNextLookup, false))
+    LookupPatience() : patient_(std::exchange(patientNextLookup, false) && !patientCalls)
     {
         if (patient_)
             atspi_set_timeout(kPatientCallTimeoutMs, kPatientCallTimeoutMs);
@@ -952,7 +958,7 @@ public:
     ~LookupPatience()
     {
         if (patient_)
-            atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+            atspi_set_timeout(callTimeoutMs(), callTimeoutMs());
     }
     LookupPatience(const LookupPatience&) = delete;
     LookupPatience& operator=(const LookupPatience&) = delete;
@@ -1070,6 +1076,13 @@ void AtspiAccessibility::forgetTimeouts()
     patientNextLookup = true;
 }
 
+void AtspiAccessibility::setPatient(bool patient)
+{
+    patientCalls = patient;
+    if (started_ && trusted_)
+        atspi_set_timeout(callTimeoutMs(), callTimeoutMs());
+}
+
 bool AtspiAccessibility::ensureStarted()
 {
     if (started_)
@@ -1110,7 +1123,7 @@ bool AtspiAccessibility::ensureStarted()
     // already is that thread's.
     if (!thread.dispatchesDefaultContext())
         atspi_set_main_context(thread.context());
-    atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    atspi_set_timeout(callTimeoutMs(), callTimeoutMs());
     // No cache mask is ever set on an application. Without libatspi's own
     // main loop every read asks the application anyway; a mask would only
     // switch caching on for every other application, and one without the
@@ -1495,7 +1508,7 @@ AccessibleElementRef AtspiAccessibility::focusedElementPatiently()
     unresponsiveUntil().clear();
     atspi_set_timeout(kPatientCallTimeoutMs, kPatientCallTimeoutMs);
     auto found = focusedWithin(kPatientFocusSearchBudget);
-    atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    atspi_set_timeout(callTimeoutMs(), callTimeoutMs());
     return found;
 }
 

@@ -34,6 +34,7 @@ public:
     void followFocus(FocusHandler handler) override;
     bool lastCallTimedOut() const override;
     void forgetTimeouts() override;
+    void setPatient(bool patient) override;
     std::optional<double> focusToldUntil(double since, double now) const override;
 
     // Shared by every element of the process: answers whether an application

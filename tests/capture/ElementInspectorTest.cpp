@@ -232,6 +232,36 @@ TEST_F(ElementInspectorTest, AnElementWhoseReadsTimedOutIsAskedForAgainPatiently
     EXPECT_EQ(info->title, "8");
 }
 
+TEST_F(ElementInspectorTest, AnElementReadOnlyInPartIsAskedForAgainWithPatientReads)
+{
+    // GTK 4 under load: the look-up finds the text inside the "=" key, its
+    // role and box read, and then times out on its name and its parent.
+    // That is no button and no window: a click on the background.
+    auto button = window->add(makeElement("AXButton", ScreenRect{100, 100, 40, 80}, {{"AXTitle", "="}}));
+    hitAt(button);
+    service->readsTimeOut = true;
+    service->partlyRead = makeElement("AXStaticText", ScreenRect{100, 100, 40, 80});
+    const auto info = lookUpPoint(*inspector, 101, 101);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(service->timeoutsForgotten.load(), 1);
+    EXPECT_EQ(service->patientLookUps.load(), 1);
+    EXPECT_FALSE(service->patient) << "patience ends with the look-up";
+    EXPECT_EQ(info->role, "AXButton");
+    EXPECT_EQ(info->title, "=");
+    EXPECT_TRUE(info->windowTitle);
+}
+
+TEST_F(ElementInspectorTest, APartAnswerIsKeptWhenAskingAgainFindsLess)
+{
+    auto part = makeElement("AXStaticText", ScreenRect{100, 100, 40, 80});
+    service->readsTimeOut = true;
+    service->partlyRead = part;
+    // Asked again, the application answers nothing at the point at all.
+    const auto info = lookUpPoint(*inspector, 101, 101);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->role, "AXStaticText");
+}
+
 TEST_F(ElementInspectorTest, WindowListFallbackTakesTheFrontLayerZeroWindowOfAnotherProcess)
 {
     const std::vector<WindowListEntry> windows{

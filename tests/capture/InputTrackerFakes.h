@@ -137,6 +137,11 @@ public:
     // (it answers nothing, not even its role), until the time-outs are
     // forgotten.
     std::atomic<bool> readsTimeOut{false};
+    // Set: what such a look-up finds instead, the reads that answered (a
+    // button's text, without its name or parent).
+    std::shared_ptr<FakeElement> partlyRead;
+    std::atomic<int> patientLookUps{0};
+    bool patient = false;
     // What focusToldUntil answers (since, now); unset: the service cannot tell.
     std::function<std::optional<double>(double, double)> toldUntil;
 
@@ -148,6 +153,7 @@ public:
         leftAlone = false;
         readsTimeOut = false;
     }
+    void setPatient(bool p) override { patient = p; }
     std::optional<double> focusToldUntil(double since, double now) const override
     {
         return toldUntil ? toldUntil(since, now) : std::nullopt;
@@ -158,8 +164,10 @@ public:
         waitIfHung();
         if (leftAlone)
             return nullptr;
+        if (patient)
+            ++patientLookUps;
         if (readsTimeOut)
-            return std::make_shared<FakeElement>();
+            return partlyRead ? partlyRead : std::make_shared<FakeElement>();
         for (const auto& [rect, element] : hits) {
             if (x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height)
                 return element;
