@@ -28,6 +28,8 @@ constexpr std::string_view kNeverPopupOpeners[] = {"AXRow", "AXOutlineRow", "AXD
 constexpr std::string_view kSignInFieldRoles[] = {"AXTextField", "AXComboBox"};
 constexpr std::string_view kNotSearchedInside[] = {"AXMenuBar", "AXMenu", "AXImage", "AXStaticText", "AXScrollBar", "AXTable", "AXOutline"};
 constexpr std::string_view kChildTextRoles[] = {"AXButton", "AXLink", "AXMenuItem", "AXMenuButton", "AXPopUpButton", "AXTab", "AXCell", "AXRow"};
+// Fields named, when nothing else names them, by the label beside them.
+constexpr std::string_view kSideLabelledRoles[] = {"AXTextField", "AXTextArea", "AXComboBox", "AXPopUpButton"};
 constexpr std::string_view kDialogSubroles[] = {"AXDialog", "AXSystemDialog", "AXApplicationDialog", "AXApplicationAlertDialog"};
 
 constexpr int kRefineLevels = 5;
@@ -236,6 +238,45 @@ std::optional<std::string> ElementInspector::childText(const AccessibleElement& 
     return std::nullopt;
 }
 
+std::optional<std::string> ElementInspector::sideLabel(const AccessibleElement& element)
+{
+    // Siblings read at most, and how far left of the field its label may end
+    // (a grid's labels line up on the left: the gap is the longest one's).
+    constexpr std::size_t kSiblings = 40;
+    constexpr double kLabelGap = 240;
+    constexpr double kOverlapSlack = 4;
+    const auto field = element.frame();
+    if (!field || !(field->width > 0 && field->height > 0))
+        return std::nullopt;
+    const AccessibleElementRef parent = element.element("AXParent");
+    if (!parent)
+        return std::nullopt;
+    AccessibleElementRef nearest;
+    double nearestGap = kLabelGap;
+    for (const auto& sibling : parent->children(kSiblings)) {
+        if (!sibling || sibling->isSameElement(element) || sibling->text("AXRole") != "AXStaticText")
+            continue;
+        const auto box = sibling->frame();
+        if (!box || !(box->width > 0 && box->height > 0))
+            continue;
+        // On the field's row: its middle within the field's height (a label
+        // of the row above or below, or a hint under the field, is not).
+        const double middle = box->y + box->height / 2;
+        if (middle < field->y || middle > field->y + field->height)
+            continue;
+        const double gap = field->x - (box->x + box->width);
+        if (gap < -kOverlapSlack || gap > nearestGap)
+            continue;
+        nearest = sibling;
+        nearestGap = gap;
+    }
+    if (!nearest)
+        return std::nullopt;
+    if (auto value = cleanedText(nearest->text("AXValue")))
+        return value;
+    return cleanedText(nearest->text("AXTitle"));
+}
+
 ApplicationInfo ElementInspector::application(std::int64_t processID)
 {
     if (auto it = applications_.find(processID); it != applications_.end())
@@ -261,6 +302,8 @@ UIElementInfo ElementInspector::describe(const AccessibleElement& element)
         }
         if (!info.title && isIn(info.role, kChildTextRoles))
             info.title = childText(element);
+        if (!info.title && isIn(info.role, kSideLabelledRoles))
+            info.title = sideLabel(element);
     }
     info.placeholder = cleanedText(element.text("AXPlaceholderValue"));
     info.help = cleanedText(element.text("AXHelp"));

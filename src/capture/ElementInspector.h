@@ -70,6 +70,10 @@ private:
     std::optional<PrivateField> privateField(const AccessibleElement& element, const std::optional<std::string>& role,
                                              const std::optional<std::string>& subrole);
     std::optional<std::string> childText(const AccessibleElement& element);
+    // The text of the label on the element's own row just to its left,
+    // among its siblings: a dialog's grid of labels and fields, whose toolkit
+    // ties neither to the other.
+    std::optional<std::string> sideLabel(const AccessibleElement& element);
     ApplicationInfo application(std::int64_t processID);
 
     DisplayBounds displayBounds_;

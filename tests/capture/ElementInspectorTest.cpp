@@ -77,6 +77,52 @@ TEST_F(ElementInspectorTest, LabelledElementInAMuchWiderParentDescribesItself)
     EXPECT_EQ(info->title, "Total");
 }
 
+// A dialog's grid (zenity's form): each row a label and a field, neither
+// tied to the other, with a heading above and a hint below. The field's name
+// is the label on its own row to its left, or none.
+struct SideLabelCase {
+    const char* name;
+    const char* role;
+    ScreenRect field;
+    std::map<std::string, std::string, std::less<>> ownTexts;
+    std::optional<std::string> expected;
+};
+
+class SideLabel : public ElementInspectorTest, public ::testing::WithParamInterface<SideLabelCase> {};
+
+TEST_P(SideLabel, NamesAnUnlabelledFieldFromItsRow)
+{
+    const SideLabelCase& c = GetParam();
+    auto grid = window->add(makeElement("AXGroup", ScreenRect{100, 100, 400, 200}));
+    grid->add(makeElement("AXStaticText", ScreenRect{100, 100, 200, 20}, {{"AXTitle", "Where should the parcel go?"}}));
+    grid->add(makeElement("AXStaticText", ScreenRect{100, 130, 40, 34}, {{"AXTitle", "Name"}}));
+    grid->add(makeElement("AXStaticText", ScreenRect{100, 170, 66, 34}, {{"AXTitle", "Door code"}}));
+    grid->add(makeElement("AXStaticText", ScreenRect{400, 130, 60, 34}, {{"AXTitle", "required"}}));
+    grid->add(makeElement("AXStaticText", ScreenRect{180, 205, 100, 14}, {{"AXTitle", "Digits only"}}));
+    grid->add(makeElement("AXButton", ScreenRect{100, 250, 60, 30}, {{"AXTitle", "Help"}}));
+    auto texts = c.ownTexts;
+    auto field = grid->add(makeElement(c.role, c.field, texts));
+    hitAt(field);
+    const auto info = clickOn(field);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->role, c.role);
+    EXPECT_EQ(info->title, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, SideLabel,
+    ::testing::Values(
+        SideLabelCase{"EntryBesideItsLabel", "AXTextField", {180, 130, 168, 34}, {}, "Name"},
+        SideLabelCase{"NearerOfTwoLabelsOnItsRow", "AXTextField", {180, 170, 168, 34}, {}, "Door code"},
+        SideLabelCase{"ListBesideItsLabel", "AXPopUpButton", {180, 170, 168, 34}, {}, "Door code"},
+        SideLabelCase{"OwnNameWins", "AXTextField", {180, 130, 168, 34}, {{"AXTitle", "Full name"}}, "Full name"},
+        // The label to the right, the heading above and the hint below name nothing.
+        SideLabelCase{"NoLabelOnItsRow", "AXTextField", {180, 215, 168, 30}, {}, std::nullopt},
+        SideLabelCase{"LabelFarAwayIsNoName", "AXTextField", {420, 170, 60, 34}, {}, std::nullopt},
+        // A button is named by itself only.
+        SideLabelCase{"ButtonIsNotNamedFromBesideIt", "AXButton", {180, 130, 60, 34}, {}, std::nullopt}),
+    [](const ::testing::TestParamInfo<SideLabelCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ElementInspectorTest, LongTitlesAreCutToEightyCharacters)
 {
     auto button = window->add(makeElement("AXButton", ScreenRect{10, 10, 10, 10}, {{"AXTitle", std::string(100, 'x')}}));
