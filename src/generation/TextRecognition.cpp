@@ -425,7 +425,10 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
     const QImage crop = picture.copy(region);
     if (crop.isNull())
         return std::nullopt;
-    const auto lines = recognizer.recognize(crop, 0.08);
+    // Only the text under the point counts, so lines may be as low as a
+    // button's capitals ("OK" stands 9 pixels high in a desktop's usual font).
+    constexpr double kLowestText = 7;
+    const auto lines = recognizer.recognize(crop, kLowestText / crop.height());
     if (!lines || lines->empty())
         return std::nullopt;
     return labelUnderPoint(splitAtRules(*lines, crop), region, point, width, height);

@@ -371,6 +371,25 @@ TEST_F(TextRecognitionTest, LabelAtAClickTakesNoNeighboursText)
     EXPECT_EQ(field->text.find('|'), std::string::npos) << field->text;
 }
 
+// A recorded dialog (GTK 3, its usual font): OK, clicked with nothing
+// known of it, is read under the point although its capitals are lower
+// than the lines a search of the whole area around the point keeps.
+TEST_F(TextRecognitionTest, LabelAtAClickReadsAButtonsShortCapitals)
+{
+    ASSERT_TRUE(recognizer);
+    const QImage picture(QString::fromUtf8(QUORVA_TEST_DATA) + "/dialog-buttons.png");
+    ASSERT_FALSE(picture.isNull());
+    const auto ok = labelAtClick(picture, 320.0 / 640, 120.0 / 240, std::nullopt, *recognizer);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text, "OK");
+    const auto cancel = labelAtClick(picture, 230.0 / 640, 120.0 / 240, std::nullopt, *recognizer);
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text, "Cancel");
+    // Between the two buttons, and on the dark background, there is nothing to read.
+    EXPECT_FALSE(labelAtClick(picture, 275.0 / 640, 120.0 / 240, std::nullopt, *recognizer));
+    EXPECT_FALSE(labelAtClick(picture, 320.0 / 640, 200.0 / 240, std::nullopt, *recognizer));
+}
+
 // An open drop-down list drawn over a page: its option shares a row with
 // the words the list half covers ("Gi" of "Gift wrap"). The option under the
 // point is the name, never with the covered words beside it.
