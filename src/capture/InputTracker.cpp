@@ -399,23 +399,35 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         // read after the toolkit has handled the click; while the focus
         // still lies in the list, it has not yet: asked again for up to a
         // second. Stored as the press's element when found.
+        // A press on the open list itself: the option highlighted under the
+        // pointer then (a browser's list closes before marking the option
+        // chosen, the old one still marked a moment longer) is asked for
+        // until the opener marks it, within the same second; after that
+        // what the opener marks stands.
         const auto readListChoice = [&](const UIElementInfo* pressedOpener) {
             const bool realTime = clock == &UptimeClock::system();
             const double wait = start + time + kFocusSettle - clock->now();
             if (wait > 0 && realTime)
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
+            std::optional<std::string> highlighted;
+            if (!pressedOpener)
+                if (auto item = focus->menuItemAt(time, location, 0.1, true))
+                    highlighted = item->label();
             constexpr int kListReads = 10;
+            std::optional<UIElementInfo> chosen;
             for (int read = 1;; ++read) {
                 ListChoice choice = choiceOfFocusedList(*inspector, *service, pressedOpener);
-                if (choice.chosen) {
-                    resolved->store(index, std::move(*choice.chosen));
-                    resolved->storeSource(index, "focus");
-                    return;
-                }
-                if (!choice.listFocused || read == kListReads)
-                    return;
+                if (choice.chosen)
+                    chosen = std::move(choice.chosen);
+                const bool settled = chosen && (!highlighted || chosen->label() == highlighted);
+                if (settled || (!chosen && !choice.listFocused) || read == kListReads)
+                    break;
                 if (realTime)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (chosen) {
+                resolved->store(index, std::move(*chosen));
+                resolved->storeSource(index, "focus");
             }
         };
         // Another window lies under the point than the one pressed: the

@@ -177,8 +177,14 @@ public:
     AccessibleElementRef focusedElement() override
     {
         waitIfHung();
+        if (onFocusRead)
+            onFocusRead(++focusReads);
         return focused;
     }
+    // Told each read of the focus, by its number: the focused application
+    // may change between two reads.
+    std::function<void(int)> onFocusRead;
+    int focusReads = 0;
     // Set: only a patient read finds the focus (a busy application's tree
     // takes longer to search than a quick read may).
     std::shared_ptr<FakeElement> foundOnlyPatiently;

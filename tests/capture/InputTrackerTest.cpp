@@ -592,6 +592,63 @@ TEST_F(InputTrackerTest, PressOnAListStillShowingReadAsThePageBeneathIsTheOption
     }
 }
 
+// Firefox ESR closes its open list on the release and gives its select the
+// focus back before it marks the option chosen: for a moment the select
+// still marks the option it showed before. The option highlighted under the
+// pointer at the press is waited for, within a bound; when the select never
+// marks it, what the select marks stands.
+TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption)
+{
+    struct Case {
+        const char* name;
+        const char* highlighted; // focused under the pointer before the press; none: nothing heard
+        int staleReads;          // reads of the focus that still find "Small" marked
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"marked late", "Medium", 4, "Medium"},
+        {"marked at once", "Medium", 0, "Medium"},
+        {"the option it showed chosen again", "Small", 1000, "Small"},
+        {"never marked", "Medium", 1000, "Small"},
+        {"no highlight heard", nullptr, 4, "Small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element("AXWebArea", {0, 0, 800, 600}, 42, "org.example.browser", {{"AXTitle", "Order form"}});
+        auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
+        addSizeOptions(*opener, "Small");
+        auto options = opener->kids.front()->kids;
+        accessibility->focusReads = 0;
+        accessibility->onFocusRead = [this, options, opener, stale = c.staleReads](int read) {
+            // The list closed with the press: the select has the focus again.
+            accessibility->focused = opener;
+            if (read == stale + 1) {
+                options[0]->booleans["AXSelected"] = false;
+                options[1]->booleans["AXSelected"] = true;
+            }
+        };
+        accessibility->focused = opener;
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, 1.4, 100, 100));
+        if (c.highlighted)
+            accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", c.highlighted}}),
+                                     kTrackerStart + 1.45);
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
+        tracker.handle(press);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, "focus");
+        accessibility->onFocusRead = nullptr;
+    }
+}
+
 // Chromium closes a page's open list on an instant click before even the
 // input thread asks which window was pressed: the press seems to land on
 // the page, and the look-up finds the page (a Qt list, out of the tree,
