@@ -679,6 +679,98 @@ TEST_P(GtkMenuBarRoad, NotesMenusAndTheAboutDialogBecomeItsGuide)
 INSTANTIATE_TEST_SUITE_P(Roads, GtkMenuBarRoad, ::testing::ValuesIn(kGtkMenuBarCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
+// zenity's form (GTK 3): a name, a door code and a speed chosen from a
+// drop-down list, sent with OK, which ends the program. Its fields and its
+// list have no name and no relation to the labels beside them, and OK closes
+// the window as it is released: at a person's pace the pointer rests on it
+// first; with an instant click it does not, and only the screen names it.
+class ZenityFormRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"zenity"}; }
+    static ElementQuery zen(const char* role, const std::string& name) { return {"zenity", role, name, ""}; }
+    bool person() const { return GetParam().typingDelayMs >= 100; }
+    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
+};
+
+TEST_P(ZenityFormRoad, DeliveryFormSentWithOkBecomesItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    const std::string code = "Wq&5#zT!";
+    start("zenity", {"--forms", "--title", "Delivery", "--text", "Where should the parcel go?", "--add-entry", "Name",
+                     "--add-password", "Door code", "--add-combo", "Speed", "--combo-values", "Standard|Express|Overnight"},
+          baseEnvironment(), "application.log");
+    QString windows;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Delivery$"}, &windows));
+    const QString window = windows.trimmed().split('\n').last();
+    // Away from the screen's corner.
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "1230", "520"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 1200 && box->y >= 500; }, 60000))
+        << "the form's window did not move";
+    pause(500);
+    startRecording(GetParam().pick, "Delivery");
+    if (HasFatalFailure())
+        return;
+
+    const auto name = waitForShowing(zen("text", ""));
+    ASSERT_TRUE(name) << "no name field";
+    ASSERT_TRUE(click(*name));
+    pause(300);
+    type("Ada Lovelace");
+    pause(500);
+    const auto door = waitForShowing(zen("password text", ""));
+    ASSERT_TRUE(door) << "no door code field";
+    ASSERT_TRUE(click(*door));
+    pause(300);
+    type(QString::fromStdString(code));
+    pause(500);
+    const auto speed = waitForShowing(zen("combo box", ""));
+    ASSERT_TRUE(speed) << "no speed list";
+    ASSERT_TRUE(click(*speed));
+    const auto express = waitForShowing(zen("menu item", "Express"));
+    ASSERT_TRUE(express) << "the speed list did not open";
+    pause(person() ? 600 : 150);
+    screenshot("3-speed-list");
+    ASSERT_TRUE(click(*express));
+    pause(600);
+    const auto ok = waitForShowing(zen("push button", "OK"));
+    ASSERT_TRUE(ok) << "no OK button";
+    ASSERT_TRUE(click(*ok));
+    // zenity prints the form's values and ends.
+    std::string sent;
+    ASSERT_TRUE(waitFor([&] {
+        sent = readText(fs::path(home_.path().toStdString()) / "application.log");
+        return sent.find("Express") != std::string::npos;
+    }, 60000)) << "the form was not sent: " << sent;
+    EXPECT_NE(sent.find("Ada Lovelace|" + code + "|Express"), std::string::npos) << sent;
+    pause(800);
+
+    stopRecording("5-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("6-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // Each field named by the label beside it; the door code never quoted;
+    // OK named from itself at a person's pace and from the screen when the
+    // click left no time to read it.
+    const std::vector<std::string> expected{
+        "Type “Ada Lovelace” in the “Name” field",
+        "Type your password",
+        "Open the “Speed” menu",
+        "Choose “Express”",
+        "Click “OK”",
+    };
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    expectSecretNowhere(code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ZenityFormRoad, ::testing::ValuesIn(kGtkMenuBarCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quorva::test
 
