@@ -28,6 +28,8 @@ constexpr std::string_view kNeverPopupOpeners[] = {"AXRow", "AXOutlineRow", "AXD
 constexpr std::string_view kSignInFieldRoles[] = {"AXTextField", "AXComboBox"};
 constexpr std::string_view kNotSearchedInside[] = {"AXMenuBar", "AXMenu", "AXImage", "AXStaticText", "AXScrollBar", "AXTable", "AXOutline"};
 constexpr std::string_view kChildTextRoles[] = {"AXButton", "AXLink", "AXMenuItem", "AXMenuButton", "AXPopUpButton", "AXTab", "AXCell", "AXRow"};
+// Buttons named by the text they show rather than by their description.
+constexpr std::string_view kShownTextRoles[] = {"AXButton", "AXMenuButton"};
 // Fields named, when nothing else names them, by the label beside them.
 constexpr std::string_view kSideLabelledRoles[] = {"AXTextField", "AXTextArea", "AXComboBox", "AXPopUpButton"};
 constexpr std::string_view kDialogSubroles[] = {"AXDialog", "AXSystemDialog", "AXApplicationDialog", "AXApplicationAlertDialog"};
@@ -304,6 +306,10 @@ UIElementInfo ElementInspector::describe(const AccessibleElement& element)
             info.title = childText(element);
         if (!info.title && isIn(info.role, kSideLabelledRoles))
             info.title = sideLabel(element);
+    } else if (!info.title && isIn(info.role, kShownTextRoles)) {
+        // The text a button shows ("π") names it before its tooltip does
+        // ("Pi [Ctrl+P]"): it is what a reader finds on the screen.
+        info.title = childText(element);
     }
     info.placeholder = cleanedText(element.text("AXPlaceholderValue"));
     info.help = cleanedText(element.text("AXHelp"));

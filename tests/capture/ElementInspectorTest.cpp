@@ -54,6 +54,23 @@ TEST_F(ElementInspectorTest, TextInsideAButtonDescribesTheButton)
     EXPECT_EQ(service->enabled, (std::vector<std::int64_t>{42}));
 }
 
+TEST_F(ElementInspectorTest, AButtonIsNamedByTheTextItShowsBeforeItsTooltip)
+{
+    // GTK 4: a key with no name of its own, its tooltip as its description.
+    auto button = window->add(makeElement("AXButton", ScreenRect{100, 100, 52, 40}, {{"AXDescription", "Pi [Ctrl+P]"}}));
+    button->add(makeElement("AXStaticText", ScreenRect{100, 100, 52, 40}, {{"AXValue", "π"}}));
+    hitAt(button);
+    const auto info = clickOn(button);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, "π");
+    EXPECT_EQ(info->elementDescription, "Pi [Ctrl+P]");
+    EXPECT_EQ(info->label(), "π");
+    // A button showing no text keeps its description as its name.
+    auto icon = window->add(makeElement("AXButton", ScreenRect{200, 100, 52, 40}, {{"AXDescription", "Clear Display"}}));
+    hitAt(icon);
+    EXPECT_EQ(clickOn(icon)->label(), "Clear Display");
+}
+
 TEST_F(ElementInspectorTest, UnlabelledElementInALabelledGroupDescribesTheGroup)
 {
     auto group = window->add(makeElement("AXGroup", ScreenRect{100, 100, 200, 100}, {{"AXDescription", "Payment"}}));
