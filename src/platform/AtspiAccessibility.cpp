@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <tuple>
 #include <map>
 #include <set>
 #include <utility>
@@ -54,6 +55,10 @@ constexpr double kBoxTolerance = 4;           // pixels a toolkit's hit test rea
 constexpr int kBoxClimb = 8;                  // levels climbed for an element whose box holds the point
 constexpr double kPopupMismatch = 16;         // pixels a pop-up's window may differ from the tree's
 constexpr std::size_t kOptionLimit = 200;     // options of a drop-down list looked at
+constexpr std::size_t kPopoverTreeLimit = 800; // elements of an application's windows searched for a shown popover
+constexpr double kPopoverTreeBudget = 0.5;     // seconds that search may take
+constexpr double kPopoverSearchPause = 5.0;    // seconds a pop-up found to hold no popover is not searched again
+constexpr double kPopupSizeSlack = 2;          // pixels a popover's box may differ from its pop-up window's
 
 // An owned reference to a GObject.
 template <typename T>
@@ -190,6 +195,8 @@ public:
 
     AtspiAccessible* object() const { return object_.get(); }
     WindowOrigin origin() const { return origin_; }
+    // Tells no box: one where the element is not known to be on the screen.
+    void dropBox() { boxless_ = true; }
 
     std::optional<std::string> text(std::string_view attribute) const override
     {
@@ -328,7 +335,7 @@ public:
 
     std::optional<ScreenRect> frame() const override
     {
-        if (skip())
+        if (skip() || boxless_)
             return std::nullopt;
         GRef<AtspiComponent> component(atspi_accessible_get_component_iface(object_.get()));
         if (!component)
@@ -625,13 +632,24 @@ public:
     }
 
     // Whether the application answers positions relative to its windows
-    // (GTK 4 on X11), asked once per application.
+    // (GTK 4 on X11), asked once per application. Asked of an application's
+    // root object; any other element asks its application's.
     bool answersRelativeToWindow() const
     {
         auto& known = relativeApplications();
         const std::string bus = busNameOf(object_.get());
         if (auto it = known.find(bus); !bus.empty() && it != known.end())
             return it->second;
+        if (atspi_accessible_get_role(object_.get(), nullptr) != ATSPI_ROLE_APPLICATION) {
+            GError* appError = nullptr;
+            AtspiAccessible* app = atspi_accessible_get_application(object_.get(), &appError);
+            if (check(appError) || !app) {
+                if (app)
+                    g_object_unref(app);
+                return false;
+            }
+            return AtspiElement(service_, app, origin_).answersRelativeToWindow();
+        }
         GError* error = nullptr;
         gchar* toolkit = atspi_accessible_get_toolkit_name(object_.get(), &error);
         if (check(error)) {
@@ -677,6 +695,7 @@ public:
         auto copy = std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())), origin_);
         copy->setSelf(copy);
         copy->holdsReads_ = true;
+        copy->boxless_ = boxless_;
         return copy;
     }
 
@@ -716,6 +735,10 @@ private:
         GError* error = nullptr;
         auto value = nonEmpty(atspi_accessible_get_name(object_.get(), &error));
         check(error);
+        // GTK 4 names an element it was given no name for by its type
+        // ("GtkButton", "AdwGizmo", "GtkMenuButton"): no name a person reads.
+        if (value && looksLikeTypeName(*value) && answersRelativeToWindow())
+            return std::nullopt;
         return value;
     }
 
@@ -897,6 +920,7 @@ private:
     GRef<AtspiAccessible> object_;
     std::weak_ptr<AtspiElement> self_;
     WindowOrigin origin_;
+    bool boxless_ = false;
     mutable std::optional<AtspiRole> atspiRole_;
     mutable std::optional<AxRoleName> axRole_;
     // A copy made for one look-up keeps its states and attribute table once read.
@@ -916,7 +940,139 @@ std::shared_ptr<AtspiElement> makeElement(AtspiAccessibility* service, AtspiAcce
     return element;
 }
 
+// GTK 4 gives a popover (a menu, a popover dialog) a pop-up X window of its
+// own, while its accessible object hangs under the widget that opened it and
+// tells its box from where that widget is: its pop-up's corner on the screen
+// is its own corner. A popover is a menu or a dialog below a window.
+bool isPopoverRole(AtspiRole role)
+{
+    return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_DIALOG;
+}
+
+bool sameSize(const ScreenRect& a, const ScreenRect& b)
+{
+    return std::abs(a.width - b.width) <= kPopupSizeSlack && std::abs(a.height - b.height) <= kPopupSizeSlack;
+}
+
+// Roles whose children hold no popover: looked at, never searched below.
+bool holdsNoPopover(AtspiRole role)
+{
+    switch (role) {
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_IMAGE:
+    case ATSPI_ROLE_ICON:
+    case ATSPI_ROLE_SCROLL_BAR:
+    case ATSPI_ROLE_SEPARATOR:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_PROGRESS_BAR:
+    case ATSPI_ROLE_SLIDER:
+    case ATSPI_ROLE_SPIN_BUTTON:
+    case ATSPI_ROLE_DOCUMENT_WEB:
+    case ATSPI_ROLE_TERMINAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// GTK 4's pop-ups (X window and size) searched for a popover in vain, and
+// when. On the accessibility thread only.
+std::map<std::tuple<std::uint32_t, double, double>, double>& popupsWithoutPopover()
+{
+    static std::map<std::tuple<std::uint32_t, double, double>, double> map;
+    return map;
+}
+
+// GTK 4's popovers remembered by their pop-up X window. On the accessibility thread only.
+std::map<std::uint32_t, std::shared_ptr<AtspiElement>>& popoversByPopup()
+{
+    static std::map<std::uint32_t, std::shared_ptr<AtspiElement>> map;
+    return map;
+}
+
+// The popover `element` lies in: it, or its nearest ancestor that is one
+// below a window; none when it lies in none.
+std::shared_ptr<AtspiElement> enclosingPopover(const std::shared_ptr<AtspiElement>& element)
+{
+    constexpr int kClimb = 40;
+    std::shared_ptr<AtspiElement> popover;
+    std::shared_ptr<AtspiElement> current = element;
+    for (int level = 0; level < kClimb && current; ++level) {
+        auto parent = std::static_pointer_cast<AtspiElement>(current->element("AXParent"));
+        if (!parent)
+            return nullptr;
+        if (parent->atspiRole() == ATSPI_ROLE_APPLICATION)
+            return popover; // `current` is the window: a popover below it, if any
+        if (!popover && isPopoverRole(current->atspiRole()))
+            popover = current;
+        current = parent;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::shared_ptr<AtspiElement> AtspiAccessibility::popoverShownIn(const std::shared_ptr<AtspiElement>& app,
+                                                                 const X11Windows::Hit& popup)
+{
+    const auto placedAt = [&](const std::shared_ptr<AtspiElement>& popover) -> std::shared_ptr<AtspiElement> {
+        const auto frame = popover->frame(); // relative to the application's windows
+        if (!frame || frame->width <= kPopupSizeSlack || frame->height <= kPopupSizeSlack || !sameSize(*frame, popup.client))
+            return nullptr;
+        auto& known = popoversByPopup();
+        if (known.size() > 32)
+            known.clear();
+        known[popup.window] = popover;
+        return makeElement(this, static_cast<AtspiAccessible*>(g_object_ref(popover->object())),
+                           WindowOrigin{popup.client.x - frame->x, popup.client.y - frame->y});
+    };
+    // The popover shown there before, still of its size.
+    if (auto it = popoversByPopup().find(popup.window); it != popoversByPopup().end()) {
+        if (auto placed = placedAt(it->second))
+            return placed;
+        popoversByPopup().erase(popup.window);
+    }
+    // An open popover menu focuses its current item.
+    if (lastFocused_ && lastFocusedProcess_ == popup.processID) {
+        auto focused = std::static_pointer_cast<AtspiElement>(lastFocused_);
+        if (auto popover = enclosingPopover(makeElement(this, static_cast<AtspiAccessible*>(g_object_ref(focused->object())))))
+            if (auto placed = placedAt(popover))
+                return placed;
+    }
+    // Else the application's windows, breadth first, within bounds; a
+    // pop-up of that size found to hold none (a tooltip) is not searched for
+    // again for a while.
+    const double start = hostUptimeSeconds();
+    auto& searched = popupsWithoutPopover();
+    const auto stamp = std::make_tuple(popup.window, popup.client.width, popup.client.height);
+    if (auto it = searched.find(stamp); it != searched.end() && start - it->second < kPopoverSearchPause)
+        return nullptr;
+    std::deque<std::pair<std::shared_ptr<AtspiElement>, bool>> queue; // with whether it is a window
+    for (const auto& window : app->children(64))
+        queue.emplace_back(std::static_pointer_cast<AtspiElement>(window), true);
+    std::size_t seen = 0;
+    while (!queue.empty() && seen < kPopoverTreeLimit && hostUptimeSeconds() - start < kPopoverTreeBudget
+           && !isUnresponsive(busNameOf(app->object()))) {
+        auto [element, window] = std::move(queue.front());
+        queue.pop_front();
+        ++seen;
+        const AtspiRole role = element->atspiRole();
+        if (holdsNoPopover(role) || !element->hasState(ATSPI_STATE_VISIBLE))
+            continue;
+        if (!window && isPopoverRole(role))
+            if (auto placed = placedAt(element))
+                return placed;
+        for (const auto& child : element->children(kPopoverSearchLimit))
+            queue.emplace_back(std::static_pointer_cast<AtspiElement>(child), false);
+    }
+    if (searched.size() > 32)
+        searched.clear();
+    searched[stamp] = start;
+    return nullptr;
+}
 
 namespace {
 
@@ -1192,6 +1348,23 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
                 noteTimeout(busNameOf(current->object()));
             g_error_free(pointError);
         }
+        // GTK 4 answers nothing where the widget under the point has no
+        // accessible object of its own (a button's icon): the child whose box
+        // holds the point is taken in its place, the last drawn on top.
+        if (!child && current->answersRelativeToWindow()) {
+            std::shared_ptr<AtspiElement> under;
+            for (const auto& candidate : current->children(kPopoverSearchLimit)) {
+                auto element = std::static_pointer_cast<AtspiElement>(candidate);
+                const auto frame = element->frame();
+                if (frame && frame->width > 0 && frame->height > 0 && frame->contains(x, y)
+                    && element->hasState(ATSPI_STATE_VISIBLE))
+                    under = element;
+            }
+            if (!under)
+                break;
+            current = under;
+            continue;
+        }
         if (!child)
             break;
         auto next = makeElement(this, child, origin);
@@ -1252,6 +1425,15 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         // is asked for: its windows all read (0, 0). The X window under the
         // point tells where that corner is.
         const bool relative = hit && app->answersRelativeToWindow();
+        // A GTK 4 popover under the point lies in a pop-up of its own that
+        // no window of the tree has the box of.
+        if (relative && hit->popup) {
+            if (auto popover = popoverShownIn(app, *hit)) {
+                best = std::move(popover);
+                bestRelative = true;
+                break;
+            }
+        }
         for (const auto& windowRef : app->children(64)) {
             auto window = std::static_pointer_cast<AtspiElement>(windowRef);
             auto frame = window->frame();
@@ -1467,11 +1649,29 @@ AccessibleElementRef AtspiAccessibility::placed(const AccessibleElementRef& elem
     auto atspi = std::static_pointer_cast<AtspiElement>(element);
     if (!atspi || !windows_)
         return element;
-    // Only what an application's own object told (a look-up asked it): its
-    // other objects need not answer for the application.
-    const auto known = relativeApplications().find(busNameOf(atspi->object()));
-    if (known == relativeApplications().end() || !known->second)
+    // Asked of the application's own object (its other objects need not
+    // answer for the application), once.
+    if (!atspi->answersRelativeToWindow())
         return element;
+    // An item of a popover (an open menu) lies in the popover's pop-up
+    // window, the one of the popover's size. Once the popover closed (a
+    // click chose the item, before its focus signal was handled here) the
+    // popover has no size and its items' boxes lie elsewhere: better no box
+    // than a wrong one.
+    if (auto popover = enclosingPopover(atspi)) {
+        const auto frame = popover->frame();
+        const auto pid = atspi->processID();
+        if (frame && pid && frame->width > kPopupSizeSlack && frame->height > kPopupSizeSlack) {
+            for (const auto& popup : windows_->popupsOf(*pid)) {
+                if (sameSize(*frame, popup.client))
+                    return makeElement(this, static_cast<AtspiAccessible*>(g_object_ref(atspi->object())),
+                                       WindowOrigin{popup.client.x - frame->x, popup.client.y - frame->y});
+            }
+        }
+        auto boxless = makeElement(this, static_cast<AtspiAccessible*>(g_object_ref(atspi->object())));
+        boxless->dropBox();
+        return boxless;
+    }
     const auto active = windows_->activeWindow();
     if (!active || active->processID != atspi->processID())
         return element;

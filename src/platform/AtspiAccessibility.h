@@ -63,6 +63,10 @@ private:
     // else as it is.
     static std::shared_ptr<class AtspiElement> openerOfClosedList(const std::shared_ptr<class AtspiElement>& found);
 
+    // The popover a GTK 4 application shows in the pop-up window `popup`,
+    // placed on the screen; none when none of its popovers has that size.
+    std::shared_ptr<class AtspiElement> popoverShownIn(const std::shared_ptr<class AtspiElement>& app,
+                                                       const X11Windows::Hit& popup);
     // The same element placed on the screen: a focused element of an
     // application that answers relative to its window is placed with the
     // active X window.

@@ -206,4 +206,24 @@ AxRoleName axRoleFor(AtspiRole role, const AtspiRoleContext& context)
     return {"AXUnknown", std::nullopt};
 }
 
+bool looksLikeTypeName(std::string_view name)
+{
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    int parts = 0;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (!upper(name[i]))
+            return false;
+        std::size_t j = i + 1;
+        while (j < name.size() && lowerOrDigit(name[j]))
+            ++j;
+        if (j == i + 1)
+            return false; // a capital alone ("OK", "GTK"): an abbreviation, no part of a type's name
+        ++parts;
+        i = j;
+    }
+    return parts >= 2;
+}
+
 } // namespace quorva

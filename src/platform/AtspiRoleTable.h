@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorva {
 
@@ -35,5 +36,10 @@ struct AxRoleName {
 // The one table from AT-SPI roles and states to stored role names. Roles the
 // table does not know are "AXUnknown".
 AxRoleName axRoleFor(AtspiRole role, const AtspiRoleContext& context = {});
+
+// Whether `name` is written as a type is ("GtkMenuButton", "AdwGizmo",
+// "HistoryView"): one word of two capitalised parts or more. GTK 4 gives an
+// element it was given no name for its type's name.
+bool looksLikeTypeName(std::string_view name);
 
 } // namespace quorva

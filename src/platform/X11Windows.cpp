@@ -352,6 +352,21 @@ std::optional<X11Windows::Hit> X11Windows::windowAt(double x, double y)
     return std::nullopt;
 }
 
+std::vector<X11Windows::Hit> X11Windows::popupsOf(std::int64_t processID)
+{
+    std::lock_guard lock(mutex_);
+    std::vector<Hit> popups;
+    if (!connection_)
+        return popups;
+    for (const Top& top : topLevels()) {
+        if (!top.overrideRedirect)
+            continue;
+        if (const auto pid = processOf(top.window, 2); pid && *pid == processID)
+            popups.push_back(Hit{processID, top.bounds, top.bounds, top.window, std::nullopt, true});
+    }
+    return popups;
+}
+
 std::optional<X11Windows::Hit> X11Windows::activeWindow()
 {
     std::lock_guard lock(mutex_);

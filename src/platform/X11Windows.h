@@ -55,6 +55,9 @@ public:
         bool popup = false;
     };
     TopAt topAt(double x, double y);
+    // The pop-ups no window manager looks after (menus, popovers) that a
+    // process shows, front first.
+    std::vector<Hit> popupsOf(std::int64_t processID);
     // Where the pointer is, in the server's pixels (x, y); none when unknown.
     std::optional<std::pair<int, int>> pointer();
     // The active window (the one with the input focus): its process, its

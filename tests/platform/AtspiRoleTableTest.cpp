@@ -221,5 +221,19 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"QtToolButtonWithMenu", ATSPI_ROLE_PUSH_BUTTON_MENU, {}, "AXMenuButton", nullptr}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.what); });
 
+// GTK 4 names an element it was given no name for by its type; a person's
+// words, abbreviations and single words are names.
+TEST(TypeNames, AreToldFromNames)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"GtkMenuButton", true}, {"AdwGizmo", true},  {"HistoryView", true}, {"GtkStackPage", true},
+        {"Gtk4Button", true},    {"OK", false},       {"Basic", false},      {"Primary menu", false},
+        {"7 7", false},          {"GTKButton", false}, {"", false},          {"Save As", false},
+        {"mod mod", false},      {"iPhone", false},   {"Ctrl+Alt+B", false},
+    };
+    for (const auto& [name, typeName] : cases)
+        EXPECT_EQ(looksLikeTypeName(name), typeName) << name;
+}
+
 } // namespace
 } // namespace quorva
