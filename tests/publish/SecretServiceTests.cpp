@@ -143,8 +143,15 @@ protected:
             ::kill(bus_, SIGTERM);
             ::waitpid(bus_, nullptr, 0);
         }
-        if (!home_.empty())
-            std::filesystem::remove_all(home_);
+        // The keyring daemon leaves with its bus a moment later, removing
+        // its own files as it goes: a removal beside it may find one gone
+        // and is done again, within a bound.
+        for (int attempt = 0; attempt < 50 && !home_.empty() && std::filesystem::exists(home_); ++attempt) {
+            std::error_code raced;
+            std::filesystem::remove_all(home_, raced);
+            if (raced)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     void SetUp() override
     {
