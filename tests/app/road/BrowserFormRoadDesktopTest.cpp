@@ -64,7 +64,12 @@ constexpr const char* kOrderPage = R"(<!doctype html><html><head><meta charset="
 
 class BrowserFormRoad : public RoadSession, public ::testing::WithParamInterface<BrowserCase> {
 protected:
-    std::string caseName() const override { return std::string("BrowserForm-") + GetParam().name; }
+    // One folder per test and case: both tests have the same cases.
+    std::string caseName() const override
+    {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        return "BrowserForm-" + test.substr(0, test.find('/')) + "-" + GetParam().name;
+    }
     Stop stopWay() const override { return GetParam().stop; }
     int typingDelayMs() const override { return GetParam().person ? 250 : 12; }
     std::vector<const char*> programs() const override
@@ -210,6 +215,71 @@ TEST_P(BrowserFormRoad, OrderFormBecomesItsGuideWithThePasswordNowhere)
         bullets += "•";
     EXPECT_EQ(typedInRecording(), "Ada Lovelace" + bullets);
     expectSecretNowhere(kPassword);
+}
+
+// A survey: a choice between two radio buttons, a comment typed into a
+// text area of several lines, and a link that ends it (the page's title
+// says what it got). Each browser, each pace, its window elsewhere.
+constexpr const char* kSurveyPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Survey</title></head>
+<body style="font-size:20px"><h1>Survey</h1>
+<form onsubmit="return false"><fieldset><legend>Drink</legend>
+<p><label><input type="radio" name="drink" id="tea" checked> Tea</label></p>
+<p><label><input type="radio" name="drink" id="coffee"> Coffee</label></p></fieldset>
+<p><label>Comments<br><textarea id="comments" rows="3" cols="30"></textarea></label></p></form>
+<p><a href="#done" onclick="document.title='Done '+(document.getElementById('coffee').checked?'coffee':'tea')+' '+document.getElementById('comments').value">Finish the survey</a></p>
+</body></html>)";
+
+TEST_P(BrowserFormRoad, SurveyWithRadioButtonsATextAreaAndALinkBecomesItsGuide)
+{
+    const BrowserCase& road = GetParam();
+    LocalPageServer server(kSurveyPage);
+    ASSERT_GT(server.port(), 0) << "the page could not be served on 127.0.0.1";
+    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
+    const QString address = QString("http://127.0.0.1:%1/").arg(server.port());
+    if (road.browser == Browser::firefox) {
+        ASSERT_NO_FATAL_FAILURE(startFirefox(address));
+    } else {
+        startChromium(address);
+    }
+    const QString window = waitForTitle("^Survey", 90000);
+    ASSERT_FALSE(window.isEmpty()) << "the browser showed no window with the page";
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "700", "260"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 680 && box->y >= 200; }, 60000))
+        << "the browser's window did not move";
+    ASSERT_TRUE(waitForShowing(page("radio button", "Coffee"), 60000)) << "the browser did not show the survey";
+    pause(500);
+
+    ASSERT_NO_FATAL_FAILURE(startRecording(road.pick, "Survey"));
+
+    const auto coffee = waitForShowing(page("radio button", "Coffee"));
+    ASSERT_TRUE(coffee);
+    ASSERT_TRUE(click(*coffee));
+    pause(400);
+    const auto comments = waitForShowing(page("entry", "Comments"));
+    ASSERT_TRUE(comments) << "the text area is not showing";
+    ASSERT_TRUE(click(*comments));
+    ASSERT_TRUE(waitForShowing([&] { auto q = page("entry", "Comments"); q.focused = true; return q; }()))
+        << "the click did not put the caret in the text area";
+    type("Lovely view");
+    pause(400);
+    const auto finish = waitForShowing(page("link", "Finish the survey"));
+    ASSERT_TRUE(finish) << "the link is not showing";
+    ASSERT_TRUE(click(*finish));
+    ASSERT_FALSE(waitForTitle("^Done coffee Lovely view", 60000).isEmpty()) << "the page did not get the survey";
+    pause(800);
+
+    ASSERT_NO_FATAL_FAILURE(stopRecording("5-tray-menu"));
+    nlohmann::json guide;
+    ASSERT_NO_FATAL_FAILURE(waitForGuide("6-guide", &guide));
+    // The radio button, the text area and the link each named from itself.
+    const std::vector<std::string> expected{"Select “Coffee”", "Type “Lovely view” in the “Comments” field",
+                                            "Click “Finish the survey”"};
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+    expectOnlyTheApplication(guide, entryName());
+    EXPECT_EQ(typedInRecording(), "Lovely view");
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, BrowserFormRoad, ::testing::ValuesIn(kBrowserCases),

@@ -874,6 +874,54 @@ TEST_P(ZenityFormRoad, DeliveryFormSentWithOkBecomesItsGuide)
     expectSecretNowhere(code);
 }
 
+// zenity's list (a GTK 3 tree view): a row chosen by a click on its
+// second column, then OK, which ends the program.
+TEST_P(ZenityFormRoad, FruitChosenFromAListBecomesItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    start("zenity", {"--list", "--title", "Fruit", "--text", "Pick one", "--column", "Fruit", "--column", "Colour", "Apple",
+                     "Red", "Banana", "Yellow", "Cherry", "Dark"},
+          baseEnvironment(), "application.log");
+    QString windows;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Fruit$"}, &windows));
+    const QString window = windows.trimmed().split('\n').last();
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "1330", "120"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 1300 && box->y >= 100; }, 60000))
+        << "the list's window did not move";
+    pause(500);
+    startRecording(GetParam().pick, "Fruit");
+    if (HasFatalFailure())
+        return;
+    // The row chosen on its second column, as a hand lands anywhere on it.
+    const auto yellow = waitForShowing(zen("table cell", "Yellow"));
+    ASSERT_TRUE(yellow) << "no list";
+    ASSERT_TRUE(click(*yellow));
+    pause(600);
+    const auto ok = waitForShowing(zen("push button", "OK"));
+    ASSERT_TRUE(ok) << "no OK button";
+    ASSERT_TRUE(click(*ok));
+    std::string sent;
+    ASSERT_TRUE(waitFor([&] {
+        sent = readText(fs::path(home_.path().toStdString()) / "application.log");
+        return sent.find("Banana") != std::string::npos;
+    }, 60000)) << "the choice was not sent: " << sent;
+    pause(800);
+    stopRecording("5-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("6-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // The row named by the cell clicked, as it shows; OK named from itself
+    // at a person's pace and from the screen when the click left no time.
+    EXPECT_EQ(stepsOf(guide, "title"), (std::vector<std::string>{"Click “Yellow”", "Click “OK”"}))
+        << "(the recording's files are in " << shots_ << ")";
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, ZenityFormRoad, ::testing::ValuesIn(kGtkMenuBarCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
