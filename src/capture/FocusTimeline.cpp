@@ -49,7 +49,8 @@ void FocusTimeline::notePressed(double clickTime, UIElementInfo element)
 }
 
 std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const NormalizedPoint& location,
-                                                       double heardLate, bool frameless, bool listItems) const
+                                                       double heardLate, bool frameless, bool listItems,
+                                                       double framelessSince) const
 {
     constexpr double kHighlightAge = 3.0; // a highlighted item is chosen within seconds
     std::lock_guard lock(mutex_);
@@ -57,9 +58,9 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
         const std::string role = change.element ? change.element->role.value_or("") : "";
         return role == "AXMenuItem" || role == "AXMenuBarItem" || (listItems && role == "AXListItem");
     };
-    auto holds = [&location, frameless](const UIElementInfo& item) {
+    auto holds = [&location, frameless, framelessSince](const UIElementInfo& item, double focusedAt) {
         if (!item.frame)
-            return frameless && item.role != "AXListItem";
+            return frameless && item.role != "AXListItem" && focusedAt >= framelessSince;
         const NormalizedRect& f = *item.frame;
         return location.x >= f.x && location.y >= f.y && location.x <= f.x + f.width && location.y <= f.y + f.height;
     };
@@ -71,7 +72,7 @@ std::optional<UIElementInfo> FocusTimeline::menuItemAt(double time, const Normal
         if (change.time > time + heardLate)
             break;
         if (isMenuItem(change)) {
-            if (change.time >= time - kHighlightAge && holds(*change.element))
+            if (change.time >= time - kHighlightAge && holds(*change.element, change.time))
                 found = change.element;
             else if (change.time <= time)
                 found.reset();

@@ -74,10 +74,14 @@ public:
     // counts wherever the press was. With `listItems`, a list's item counts
     // too where its box holds `location` (Qt keeps the options of an open
     // drop-down list out of the window under the pointer): for a press the
-    // caller found nothing, or only a window, for.
+    // caller found nothing, or only a window, for. An item without a box
+    // counts only when it took the focus at `framelessSince` or later (when
+    // the pointer came to the press's spot): one focused before (the current
+    // item a list or menu focuses as it opens) was not under the pointer.
     std::optional<UIElementInfo> menuItemAt(double time, const NormalizedPoint& location,
                                             double heardLate = 0.1, bool frameless = false,
-                                            bool listItems = false) const;
+                                            bool listItems = false,
+                                            double framelessSince = -std::numeric_limits<double>::infinity()) const;
 
     // The elements that took the focus after a press at `pressTime` and no
     // later than its release at `releaseTime`, in order (none for a change

@@ -31,6 +31,7 @@ constexpr double kScrollBurstGap = 0.7;
 constexpr double kHoverTick = 0.1;
 constexpr std::int64_t kTabKeyCode = 48;
 constexpr double kFocusSettle = 0.15; // seconds a toolkit takes to move the focus after a press
+constexpr double kArrivalSlack = 0.02; // seconds the stamps of a pointer move and a focus signal may disagree by
 
 bool insideUnit(const NormalizedPoint& p)
 {
@@ -349,6 +350,9 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
     const NormalizedPoint location = event.location;
     const bool press = event.kind == TimelineEvent::Kind::down;
     const double time = event.time;
+    // When the pointer came to the spot (see pressArrivals_).
+    const double arrived =
+        press && rawMoveTime_ >= 0 ? rawMoveTime_ - kArrivalSlack : -std::numeric_limits<double>::infinity();
     // The rest look-up of the same spot: a hover there is what it found, and
     // a press there may need it (see takeRestElement).
     std::optional<std::size_t> rest;
@@ -383,7 +387,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                             bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
                             delay = lookupDelay_, queued = std::chrono::steady_clock::now(),
                             service = deps_.accessibility, terminal = terminal_, rest, windowIDAt = deps_.windowIDAt,
-                            pressedWindow, pressedPopup, previousPress, location] {
+                            pressedWindow, pressedPopup, previousPress, location, arrived] {
         // How far behind the look-up thread runs: focus changes are heard as late.
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
         if (waited > delay->load())
@@ -411,7 +415,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
             std::optional<std::string> highlighted;
             if (!pressedOpener)
-                if (auto item = focus->menuItemAt(time, location, 0.1, true))
+                if (auto item = focus->menuItemAt(time, location, 0.1, true, false, arrived))
                     highlighted = item->label();
             constexpr int kListReads = 10;
             std::optional<UIElementInfo> chosen;
@@ -567,6 +571,8 @@ void InputTracker::handle(const RawInputEvent& event)
         if (down.button == MouseButton::left) {
             previousPress = lastLeftPress_;
             lastLeftPress_ = events_.size();
+            if (rawMoveTime_ >= 0)
+                pressArrivals_[events_.size()] = rawMoveTime_;
         }
         appendWithLookup(std::move(down), event.x, event.y, false, pressed.window, pressed.popup, previousPress);
         break;
@@ -1000,8 +1006,11 @@ void InputTracker::resolveMenuClicks()
         // the tree): the option highlighted is the choice.
         const bool nothingFound = (!event.element || namelessItem) && event.button == MouseButton::left;
         // So may an open list's item (Qt keeps its open lists out of the tree's windows).
+        const auto arrival = pressArrivals_.find(index);
+        const double arrived =
+            arrival != pressArrivals_.end() ? arrival->second - kArrivalSlack : -std::numeric_limits<double>::infinity();
         auto item = focus_->menuItemAt(event.time, event.location, onlyAWindow ? kLateHighlight : 0.1, nothingFound,
-                                       onlyAWindow || nothingFound);
+                                       onlyAWindow || nothingFound, arrived);
         if (!item)
             continue;
         // A press the display server placed on no pop-up cannot have chosen

@@ -154,6 +154,9 @@ private:
     // Indices of left presses the display server placed on no pop-up, read in
     // its order with the press (not asked afterwards).
     std::vector<std::size_t> pressesOffPopups_;
+    // When the pointer came to each left press's spot (its last move before
+    // the press), by event index: a highlight from before is not the pointer's.
+    std::map<std::size_t, double> pressArrivals_;
     std::optional<std::size_t> lastLeftPress_;
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;

@@ -1332,6 +1332,45 @@ TEST_F(InputTrackerTest, NamelessItemFoundOnAListTakesTheHighlightedOption)
     }
 }
 
+// A GTK 4 popover menu focuses its current item as it opens; its items are
+// known without a box once it closed (an instant click chose from it before
+// the look-up thread got to them). Only an item focused once the pointer came
+// to the press's spot (the hover, or the press itself) is the choice: the
+// current item focused before was not under the pointer.
+TEST_F(InputTrackerTest, AnItemWithoutABoxFocusedBeforeThePointerCameIsNoChoice)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> highlightAt; // when the item under the pointer took the focus
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {"highlight heard with the press", 2.005, "Advanced"},
+        {"highlight once the pointer came", 1.95, "Advanced"},
+        {"only the current item, focused as the menu opened", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        accessibility->focused = nullptr;
+        popup = ScreenRect{90, 100, 200, 200};
+        auto tracker = makeTracker();
+        tracker->handle(mouse(Type::mouseMoved, 1.2, 60, 60)); // on the menu's button
+        accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Basic"}}), kTrackerStart + 1.3);
+        tracker->handle(mouse(Type::mouseMoved, 1.9, 150, 150));
+        if (c.highlightAt)
+            accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Advanced"}}),
+                                     kTrackerStart + *c.highlightAt);
+        tracker->handle(mouse(Type::mouseDown, 2.0, 150, 150));
+        tracker->handle(mouse(Type::mouseUp, 2.0, 150, 150));
+        const auto events = tracker->stop();
+        const auto down = std::find_if(events.begin(), events.end(),
+                                       [](const TimelineEvent& e) { return e.kind == TrackerKind::down; });
+        ASSERT_NE(down, events.end());
+        EXPECT_EQ(down->element ? down->element->title : std::nullopt, c.stored);
+    }
+}
+
 // A menu held open under the button: Qt leaves its pop-up menus out of the
 // accessibility tree, so the look-up answers with the text area beneath the
 // menu, and the item's highlight (the pointer jumped onto it) comes only with
