@@ -63,6 +63,16 @@ bool sameControl(const UIElementInfo& a, const UIElementInfo& b)
     return a.role && a.role == b.role && sameBox(a, b);
 }
 
+// Whether the read at rest tells what a press at its spot touched: it began
+// before the press, or it read the very window pressed. A read that began
+// only after the press (the look-up thread ran behind on a loaded machine)
+// sees the point as the press left it: a menu the press took down has the
+// window beneath it there.
+bool restTellsPress(const ResolvedElements::Rest& rest, double pressTime, std::uint32_t pressedWindow)
+{
+    return rest.readAt <= pressTime || (pressedWindow != 0 && rest.window == pressedWindow);
+}
+
 // A press whose own look-up found nothing, only a window, or a window that
 // was not under the pointer when it came to rest there (a pop-up the press
 // opened, a dialog the click closed before the look-up ran) takes what the
@@ -70,11 +80,15 @@ bool sameControl(const UIElementInfo& a, const UIElementInfo& b)
 // look-up read it (it shows the choice made from the list it opened): read
 // at rest, it is named as it was when pressed. A look-up in another window
 // than the rest's, with nothing found at rest, describes what the press
-// never touched: none.
-void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t restNumber, std::uint32_t window)
+// never touched: none. A read at rest that does not tell the press (see
+// restTellsPress) gives nothing.
+void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t restNumber, std::uint32_t window,
+                     double pressTime, std::uint32_t pressedWindow)
 {
     auto rest = resolved.rest(restNumber);
     if (!rest || resolved.source(index) == "focus")
+        return;
+    if (!restTellsPress(*rest, pressTime, pressedWindow))
         return;
     const auto found = resolved.element(index);
     const bool nothing = !found || !found->role || *found->role == "AXWindow";
@@ -327,13 +341,14 @@ void InputTracker::lookUpRest()
     rest_ = rest;
     restPoint_ = rawMovePoint_;
     inspectorQueue_->async([rest, x = rawMovePoint_.x, y = rawMovePoint_.y, inspector = inspector_, resolved = resolved_,
-                            windowIDAt = deps_.windowIDAt, delay = lookupDelay_,
-                            queued = std::chrono::steady_clock::now()] {
+                            windowIDAt = deps_.windowIDAt, delay = lookupDelay_, clock = &clock_,
+                            start = options_.startUptime, queued = std::chrono::steady_clock::now()] {
         // How far behind the look-up thread runs: focus changes are heard as late.
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
         if (waited > delay->load())
             delay->store(waited);
         ResolvedElements::Rest found;
+        found.readAt = clock->now() - start;
         found.window = windowIDAt ? windowIDAt(x, y) : 0;
         // An application left alone since an earlier read timed out (the
         // focus read after a press, on a loaded machine) is asked again: the
@@ -373,7 +388,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
     if (!press)
         rest.reset();
     if (rest)
-        pressRests_[index] = *rest;
+        pressRests_[index] = PressRest{*rest, pressedWindow};
     if (!press)
         pressedWindow = 0;
     append(std::move(event));
@@ -495,7 +510,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             }
         }
         if (rest)
-            takeRestElement(*resolved, index, *rest, window);
+            takeRestElement(*resolved, index, *rest, window, time, pressedWindow);
         // A focus change heard since the press already tells where typing
         // went (a read after it would be passed over): on a busy thread the
         // read only holds up the look-ups behind it.
@@ -833,7 +848,7 @@ void InputTracker::preferReadsAtRest()
     // on, a list that closed): the control read under the resting pointer
     // before the press, at the same spot, is the one pressed. The same
     // control read again keeps the later read (its state after the click).
-    for (const auto& [index, restNumber] : pressRests_) {
+    for (const auto& [index, pressRest] : pressRests_) {
         if (index >= events_.size())
             continue;
         TimelineEvent& press = events_[index];
@@ -846,8 +861,9 @@ void InputTracker::preferReadsAtRest()
         const auto readAt = resolved_->readTime(index);
         if (up == events_.end() || !readAt || *readAt <= up->time)
             continue;
-        auto rest = resolved_->rest(restNumber);
-        if (!rest || !rest->element || !rest->element->role || *rest->element->role == "AXWindow")
+        auto rest = resolved_->rest(pressRest.rest);
+        if (!rest || !rest->element || !rest->element->role || *rest->element->role == "AXWindow"
+            || !restTellsPress(*rest, press.time, pressRest.pressedWindow))
             continue;
         if (press.element && sameControl(*press.element, *rest->element))
             continue;
@@ -1028,8 +1044,9 @@ void InputTracker::resolveMenuClicks()
         // the list; it chose nothing from it.
         if (!onPopup) {
             if (auto rest = pressRests_.find(index); rest != pressRests_.end()) {
-                auto atRest = resolved_->rest(rest->second);
-                if (atRest && atRest->element && atRest->element->opensPopup.value_or(false)) {
+                auto atRest = resolved_->rest(rest->second.rest);
+                if (atRest && atRest->element && atRest->element->opensPopup.value_or(false)
+                    && restTellsPress(*atRest, event.time, rest->second.pressedWindow)) {
                     event.element = std::move(*atRest->element);
                     event.elementSource = "rest";
                     continue;

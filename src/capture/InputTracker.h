@@ -187,8 +187,13 @@ private:
     std::optional<std::size_t> rest_;
     PointerPoint restPoint_;
     std::size_t restCount_ = 0;
-    // The rest look-up of the spot each press was made at, by event index.
-    std::map<std::size_t, std::size_t> pressRests_;
+    // The rest look-up of the spot each press was made at, and the window
+    // the press was on (0 unknown), by event index.
+    struct PressRest {
+        std::size_t rest = 0;
+        std::uint32_t pressedWindow = 0;
+    };
+    std::map<std::size_t, PressRest> pressRests_;
 
     // Hand-over from the input source's thread.
     std::mutex pendingMutex_;

@@ -67,6 +67,7 @@ public:
     struct Rest {
         std::optional<UIElementInfo> element;
         std::uint32_t window = 0;
+        double readAt = -1; // when the look-up began, in the recording's time; -1 unknown
     };
     void storeRest(std::size_t rest, Rest found)
     {

@@ -127,7 +127,7 @@ double FocusSignalStamps::arrival(const std::string& sender, const std::string& 
         return handled;
     }
     const double time = it->time;
-    stamps_.erase(it);
+    stamps_.erase(stamps_.begin(), std::next(it));
     return time;
 }
 

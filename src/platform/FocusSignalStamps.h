@@ -23,7 +23,10 @@ public:
     // `handled` and at most `maxAge` seconds before it, which is used up;
     // `handled` when there is none (the watch is not running, or it has not
     // read the signal yet: its stamp, when it comes, is then used up too).
-    double arrival(const std::string& sender, const std::string& path, double handled, double maxAge = 5.0);
+    // Signals are handled in the order they came, so the stamps before the
+    // one used belong to signals handled already or never to be: they go.
+    // A loaded machine can hold the handling up for many seconds.
+    double arrival(const std::string& sender, const std::string& path, double handled, double maxAge = 30.0);
     // The time of the latest stamp not used up yet; -1 when there is none.
     double latest();
     // The time of the earliest stamp not used up yet at or after `since`;

@@ -52,6 +52,16 @@ protected:
         return deps;
     }
 
+    // A rest's look-up, once the look-up thread has begun to read the point:
+    // the read is timed by the clock as it then stands.
+    void checkHoverAndWaitForItsRead(InputTracker& tracker)
+    {
+        const int before = accessibility->hitTests.load();
+        tracker.checkHover();
+        while (accessibility->hitTests.load() == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     // Stops the tracker and gives the last press it stored.
     static std::optional<TimelineEvent> lastPressOnStop(InputTracker& tracker)
     {
@@ -745,7 +755,7 @@ TEST_F(InputTrackerTest, PressOnAComboBoxIsTheOpenerNotTheItemItsListShowsUnderT
         clock.value = kTrackerStart;
         tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
         clock.value = kTrackerStart + 1.4;
-        tracker.checkHover();
+        checkHoverAndWaitForItsRead(tracker);
         clock.value = kTrackerStart + 1.55;
         RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
         if (c.popupRead)
@@ -939,7 +949,7 @@ TEST_F(InputTrackerTest, LookupAfterTheReleaseGivesWayToTheRestRead)
         clock.value = kTrackerStart;
         tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
         clock.value = kTrackerStart + 1.4;
-        tracker.checkHover();
+        checkHoverAndWaitForItsRead(tracker);
         clock.value = kTrackerStart + c.readAt;
         tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
         tracker.handle(mouse(Type::mouseUp, 1.6, 100, 100));
@@ -1368,6 +1378,72 @@ TEST_F(InputTrackerTest, AnItemWithoutABoxFocusedBeforeThePointerCameIsNoChoice)
                                        [](const TimelineEvent& e) { return e.kind == TrackerKind::down; });
         ASSERT_NE(down, events.end());
         EXPECT_EQ(down->element ? down->element->title : std::nullopt, c.stored);
+    }
+}
+
+// On a loaded machine the look-up thread runs behind: the read of the point
+// where the pointer rested may come only after the press there took its
+// pop-up down, and then reads the window beneath. Such a read names the
+// press only when it read the window pressed.
+TEST_F(InputTrackerTest, ARestReadOnlyAfterThePressNamesItOnlyInTheWindowPressed)
+{
+    struct Case {
+        const char* name;
+        bool readBehind;          // the rest's read began after the press
+        std::uint32_t restSees;   // the window under the point when the rest is read
+        const char* restFinds;    // what the rest's read finds there
+        std::optional<std::string> stored;
+        const char* source;
+    };
+    const Case cases[] = {
+        // The menu's item highlighted under the pointer names it, not the text area beneath.
+        {"read behind the press, the menu gone", true, 5, "Notes", "Scientific", "focus"},
+        {"read behind the press, the dialog still there", true, 9, "OK", "OK", "rest"},
+        // Read in time, a window that was not there at the rest (the press opened it) still gives way.
+        {"read before the press", false, 5, "Size", "Size", "rest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->focused = nullptr;
+        accessibility->hitTests = 0;
+        const bool dialog = std::string(c.restFinds) == "OK";
+        auto atRest = makeElement(dialog ? "AXButton" : std::string(c.restFinds) == "Size" ? "AXPopUpButton" : "AXTextArea",
+                                  ScreenRect{100, 100, 200, 200}, {{"AXTitle", c.restFinds}});
+        accessibility->hits = {{ScreenRect{0, 0, 20, 20}, makeElement("AXButton", ScreenRect{0, 0, 20, 20}, {{"AXTitle", "Earlier"}})},
+                               {ScreenRect{100, 100, 200, 200}, atRest}};
+        int windowCalls = 0;
+        InputTracker::Dependencies deps = baseDependencies();
+        // Asked first by the rest's read, then by the press's: the press's own
+        // read finds nothing.
+        deps.windowIDAt = [&](double, double) -> std::uint32_t {
+            if (++windowCalls == 2)
+                accessibility->hits.clear();
+            return c.restSees;
+        };
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        const auto hang = std::make_shared<std::atomic<bool>>(c.readBehind);
+        accessibility->hang = hang;
+        clock.value = kTrackerStart + 0.5;
+        tracker.handle(mouse(Type::mouseDown, 0.5, 10, 10)); // a read that holds the thread up
+        tracker.handle(mouse(Type::mouseUp, 0.5, 10, 10));
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 150, 150));
+        clock.value = kTrackerStart + 1.4;
+        tracker.checkHover();
+        // Else the rest's read (after the earlier press's) begins before the clock moves on.
+        while (!c.readBehind && accessibility->hitTests.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!dialog)
+            accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Scientific"}}), kTrackerStart + 1.6);
+        RawInputEvent down = mouse(Type::mouseDown, 1.8, 150, 150);
+        down.pressedWindow = PressedWindow{9, !dialog};
+        tracker.handle(down);
+        tracker.handle(mouse(Type::mouseUp, 1.8, 150, 150));
+        clock.value = kTrackerStart + 2.5;
+        hang->store(false);
+        const auto press = lastPressOnStop(tracker);
+        ASSERT_TRUE(press);
+        EXPECT_EQ(press->element ? press->element->title : std::nullopt, c.stored);
+        EXPECT_EQ(press->elementSource, c.source);
     }
 }
 

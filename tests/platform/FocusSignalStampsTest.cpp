@@ -52,7 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArrivalCase{"AnotherApplicationsStampIsNotUsed", {{":1.6", "/a/1", 10.0}}, {":1.5", "/a/1", 11.5}, 11.5, 10.0},
         ArrivalCase{"StampAfterTheHandlingBelongsToALaterSignal", {{":1.5", "/a/1", 12.0}}, {":1.5", "/a/1", 11.5},
                     11.5, 12.0},
-        ArrivalCase{"StampTooOldToBelongToItIsDropped", {{":1.5", "/a/1", 4.0}}, {":1.5", "/a/1", 11.5}, 11.5, -1},
+        ArrivalCase{"StampTooOldToBelongToItIsDropped", {{":1.5", "/a/1", 4.0}}, {":1.5", "/a/1", 41.5}, 41.5, -1},
+        // A loaded machine held the accessibility thread up for seconds.
+        ArrivalCase{"SignalHandledSecondsLateKeepsItsStamp", {{":1.5", "/a/1", 10.0}}, {":1.5", "/a/1", 18.0}, 10.0, -1},
+        // Signals are handled in the order they came: one stamped before
+        // the signal in hand was never handled.
+        ArrivalCase{"StampsBeforeTheOneUsedGo",
+                    {{":1.5", "/a/2", 9.0}, {":1.6", "/b/1", 9.5}, {":1.5", "/a/1", 10.0}, {":1.5", "/a/2", 10.5}},
+                    {":1.5", "/a/1", 11.5},
+                    10.0,
+                    10.5},
         ArrivalCase{"TheEarliestOfTwoIsUsedTheOtherKept",
                     {{":1.5", "/a/1", 10.0}, {":1.5", "/a/1", 10.5}},
                     {":1.5", "/a/1", 11.5},
@@ -70,6 +79,18 @@ TEST(FocusSignalStamps, EachStampIsUsedOnce)
     EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 10.0);
     EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 10.2);
     EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 11.0), 11.0);
+}
+
+// A stamp left behind by a signal that was never handled is not taken by
+// a later signal of the same object: the stamps used in between cleared it.
+TEST(FocusSignalStamps, AStampLeftBehindIsNotTakenByALaterSignalOfItsObject)
+{
+    FocusSignalStamps stamps;
+    stamps.note(":1.5", "/a/1", 10.0); // never handled
+    stamps.note(":1.5", "/a/2", 12.0);
+    EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/2", 12.1), 12.0);
+    stamps.note(":1.5", "/a/1", 20.0);
+    EXPECT_DOUBLE_EQ(stamps.arrival(":1.5", "/a/1", 20.1), 20.0);
 }
 
 // A signal handled before the watch stamped it (its thread ran late on a
