@@ -606,6 +606,11 @@ void InputTracker::handle(const RawInputEvent& event)
         break;
     }
     case RawInputEvent::Type::mouseMoved:
+        // A move that goes nowhere (a device's motion that rounds to the
+        // pixel the pointer is on, a synthetic move to where it stands) is
+        // no arrival: the pointer rests on.
+        if (rawMoveTime_ >= 0 && event.x == rawMovePoint_.x && event.y == rawMovePoint_.y)
+            break;
         if (rest_ && (event.x != restPoint_.x || event.y != restPoint_.y))
             rest_.reset();
         rawMoveTime_ = now;

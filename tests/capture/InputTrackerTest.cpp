@@ -1353,11 +1353,14 @@ TEST_F(InputTrackerTest, AnItemWithoutABoxFocusedBeforeThePointerCameIsNoChoice)
         const char* name;
         std::optional<double> highlightAt; // when the item under the pointer took the focus
         std::optional<std::string> stored;
+        bool moveInPlace = false; // a motion to where the pointer already is, just before the press
     };
     const Case cases[] = {
         {"highlight heard with the press", 2.005, "Advanced"},
         {"highlight once the pointer came", 1.95, "Advanced"},
         {"only the current item, focused as the menu opened", std::nullopt, std::nullopt},
+        // xdotool moves the pointer to where it is before it clicks; a device may too.
+        {"highlight, then a motion that goes nowhere", 1.95, "Advanced", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1371,6 +1374,8 @@ TEST_F(InputTrackerTest, AnItemWithoutABoxFocusedBeforeThePointerCameIsNoChoice)
         if (c.highlightAt)
             accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Advanced"}}),
                                      kTrackerStart + *c.highlightAt);
+        if (c.moveInPlace)
+            tracker->handle(mouse(Type::mouseMoved, 1.99, 150, 150));
         tracker->handle(mouse(Type::mouseDown, 2.0, 150, 150));
         tracker->handle(mouse(Type::mouseUp, 2.0, 150, 150));
         const auto events = tracker->stop();
