@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace quorva {
 namespace {
 
@@ -104,6 +106,11 @@ struct SideLabelCase {
     std::map<std::string, std::string, std::less<>> ownTexts;
     std::optional<std::string> expected;
 };
+
+void PrintTo(const SideLabelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SideLabel : public ElementInspectorTest, public ::testing::WithParamInterface<SideLabelCase> {};
 
