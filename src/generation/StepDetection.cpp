@@ -86,9 +86,41 @@ struct UndoneWalk {
     std::map<std::size_t, std::string> dropped;
 };
 
-UndoneWalk walkUndonePairs(const std::vector<DetectedStep>& steps, const FingerprintStore& fingerprints,
-                           const StepDetectionSettings& settings)
+bool overlap(const NormalizedRect& a, const NormalizedRect& b)
 {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+// Where a click's own control stands: its box with a margin, else a box
+// around the point clicked.
+NormalizedRect clickTarget(const UserAction& action, const StepDetectionSettings& settings)
+{
+    const auto& element = action.element;
+    if (element && element->frame)
+        return {element->frame->x - 0.02, element->frame->y - 0.02, element->frame->width + 0.04,
+                element->frame->height + 0.04};
+    return boxAround(action.location, settings.targetHalfWidth, settings.targetHalfHeight);
+}
+
+UndoneWalk walkUndonePairs(const std::vector<DetectedStep>& steps, const FingerprintStore& fingerprints,
+                           const StepDetectionSettings& settings, const FrameLook& look = {})
+{
+    // The screen came back as it was only when the first click's own
+    // control did too: a list opened by a click and closed by the choice
+    // made in it leaves the screen as it was but for the value the list's
+    // button now shows, often too little for the fingerprints to tell.
+    const auto controlChanged = [&](const DetectedStep& first, const DetectedStep& second) {
+        if (!first.action)
+            return false;
+        const NormalizedRect target = clickTarget(*first.action, settings);
+        const auto local = fingerprints.difference(first.beforeFrame, second.afterFrame, target);
+        if (local.changedPixels >= settings.minimumLocalPixels)
+            return true;
+        if (!look || first.beforeFrame == second.afterFrame)
+            return false;
+        const auto seen = look(first.beforeFrame, second.afterFrame);
+        return seen && overlap(*seen, target);
+    };
     UndoneWalk walk;
     std::size_t i = 0;
     while (i < steps.size()) {
@@ -103,7 +135,8 @@ UndoneWalk walkUndonePairs(const std::vector<DetectedStep>& steps, const Fingerp
                 && !choosesFromMenu(first.action ? &*first.action : nullptr)
                 && second.start - first.start < settings.undoWindow && first.globalChange >= settings.stateThreshold
                 && fingerprints.difference(first.beforeFrame, second.afterFrame).changedFraction
-                       < settings.stateThreshold) {
+                       < settings.stateThreshold
+                && !controlChanged(first, second)) {
                 walk.dropped[i] = "undone by the " + kindName(second.kind)
                                   + " after it (the screen came back as it was)";
                 walk.dropped[i + 1] = "undid the " + kindName(first.kind)
@@ -238,11 +271,7 @@ private:
                             + element->role.value_or("") + ") that changed less than "
                             + percent(settings_.weakClickFraction) + " of the screen");
         }
-        const NormalizedRect target =
-            element && element->frame
-                ? NormalizedRect{element->frame->x - 0.02, element->frame->y - 0.02, element->frame->width + 0.04,
-                                 element->frame->height + 0.04}
-                : boxAround(action.location, settings_.targetHalfWidth, settings_.targetHalfHeight);
+        const NormalizedRect target = clickTarget(action, settings_);
         const auto local = fingerprints_.difference(step.beforeFrame, step.afterFrame, target);
         const bool localChange = local.changedPixels >= settings_.minimumLocalPixels;
         const bool screenChange = global.changedFraction >= settings_.screenChangeFraction;
@@ -444,7 +473,7 @@ StepDetectionResult detectSteps(const std::vector<UserAction>& actions, const st
             result.dropReasons[i] = detection.reason();
         }
     }
-    const UndoneWalk walk = walkUndonePairs(actionSteps, fingerprints, settings);
+    const UndoneWalk walk = walkUndonePairs(actionSteps, fingerprints, settings, look);
     for (const auto& [candidate, reason] : walk.dropped)
         result.dropReasons[actionOf[candidate]] = reason;
     std::vector<DetectedStep> steps;

@@ -739,7 +739,29 @@ private:
         // ("GtkButton", "AdwGizmo", "GtkMenuButton"): no name a person reads.
         if (value && looksLikeTypeName(*value) && answersRelativeToWindow())
             return std::nullopt;
+        // GTK 4 names every tab of a notebook alike ("Tab"); the label the
+        // tab shows tells one from the next.
+        if (value && atspiRole() == ATSPI_ROLE_PAGE_TAB && answersRelativeToWindow())
+            if (auto shown = labelShownInside())
+                return shown;
         return value;
+    }
+
+    // The text of the first label among the element's children.
+    std::optional<std::string> labelShownInside() const
+    {
+        constexpr std::size_t kTabChildLimit = 4;
+        for (const auto& childRef : children(kTabChildLimit)) {
+            auto child = std::static_pointer_cast<AtspiElement>(childRef);
+            if (child->atspiRole() != ATSPI_ROLE_LABEL)
+                continue;
+            GError* error = nullptr;
+            auto text = nonEmpty(atspi_accessible_get_name(child->object(), &error));
+            child->check(error);
+            if (text)
+                return text;
+        }
+        return std::nullopt;
     }
 
     std::optional<std::string> objectAttribute(const char* key) const
@@ -1353,12 +1375,24 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
         // holds the point is taken in its place, the last drawn on top.
         if (!child && current->answersRelativeToWindow()) {
             std::shared_ptr<AtspiElement> under;
+            const auto holdsPoint = [x, y](const std::shared_ptr<AtspiElement>& element) {
+                const auto frame = element->frame();
+                return frame && frame->width > 0 && frame->height > 0 && frame->contains(x, y)
+                       && element->hasState(ATSPI_STATE_VISIBLE);
+            };
             for (const auto& candidate : current->children(kPopoverSearchLimit)) {
                 auto element = std::static_pointer_cast<AtspiElement>(candidate);
-                const auto frame = element->frame();
-                if (frame && frame->width > 0 && frame->height > 0 && frame->contains(x, y)
-                    && element->hasState(ATSPI_STATE_VISIBLE))
+                if (holdsPoint(element)) {
                     under = element;
+                } else if (!element->frame()) {
+                    // A stack's page has no box of its own (no component at
+                    // all): what it holds stands where it is drawn.
+                    for (const auto& inner : element->children(kPopoverSearchLimit)) {
+                        auto held = std::static_pointer_cast<AtspiElement>(inner);
+                        if (holdsPoint(held))
+                            under = held;
+                    }
+                }
             }
             if (!under)
                 break;

@@ -393,6 +393,46 @@ TEST(StepDetectionTest, ACommandChosenFromAMenuIsAStepWhateverTheScreenShows)
     EXPECT_TRUE(shown.dropReasons.empty());
 }
 
+// A list opened by a click and closed by the choice made in it leaves the
+// screen as it was but for the value its button shows: the pair is two
+// steps, not a click undone by the next. A button clicked twice over that
+// comes back as it was stays undone.
+TEST(StepDetectionTest, AChoiceThatChangedTheListsButtonDoesNotUndoTheClickThatOpenedIt)
+{
+    UIElementInfo opener = test::element("AXButton", "");
+    opener.frame = NormalizedRect{0.1, 0.2, 0.2, 0.1}; // columns 10 to 30, rows 2 and 3
+    const auto detectPair = [&](const std::function<void(Frames::Frame&)>& valueShown) {
+        Frames frames(8);
+        frames.add(0).add(1.5, Frames::pixels(100, 0, 5)); // the list, below the button
+        frames.add(2.5, Frames::restoreFrom(frames, 0));
+        if (valueShown)
+            frames.add(2.6, valueShown);
+        return frames.detect({clickOn(1.0, opener, {0.2, 0.25}), clickOn(2.0, std::nullopt, {0.2, 0.55})});
+    };
+    // "Left" becomes "Middle" on the button: three fingerprint pixels.
+    const auto chosen = detectPair(Frames::pixels(3, 15, 2));
+    EXPECT_EQ(detectedKinds(chosen), (std::vector<StepKind>{StepKind::click, StepKind::click}));
+    EXPECT_TRUE(chosen.dropReasons.empty()) << chosen.dropReasons.begin()->second;
+    // The same three pixels elsewhere, away from the button: as it was there.
+    const auto elsewhere = detectPair(Frames::pixels(3, 80, 9));
+    EXPECT_TRUE(detectedKinds(elsewhere).empty());
+    // Nothing changed at all.
+    EXPECT_TRUE(detectedKinds(detectPair({})).empty());
+
+    // Too little for the fingerprints, seen in the pictures: the button's
+    // text changed, or only something far from it.
+    Frames frames(8);
+    frames.add(0).add(1.5, Frames::pixels(100, 0, 5));
+    frames.add(2.5, Frames::restoreFrom(frames, 0));
+    const std::vector<UserAction> pair{clickOn(1.0, opener, {0.2, 0.25}), clickOn(2.0, std::nullopt, {0.2, 0.55})};
+    const auto lookedAt = [&](NormalizedRect changed) {
+        const FrameLook look = [changed](std::int64_t, std::int64_t) { return std::optional<NormalizedRect>(changed); };
+        return detectSteps(pair, {}, frames.store(), frames.timeline(), StepDetectionSettings::standard(), look);
+    };
+    EXPECT_EQ(lookedAt({0.15, 0.22, 0.05, 0.04}).steps.size(), 2u);
+    EXPECT_TRUE(lookedAt({0.8, 0.9, 0.05, 0.05}).steps.empty());
+}
+
 // Departs from the click rule of place and share, to mend a plainly wrong
 // result: a task of five clicks on a keypad (each changing a display far from
 // its button, a few pixels of the whole screen) gave a guide with no steps.

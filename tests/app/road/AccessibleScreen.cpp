@@ -85,7 +85,10 @@ std::optional<ShownElement> search(const ElementQuery& query)
                     if (box && (!query.inside || query.inside->holds(*box)) && skip-- == 0)
                         found = ShownElement{*box, textOf(node)};
                 }
-                const int children = depth < 20 ? atspi_accessible_get_child_count(node, nullptr) : 0;
+                // What a hidden GTK 4 widget holds is hidden too (the pages of
+                // a stack not shown): not searched, a big window answers in time.
+                const bool hidden = query.visibleCounts && depth >= 2 && !hasState(node, ATSPI_STATE_VISIBLE);
+                const int children = depth < 20 && !hidden ? atspi_accessible_get_child_count(node, nullptr) : 0;
                 for (int c = 0; c < std::min(children, 120); ++c)
                     if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
                         queue.emplace_back(child, depth + 1);

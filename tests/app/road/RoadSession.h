@@ -426,6 +426,15 @@ protected:
             if (!it->is_regular_file())
                 continue;
             searched.push_back(fs::relative(it->path(), home_.path().toStdString()).string());
+            // A picture's compressed bytes hold any three characters by
+            // chance (a frame of photographs is hundreds of kilobytes): in
+            // pictures, only the whole secret is looked for.
+            const auto extension = it->path().extension();
+            if (extension == ".jpg" || extension == ".png") {
+                const auto found = occurrence(readText(it->path()), secret);
+                EXPECT_FALSE(found) << "the secret is in " << it->path().string() << " " << found.value_or("");
+                continue;
+            }
             expectNotIn(readText(it->path()), it->path().string());
         }
         const std::string log = readText(fs::path(home_.path().toStdString()) / "quorva.log");

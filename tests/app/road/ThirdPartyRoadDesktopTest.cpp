@@ -419,6 +419,115 @@ TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
 INSTANTIATE_TEST_SUITE_P(Roads, CalculatorRoad, ::testing::ValuesIn(kCalculatorCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
+// GTK 4's widget factory (Debian's gtk-4-examples), its window away from the
+// screen's corner: a password typed, a check box, a radio button, a tab, a
+// switch and a toggle button, all inside a stack's page.
+constexpr RoadCase kGtk4FactoryCases[] = {
+    {"PersonClicksPicksWidgetFactoryStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
+    {"InstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+};
+
+class Gtk4WidgetFactoryRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"gtk4-widget-factory"}; }
+
+    static ElementQuery factory(const char* role, const std::string& name, int nth = 0)
+    {
+        ElementQuery query{"gtk4-widget-factory", role, name, ""};
+        query.nth = nth;
+        query.visibleCounts = true;
+        return query;
+    }
+};
+
+TEST_P(Gtk4WidgetFactoryRoad, ControlsOfItsFirstPageBecomeItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    const QString password = "Jk7#mRv!";
+    QProcessEnvironment env = baseEnvironment();
+    QDir(home_.path()).mkpath("application/config");
+    env.insert("HOME", applicationHome());
+    env.insert("XDG_CONFIG_HOME", applicationHome() + "/config");
+    env.insert("GTK_A11Y", "atspi");
+    if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
+        env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
+    // Drawn without OpenGL: on a desktop without a graphics card GTK 4's GL
+    // renderer draws its animations in software on every core, and the
+    // factory then never even joins the accessibility bus.
+    env.insert("GSK_RENDERER", "cairo");
+    start("gtk4-widget-factory", {}, env, "application.log");
+    ASSERT_TRUE(waitForShowing(factory("password text", ""))) << "the widget factory showed no password field";
+    QString windows;
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^GTK Widget Factory$"}, &windows));
+    const QString window = windows.trimmed().split('\n').last();
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "130", "110"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    std::optional<ScreenBox> client;
+    ASSERT_TRUE(waitFor([&] { return (client = geometry(window)) && client->x > 100 && client->y > 100; }, 60000));
+    const auto frame = findShowing(factory("frame", "GTK Widget Factory"));
+    ASSERT_TRUE(frame);
+    // GTK 4 gives every box from its window's own corner.
+    const int left = client->x + (client->width - frame->width) / 2;
+    const int top = client->y + (client->height - frame->height) / 2;
+    const auto onScreen = [&](const ScreenBox& box) { return ScreenBox{left + box.x, top + box.y, box.width, box.height}; };
+    const bool person = GetParam().typingDelayMs >= 100;
+    const auto click = [&](const ScreenBox& box) {
+        return person ? clickAt(onScreen(box), "1", 100, 700) : clickAt(onScreen(box));
+    };
+    const auto shown = [&](const char* role, const std::string& name, int nth = 0) {
+        const auto box = waitForShowing(factory(role, name, nth));
+        EXPECT_TRUE(box) << "no " << role << " “" << name << "” shows";
+        return box.value_or(ScreenBox{});
+    };
+    pause(500);
+    startRecording(GetParam().pick, "Widget Factory");
+    if (HasFatalFailure())
+        return;
+
+    const ScreenBox passwordField = shown("password text", "");
+    ASSERT_TRUE(click(passwordField));
+    pause(300);
+    type(password);
+    pause(500);
+    ASSERT_TRUE(click(shown("check box", "checkbutton", 1))); // the unticked one of the three a person can tick
+    pause(500);
+    ASSERT_TRUE(click(shown("check box", "radiobutton", 1)));
+    pause(500);
+    ASSERT_TRUE(click(shown("label", "NYC")));
+    pause(500);
+    ASSERT_TRUE(click(shown("check box", "GtkSwitch")));
+    pause(500);
+    ASSERT_TRUE(click(shown("push button", "togglebutton")));
+    pause(1000);
+    screenshot("3-controls");
+
+    stopRecording("4-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("5-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // As a careful person writes it: the password never shown; each control
+    // by the label it shows, the tab by its own label rather than the word
+    // GTK 4.8 gives every tab ("Tab"). The switch has no name at all (GTK
+    // 4.8 names it by its type), so its step names the application. Every
+    // control lies inside a page of a stack that GTK 4 gives no box.
+    EXPECT_EQ(stepsOf(guide, "title"),
+              (std::vector<std::string>{"Type your password", "Select “checkbutton”", "Select “radiobutton”",
+                                        "Click “NYC”", "Click in Widget Factory", "Click “togglebutton”"}))
+        << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+    expectSecretNowhere(password.toStdString());
+    expectOnlyTheApplication(guide, "Widget Factory");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, Gtk4WidgetFactoryRoad, ::testing::ValuesIn(kGtk4FactoryCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
 // Qt 6's configuration tool (qt6ct): a radio button, a choice from its style
 // list (a pop-up the accessibility tree leaves out), a page's tab and a check
 // box; then its OK button, which saves the choices and closes the window
