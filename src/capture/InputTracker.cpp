@@ -770,6 +770,18 @@ std::vector<TimelineEvent> InputTracker::stop()
             }
             // What a terminal typed into last shows now tells what it echoed.
             readTerminalAfter(std::numeric_limits<double>::max());
+            // Every focus signal that reached this process before the stop
+            // is told before the focus is no longer followed: a loaded
+            // accessibility thread gets to its signals only after the
+            // look-ups queued, and the item a click chose from a menu that
+            // closed may be known from nothing else.
+            const double stopAt = clock_.now();
+            while (std::chrono::steady_clock::now() < deadline) {
+                const auto told = deps_.accessibility->focusToldUntil(options_.startUptime, clock_.now());
+                if (!told || *told >= stopAt)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             // After every look-up queued so far, in order: the changes heard meanwhile still count.
             inspectorQueue_->async([service = deps_.accessibility] { service->followFocus(nullptr); });
         }

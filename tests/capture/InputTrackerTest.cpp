@@ -1780,6 +1780,58 @@ TEST_F(InputTrackerTest, KeysKeepTheirFieldWhenNoFocusSignalWasLeftWaiting)
     }
 }
 
+// A loaded machine: a focus signal reached the recorder before the stop, but
+// its accessibility thread gets to it only after every look-up queued. The
+// stop waits for it (within its limit) before it no longer follows the
+// focus: the change it tells still counts.
+TEST_F(InputTrackerTest, AFocusSignalThatCameBeforeTheStopIsWaitedFor)
+{
+    for (const bool waited : {true, false}) {
+        SCOPED_TRACE(waited ? "told within the stop's limit" : "the service cannot tell");
+        auto service = std::make_shared<FakeAccessibility>();
+        auto field = makeElement("AXTextField", ScreenRect{10, 10, 200, 20}, {{"AXTitle", "Name"}});
+        auto signalWaiting = std::make_shared<std::atomic<bool>>(true);
+        if (waited)
+            service->toldUntil = [signalWaiting](double, double now) {
+                return signalWaiting->load() ? std::optional<double>(kStart + 1.0) : std::optional<double>(now);
+            };
+        InputTracker::Dependencies deps;
+        deps.accessibility = service;
+        deps.clock = &clock;
+        deps.lookupWaitLimit = 5.0;
+        auto tracker = std::make_unique<InputTracker>(InputTrackingOptions{kStart, kDisplay, std::nullopt}, std::move(deps));
+        clock.value = kStart + 0.5;
+        tracker->handle(mouse(Type::mouseMoved, 0.5, 500, 400)); // starts following the focus
+        ASSERT_TRUE(lookUpThreadCaughtUp());
+        tracker->handle(typed(1.2, "Ada"));
+        clock.value = kStart + 3.0;
+        // The signal, come at 1.0, is told a moment after the stop began.
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            AccessibilityThread::shared().post([service, field, signalWaiting] {
+                if (service->focusHandler)
+                    service->focusHandler(field, kStart + 1.0);
+                signalWaiting->store(false);
+            });
+        });
+        const auto events = tracker->stop();
+        late.join();
+        ASSERT_TRUE(lookUpThreadCaughtUp());
+        std::vector<TimelineEvent> keys;
+        for (const auto& e : events)
+            if (e.kind == TrackerKind::key)
+                keys.push_back(e);
+        ASSERT_EQ(keys.size(), 1u);
+        if (waited) {
+            EXPECT_EQ(keys[0].key->text, "Ada");
+            ASSERT_TRUE(keys[0].element);
+            EXPECT_EQ(keys[0].element->title, "Name");
+        } else {
+            EXPECT_EQ(keys[0].key->text, "•••") << "a focus nobody told of is no field known";
+        }
+    }
+}
+
 // An application left alone after one of its reads timed out (the focus
 // read after a press, on a loaded machine) is asked again, patiently, by the
 // read under the resting pointer: the press that follows, whose own look-up
