@@ -1375,23 +1375,25 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
         // holds the point is taken in its place, the last drawn on top.
         if (!child && current->answersRelativeToWindow()) {
             std::shared_ptr<AtspiElement> under;
-            const auto holdsPoint = [x, y](const std::shared_ptr<AtspiElement>& element) {
-                const auto frame = element->frame();
+            const auto holdsPoint = [x, y](const std::shared_ptr<AtspiElement>& element,
+                                           const std::optional<ScreenRect>& frame) {
                 return frame && frame->width > 0 && frame->height > 0 && frame->contains(x, y)
                        && element->hasState(ATSPI_STATE_VISIBLE);
             };
             for (const auto& candidate : current->children(kPopoverSearchLimit)) {
                 auto element = std::static_pointer_cast<AtspiElement>(candidate);
-                if (holdsPoint(element)) {
-                    under = element;
-                } else if (!element->frame()) {
-                    // A stack's page has no box of its own (no component at
-                    // all): what it holds stands where it is drawn.
-                    for (const auto& inner : element->children(kPopoverSearchLimit)) {
-                        auto held = std::static_pointer_cast<AtspiElement>(inner);
-                        if (holdsPoint(held))
-                            under = held;
-                    }
+                const auto frame = element->frame();
+                if (frame) {
+                    if (holdsPoint(element, frame))
+                        under = element;
+                    continue;
+                }
+                // A stack's page has no box of its own (no component at
+                // all): what it holds stands where it is drawn.
+                for (const auto& inner : element->children(kPopoverSearchLimit)) {
+                    auto held = std::static_pointer_cast<AtspiElement>(inner);
+                    if (holdsPoint(held, held->frame()))
+                        under = held;
                 }
             }
             if (!under)
