@@ -82,6 +82,51 @@ protected:
 
     QString applicationHome() const { return home_.path() + "/application"; }
 
+    // Where a GTK 4 window's own corner lies on the screen: GTK 4 gives every
+    // box from there.
+    struct Gtk4Corner {
+        int left = 0;
+        int top = 0;
+        ScreenBox onScreen(const ScreenBox& box) const { return {left + box.x, top + box.y, box.width, box.height}; }
+    };
+
+    // A GTK 4 application with a home of its own, `extra` added to its
+    // environment, once `ready` shows; its window (titled `title`, described
+    // by `frameQuery`) moved away from the screen's corner to (x, y) and
+    // activated. GTK 4 asks the session bus for the accessibility bus before
+    // the address a bus launcher left on the display: it is given the one
+    // the other programs here read.
+    void startGtk4Application(const QString& program, const std::map<QString, QString>& extra,
+                              const ElementQuery& ready, const QString& title, const ElementQuery& frameQuery, int x,
+                              int y, Gtk4Corner* corner)
+    {
+        QProcessEnvironment env = baseEnvironment();
+        QDir(home_.path()).mkpath("application/config");
+        env.insert("HOME", applicationHome());
+        env.insert("XDG_CONFIG_HOME", applicationHome() + "/config");
+        env.insert("GTK_A11Y", "atspi");
+        if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
+            env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
+        for (const auto& [name, value] : extra)
+            env.insert(name, value);
+        start(program, {}, env, "application.log");
+        ASSERT_TRUE(waitForShowing(ready)) << program.toStdString() << " showed no " << ready.role << " “"
+                                           << ready.namePrefix << "”";
+        QString windows;
+        ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, &windows));
+        const QString window = windows.trimmed().split('\n').last();
+        ASSERT_TRUE(xdotool({"windowmove", "--sync", window, QString::number(x), QString::number(y)}));
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+        std::optional<ScreenBox> client;
+        ASSERT_TRUE(waitFor([&] { return (client = geometry(window)) && client->x > 100 && client->y > 100; }, 60000))
+            << "the window did not move away from the screen's corner";
+        // Its window drawn centred in the X window, inside the margin of its border.
+        const auto frame = findShowing(frameQuery);
+        ASSERT_TRUE(frame);
+        ASSERT_LE(frame->width, client->width);
+        *corner = {client->x + (client->width - frame->width) / 2, client->y + (client->height - frame->height) / 2};
+    }
+
     // Brings the application's window (of this X class) to the front.
     void activate(const char* windowClass)
     {
@@ -343,33 +388,11 @@ TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
     startQuorvaWithItsTray();
     if (HasFatalFailure())
         return;
-    // GTK 4 asks the session bus for the accessibility bus before the
-    // address a bus launcher left on the display; it is given the one the
-    // other programs here read.
-    QProcessEnvironment env = baseEnvironment();
-    QDir(home_.path()).mkpath("application/config");
-    env.insert("HOME", applicationHome());
-    env.insert("XDG_CONFIG_HOME", applicationHome() + "/config");
-    env.insert("GTK_A11Y", "atspi");
-    if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
-        env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
-    start("gnome-calculator", {}, env, "application.log");
-    ASSERT_TRUE(waitForShowing(calculator("push button", "7 7"))) << "the calculator showed no keypad";
-    QString windows;
-    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Calculator$"}, &windows));
-    const QString window = windows.trimmed().split('\n').last();
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "347", "163"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
-    std::optional<ScreenBox> client;
-    ASSERT_TRUE(waitFor([&] { return (client = geometry(window)) && client->x > 100 && client->y > 100; }, 60000))
-        << "the calculator's window did not move away from the corner";
-    // Where the keys are on the screen: GTK 4 draws its window centred in the
-    // X window, inside the margin of its border.
-    const auto frame = findShowing(calculator("frame", "Calculator"));
-    ASSERT_TRUE(frame);
-    ASSERT_LE(frame->width, client->width);
-    const int left = client->x + (client->width - frame->width) / 2;
-    const int top = client->y + (client->height - frame->height) / 2;
+    Gtk4Corner corner;
+    startGtk4Application("gnome-calculator", {}, calculator("push button", "7 7"), "Calculator",
+                         calculator("frame", "Calculator"), 347, 163, &corner);
+    if (HasFatalFailure())
+        return;
     struct Key {
         const char* atspiName; // GTK 4.8 names a key by its label and its text
         const char* shows;     // what the display shows once it is pressed
@@ -379,7 +402,7 @@ TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
     for (const Key& key : keys) {
         const auto box = findShowing(calculator("push button", key.atspiName));
         ASSERT_TRUE(box) << "no key " << key.atspiName;
-        boxes.push_back({left + box->x, top + box->y, box->width, box->height});
+        boxes.push_back(corner.onScreen(*box));
     }
     pause(500);
     startRecording(GetParam().pick, "Calculator");
@@ -424,30 +447,14 @@ TEST_P(CalculatorRoad, ModesChosenFromItsMenusBecomeItsGuide)
     startQuorvaWithItsTray();
     if (HasFatalFailure())
         return;
-    QProcessEnvironment env = baseEnvironment();
-    QDir(home_.path()).mkpath("application/config");
-    env.insert("HOME", applicationHome());
-    env.insert("XDG_CONFIG_HOME", applicationHome() + "/config");
-    env.insert("GTK_A11Y", "atspi");
-    if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
-        env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
-    start("gnome-calculator", {}, env, "application.log");
-    ASSERT_TRUE(waitForShowing(calculator("push button", "7 7"))) << "the calculator showed no keypad";
-    QString windows;
-    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Calculator$"}, &windows));
-    const QString window = windows.trimmed().split('\n').last();
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "347", "163"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
-    std::optional<ScreenBox> client;
-    ASSERT_TRUE(waitFor([&] { return (client = geometry(window)) && client->x > 100 && client->y > 100; }, 60000));
-    const auto frame = findShowing(calculator("frame", "Calculator"));
-    ASSERT_TRUE(frame);
-    const int left = client->x + (client->width - frame->width) / 2;
-    const int top = client->y + (client->height - frame->height) / 2;
-    const auto onScreen = [&](const ScreenBox& box) { return ScreenBox{left + box.x, top + box.y, box.width, box.height}; };
+    Gtk4Corner corner;
+    startGtk4Application("gnome-calculator", {}, calculator("push button", "7 7"), "Calculator",
+                         calculator("frame", "Calculator"), 347, 163, &corner);
+    if (HasFatalFailure())
+        return;
     const bool person = GetParam().typingDelayMs >= 100;
     const auto clickOnScreen = [&](const ScreenBox& box) { return person ? clickAt(box, "1", 100, 700) : clickAt(box); };
-    const auto click = [&](const ScreenBox& box) { return clickOnScreen(onScreen(box)); };
+    const auto click = [&](const ScreenBox& box) { return clickOnScreen(corner.onScreen(box)); };
     // GTK 4 shows a popover in a pop-up window of its own and gives its
     // items' boxes from where the button that opened it stands: an item's
     // place on the screen comes from the pop-up of the popover's size.
@@ -562,35 +569,17 @@ TEST_P(Gtk4WidgetFactoryRoad, ControlsOfItsFirstPageBecomeItsGuide)
     if (HasFatalFailure())
         return;
     const QString password = "Jk7#mRv!";
-    QProcessEnvironment env = baseEnvironment();
-    QDir(home_.path()).mkpath("application/config");
-    env.insert("HOME", applicationHome());
-    env.insert("XDG_CONFIG_HOME", applicationHome() + "/config");
-    env.insert("GTK_A11Y", "atspi");
-    if (const std::string bus = accessibilityBusAddress(5.0, true); !bus.empty())
-        env.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(bus));
     // Drawn without OpenGL: on a desktop without a graphics card GTK 4's GL
     // renderer draws its animations in software on every core, and the
     // factory then never even joins the accessibility bus.
-    env.insert("GSK_RENDERER", "cairo");
-    start("gtk4-widget-factory", {}, env, "application.log");
-    ASSERT_TRUE(waitForShowing(factory("password text", ""))) << "the widget factory showed no password field";
-    QString windows;
-    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^GTK Widget Factory$"}, &windows));
-    const QString window = windows.trimmed().split('\n').last();
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "130", "110"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
-    std::optional<ScreenBox> client;
-    ASSERT_TRUE(waitFor([&] { return (client = geometry(window)) && client->x > 100 && client->y > 100; }, 60000));
-    const auto frame = findShowing(factory("frame", "GTK Widget Factory"));
-    ASSERT_TRUE(frame);
-    // GTK 4 gives every box from its window's own corner.
-    const int left = client->x + (client->width - frame->width) / 2;
-    const int top = client->y + (client->height - frame->height) / 2;
-    const auto onScreen = [&](const ScreenBox& box) { return ScreenBox{left + box.x, top + box.y, box.width, box.height}; };
+    Gtk4Corner corner;
+    startGtk4Application("gtk4-widget-factory", {{"GSK_RENDERER", "cairo"}}, factory("password text", ""),
+                         "GTK Widget Factory", factory("frame", "GTK Widget Factory"), 130, 110, &corner);
+    if (HasFatalFailure())
+        return;
     const bool person = GetParam().typingDelayMs >= 100;
     const auto click = [&](const ScreenBox& box) {
-        return person ? clickAt(onScreen(box), "1", 100, 700) : clickAt(onScreen(box));
+        return person ? clickAt(corner.onScreen(box), "1", 100, 700) : clickAt(corner.onScreen(box));
     };
     const auto shown = [&](const char* role, const std::string& name, int nth = 0) {
         const auto box = waitForShowing(factory(role, name, nth));
