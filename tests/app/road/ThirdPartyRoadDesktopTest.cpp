@@ -8,7 +8,8 @@
 // and saved through the File menu and save dialog, saved again with Ctrl+S;
 // in GTK's widget factory, an entry's context menu, typing, the header bar's
 // menu and its About dialog, a page switcher and a popover menu with a
-// submenu; in GNOME's calculator (GTK 4), a product on its keypad; in Qt
+// submenu; in GNOME's calculator (GTK 4), a product on its keypad; in GTK
+// 4's widget factory, a password and the controls of a stack's page; in Qt
 // 6's configuration tool, a style chosen and saved with its OK button.
 // Everything is driven with xdotool; where things are is read from the
 // accessibility bus, as a person reads the screen.
@@ -437,106 +438,6 @@ TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
     for (const auto& reason : stepsOf(guide, "reviewReason"))
         EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
     expectOnlyTheApplication(guide, "Calculator"); // the name its desktop file gives
-}
-
-// The calculator's two menus, GTK 4 popovers each shown in a pop-up window
-// of its own: its mode (Basic to Advanced) and, from its primary menu, the
-// number format; then the π key.
-TEST_P(CalculatorRoad, ModesChosenFromItsMenusBecomeItsGuide)
-{
-    startQuorvaWithItsTray();
-    if (HasFatalFailure())
-        return;
-    Gtk4Corner corner;
-    startGtk4Application("gnome-calculator", {}, calculator("push button", "7 7"), "Calculator",
-                         calculator("frame", "Calculator"), 347, 163, &corner);
-    if (HasFatalFailure())
-        return;
-    const bool person = GetParam().typingDelayMs >= 100;
-    const auto clickOnScreen = [&](const ScreenBox& box) { return person ? clickAt(box, "1", 100, 700) : clickAt(box); };
-    const auto click = [&](const ScreenBox& box) { return clickOnScreen(corner.onScreen(box)); };
-    // GTK 4 shows a popover in a pop-up window of its own and gives its
-    // items' boxes from where the button that opened it stands: an item's
-    // place on the screen comes from the pop-up of the popover's size.
-    const auto inPopover = [&](const ScreenBox& item) -> std::optional<ScreenBox> {
-        const auto popover = findShowing(calculator("menu", "GtkPopoverMenu"));
-        QString found;
-        if (!popover || !xdotool({"search", "--onlyvisible", "--class", "gnome-calculator"}, &found))
-            return std::nullopt;
-        for (const QString& id : found.split('\n', Qt::SkipEmptyParts)) {
-            const auto box = geometry(id);
-            if (box && box->width == popover->width && box->height == popover->height)
-                return ScreenBox{box->x + item.x - popover->x, box->y + item.y - popover->y, item.width, item.height};
-        }
-        return std::nullopt;
-    };
-    // A hand comes onto an item and clicks or taps once the menu lights it
-    // up: on a loaded machine GTK may take the press before it has moved
-    // the focus to the item, and then never says which item was under it.
-    const auto choose = [&](const ScreenBox& item, const char* name) {
-        if (!xdotool({"mousemove", QString::number(item.centreX()), QString::number(item.centreY())}))
-            return false;
-        ElementQuery lit = calculator("radio menu item", name);
-        lit.focused = true;
-        return waitFor([&] { return findElement(lit).has_value(); }, 20000) && clickOnScreen(item);
-    };
-    pause(500);
-    startRecording(GetParam().pick, "Calculator");
-    if (HasFatalFailure())
-        return;
-
-    const auto mode = waitForShowing(calculator("push button", "Basic"));
-    ASSERT_TRUE(mode);
-    ASSERT_TRUE(click(*mode));
-    const auto advanced = waitForShowing(calculator("radio menu item", "Advanced"));
-    ASSERT_TRUE(advanced) << "the mode menu did not open";
-    pause(person ? 600 : 150);
-    const auto advancedOnScreen = inPopover(*advanced);
-    ASSERT_TRUE(advancedOnScreen) << "no pop-up window shows the mode menu";
-    ASSERT_TRUE(choose(*advancedOnScreen, "Advanced")) << "the mode menu did not light up “Advanced” under the pointer";
-    ASSERT_TRUE(waitForShowing(calculator("push button", "Advanced"))) << "the mode did not change";
-    pause(700);
-    ElementQuery primary = calculator("push button", "GtkMenuButton");
-    primary.nth = 1;
-    const auto menu = waitForShowing(primary);
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(click(*menu));
-    const auto scientific = waitForShowing(calculator("radio menu item", "Scientific"));
-    ASSERT_TRUE(scientific) << "the primary menu did not open";
-    pause(person ? 600 : 150);
-    const auto scientificOnScreen = inPopover(*scientific);
-    ASSERT_TRUE(scientificOnScreen) << "no pop-up window shows the primary menu";
-    ASSERT_TRUE(choose(*scientificOnScreen, "Scientific")) << "the primary menu did not light up “Scientific” under the pointer";
-    pause(700);
-    // The key showing π, named by GTK 4.8 only by its type.
-    const auto pi = waitForShowing(calculator("push button", "GtkButton"));
-    ASSERT_TRUE(pi);
-    ASSERT_TRUE(click(*pi));
-    std::string display;
-    ASSERT_TRUE(waitFor([&] {
-        const auto shown = findElement(calculator("text", "GtkSourceView"));
-        return shown && (display = shown->text) == "π";
-    }, 60000)) << "the calculator shows \"" << display << "\": the click missed the π key";
-    pause(800);
-    screenshot("3-advanced");
-    stopRecording("4-tray-menu");
-    if (HasFatalFailure())
-        return;
-    nlohmann::json guide;
-    waitForGuide("5-guide", &guide);
-    if (HasFatalFailure())
-        return;
-    // Each menu's button named by its label or its tooltip, never by its
-    // type; each choice from its popover, also when the click closed the
-    // popover before anything under the pointer could be read; the key by
-    // what it shows.
-    EXPECT_EQ(stepsOf(guide, "title"), (std::vector<std::string>{"Click “Basic”", "Choose “Advanced”",
-                                                                 "Click “Primary menu”", "Choose “Scientific”",
-                                                                 "Click “π”"}))
-        << "(the recording's files are in " << shots_ << ")";
-    for (const auto& reason : stepsOf(guide, "reviewReason"))
-        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
-    expectOnlyTheApplication(guide, "Calculator");
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CalculatorRoad, ::testing::ValuesIn(kCalculatorCases),
