@@ -85,8 +85,8 @@ std::optional<ShownElement> search(const ElementQuery& query)
                     if (box && (!query.inside || query.inside->holds(*box)) && skip-- == 0)
                         found = ShownElement{*box, textOf(node)};
                 }
-                // What a hidden GTK 4 widget holds is hidden too (the pages of
-                // a stack not shown): not searched, a big window answers in time.
+                // What a GTK 4 widget that is not visible holds is not shown
+                // either: it is not searched, so that a big window answers in time.
                 const bool hidden = query.visibleCounts && depth >= 2 && !hasState(node, ATSPI_STATE_VISIBLE);
                 const int children = depth < 20 && !hidden ? atspi_accessible_get_child_count(node, nullptr) : 0;
                 for (int c = 0; c < std::min(children, 120); ++c)
