@@ -2,6 +2,7 @@
 
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiRoleTable.h"
+#include "platform/FocusRepeats.h"
 #include "platform/FocusSignalStamps.h"
 #include "platform/SandboxedApps.h"
 #include "platform/UptimeClock.h"
@@ -1182,6 +1183,13 @@ void focusEvent(AtspiEvent* event, void*)
         focusInHandSince.store(focusSignalStamps().earliestSince(-1).value_or(heard));
         heard = focusSignalStamps().arrival(busNameOf(event->source), source->path ? source->path : "", heard);
         focusInHandSince.store(heard);
+    }
+    // The same change told again is not read again: its stamp is used up all the same.
+    static FocusRepeats repeats;
+    if (focused && repeats.repeats(objectKey(event->source), heard)) {
+        g_boxed_free(atspi_event_get_type(), event);
+        focusInHandSince.store(-1);
+        return;
     }
     auto& followers = focusFollowers();
     std::erase_if(followers, [](const FocusFollower& f) { return f.service.expired() || !f.handler; });
