@@ -4,6 +4,7 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -100,9 +101,9 @@ std::optional<ShownElement> search(const ElementQuery& query)
     return found;
 }
 
-} // namespace
-
-std::optional<ShownElement> findElement(const ElementQuery& query)
+// One search, waited for at most `limit`. A search left running goes on
+// on the accessibility thread, and the next one starts only after it.
+std::optional<ShownElement> findElementWithin(const ElementQuery& query, std::chrono::milliseconds limit)
 {
     auto result = std::make_shared<std::promise<std::optional<ShownElement>>>();
     auto answer = result->get_future();
@@ -110,9 +111,16 @@ std::optional<ShownElement> findElement(const ElementQuery& query)
         atspi_init(); // once per process; later calls only answer
         result->set_value(search(query));
     });
-    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    if (answer.wait_for(limit) != std::future_status::ready)
         return std::nullopt;
     return answer.get();
+}
+
+} // namespace
+
+std::optional<ShownElement> findElement(const ElementQuery& query)
+{
+    return findElementWithin(query, std::chrono::seconds(10));
 }
 
 std::optional<ScreenBox> findShowing(const ElementQuery& query)
@@ -124,13 +132,18 @@ std::optional<ScreenBox> findShowing(const ElementQuery& query)
 
 std::optional<ScreenBox> waitForShowing(const ElementQuery& query, int milliseconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // Each search may take what is left of the wait: on a loaded machine a
+    // big window's tree takes longer to walk than any one search would be
+    // given, and searches asked for meanwhile would only queue behind it.
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        if (auto box = findShowing(query))
-            return box;
-        if (std::chrono::steady_clock::now() > end)
+        const auto left = std::max(duration_cast<std::chrono::milliseconds>(end - steady_clock::now()), 10000ms);
+        if (auto element = findElementWithin(query, left))
+            return element->box;
+        if (steady_clock::now() > end)
             return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(150ms);
     }
 }
 
