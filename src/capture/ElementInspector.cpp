@@ -160,8 +160,10 @@ void ElementInspector::enableManualAccessibility(const AccessibleElement& elemen
     service_->enableManualAccessibility(*pid);
 }
 
-std::optional<UIElementInfo> ElementInspector::elementAt(double x, double y)
+std::optional<UIElementInfo> ElementInspector::elementAt(double x, double y, std::string* identity)
 {
+    if (identity)
+        identity->clear();
     if (!isTrusted())
         return std::nullopt;
     AccessibleElementRef hit = service_->elementAt(x, y);
@@ -176,6 +178,8 @@ std::optional<UIElementInfo> ElementInspector::elementAt(double x, double y)
     // Each attribute is asked of the application once: the climb and the
     // description read the same elements over again.
     const auto chosen = meaningfulElement(AccessibleSnapshot::of(hit), x, y);
+    if (identity)
+        *identity = chosen->identity().value_or("");
     return describe(*chosen);
 }
 
@@ -503,9 +507,10 @@ int readFields(const std::optional<UIElementInfo>& description)
 
 } // namespace
 
-std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead)
+std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead,
+                                         std::string* identity)
 {
-    auto description = inspector.elementAt(x, y);
+    auto description = inspector.elementAt(x, y, identity);
     // An element found whose reads timed out (a busy application) tells
     // only part of itself: its application, or a button's text without the
     // button and its window. It is asked again, every read waiting longer,
@@ -514,10 +519,14 @@ std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, 
     if (readFields(description) < kEveryField && inspector.lastLookupTimedOut()) {
         inspector.forgetTimeouts();
         inspector.setPatient(true);
-        auto again = inspector.elementAt(x, y);
+        std::string againIdentity;
+        auto again = inspector.elementAt(x, y, &againIdentity);
         inspector.setPatient(false);
-        if (readFields(again) >= readFields(description))
+        if (readFields(again) >= readFields(description)) {
             description = std::move(again);
+            if (identity)
+                *identity = std::move(againIdentity);
+        }
     }
     if (couldNotRead)
         *couldNotRead = !description && inspector.lastLookupTimedOut();
@@ -533,7 +542,10 @@ void resolveElement(double x, double y, bool focused, ElementInspector& inspecto
         description = inspector.focusedElement();
     } else {
         bool couldNotRead = false;
-        description = lookUpPoint(inspector, x, y, &couldNotRead);
+        std::string identity;
+        description = lookUpPoint(inspector, x, y, &couldNotRead, &identity);
+        if (description && !identity.empty())
+            resolved.storeIdentity(index, std::move(identity));
         if (couldNotRead) {
             source = "could not read";
         } else if (!description && fallback) {

@@ -29,7 +29,9 @@ public:
                      const UptimeClock& clock = UptimeClock::system(), std::int64_t ownProcessID = -1);
 
     bool isTrusted();
-    std::optional<UIElementInfo> elementAt(double x, double y);
+    // `identity` (may be null) gets what names the element described among
+    // all applications' elements, empty when that is not known.
+    std::optional<UIElementInfo> elementAt(double x, double y, std::string* identity = nullptr);
     // Whether an application did not answer in time during the last look-up
     // (or was passed over since it did not earlier); forgetting lets the next
     // look-up ask it again, more patiently.
@@ -98,13 +100,16 @@ std::optional<std::string> websiteOfAddress(const std::string& address);
 // The element at (x, y). An application that did not answer in time (during
 // this look-up, or during an earlier call, which left it alone since) is
 // asked once more, with more patience: a loaded machine answers late.
-// `couldNotRead` (may be null) tells when it did not answer then either.
-std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead = nullptr);
+// `couldNotRead` (may be null) tells when it did not answer then either;
+// `identity` (may be null) gets the identity of the element described.
+std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, double y, bool* couldNotRead = nullptr,
+                                         std::string* identity = nullptr);
 
 // The queued look-up of one event: the focused element, or the element at
 // (x, y) with `fallback` when that finds nothing; stored under `index` with
 // how it was found. A look-up that an application did not answer in time is
 // tried once more; when that fails too the source says "could not read".
+// The identity of the element found at the point is stored with it.
 void resolveElement(double x, double y, bool focused, ElementInspector& inspector,
                     const std::optional<UIElementInfo>& fallback, ResolvedElements& resolved, std::size_t index);
 

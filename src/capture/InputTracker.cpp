@@ -353,7 +353,7 @@ void InputTracker::lookUpRest()
         // An application left alone since an earlier read timed out (the
         // focus read after a press, on a loaded machine) is asked again: the
         // press that follows may need this read.
-        found.element = lookUpPoint(*inspector, x, y);
+        found.element = lookUpPoint(*inspector, x, y, nullptr, &found.identity);
         resolved->storeRest(rest, std::move(found));
     });
 }
@@ -804,6 +804,7 @@ std::vector<TimelineEvent> InputTracker::stop()
         preferReadsAtRest();
         preferControlsFocusedByPress();
         resolveMenuClicks();
+        markChangedControls();
         resolveKeys();
         maskPrivateTyping(events_);
     }
@@ -886,6 +887,48 @@ void InputTracker::preferReadsAtRest()
             continue;
         press.element = std::move(*rest->element);
         press.elementSource = "rest";
+    }
+}
+
+void InputTracker::markChangedControls()
+{
+    // A press whose control its application then told changed (a check box
+    // ticked, a switch turned, a slider moved) did what it is for, whatever
+    // the frames show: the tick of a small check box, or a change a busy
+    // application draws late, can be too little or too late for them. A
+    // change counts from just before the press (a toolkit may change the
+    // state as the button goes down) to the next press or key, and only for
+    // the control the press's own look-up (or the read at rest that stands
+    // for it) found.
+    constexpr double kBeforePress = 0.1;
+    constexpr double kLongestWait = 3.0;
+    if (!deps_.accessibility)
+        return;
+    for (std::size_t index = 0; index < events_.size(); ++index) {
+        TimelineEvent& press = events_[index];
+        if (press.kind != TimelineEvent::Kind::down || press.button != MouseButton::left || !press.element)
+            continue;
+        std::optional<std::string> identity;
+        if (press.elementSource == "lookup") {
+            identity = resolved_->identity(index);
+        } else if (press.elementSource == "rest") {
+            if (auto rest = pressRests_.find(index); rest != pressRests_.end())
+                if (auto atRest = resolved_->rest(rest->second.rest))
+                    identity = atRest->identity;
+        }
+        if (!identity || identity->empty())
+            continue;
+        double until = press.time + kLongestWait;
+        for (std::size_t next = index + 1; next < events_.size(); ++next) {
+            const auto kind = events_[next].kind;
+            if (kind == TimelineEvent::Kind::down || kind == TimelineEvent::Kind::key) {
+                until = std::min(until, events_[next].time);
+                break;
+            }
+        }
+        const double start = options_.startUptime;
+        if (deps_.accessibility->controlChanged(*identity, start + press.time - kBeforePress, start + until))
+            press.controlChanged = true;
     }
 }
 

@@ -109,6 +109,8 @@ private:
                           bool pressedPopup = false, std::optional<std::size_t> previousPress = std::nullopt);
     void lookUpRest();
     void preferReadsAtRest();
+    // Marks the presses whose control its application told changed.
+    void markChangedControls();
     void preferControlsFocusedByPress();
     void moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location);
     void finishDrag(double upTime);

@@ -31,6 +31,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         elements_.erase(index);
+        identities_.erase(index);
     }
 
     std::optional<UIElementInfo> element(std::size_t index) const
@@ -62,10 +63,26 @@ public:
         return sources_;
     }
 
+    // What names the element a look-up found among all applications'
+    // elements (see AccessibleElement::identity), when known.
+    void storeIdentity(std::size_t index, std::string identity)
+    {
+        std::lock_guard lock(mutex_);
+        identities_[index] = std::move(identity);
+    }
+    std::optional<std::string> identity(std::size_t index) const
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = identities_.find(index); it != identities_.end())
+            return it->second;
+        return std::nullopt;
+    }
+
     // What a look-up found under a resting pointer, and the X window there
     // then (0 when unknown), by rest number.
     struct Rest {
         std::optional<UIElementInfo> element;
+        std::string identity; // of that element; empty when unknown
         std::uint32_t window = 0;
         double readAt = -1; // when the look-up began, in the recording's time; -1 unknown
     };
@@ -102,6 +119,7 @@ private:
     std::map<std::size_t, Rest> rests_;
     std::map<std::size_t, UIElementInfo> elements_;
     std::map<std::size_t, std::string> sources_;
+    std::map<std::size_t, std::string> identities_;
 };
 
 } // namespace quorva

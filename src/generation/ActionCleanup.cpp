@@ -47,8 +47,10 @@ UserAction actionAt(CleanupKind kind, const TimelineEvent& event)
     action.end = event.time;
     action.location = event.location;
     action.element = event.element;
-    if (kind == CleanupKind::click)
+    if (kind == CleanupKind::click) {
         action.modifiers = event.modifiers;
+        action.controlChanged = event.controlChanged.value_or(false);
+    }
     return action;
 }
 

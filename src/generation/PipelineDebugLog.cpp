@@ -191,6 +191,7 @@ void PipelineDebugLog::logInputs(const std::vector<TimelineEvent>& events)
             entry.role = event.element->role;
             entry.label = event.element->label();
         }
+        entry.controlChanged = event.controlChanged.value_or(false);
         if (event.kind == TimelineEvent::Kind::key && source == "none" && event.key
             && event.key->kind == KeyInfo::Kind::text && !event.element)
             ++unknown;
@@ -281,6 +282,8 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
         w.set("element", i.how);
         w.setIfPresent("role", i.role);
         w.setIfPresent("label", i.label);
+        if (i.controlChanged)
+            w.set("controlChanged", true);
         w.setIfPresent("outcome", i.outcome);
         inputList.push_back(w.take());
     }

@@ -73,6 +73,8 @@ public:
         std::string how;  // "focus timeline", "look-up", "window list", "none", "could not read", "not recorded"
         std::optional<std::string> role;
         std::optional<std::string> label;
+        // Clicks: the application told that the control changed its state.
+        bool controlChanged = false;
         // Clicks, once the actions are logged: "step", or "no step: " and why.
         std::optional<std::string> outcome;
 

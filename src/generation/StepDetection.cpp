@@ -263,6 +263,15 @@ private:
             && next->start - action.end < settings_.fieldClickWindow)
             return drop("a click into a text field: the typing that follows shows it");
         const bool hasLabel = element && element->label().has_value();
+        // The application told that the control changed (a check box
+        // ticked, a switch turned, a slider moved): the click did what it
+        // is for, whether or not the frames show it (a tick of a small box,
+        // a change a busy application draws late) and whether or not the
+        // control has a name.
+        if (action.controlChanged) {
+            step.confidence = hasLabel ? 0.85 : 0.75;
+            return step;
+        }
         if (action.kind != DetectionKind::rightClick) {
             const bool background = detectionRoleIn(element, kBackgroundRoles);
             const bool weak = detectionRoleIn(element, kWeakRoles) && !hasLabel;

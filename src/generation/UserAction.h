@@ -33,6 +33,7 @@ struct UserAction {
     std::optional<std::string> note;            // for whoever reviews the step
     std::optional<std::string> chosenFrom;      // the control a picker choice came from
     std::optional<std::string> modifiers;       // clicks: the modifier keys held, as stored symbols ("⌃")
+    bool controlChanged = false;                // clicks: the application told the control changed its state
     double scrollDX = 0;
     double scrollDY = 0;                        // negative scrolls down
 

@@ -41,6 +41,7 @@ Json JsonCoder<TimelineEvent>::encode(const TimelineEvent& e)
     w.setIfPresent("area", e.area);
     w.setIfPresent("gestureStart", e.gestureStart);
     w.setIfPresent("elementSource", e.elementSource);
+    w.setIfPresent("controlChanged", e.controlChanged);
     return w.take();
 }
 
@@ -63,6 +64,7 @@ TimelineEvent JsonCoder<TimelineEvent>::decode(const Json& json, const std::stri
     e.area = r.optional<NormalizedRect>("area");
     e.gestureStart = r.optional<double>("gestureStart");
     e.elementSource = r.optional<std::string>("elementSource");
+    e.controlChanged = r.optional<bool>("controlChanged");
     return e;
 }
 

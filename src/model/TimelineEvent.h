@@ -47,6 +47,10 @@ struct TimelineEvent {
     // list", "none" (nothing there, or the focus was not known) or "could not
     // read" (the application did not answer).
     std::optional<std::string> elementSource;
+    // A press whose control its application told changed its state (turned
+    // on or off, took another value) before the next press or key: true;
+    // absent otherwise.
+    std::optional<bool> controlChanged;
 
     friend bool operator==(const TimelineEvent&, const TimelineEvent&) = default;
 };

@@ -49,6 +49,9 @@ public:
     virtual AccessibleElementRef heldCopy() const { return nullptr; }
     // The element a wrapper reads through (itself when it wraps none).
     virtual const AccessibleElement& underlying() const { return *this; }
+    // What names this element among all applications' elements for as long
+    // as it lives, known without asking its application; none when unknown.
+    virtual std::optional<std::string> identity() const { return std::nullopt; }
 };
 
 // The application that owns a process, as recordings name it.
@@ -108,6 +111,17 @@ public:
         (void)since;
         (void)now;
         return std::nullopt;
+    }
+    // Whether the application of the element `identity` (see
+    // AccessibleElement::identity) told that it changed its state (turned
+    // on or off, took another value) between two host uptimes. Safe on any
+    // thread, like focusToldUntil.
+    virtual bool controlChanged(const std::string& identity, double from, double to) const
+    {
+        (void)identity;
+        (void)from;
+        (void)to;
+        return false;
     }
 };
 

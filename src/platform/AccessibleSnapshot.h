@@ -35,6 +35,7 @@ public:
     std::optional<std::int64_t> processID() const override;
     bool isSameElement(const AccessibleElement& other) const override;
     const AccessibleElement& underlying() const override { return inner_->underlying(); }
+    std::optional<std::string> identity() const override { return inner_->identity(); }
 
     explicit AccessibleSnapshot(AccessibleElementRef inner) : inner_(std::move(inner)) {}
 

@@ -2,6 +2,7 @@
 
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiRoleTable.h"
+#include "platform/ControlChanges.h"
 #include "platform/FocusRepeats.h"
 #include "platform/FocusSignalStamps.h"
 #include "platform/SandboxedApps.h"
@@ -691,6 +692,8 @@ public:
         return gtk;
     }
 
+    std::optional<std::string> identity() const override { return objectKey(object_.get()); }
+
     AccessibleElementRef heldCopy() const override
     {
         auto copy = std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())), origin_);
@@ -1340,6 +1343,11 @@ void AtspiAccessibility::followFocus(FocusHandler handler)
     if (!handler || !ensureStarted() || !listenForFocus())
         return;
     followers.push_back(FocusFollower{weak_from_this(), std::move(handler)});
+}
+
+bool AtspiAccessibility::controlChanged(const std::string& identity, double from, double to) const
+{
+    return controlChanges().changedBetween(identity, from, to);
 }
 
 std::optional<double> AtspiAccessibility::focusToldUntil(double since, double now) const

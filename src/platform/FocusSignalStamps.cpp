@@ -1,6 +1,7 @@
 #include "platform/FocusSignalStamps.h"
 
 #include "model/Logger.h"
+#include "platform/ControlChanges.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/UptimeClock.h"
 
@@ -32,6 +33,25 @@ bool gainsFocus(DBusMessage* message)
     return detail == 1;
 }
 
+// A check box's, radio button's or switch's on or off ("checked"), a toggle
+// button's ("pressed": GTK 4, and pages' toggle buttons), or a value changed.
+bool changesControl(DBusMessage* message)
+{
+    const bool state = dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "StateChanged");
+    if (!state && !dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "PropertyChange"))
+        return false;
+    DBusMessageIter args;
+    if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_STRING)
+        return false;
+    const char* name = nullptr;
+    dbus_message_iter_get_basic(&args, &name);
+    if (!name)
+        return false;
+    if (!state)
+        return std::strcmp(name, "accessible-value") == 0;
+    return std::strcmp(name, "checked") == 0 || std::strcmp(name, "pressed") == 0;
+}
+
 void watch(FocusSignalStamps* stamps)
 {
     pthread_setname_np(pthread_self(), "quorva.a11y.time");
@@ -51,10 +71,14 @@ void watch(FocusSignalStamps* stamps)
         return;
     }
     dbus_connection_set_exit_on_disconnect(bus, false);
-    // The signals the accessibility thread listens to for the focus.
+    // The signals the accessibility thread listens to for the focus, and
+    // those that tell a control changed its state.
     for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'",
                              "type='signal',interface='org.a11y.atspi.Event.Focus'",
-                             "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'"})
+                             "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'",
+                             "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='checked'",
+                             "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='pressed'",
+                             "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-value'"})
         dbus_bus_add_match(bus, rule, nullptr);
     dbus_connection_flush(bus);
     stamps->setListening(true);
@@ -73,6 +97,8 @@ void watch(FocusSignalStamps* stamps)
                                                                      || dbus_message_is_signal(message, "org.a11y.atspi.Event.Window", "Activate"));
                 if (sender && path && focusSignal)
                     stamps->note(sender, path, now);
+                else if (sender && path && changesControl(message))
+                    controlChanges().note(std::string(sender) + path, now);
             }
             dbus_message_unref(message);
         }

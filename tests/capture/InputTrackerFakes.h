@@ -8,6 +8,7 @@
 #include "platform/InputEvents.h"
 #include "platform/UptimeClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -39,6 +40,7 @@ public:
     std::shared_ptr<FakeElement> titleElement;
     mutable std::atomic<int> reads{0};
     std::function<void()> onRead; // e.g. advance a clock: a slow application
+    std::optional<std::string> id; // what identity() answers
 
     std::optional<std::string> text(std::string_view attribute) const override
     {
@@ -91,6 +93,7 @@ public:
     }
     std::optional<std::int64_t> processID() const override { return pid; }
     bool isSameElement(const AccessibleElement& other) const override { return &other.underlying() == this; }
+    std::optional<std::string> identity() const override { return id; }
 
     std::shared_ptr<FakeElement> add(std::shared_ptr<FakeElement> child)
     {
@@ -157,6 +160,14 @@ public:
     std::optional<double> focusToldUntil(double since, double now) const override
     {
         return toldUntil ? toldUntil(since, now) : std::nullopt;
+    }
+    // The controls their applications told changed, by identity, and when (host uptime).
+    std::vector<std::pair<std::string, double>> controlChanges;
+    bool controlChanged(const std::string& identity, double from, double to) const override
+    {
+        return std::any_of(controlChanges.begin(), controlChanges.end(), [&](const auto& change) {
+            return change.first == identity && change.second >= from && change.second <= to;
+        });
     }
     AccessibleElementRef elementAt(double x, double y) override
     {

@@ -384,6 +384,54 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
     }
 }
 
+// A press whose control its application then told changed (a check box
+// ticked, a switch turned) is marked as such: the frames may show too little
+// of it, or show it too late. The change must be the pressed control's, and
+// come between the press and the next one.
+TEST_F(InputTrackerTest, APressWhoseControlItsApplicationToldChangedIsMarked)
+{
+    struct Case {
+        const char* name;
+        const char* changed; // the identity told changed
+        double at;           // when, on the recording clock
+        MouseButton button;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"box ticked as the button came up", "app/box", 1.06, MouseButton::left, true},
+        // Some toolkits change the state as the button goes down, a moment
+        // before the press reaches the recorder.
+        {"box ticked just before the press was heard", "app/box", 0.95, MouseButton::left, true},
+        {"ticked late by a busy application, before the next press", "app/box", 1.9, MouseButton::left, true},
+        {"another control changed", "app/other", 1.06, MouseButton::left, false},
+        {"changed only after the next press", "app/box", 2.1, MouseButton::left, false},
+        {"changed long before", "app/box", 0.5, MouseButton::left, false},
+        {"a right press opens a menu, it ticks nothing", "app/box", 1.06, MouseButton::right, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto box = element("AXCheckBox", {100, 100, 20, 20}, 42, "org.example.app");
+        box->id = "app/box";
+        auto other = element("AXButton", {300, 100, 80, 30}, 42, "org.example.app", {{"AXTitle", "Other"}});
+        other->id = "app/other";
+        accessibility->controlChanges = {{c.changed, kTrackerStart + c.at}};
+        auto tracker = makeTracker();
+        tracker->handle(mouse(Type::mouseDown, 1.0, 110, 110, c.button));
+        tracker->handle(mouse(Type::mouseUp, 1.05, 110, 110, c.button));
+        tracker->handle(mouse(Type::mouseDown, 2.0, 320, 110));
+        tracker->handle(mouse(Type::mouseUp, 2.05, 320, 110));
+        std::vector<TimelineEvent> downs;
+        for (const auto& e : tracker->stop())
+            if (e.kind == TrackerKind::down)
+                downs.push_back(e);
+        ASSERT_EQ(downs.size(), 2u);
+        ASSERT_TRUE(downs[0].element);
+        EXPECT_EQ(downs[0].controlChanged.value_or(false), c.marked);
+        EXPECT_FALSE(downs[1].controlChanged) << "the other control was told of no change";
+    }
+}
+
 // A list's opener shows the choice once it is made: a look-up that reads it
 // only then (behind a busy look-up thread) names the press after the choice.
 // Read at rest, it is named as it was pressed; another control at the spot

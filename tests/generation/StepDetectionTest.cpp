@@ -524,6 +524,32 @@ TEST(StepDetectionTest, ANamedControlThatChangedNothingIsNoStep)
     EXPECT_EQ(result.dropReasons.at(1), "the key changed fewer than 12 fingerprint pixels");
 }
 
+// A control its application told changed (a switch turned, a check box
+// ticked) did what it is for, named or not, although no frame shows it: a
+// busy application may draw it only after the next action.
+TEST(StepDetectionTest, AControlItsApplicationToldChangedIsAStepWhateverTheFramesShow)
+{
+    Frames frames(5);
+    frames.add(0);
+    UIElementInfo unnamedSwitch = test::element("AXCheckBox");
+    unnamedSwitch.frame = NormalizedRect{0.1, 0.5, 0.05, 0.03};
+    UIElementInfo remember = test::element("AXCheckBox", "Remember me");
+    remember.frame = NormalizedRect{0.1, 0.6, 0.05, 0.03};
+    for (const UIElementInfo& control : {unnamedSwitch, remember}) {
+        SCOPED_TRACE(control.label().value_or("(unnamed)"));
+        UserAction told = clickOn(0.5, control, control.frame->center());
+        told.controlChanged = true;
+        const auto result = frames.detect({told, action(DetectionKind::key, 2.5, 2.5, {}, "Tab")});
+        ASSERT_EQ(result.steps.size(), 1u);
+        EXPECT_FALSE(result.dropReasons.count(0));
+        // Not told: the frames decide, and they show nothing.
+        const auto untold = frames.detect({clickOn(0.5, control, control.frame->center()),
+                                           action(DetectionKind::key, 2.5, 2.5, {}, "Tab")});
+        EXPECT_TRUE(untold.steps.empty());
+        EXPECT_TRUE(untold.dropReasons.count(0));
+    }
+}
+
 // Where the fingerprints are too coarse (a tick in a 13-pixel check box),
 // the pictures are looked at, for named controls only; a look that sees
 // nothing (a blinking text cursor) drops the click, and without pictures one

@@ -18,7 +18,7 @@ TEST(TimelineEventCoding, MinimalEventKeepsOnlyItsThreeMembers)
 {
     const auto e = decodeEvent(R"({"kind":"move","time":0.5,"location":{"x":0.1,"y":0.2}})");
     EXPECT_FALSE(e.button || e.clickCount || e.modifiers || e.scrollDX || e.scrollDY || e.key || e.element || e.gesture
-                 || e.pointingCursor || e.area || e.gestureStart);
+                 || e.pointingCursor || e.area || e.gestureStart || e.elementSource || e.controlChanged);
     EXPECT_EQ(writeJsonText(JsonCoder<TimelineEvent>::encode(e), false),
               R"({"kind":"move","location":{"x":0.1,"y":0.2},"time":0.5})");
 }
@@ -33,6 +33,9 @@ TEST(TimelineEventCoding, EnumerationsAndRequiredMembers)
     EXPECT_EQ(JsonCoder<TimelineEvent>::encode(ctrlClick)["modifiers"], "⌃⇧");
     const auto popup = decodeEvent(R"({"kind":"down","time":1,"location":{"x":0,"y":0},"element":{"opensPopup":false}})");
     EXPECT_EQ(popup.element->opensPopup, false);
+    const auto ticked = decodeEvent(R"({"kind":"down","time":1,"location":{"x":0,"y":0},"controlChanged":true})");
+    EXPECT_EQ(ticked.controlChanged, true);
+    EXPECT_EQ(JsonCoder<TimelineEvent>::encode(ticked)["controlChanged"], true);
 
     for (const char* bad : {
              R"({"kind":"up","time":1,"location":{"x":0,"y":0},"button":"middle"})",
@@ -42,6 +45,7 @@ TEST(TimelineEventCoding, EnumerationsAndRequiredMembers)
              R"({"kind":"move","time":1})",
              R"({"kind":"key","time":1,"location":{"x":0,"y":0},"key":{"kind":"text","text":"a","keyCode":0}})",
              R"({"kind":"down","time":1,"location":{"x":0,"y":0},"clickCount":"2"})",
+             R"({"kind":"down","time":1,"location":{"x":0,"y":0},"controlChanged":"yes"})",
              R"({"kind":"hover","time":1,"location":{"x":0,"y":0},"gesture":"wiggle"})",
              R"({"kind":"down","time":1,"location":{"x":0,"y":0},"element":{"privateFields":[{"kind":"pin","frame":{"x":0,"y":0,"width":1,"height":1}}]}})",
          })

@@ -1,0 +1,37 @@
+#include "platform/ControlChanges.h"
+
+#include <algorithm>
+
+namespace quorva {
+namespace {
+
+// A slider dragged or a clock's display tells many changes a second: the
+// last few thousand cover the clicks still to be joined.
+constexpr std::size_t kMostChanges = 4096;
+
+} // namespace
+
+void ControlChanges::note(std::string object, double time)
+{
+    std::lock_guard lock(mutex_);
+    changes_.push_back({std::move(object), time});
+    while (changes_.size() > kMostChanges)
+        changes_.pop_front();
+}
+
+bool ControlChanges::changedBetween(const std::string& object, double from, double to) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(changes_.begin(), changes_.end(), [&](const Change& change) {
+        return change.time >= from && change.time <= to && change.object == object;
+    });
+}
+
+ControlChanges& controlChanges()
+{
+    // Never destroyed: the watch may note a change while the process ends.
+    static ControlChanges* changes = new ControlChanges;
+    return *changes;
+}
+
+} // namespace quorva

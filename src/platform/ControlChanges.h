@@ -1,0 +1,35 @@
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace quorva {
+
+// When applications told that one of their controls changed its state: a
+// check box, radio button or switch turned on or off, a slider or spin
+// button took another value. Kept from the signals themselves, as they
+// reached this process: nothing is read of the control, so a busy
+// accessibility thread neither delays nor misses them. A click's control
+// that changed so did what it is for, however little of the screen shows it.
+class ControlChanges {
+public:
+    // The control `object` (its bus name and path) changed at `time` (host uptime).
+    void note(std::string object, double time);
+    // Whether `object` was told changed at a time from `from` to `to`.
+    bool changedBetween(const std::string& object, double from, double to) const;
+
+private:
+    struct Change {
+        std::string object;
+        double time = 0;
+    };
+    mutable std::mutex mutex_;
+    std::deque<Change> changes_; // in arrival order, the oldest dropped beyond a bound
+};
+
+// The changes told this process, kept by the watch that stamps the focus
+// signals (see focusSignalStamps, which starts it).
+ControlChanges& controlChanges();
+
+} // namespace quorva
