@@ -295,9 +295,24 @@ private:
             // form's button one line of text. Without this a task of five
             // such clicks gave a guide with no steps.
             const auto name = pressedControlName(element);
-            if (!name)
+            if (!name) {
+                // A control without a name (a switch) that a slow
+                // application redraws only after a frame that looked
+                // settled: its own box changing before the next action
+                // counts. Only its own box: nothing else tells that a
+                // click there did anything.
+                const bool control = element && element->role && isActionableRole(*element->role);
+                const std::int64_t last = timeline_.frameIndex(windowEnd);
+                if (control && last > step.afterFrame
+                    && fingerprints_.difference(step.beforeFrame, last, target).changedPixels
+                           >= settings_.minimumLocalPixels) {
+                    step.afterFrame = last;
+                    step.confidence = 0.55;
+                    return step;
+                }
                 return drop("nothing changed at the click, and less than " + percent(settings_.screenChangeFraction)
                             + " of the screen changed");
+            }
             auto seen = changeSeen(step.beforeFrame, step.afterFrame, global);
             // A slow application (a busy machine) may show what the press did
             // only after a frame that looked settled: a change in any frame

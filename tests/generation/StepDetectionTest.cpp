@@ -524,6 +524,36 @@ TEST(StepDetectionTest, ANamedControlThatChangedNothingIsNoStep)
     EXPECT_EQ(result.dropReasons.at(1), "the key changed fewer than 12 fingerprint pixels");
 }
 
+// A switch without a name that a busy application redraws only after a
+// frame that looked settled: its own box changing before the next action
+// makes the click a step. A late change elsewhere, or one after the next
+// action, does not.
+TEST(StepDetectionTest, AnUnnamedControlWhoseOwnBoxChangesLateIsAStep)
+{
+    UIElementInfo unnamedSwitch = test::element("AXCheckBox");
+    unnamedSwitch.frame = NormalizedRect{0.1, 0.4, 0.05, 0.2};
+    UIElementInfo save = test::element("AXButton", "Save");
+    save.frame = NormalizedRect{0.8, 0.4, 0.1, 0.2};
+    const auto detect = [&](const Frames& frames) {
+        return frames.detect({clickOn(1.0, unnamedSwitch, unnamedSwitch.frame->center()),
+                              clickOn(3.0, save, save.frame->center())});
+    };
+    Frames late(8);
+    late.add(0).add(1.1).add(1.8, Frames::pixels(4, 11, 5)).add(3.1, Frames::pixels(3, 82, 5));
+    const auto kept = detect(late);
+    ASSERT_EQ(kept.steps.size(), 2u);
+    EXPECT_FALSE(kept.dropReasons.count(0));
+    EXPECT_EQ(kept.steps[0].afterFrame, 2) << "the frame that shows the switch turned";
+
+    Frames elsewhere(8);
+    elsewhere.add(0).add(1.1).add(1.8, Frames::pixels(4, 40, 1)).add(3.1, Frames::pixels(3, 82, 5));
+    EXPECT_EQ(detect(elsewhere).dropReasons.at(0), "nothing changed at the click, and less than 1 % of the screen changed");
+
+    Frames afterTheNext(8);
+    afterTheNext.add(0).add(1.1).add(3.1, Frames::pixels(4, 11, 5));
+    EXPECT_TRUE(detect(afterTheNext).dropReasons.count(0));
+}
+
 // A control its application told changed (a switch turned, a check box
 // ticked) did what it is for, named or not, although no frame shows it: a
 // busy application may draw it only after the next action.
