@@ -57,6 +57,19 @@ bool namesAKey(const std::string& label)
     return false;
 }
 
+// A GTK label as written without its mnemonic marks: "_" before the letter
+// underlined, "__" for an underscore shown.
+std::u32string withoutMnemonics(std::u32string_view written)
+{
+    std::u32string shown;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == U'_' && i + 1 < written.size())
+            ++i;
+        shown.push_back(written[i]);
+    }
+    return shown;
+}
+
 } // namespace
 
 bool isActionableRole(std::string_view role)
@@ -76,8 +89,10 @@ std::string withoutRepeat(const std::string& label)
             ++after;
         const std::u32string_view first(chars.data(), cut);
         const std::u32string_view second(chars.data() + after, chars.size() - after);
-        if (first == second)
-            return gentext::toUtf8(first);
+        // GTK 4.8 names a button with a mnemonic by its label as written,
+        // then as shown ("_Close Close"): the one shown stands.
+        if (first == second || withoutMnemonics(first) == second)
+            return gentext::toUtf8(second);
     }
     return label;
 }

@@ -154,7 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"ThreeTimes", "AXButton", "7 7 7", "7 7 7"},
                       RepeatCase{"DigitsUnequal", "AXButton", "7 8", "7 8"},
                       RepeatCase{"OnceOnly", "AXButton", "7", "7"},
-                      RepeatCase{"RepeatedFieldDigits", "AXTextField", "7 7", std::nullopt}),
+                      RepeatCase{"RepeatedFieldDigits", "AXTextField", "7 7", std::nullopt},
+                      // GTK 4.8: the label as written (its mnemonic marked), then as shown.
+                      RepeatCase{"MnemonicThenShown", "AXButton", "_Close Close", "Close"},
+                      RepeatCase{"MnemonicInsideThenShown", "AXButton", "Save _As Save As", "Save As"},
+                      RepeatCase{"UnderscoreShownThenShown", "AXButton", "my__file my_file", "my_file"},
+                      RepeatCase{"MnemonicOfAnotherWord", "AXButton", "_Open Close", "_Open Close"},
+                      RepeatCase{"UnderscoreInAName", "AXButton", "snake_case", "snake_case"}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 TEST(UsefulLabelTest, WithoutRepeatLeavesOtherLabelsAlone)
