@@ -1828,6 +1828,49 @@ TEST_F(InputTrackerTest, KeysKeepTheirFieldWhenNoFocusSignalWasLeftWaiting)
     }
 }
 
+// A loaded machine: the look-up thread was measured a second behind, and the
+// last click's look-up still runs when the tracker stops. The stop waits for
+// it longer than its own limit (twice the delay measured): without it the
+// click would have no element, and a guide step no name.
+TEST_F(InputTrackerTest, TheLastLookUpIsWaitedForLongerOnAThreadMeasuredBehind)
+{
+    element("AXButton", {100, 100, 80, 30}, 42, "org.example.app", {{"AXTitle", "Save"}});
+    InputTracker::Dependencies deps = baseDependencies();
+    deps.lookupWaitLimit = 0.1;
+    InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+    const auto releaseAfter = [this](int milliseconds) {
+        return std::thread([this, milliseconds] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            accessibility->hang->store(false);
+        });
+    };
+    // The first look-up holds the thread a second: the second, queued
+    // behind it, is measured that far behind.
+    accessibility->hang = std::make_shared<std::atomic<bool>>(true);
+    tracker.handle(mouse(Type::mouseDown, 1.0, 120, 110));
+    tracker.handle(mouse(Type::mouseUp, 1.05, 120, 110));
+    tracker.handle(mouse(Type::mouseDown, 1.3, 120, 110));
+    tracker.handle(mouse(Type::mouseUp, 1.35, 120, 110));
+    std::thread first = releaseAfter(1000);
+    first.join();
+    ASSERT_TRUE(lookUpThreadCaughtUp());
+    // The last click's look-up takes over half a second.
+    accessibility->hang->store(true);
+    tracker.handle(mouse(Type::mouseDown, 2.5, 121, 110));
+    tracker.handle(mouse(Type::mouseUp, 2.55, 121, 110));
+    std::thread last = releaseAfter(600);
+    const auto events = tracker.stop();
+    last.join();
+    ASSERT_TRUE(lookUpThreadCaughtUp());
+    std::vector<TimelineEvent> downs;
+    for (const auto& e : events)
+        if (e.kind == TrackerKind::down)
+            downs.push_back(e);
+    ASSERT_EQ(downs.size(), 3u);
+    ASSERT_TRUE(downs[2].element) << "the stop did not wait for the last look-up";
+    EXPECT_EQ(downs[2].element->title, "Save");
+}
+
 // A loaded machine: a focus signal reached the recorder before the stop, but
 // its accessibility thread gets to it only after every look-up queued. The
 // stop waits for it (within its limit) before it no longer follows the
