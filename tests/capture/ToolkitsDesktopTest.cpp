@@ -305,6 +305,11 @@ void recordOrderForm(Toolkits& test, const Browser& browser, const std::function
         EXPECT_EQ(downs[i].element->title, expected[i].title) << "source " << downs[i].elementSource.value_or("?");
     }
     EXPECT_EQ(downs[1].element->subrole, "AXSecureTextField");
+    // The page told that the box was ticked; a field clicked into and the
+    // button changed no state of theirs.
+    EXPECT_EQ(downs[4].controlChanged, true) << "no change was told of the box ticked";
+    EXPECT_FALSE(downs[0].controlChanged);
+    EXPECT_FALSE(downs[5].controlChanged);
     const auto titles = stepTitles(events);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Choose “Medium”"), titles.end()) << "no step chooses from the list";
 
@@ -428,6 +433,9 @@ void recordQtConfigurationTool(Toolkits& test, const char* program, const char* 
         EXPECT_EQ(downs[i].element->title, expected[i].title) << "source " << downs[i].elementSource.value_or("?");
     }
     EXPECT_EQ(downs[2].element->popupKind, "list");
+    // Qt told that each radio button pressed turned on.
+    EXPECT_EQ(downs[0].controlChanged, true) << "no change was told of “Custom” turned on";
+    EXPECT_EQ(downs[3].controlChanged, true) << "no change was told of “Default” turned on";
     const auto titles = stepTitles(events);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Choose “Windows”"), titles.end()) << "no step chooses from the list";
 }
