@@ -531,22 +531,34 @@ protected:
         return std::nullopt;
     }
 
+    // Where a window's own area lies on the screen. (xdotool's
+    // getwindowgeometry counts the offset of a window manager's frame twice
+    // for a window it decorates.)
     static std::optional<ScreenBox> geometry(const QString& window)
     {
-        QString shell;
-        if (!xdotool({"getwindowgeometry", "--shell", window}, &shell))
+        QProcess info;
+        info.start("xwininfo", {"-id", window});
+        if (!info.waitForFinished(10000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
             return std::nullopt;
         ScreenBox box;
-        for (const QString& line : shell.split('\n')) {
-            if (line.startsWith("X="))
-                box.x = line.mid(2).toInt();
-            if (line.startsWith("Y="))
-                box.y = line.mid(2).toInt();
-            if (line.startsWith("WIDTH="))
-                box.width = line.mid(6).toInt();
-            if (line.startsWith("HEIGHT="))
-                box.height = line.mid(7).toInt();
+        int found = 0;
+        for (const QString& line : QString::fromLocal8Bit(info.readAllStandardOutput()).split('\n')) {
+            const QString field = line.section(':', 0, 0).trimmed();
+            bool number = false;
+            const int value = line.section(':', 1).trimmed().toInt(&number);
+            if (!number)
+                continue;
+            if (field == "Absolute upper-left X")
+                box.x = value, ++found;
+            else if (field == "Absolute upper-left Y")
+                box.y = value, ++found;
+            else if (field == "Width")
+                box.width = value, ++found;
+            else if (field == "Height")
+                box.height = value, ++found;
         }
+        if (found != 4)
+            return std::nullopt;
         return box;
     }
 
