@@ -7,8 +7,8 @@
 namespace quorva {
 
 // When applications told that one of their controls changed its state: a
-// check box, radio button or switch turned on or off, a slider or spin
-// button took another value. Kept from the signals themselves, as they
+// check box, radio button, switch or toggle button turned on or off, a
+// slider or spin button took another value. Kept from the signals themselves, as they
 // reached this process: nothing is read of the control, so a busy
 // accessibility thread neither delays nor misses them. A click's control
 // that changed so did what it is for, however little of the screen shows it.
