@@ -752,13 +752,18 @@ std::vector<TimelineEvent> InputTracker::stop()
         }
         stopped_ = true;
         // Everything below waits on the accessibility thread at most
-        // `lookupWaitLimit` in all, and longer for a thread measured behind
-        // (a loaded machine, where every read is slow): twice the delay
-        // measured, a few seconds at most, lest the last clicks lose the
-        // elements their look-ups, still queued, would find. The stop runs
-        // off the interface thread, and never hangs on an application.
+        // `lookupWaitLimit` in all, half as long again for a thread measured
+        // that far behind; one measured seconds behind (a loaded machine,
+        // where every read is slow) gets twice the delay measured, four
+        // seconds at most, lest the last clicks lose the elements their
+        // look-ups, still queued, would find. The stop runs off the
+        // interface thread, and never hangs on an application.
+        constexpr double kFarBehind = 1.0;
         constexpr double kLongestWaitBehind = 4.0;
-        const double waitLimit = deps_.lookupWaitLimit + std::min(kLongestWaitBehind, 2 * lookupDelay_->load());
+        const double delay = lookupDelay_->load();
+        const double waitLimit = deps_.lookupWaitLimit
+                                 + (delay >= kFarBehind ? std::min(kLongestWaitBehind, 2 * delay)
+                                                        : std::min(deps_.lookupWaitLimit / 2, delay));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitLimit);
         if (followingFocus_) {
             // The focus change made by the last click or key may still be on

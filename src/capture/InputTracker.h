@@ -63,8 +63,9 @@ public:
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process
         // Seconds stop() waits at most for focus changes and pending look-ups;
-        // longer, by twice the delay measured (four seconds at most), when
-        // the look-up thread was measured behind.
+        // up to half as long again when the look-up thread was measured
+        // behind, and by twice the delay measured (four seconds at most)
+        // when that was a second or more.
         double lookupWaitLimit = 0.8;
         double focusWait = 0.4;         // seconds a focus change may be heard after the click or key that made it
         // Seconds a focus change may be heard after the key it preceded: a

@@ -1828,7 +1828,7 @@ TEST_F(InputTrackerTest, KeysKeepTheirFieldWhenNoFocusSignalWasLeftWaiting)
     }
 }
 
-// A loaded machine: the look-up thread was measured a second behind, and the
+// A loaded machine: the look-up thread was measured seconds behind, and the
 // last click's look-up still runs when the tracker stops. The stop waits for
 // it longer than its own limit (twice the delay measured): without it the
 // click would have no element, and a guide step no name.
@@ -1844,14 +1844,14 @@ TEST_F(InputTrackerTest, TheLastLookUpIsWaitedForLongerOnAThreadMeasuredBehind)
             accessibility->hang->store(false);
         });
     };
-    // The first look-up holds the thread a second: the second, queued
-    // behind it, is measured that far behind.
+    // The first look-up holds the thread a second and a half: the second,
+    // queued behind it, is measured that far behind.
     accessibility->hang = std::make_shared<std::atomic<bool>>(true);
     tracker.handle(mouse(Type::mouseDown, 1.0, 120, 110));
     tracker.handle(mouse(Type::mouseUp, 1.05, 120, 110));
     tracker.handle(mouse(Type::mouseDown, 1.3, 120, 110));
     tracker.handle(mouse(Type::mouseUp, 1.35, 120, 110));
-    std::thread first = releaseAfter(1000);
+    std::thread first = releaseAfter(1500);
     first.join();
     ASSERT_TRUE(lookUpThreadCaughtUp());
     // The last click's look-up takes over half a second.
