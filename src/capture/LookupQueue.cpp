@@ -27,8 +27,10 @@ void LookupQueue::async(std::function<void()> job, bool urgent)
         (urgent ? state_->urgentJobs : state_->jobs).push_back(std::move(job));
     }
     // One turn on the accessibility thread per job; each turn runs the most
-    // urgent job still waiting.
-    AccessibilityThread::shared().post([state = state_] {
+    // urgent job still waiting. The turns take theirs with the bus's signals:
+    // a focus change heard while look-ups queue up is told in its order,
+    // not only once every look-up is done.
+    AccessibilityThread::shared().postBehindSignals([state = state_] {
         std::unique_lock lock(state->mutex);
         auto& lane = state->urgentJobs.empty() ? state->jobs : state->urgentJobs;
         if (lane.empty())

@@ -90,13 +90,30 @@ void AccessibilityThread::run()
         g_main_context_iteration(context_, TRUE);
 }
 
-void AccessibilityThread::post(std::function<void()> job)
+namespace {
+
+void attachJob(GMainContext* context, std::function<void()> job, int priority)
 {
     GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_priority(source, priority);
     g_source_set_callback(source, runJob, new std::function<void()>(std::move(job)), dropJob);
-    g_source_attach(source, context_);
+    g_source_attach(source, context);
     g_source_unref(source);
+}
+
+} // namespace
+
+void AccessibilityThread::post(std::function<void()> job)
+{
+    attachJob(context_, std::move(job), G_PRIORITY_DEFAULT);
+}
+
+void AccessibilityThread::postBehindSignals(std::function<void()> job)
+{
+    // libatspi processes the signals it received in an idle source of the
+    // default idle priority: a job of the same priority, attached after it,
+    // takes its turn after it; one of a higher priority keeps it waiting.
+    attachJob(context_, std::move(job), G_PRIORITY_DEFAULT_IDLE);
 }
 
 bool AccessibilityThread::isCurrent() const

@@ -29,6 +29,12 @@ public:
 
     // Runs `job` on the thread, after the jobs posted before it.
     void post(std::function<void()> job);
+    // The same, taking turns with the accessibility bus's signals: libatspi
+    // hands its signals (the focus changes) to their listeners only when the
+    // thread has nothing more urgent to do, so that behind a queue of jobs
+    // posted with post() they wait until the queue is empty. A job posted
+    // here runs after the signals that reached the process before it.
+    void postBehindSignals(std::function<void()> job);
     bool isCurrent() const;
     // The context the thread dispatches: the accessibility connections belong to it.
     GMainContext* context() const { return context_; }

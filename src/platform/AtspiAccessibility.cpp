@@ -1288,15 +1288,18 @@ bool AtspiAccessibility::ensureStarted()
     if (result > 1)
         return trusted_ = false;
     if (result == 0) {
-        // libatspi asks the bus for every state and property change of every
-        // application, for a cache it only uses inside its own main loop,
-        // which runs nowhere here. An application that changes state a
-        // thousand times a second would bury the answers to our own calls
-        // under those events: only the changes listened to (the focus) are
-        // asked for.
+        // libatspi asks the bus for every change of state, of a property and
+        // among the children of every element of every application, for a
+        // cache it only uses inside its own main loop, which runs nowhere
+        // here. An application that changes state a thousand times a second
+        // (or a list that grows a row at a time) would bury the answers to
+        // our own calls under those events, and the look-ups wait while the
+        // connection still has signals to hand on: only the changes listened
+        // to (the focus) are asked for.
         DBusConnection* bus = atspi_get_a11y_bus();
         for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'",
-                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'"})
+                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'",
+                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='ChildrenChanged'"})
             dbus_bus_remove_match(bus, rule, nullptr);
     }
     // Every read asks the application: libatspi answers from its cache only
