@@ -8,9 +8,12 @@
 // and saved through the File menu and save dialog, saved again with Ctrl+S;
 // in GTK's widget factory, an entry's context menu, typing, the header bar's
 // menu and its About dialog, a page switcher and a popover menu with a
-// submenu; in GNOME's calculator (GTK 4), a product on its keypad; in GTK
-// 4's widget factory, a password and the controls of a stack's page; in Qt
-// 6's configuration tool, a style chosen and saved with its OK button.
+// submenu; in GNOME's calculator (GTK 4), a product on its keypad and
+// choices from its popover menus; in GTK 4's widget factory, a password and
+// the controls of a stack's page; in GTK 3's and GTK 4's demonstration
+// applications, typing, commands from their menu bars and their dialogs; in
+// zenity's dialogs, a form and a list; in Qt 6's configuration tool, a style
+// chosen and saved with its OK button.
 // Everything is driven with xdotool; where things are is read from the
 // accessibility bus, as a person reads the screen.
 // Screenshots of the key moments go to QUORVA_ROAD_SCREENSHOTS (or the build folder).
@@ -83,6 +86,16 @@ protected:
 
     QString applicationHome() const { return home_.path() + "/application"; }
 
+    // The nth element of the GTK 4 application `app` by role and name: GTK
+    // 4.8 marks its widgets visible, never showing.
+    static ElementQuery inGtk4(const char* app, const char* role, const std::string& name, int nth = 0)
+    {
+        ElementQuery query{app, role, name, ""};
+        query.nth = nth;
+        query.visibleCounts = true;
+        return query;
+    }
+
     // Where a GTK 4 window's own corner lies on the screen: GTK 4 gives every
     // box from there.
     struct Gtk4Corner {
@@ -126,6 +139,49 @@ protected:
         ASSERT_TRUE(frame);
         ASSERT_LE(frame->width, client->width);
         *corner = {client->x + (client->width - frame->width) / 2, client->y + (client->height - frame->height) / 2};
+    }
+
+    // Where `inner` lies on the screen, a box a GTK 4 application gives from
+    // the corner of one of its windows other than the main one (a dialog,
+    // or the pop-up a popover shows in, whose box GTK gives from where its
+    // opener stands): `outer` is that window's box as the tree gives it. Its
+    // X window (of the class `windowClass`) is the one of its size, or the
+    // one holding it centred in the margin of a border.
+    static std::optional<ScreenBox> inGtk4Window(const char* windowClass, const ScreenBox& outer, const ScreenBox& inner)
+    {
+        constexpr int kMostMargin = 120; // pixels, as the recorder allows
+        QString found;
+        if (!xdotool({"search", "--onlyvisible", "--class", windowClass}, &found))
+            return std::nullopt;
+        std::optional<ScreenBox> placed;
+        int least = 2 * kMostMargin + 1;
+        for (const QString& id : found.split('\n', Qt::SkipEmptyParts)) {
+            const auto box = geometry(id);
+            if (!box)
+                continue;
+            const int dw = box->width - outer.width;
+            const int dh = box->height - outer.height;
+            if (dw < 0 || dh < 0 || dw > kMostMargin || dh > kMostMargin || dw + dh >= least)
+                continue;
+            least = dw + dh;
+            placed = ScreenBox{box->x + dw / 2 + inner.x - outer.x, box->y + dh / 2 + inner.y - outer.y, inner.width,
+                               inner.height};
+        }
+        return placed;
+    }
+
+    // A hand comes onto an item of a GTK 4 popover and clicks or taps once
+    // the menu lights it up (`lit`: the item, focused): on a loaded machine
+    // GTK may take the press before it has moved the focus to the item, and
+    // then never says which item was under it.
+    bool chooseFromPopover(const ScreenBox& item, ElementQuery lit, bool person) const
+    {
+        if (!xdotool({"mousemove", QString::number(item.centreX()), QString::number(item.centreY())}))
+            return false;
+        lit.focused = true;
+        if (!waitFor([&] { return findElement(lit).has_value(); }, 20000))
+            return false;
+        return person ? clickAt(item, "1", 100, 700) : clickAt(item);
     }
 
     // Brings the application's window (of this X class) to the front.
@@ -371,9 +427,7 @@ protected:
 
     static ElementQuery calculator(const char* role, const std::string& name)
     {
-        ElementQuery query{"gnome-calculator", role, name, ""};
-        query.visibleCounts = true;
-        return query;
+        return inGtk4("gnome-calculator", role, name);
     }
 };
 
@@ -440,6 +494,90 @@ TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
     expectOnlyTheApplication(guide, "Calculator"); // the name its desktop file gives
 }
 
+// The calculator's two menus, GTK 4 popovers each shown in a pop-up window
+// of its own: its mode (Basic to Advanced) and, from its primary menu, the
+// number format; then the π key.
+TEST_P(CalculatorRoad, ModesChosenFromItsMenusBecomeItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    Gtk4Corner corner;
+    startGtk4Application("gnome-calculator", {}, calculator("push button", "7 7"), "Calculator",
+                         calculator("frame", "Calculator"), 347, 163, &corner);
+    if (HasFatalFailure())
+        return;
+    const bool person = GetParam().typingDelayMs >= 100;
+    const auto clickOnScreen = [&](const ScreenBox& box) { return person ? clickAt(box, "1", 100, 700) : clickAt(box); };
+    const auto click = [&](const ScreenBox& box) { return clickOnScreen(corner.onScreen(box)); };
+    // GTK 4 shows a popover in a pop-up window of its own and gives its
+    // items' boxes from where the button that opened it stands.
+    const auto inPopover = [&](const ScreenBox& item) -> std::optional<ScreenBox> {
+        const auto popover = findShowing(calculator("menu", "GtkPopoverMenu"));
+        return popover ? inGtk4Window("gnome-calculator", *popover, item) : std::nullopt;
+    };
+    const auto choose = [&](const ScreenBox& item, const char* name) {
+        return chooseFromPopover(item, calculator("radio menu item", name), person);
+    };
+    pause(500);
+    startRecording(GetParam().pick, "Calculator");
+    if (HasFatalFailure())
+        return;
+
+    const auto mode = waitForShowing(calculator("push button", "Basic"));
+    ASSERT_TRUE(mode);
+    ASSERT_TRUE(click(*mode));
+    const auto advanced = waitForShowing(calculator("radio menu item", "Advanced"));
+    ASSERT_TRUE(advanced) << "the mode menu did not open";
+    pause(person ? 600 : 150);
+    const auto advancedOnScreen = inPopover(*advanced);
+    ASSERT_TRUE(advancedOnScreen) << "no pop-up window shows the mode menu";
+    ASSERT_TRUE(choose(*advancedOnScreen, "Advanced")) << "the mode menu did not light up “Advanced” under the pointer";
+    ASSERT_TRUE(waitForShowing(calculator("push button", "Advanced"))) << "the mode did not change";
+    pause(700);
+    ElementQuery primary = calculator("push button", "GtkMenuButton");
+    primary.nth = 1;
+    const auto menu = waitForShowing(primary);
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(click(*menu));
+    const auto scientific = waitForShowing(calculator("radio menu item", "Scientific"));
+    ASSERT_TRUE(scientific) << "the primary menu did not open";
+    pause(person ? 600 : 150);
+    const auto scientificOnScreen = inPopover(*scientific);
+    ASSERT_TRUE(scientificOnScreen) << "no pop-up window shows the primary menu";
+    ASSERT_TRUE(choose(*scientificOnScreen, "Scientific")) << "the primary menu did not light up “Scientific” under the pointer";
+    pause(700);
+    // The key showing π, named by GTK 4.8 only by its type.
+    const auto pi = waitForShowing(calculator("push button", "GtkButton"));
+    ASSERT_TRUE(pi);
+    ASSERT_TRUE(click(*pi));
+    std::string display;
+    ASSERT_TRUE(waitFor([&] {
+        const auto shown = findElement(calculator("text", "GtkSourceView"));
+        return shown && (display = shown->text) == "π";
+    }, 60000)) << "the calculator shows \"" << display << "\": the click missed the π key";
+    pause(800);
+    screenshot("3-advanced");
+    stopRecording("4-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("5-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // Each menu's button named by its label or its tooltip, never by its
+    // type; each choice from its popover, also when the click closed the
+    // popover before anything under the pointer could be read; the key by
+    // what it shows.
+    EXPECT_EQ(stepsOf(guide, "title"), (std::vector<std::string>{"Click “Basic”", "Choose “Advanced”",
+                                                                 "Click “Primary menu”", "Choose “Scientific”",
+                                                                 "Click “π”"}))
+        << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+    expectOnlyTheApplication(guide, "Calculator");
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, CalculatorRoad, ::testing::ValuesIn(kCalculatorCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
@@ -457,10 +595,7 @@ protected:
 
     static ElementQuery factory(const char* role, const std::string& name, int nth = 0)
     {
-        ElementQuery query{"gtk4-widget-factory", role, name, ""};
-        query.nth = nth;
-        query.visibleCounts = true;
-        return query;
+        return inGtk4("gtk4-widget-factory", role, name, nth);
     }
 };
 
@@ -483,30 +618,36 @@ TEST_P(Gtk4WidgetFactoryRoad, ControlsOfItsFirstPageBecomeItsGuide)
         return person ? clickAt(corner.onScreen(box), "1", 100, 700) : clickAt(corner.onScreen(box));
     };
     const auto shown = [&](const char* role, const std::string& name, int nth = 0) {
-        const auto box = waitForShowing(factory(role, name, nth));
+        const auto box = waitForShowing(factory(role, name, nth), 120000);
         EXPECT_TRUE(box) << "no " << role << " “" << name << "” shows";
         return box.value_or(ScreenBox{});
     };
+    // Where each control is, read before the recording starts: nothing on
+    // the page moves meanwhile, and on a loaded machine a walk of the
+    // factory's big tree takes many seconds, which the recording need not
+    // wait through.
+    const ScreenBox passwordField = shown("password text", "");
+    const ScreenBox check = shown("check box", "checkbutton", 1); // the unticked one of the three a person can tick
+    const ScreenBox radio = shown("check box", "radiobutton", 1);
+    const ScreenBox tab = shown("label", "NYC");
+    const ScreenBox toggleSwitch = shown("check box", "GtkSwitch");
+    const ScreenBox toggle = shown("push button", "togglebutton");
+    if (HasFailure())
+        return;
     pause(500);
     startRecording(GetParam().pick, "Widget Factory");
     if (HasFatalFailure())
         return;
 
-    const ScreenBox passwordField = shown("password text", "");
     ASSERT_TRUE(click(passwordField));
     pause(300);
     type(password);
     pause(500);
-    ASSERT_TRUE(click(shown("check box", "checkbutton", 1))); // the unticked one of the three a person can tick
+    for (const ScreenBox& control : {check, radio, tab, toggleSwitch, toggle}) {
+        ASSERT_TRUE(click(control));
+        pause(500);
+    }
     pause(500);
-    ASSERT_TRUE(click(shown("check box", "radiobutton", 1)));
-    pause(500);
-    ASSERT_TRUE(click(shown("label", "NYC")));
-    pause(500);
-    ASSERT_TRUE(click(shown("check box", "GtkSwitch")));
-    pause(500);
-    ASSERT_TRUE(click(shown("push button", "togglebutton")));
-    pause(1000);
     screenshot("3-controls");
 
     stopRecording("4-tray-menu");
@@ -792,6 +933,147 @@ TEST_P(GtkMenuBarRoad, NotesMenusAndTheAboutDialogBecomeItsGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GtkMenuBarRoad, ::testing::ValuesIn(kGtkMenuBarCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// GTK 4's demonstration application (Debian's gtk-4-examples), its window
+// away from the screen's corner: its menu bar is a popover menu bar, each
+// menu a popover in a pop-up window of its own. Notes typed, File › Bold
+// (told in a small dialog of its own, closed by its Close button), and
+// Help › About, the about dialog's Credits page and its close button.
+class Gtk4MenuBarRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"gtk4-demo-application"}; }
+
+    static ElementQuery demo(const char* role, const std::string& name)
+    {
+        return inGtk4("gtk4-demo-application", role, name);
+    }
+
+    bool person() const { return GetParam().typingDelayMs >= 100; }
+    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
+
+    // Opens the menu `menu` of the bar and chooses `item` from its popover.
+    void choose(const Gtk4Corner& corner, const char* menu, const char* item)
+    {
+        const auto title = waitForShowing(demo("menu item", menu));
+        ASSERT_TRUE(title) << "no menu “" << menu << "”";
+        ASSERT_TRUE(click(corner.onScreen(*title)));
+        const auto shown = waitForShowing(demo("menu item", item));
+        ASSERT_TRUE(shown) << "the menu “" << menu << "” did not open";
+        pause(person() ? 500 : 150); // a person reads the menu
+        const auto popover = findShowing(demo("menu", "GtkPopoverMenu"));
+        ASSERT_TRUE(popover);
+        const auto onScreen = inGtk4Window("gtk4-demo-application", *popover, *shown);
+        ASSERT_TRUE(onScreen) << "no pop-up window shows the menu “" << menu << "”";
+        ASSERT_TRUE(chooseFromPopover(*onScreen, demo("menu item", item), person()))
+            << "the menu did not light up “" << item << "” under the pointer";
+    }
+
+    // Clicks `button` of the top-level window whose tree box is `window`.
+    // A tap on a button that takes its window down with the press (`closes`)
+    // comes after the pointer rested on it, as a hand rests before it taps:
+    // only the read made at rest can name it then.
+    void clickInWindow(const ScreenBox& window, const ElementQuery& button, const char* what, bool closes = false)
+    {
+        const auto box = waitForShowing(button);
+        ASSERT_TRUE(box) << "no " << what;
+        const auto onScreen = inGtk4Window("gtk4-demo-application", window, *box);
+        ASSERT_TRUE(onScreen) << "no window shows the " << what;
+        pause(person() ? 700 : 200);
+        ASSERT_TRUE(person() || !closes ? click(*onScreen) : clickAt(*onScreen, "1", 0, 600));
+    }
+};
+
+constexpr RoadCase kGtk4MenuBarCases[] = {
+    {"PersonClicksPicksItsWindowStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
+    {"InstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
+};
+
+TEST_P(Gtk4MenuBarRoad, NotesCommandsAndTheAboutDialogsCreditsBecomeItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    Gtk4Corner corner;
+    startGtk4Application("gtk4-demo-application", {{"GSK_RENDERER", "cairo"}}, demo("menu item", "File"),
+                         "Application Class", demo("frame", "Application Class"), 530, 310, &corner);
+    if (HasFatalFailure())
+        return;
+    pause(500);
+    startRecording(GetParam().pick, "Application Class");
+    if (HasFatalFailure())
+        return;
+
+    // The notes, typed into the text area once a click gave it the keyboard.
+    const auto area = waitForShowing(demo("text", ""));
+    ASSERT_TRUE(area) << "no text area";
+    ASSERT_TRUE(click(corner.onScreen(*area)));
+    ElementQuery notes = demo("text", "");
+    notes.focused = true;
+    ASSERT_TRUE(waitForShowing(notes)) << "the click did not give the text area the keyboard";
+    pause(300);
+    type("Meeting notes");
+    std::string typed;
+    ASSERT_TRUE(waitFor([&] {
+        const auto shown = findElement(notes);
+        return shown && (typed = shown->text) == "Meeting notes";
+    }, 60000)) << "the text area holds \"" << typed << "\"";
+    pause(600);
+
+    // File › Bold, told in a dialog of its own, closed by its Close button
+    // (which GTK 4.8 names "_Close Close").
+    choose(corner, "File", "Bold");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForShowing(demo("label", "You activated action"))) << "no dialog told the action";
+    const auto told = findShowing(demo("dialog", ""));
+    ASSERT_TRUE(told);
+    clickInWindow(*told, demo("push button", "_Close"), "dialog's Close button", true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return !findShowing(demo("label", "You activated action")); }, 60000))
+        << "Close did not close the dialog";
+    pause(600);
+
+    // Help › About, the about dialog's Credits page, and its close button.
+    choose(corner, "Help", "About");
+    if (HasFatalFailure())
+        return;
+    const auto about = waitForShowing(demo("filler", "About GTK Code Demos"));
+    ASSERT_TRUE(about) << "no about dialog";
+    pause(person() ? 900 : 300); // a person reads the dialog
+    clickInWindow(*about, demo("page tab", "Credits"), "about dialog's Credits tab");
+    if (HasFatalFailure())
+        return;
+    pause(person() ? 900 : 300);
+    screenshot("3-about-dialog");
+    clickInWindow(*about, demo("push button", "Close"), "about dialog's close button", true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return !findShowing(demo("filler", "About GTK Code Demos")); }, 60000))
+        << "the about dialog did not close";
+    pause(800);
+
+    stopRecording("4-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("5-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // As a careful person writes it: each command by its menu and item, the
+    // dialog's button by the word it shows (once, without its mnemonic), the
+    // about dialog's page by its tab.
+    const std::vector<std::string> expected{
+        "Type “Meeting notes”",  "Choose “File › Bold”",  "Click “Close”",
+        "Choose “Help › About”", "Click “Credits”",       "Click “Close”",
+    };
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, Gtk4MenuBarRoad, ::testing::ValuesIn(kGtk4MenuBarCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 // zenity's form (GTK 3): a name, a door code and a speed chosen from a
