@@ -211,10 +211,11 @@ public:
         return it == applications.end() ? ApplicationInfo{} : it->second;
     }
     void followFocus(FocusHandler handler) override { focusHandler = std::move(handler); }
-    // The focus moves to `element`, heard of at `uptime`: told on the look-up thread, as the real service does.
+    // The focus moves to `element`, heard of at `uptime`: told on the look-up
+    // thread in its turn with the look-ups, as libatspi tells its signals.
     void moveFocus(std::shared_ptr<FakeElement> element, double uptime)
     {
-        AccessibilityThread::shared().post([this, element, uptime] {
+        AccessibilityThread::shared().postBehindSignals([this, element, uptime] {
             focused = element;
             if (focusHandler)
                 focusHandler(element, uptime);

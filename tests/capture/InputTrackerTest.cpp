@@ -1762,7 +1762,7 @@ TEST_F(InputTrackerTest, PasswordFocusedWithoutAClickThenTheNextFieldClickedAtOn
 bool lookUpThreadCaughtUp()
 {
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    AccessibilityThread::shared().post([ran] { ran->store(true); });
+    AccessibilityThread::shared().postBehindSignals([ran] { ran->store(true); });
     for (int i = 0; i < 60000 && !ran->load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return ran->load();
@@ -1899,7 +1899,7 @@ TEST_F(InputTrackerTest, AFocusSignalThatCameBeforeTheStopIsWaitedFor)
         // The signal, come at 1.0, is told a moment after the stop began.
         std::thread late([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            AccessibilityThread::shared().post([service, field, signalWaiting] {
+            AccessibilityThread::shared().postBehindSignals([service, field, signalWaiting] {
                 if (service->focusHandler)
                     service->focusHandler(field, kStart + 1.0);
                 signalWaiting->store(false);

@@ -501,7 +501,7 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
 inline bool accessibilityThreadCaughtUp(int limitMs = 60000)
 {
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    AccessibilityThread::shared().post([ran] { ran->store(true); });
+    AccessibilityThread::shared().postBehindSignals([ran] { ran->store(true); });
     return waitFor([&] { return ran->load(); }, limitMs);
 }
 
