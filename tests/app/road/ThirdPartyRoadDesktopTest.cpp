@@ -86,6 +86,13 @@ protected:
 
     QString applicationHome() const { return home_.path() + "/application"; }
 
+    // The person's pace, or instant clicks and fast typing.
+    bool person() const { return GetParam().typingDelayMs >= 100; }
+
+    // A hand rests on the control and holds the button a tenth of a second;
+    // else press and release together, without a rest.
+    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
+
     // The nth element of the GTK 4 application `app` by role and name: GTK
     // 4.8 marks its widgets visible, never showing.
     static ElementQuery inGtk4(const char* app, const char* role, const std::string& name, int nth = 0)
@@ -464,7 +471,7 @@ TEST_P(CalculatorRoad, KeypadSumBecomesItsGuide)
     if (HasFatalFailure())
         return;
 
-    const bool person = GetParam().typingDelayMs >= 100;
+    const bool person = ThirdPartyRoad::person();
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         ASSERT_TRUE(person ? clickAt(boxes[i], "1", 100, 700) : clickAt(boxes[i]));
         // The next key once the calculator took this one, as a person watches the display.
@@ -507,7 +514,7 @@ TEST_P(CalculatorRoad, ModesChosenFromItsMenusBecomeItsGuide)
                          calculator("frame", "Calculator"), 347, 163, &corner);
     if (HasFatalFailure())
         return;
-    const bool person = GetParam().typingDelayMs >= 100;
+    const bool person = ThirdPartyRoad::person();
     const auto clickOnScreen = [&](const ScreenBox& box) { return person ? clickAt(box, "1", 100, 700) : clickAt(box); };
     const auto click = [&](const ScreenBox& box) { return clickOnScreen(corner.onScreen(box)); };
     // GTK 4 shows a popover in a pop-up window of its own and gives its
@@ -613,7 +620,7 @@ TEST_P(Gtk4WidgetFactoryRoad, ControlsOfItsFirstPageBecomeItsGuide)
                          "GTK Widget Factory", factory("frame", "GTK Widget Factory"), 130, 110, &corner);
     if (HasFatalFailure())
         return;
-    const bool person = GetParam().typingDelayMs >= 100;
+    const bool person = ThirdPartyRoad::person();
     const auto click = [&](const ScreenBox& box) {
         return person ? clickAt(corner.onScreen(box), "1", 100, 700) : clickAt(corner.onScreen(box));
     };
@@ -684,12 +691,6 @@ protected:
     std::vector<const char*> programs() const override { return {"qt6ct"}; }
 
     static ElementQuery settings(const char* role, const std::string& name) { return {"qt6ct", role, name, ""}; }
-
-    bool person() const { return GetParam().typingDelayMs >= 100; }
-
-    // A hand rests on the control and holds the button a tenth of a second;
-    // else press and release together, without a rest.
-    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
 };
 
 constexpr RoadCase kQt6SettingsCases[] = {
@@ -804,12 +805,6 @@ protected:
     {
         return {"gtk3-demo-application", role, name, ""};
     }
-
-    bool person() const { return GetParam().typingDelayMs >= 100; }
-
-    // A hand rests on the control and holds the button a tenth of a second;
-    // else press and release together, without a rest.
-    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
 
     // Opens a menu of the bar and waits for one of its items.
     std::optional<ScreenBox> openMenu(const char* menu, const char* itemRole, const char* item)
@@ -949,9 +944,6 @@ protected:
         return inGtk4("gtk4-demo-application", role, name);
     }
 
-    bool person() const { return GetParam().typingDelayMs >= 100; }
-    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
-
     // Opens the menu `menu` of the bar and chooses `item` from its popover.
     void choose(const Gtk4Corner& corner, const char* menu, const char* item)
     {
@@ -1085,8 +1077,6 @@ class ZenityFormRoad : public ThirdPartyRoad {
 protected:
     std::vector<const char*> programs() const override { return {"zenity"}; }
     static ElementQuery zen(const char* role, const std::string& name) { return {"zenity", role, name, ""}; }
-    bool person() const { return GetParam().typingDelayMs >= 100; }
-    bool click(const ScreenBox& box) const { return person() ? clickAt(box, "1", 100, 700) : clickAt(box, "1", 0, 60); }
 };
 
 TEST_P(ZenityFormRoad, DeliveryFormSentWithOkBecomesItsGuide)
