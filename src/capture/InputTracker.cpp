@@ -874,6 +874,8 @@ void InputTracker::preferReadsAtRest()
     // on, a list that closed): the control read under the resting pointer
     // before the press, at the same spot, is the one pressed. The same
     // control read again keeps the later read (its state after the click).
+    // A look-up that never answered (the stop gave up on a look-up thread a
+    // slow application held up) gives way to it too: it is all there is.
     for (const auto& [index, pressRest] : pressRests_) {
         if (index >= events_.size())
             continue;
@@ -885,7 +887,7 @@ void InputTracker::preferReadsAtRest()
                                          return e.kind == TimelineEvent::Kind::up && e.button == press.button;
                                      });
         const auto readAt = resolved_->readTime(index);
-        if (up == events_.end() || !readAt || *readAt <= up->time)
+        if (up == events_.end() || (readAt && *readAt <= up->time))
             continue;
         auto rest = resolved_->rest(pressRest.rest);
         if (!rest || !rest->element || !rest->element->role || *rest->element->role == "AXWindow"

@@ -1871,6 +1871,60 @@ TEST_F(InputTrackerTest, TheLastLookUpIsWaitedForLongerOnAThreadMeasuredBehind)
     EXPECT_EQ(downs[2].element->title, "Save");
 }
 
+// A slow application holds the look-up thread up: the stop gives up on the
+// last click's look-up before it answers. The control read under the resting
+// pointer before the press, at the same spot, names the click; with the
+// pointer moved since, or nothing read at rest, nothing does.
+TEST_F(InputTrackerTest, APressWhoseLookUpNeverAnsweredTakesTheReadAtRest)
+{
+    struct Case {
+        const char* name;
+        bool movedAfterRest;
+        bool foundAtRest;
+        const char* stored; // none: no element
+        const char* source; // "": none stored
+    };
+    const Case cases[] = {
+        {"rested on the switch", false, true, "Wi-Fi", "rest"},
+        {"moved off it after the rest", true, true, nullptr, ""},
+        {"nothing found at rest", false, false, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        if (c.foundAtRest)
+            element("AXCheckBox", {90, 90, 40, 20}, 42, "org.example.app", {{"AXTitle", "Wi-Fi"}});
+        accessibility->hang.reset();
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.lookupWaitLimit = 0.1;
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart;
+        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
+        clock.value = kTrackerStart + 1.4;
+        checkHoverAndWaitForItsRead(tracker);
+        ASSERT_TRUE(lookUpThreadCaughtUp());
+        // From now on the application answers nothing until the stop is over.
+        accessibility->hang = std::make_shared<std::atomic<bool>>(true);
+        const double x = c.movedAfterRest ? 120 : 100;
+        if (c.movedAfterRest)
+            tracker.handle(mouse(Type::mouseMoved, 1.45, x, 100));
+        clock.value = kTrackerStart + 1.6;
+        tracker.handle(mouse(Type::mouseDown, 1.5, x, 100));
+        tracker.handle(mouse(Type::mouseUp, 1.55, x, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        accessibility->hang->store(false);
+        ASSERT_TRUE(lookUpThreadCaughtUp());
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->elementSource.value_or(""), c.source);
+        if (c.stored) {
+            ASSERT_TRUE(down->element);
+            EXPECT_EQ(down->element->title, c.stored);
+        } else {
+            EXPECT_FALSE(down->element);
+        }
+    }
+}
+
 // A loaded machine: a focus signal reached the recorder before the stop, but
 // its accessibility thread gets to it only after every look-up queued. The
 // stop waits for it (within its limit) before it no longer follows the
