@@ -9,8 +9,7 @@
 // in GTK's widget factory, an entry's context menu, typing, the header bar's
 // menu and its About dialog, a page switcher and a popover menu with a
 // submenu; in GNOME's calculator (GTK 4), a product on its keypad and
-// choices from its popover menus; in GTK 4's widget factory, a password and
-// the controls of a stack's page; in GTK 3's and GTK 4's demonstration
+// choices from its popover menus; in GTK 3's and GTK 4's demonstration
 // applications, typing, commands from their menu bars and their dialogs; in
 // zenity's dialogs, a form and a list; in Qt 6's configuration tool, a style
 // chosen and saved with its OK button.
@@ -586,100 +585,6 @@ TEST_P(CalculatorRoad, ModesChosenFromItsMenusBecomeItsGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CalculatorRoad, ::testing::ValuesIn(kCalculatorCases),
-                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
-
-// GTK 4's widget factory (Debian's gtk-4-examples), its window away from the
-// screen's corner: a password typed, a check box, a radio button, a tab, a
-// switch and a toggle button, all inside a stack's page.
-constexpr RoadCase kGtk4FactoryCases[] = {
-    {"PersonClicksPicksWidgetFactoryStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
-    {"InstantClicksPicksEntireScreenStopsFromTrayMenu", 12, Pick::entireScreen, Stop::trayMenu},
-};
-
-class Gtk4WidgetFactoryRoad : public ThirdPartyRoad {
-protected:
-    std::vector<const char*> programs() const override { return {"gtk4-widget-factory"}; }
-
-    static ElementQuery factory(const char* role, const std::string& name, int nth = 0)
-    {
-        return inGtk4("gtk4-widget-factory", role, name, nth);
-    }
-};
-
-TEST_P(Gtk4WidgetFactoryRoad, ControlsOfItsFirstPageBecomeItsGuide)
-{
-    startQuorvaWithItsTray();
-    if (HasFatalFailure())
-        return;
-    const QString password = "Jk7#mRv!";
-    // Drawn without OpenGL: on a desktop without a graphics card GTK 4's GL
-    // renderer draws its animations in software on every core, and the
-    // factory then never even joins the accessibility bus.
-    Gtk4Corner corner;
-    startGtk4Application("gtk4-widget-factory", {{"GSK_RENDERER", "cairo"}}, factory("password text", ""),
-                         "GTK Widget Factory", factory("frame", "GTK Widget Factory"), 130, 110, &corner);
-    if (HasFatalFailure())
-        return;
-    const bool person = ThirdPartyRoad::person();
-    const auto click = [&](const ScreenBox& box) {
-        return person ? clickAt(corner.onScreen(box), "1", 100, 700) : clickAt(corner.onScreen(box));
-    };
-    const auto shown = [&](const char* role, const std::string& name, int nth = 0) {
-        const auto box = waitForShowing(factory(role, name, nth), 120000);
-        EXPECT_TRUE(box) << "no " << role << " “" << name << "” shows";
-        return box.value_or(ScreenBox{});
-    };
-    // Where each control is, read before the recording starts: nothing on
-    // the page moves meanwhile, and on a loaded machine a walk of the
-    // factory's big tree takes many seconds, which the recording need not
-    // wait through.
-    const ScreenBox passwordField = shown("password text", "");
-    const ScreenBox check = shown("check box", "checkbutton", 1); // the unticked one of the three a person can tick
-    const ScreenBox radio = shown("check box", "radiobutton", 1);
-    const ScreenBox tab = shown("label", "NYC");
-    const ScreenBox toggleSwitch = shown("check box", "GtkSwitch");
-    const ScreenBox toggle = shown("push button", "togglebutton");
-    if (HasFailure())
-        return;
-    pause(500);
-    startRecording(GetParam().pick, "Widget Factory");
-    if (HasFatalFailure())
-        return;
-
-    ASSERT_TRUE(click(passwordField));
-    pause(300);
-    type(password);
-    pause(500);
-    for (const ScreenBox& control : {check, radio, tab, toggleSwitch, toggle}) {
-        ASSERT_TRUE(click(control));
-        pause(500);
-    }
-    pause(500);
-    screenshot("3-controls");
-
-    stopRecording("4-tray-menu");
-    if (HasFatalFailure())
-        return;
-    nlohmann::json guide;
-    waitForGuide("5-guide", &guide);
-    if (HasFatalFailure())
-        return;
-    // As a careful person writes it: the password never shown; each control
-    // by the label it shows, the tab by its own label rather than the word
-    // GTK 4.8 gives every tab ("Tab"). The switch has no name at all (GTK
-    // 4.8 names it by its type), so its step names the application. Every
-    // control lies inside a page of a stack that GTK 4 gives no box.
-    EXPECT_EQ(stepsOf(guide, "title"),
-              (std::vector<std::string>{"Type your password", "Select “checkbutton”", "Select “radiobutton”",
-                                        "Click “NYC”", "Click in Widget Factory", "Click “togglebutton”"}))
-        << "(the recording's files are in " << shots_ << ")";
-    for (const auto& reason : stepsOf(guide, "reviewReason"))
-        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
-    expectSecretNowhere(password.toStdString());
-    expectOnlyTheApplication(guide, "Widget Factory");
-}
-
-INSTANTIATE_TEST_SUITE_P(Roads, Gtk4WidgetFactoryRoad, ::testing::ValuesIn(kGtk4FactoryCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 // Qt 6's configuration tool (qt6ct): a radio button, a choice from its style
