@@ -206,7 +206,7 @@ public:
             return std::nullopt;
         const AxRoleName& role = axRole();
         if (attribute == "AXRole")
-            return role.role;
+            return role.role.empty() ? std::nullopt : std::optional<std::string>(role.role);
         if (attribute == "AXSubrole")
             return role.subrole;
         if (attribute == "AXTitle") {
@@ -427,6 +427,10 @@ public:
             }
             if (!skip())
                 addPopoverFacts(role, context);
+            // What pops up for a button is read from its application; one
+            // that timed out, on this read or a moment before, told nothing.
+            context.popupUnread = role == ATSPI_ROLE_TOGGLE_BUTTON && !context.opensPopup && !context.inPopover
+                                  && skip() && isGtk();
             axRole_ = role == ATSPI_ROLE_INVALID ? AxRoleName{} : axRoleFor(role, context);
         }
         return *axRole_;

@@ -5,7 +5,7 @@
 namespace quorva {
 namespace {
 
-enum class When { always, multiLine, editable, parentIsMenuBar, parentIsMenu, popover, inPopover, opensPopup, xmlRole, topLevel };
+enum class When { always, multiLine, editable, parentIsMenuBar, parentIsMenu, popover, inPopover, opensPopup, popupUnread, xmlRole, topLevel };
 
 struct Row {
     AtspiRole role;
@@ -25,6 +25,8 @@ constexpr Row kRows[] = {
     {ATSPI_ROLE_PUSH_BUTTON_MENU, When::always, {}, "AXMenuButton", {}},
     {ATSPI_ROLE_TOGGLE_BUTTON, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_TOGGLE_BUTTON, When::opensPopup, {}, "AXMenuButton", {}},
+    // Not known to be either: no role is better than "a check box" for a menu button.
+    {ATSPI_ROLE_TOGGLE_BUTTON, When::popupUnread, {}, {}, {}},
     {ATSPI_ROLE_TOGGLE_BUTTON, When::always, {}, "AXCheckBox", "AXToggle"},
     {ATSPI_ROLE_CHECK_BOX, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_CHECK_BOX, When::always, {}, "AXCheckBox", {}},
@@ -183,6 +185,8 @@ bool matches(const Row& row, const AtspiRoleContext& context)
         return context.inPopover;
     case When::opensPopup:
         return context.opensPopup;
+    case When::popupUnread:
+        return context.popupUnread;
     case When::xmlRole:
         return hasXmlRole(context.xmlRoles, row.xmlRole);
     case When::topLevel:

@@ -18,6 +18,8 @@ struct AtspiRoleContext {
     bool popover = false;         // a GTK popover: a pane that pops up for another element (POPUP_FOR)
     bool inPopover = false;       // inside such a popover, where GTK's menus put their items as buttons
     bool opensPopup = false;      // a popover or a menu pops up for this button (GTK's menu buttons)
+    bool popupUnread = false;     // whether anything pops up for this GTK button could not be read (its
+                                  // application timed out): a toggle button is then a menu button or not
     bool topLevel = false;        // a direct child of its application (a toolkit's window)
     std::string xmlRoles;         // the object attribute "xml-roles" (web landmarks), may be empty
 

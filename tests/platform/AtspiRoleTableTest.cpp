@@ -187,6 +187,13 @@ AtspiRoleContext opensPopup()
     c.opensPopup = true;
     return c;
 }
+AtspiRoleContext popupUnread(bool opens = false)
+{
+    AtspiRoleContext c;
+    c.popupUnread = true;
+    c.opensPopup = opens;
+    return c;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Gtk3AndQt, AtspiMenuRoles,
@@ -212,6 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"Gtk3PopoverToggleItem", ATSPI_ROLE_TOGGLE_BUTTON, inPopover(), "AXMenuItem", nullptr},
         // Outside popovers the same roles stay what they are.
         MenuCase{"Gtk3ToggleButton", ATSPI_ROLE_TOGGLE_BUTTON, {}, "AXCheckBox", "AXToggle"},
+        // A toggle button whose application timed out before telling what
+        // pops up for it may be a menu button: it has no role then.
+        MenuCase{"Gtk3ToggleButtonWhosePopupWasNotRead", ATSPI_ROLE_TOGGLE_BUTTON, popupUnread(), "", nullptr},
+        MenuCase{"Gtk3MenuButtonKnownBeforeATimeOut", ATSPI_ROLE_TOGGLE_BUTTON, popupUnread(true), "AXMenuButton", nullptr},
+        MenuCase{"Gtk3PushButtonWhosePopupWasNotRead", ATSPI_ROLE_PUSH_BUTTON, popupUnread(), "AXButton", nullptr},
         MenuCase{"Gtk3PlainPanel", ATSPI_ROLE_PANEL, {}, "AXGroup", nullptr},
         // Qt: menu bar items are MENU_ITEM under the bar; a QMenu is a POPUP_MENU of MENU_ITEMs,
         // also the item that opens a submenu.
