@@ -52,6 +52,7 @@ constexpr int kPopoverSearchLimit = 64;       // children of a window looked at 
 constexpr double kPlacementLife = 1.0;        // seconds what a climb learnt about popovers is kept
 constexpr std::size_t kPlacementLimit = 20000;
 constexpr double kMaxWindowMargin = 120;      // pixels of shadow and border around a GTK 4 window, at most
+constexpr double kRememberedMarginPenalty = 20; // a window let in by the margin last seen, not by its size now
 constexpr std::size_t kBoxlessChildLimit = 8; // children of a top-level without a box looked at
 constexpr double kBoxTolerance = 4;           // pixels a toolkit's hit test reaches beyond an element's box
 constexpr int kBoxClimb = 8;                  // levels climbed for an element whose box holds the point
@@ -1507,6 +1508,7 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             }
             double margin = 0;
             bool sameTitle = false;
+            bool marginRemembered = false;
             if (relative) {
                 const double dw = hit->client.width - frame->width;
                 const double dh = hit->client.height - frame->height;
@@ -1524,6 +1526,7 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
                     margins[hit->window] = inset;
                 } else if (auto known = margins.find(hit->window); known != margins.end()) {
                     inset = known->second;
+                    marginRemembered = true;
                 } else {
                     continue;
                 }
@@ -1540,7 +1543,12 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
                 continue;
             double score = 0;
             if (relative) {
-                score = margin + (sameTitle ? 0 : 50) + (window->hasState(ATSPI_STATE_ACTIVE) ? 0 : 5);
+                // A window whose size fits the X window now is the one it
+                // shows before another of the application's windows that
+                // only the margin remembered lets in: a dialog's button is
+                // not looked for in the main window behind the dialog.
+                score = margin + (marginRemembered ? kRememberedMarginPenalty : 0) + (sameTitle ? 0 : 50)
+                        + (window->hasState(ATSPI_STATE_ACTIVE) ? 0 : 5);
             } else if (hit) {
                 score = std::abs(frame->x - hit->bounds.x) + std::abs(frame->y - hit->bounds.y)
                         + std::abs(frame->width - hit->bounds.width) + std::abs(frame->height - hit->bounds.height);

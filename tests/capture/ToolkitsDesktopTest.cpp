@@ -1,14 +1,16 @@
 // Clicks recorded on toolkits beyond GTK 3 and the test window: a GTK 4
 // calculator whose window stands away from the screen's corner (GTK 4 answers
-// positions relative to its window), a GTK 3 dialog whose OK button closes it
-// before a look-up after the click could read it, a page's drop-down list in
-// Firefox ESR and in Chromium (each shows the open list as a window of its
-// own), and Qt 5's and Qt 6's configuration tools, whose open lists are
-// pop-ups the accessibility tree leaves out. Each is driven at a person's
-// pace (the button held) and with instant clicks (xdotool click), and the
-// element stored for every click is checked.
+// positions relative to its window) and a GTK 4 dialog over its window, a
+// GTK 3 dialog whose OK button closes it before a look-up after the click
+// could read it, a page's drop-down list in Firefox ESR and in Chromium (each
+// shows the open list as a window of its own), and Qt 5's and Qt 6's
+// configuration tools, whose open lists are pop-ups the accessibility tree
+// leaves out. Each is driven at a person's pace (the button held) and with
+// instant clicks (xdotool click), and the element stored for every click is
+// checked.
 
 #include "ThirdPartyDesktop.h"
+#include "capture/ElementInspector.h"
 #include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
 
@@ -228,6 +230,129 @@ TEST_P(Toolkits, DialogClosedByItsOkButton)
     // Read by the look-up when the dialog was still there, else from the rest.
     EXPECT_TRUE(downs[0].elementSource == "lookup" || downs[0].elementSource == "rest") << *downs[0].elementSource;
     EXPECT_EQ(stepTitles(events), std::vector<std::string>{"Click “OK”"});
+}
+
+// The X window's root position and size of window `id`, by xwininfo (its
+// absolute corner is where the client stands, decorated or not).
+std::optional<ScreenRect> clientOf(const QString& id)
+{
+    QString info;
+    if (!run("xwininfo", {"-id", id}, &info))
+        return std::nullopt;
+    ScreenRect box;
+    int found = 0;
+    for (const QString& line : info.split('\n')) {
+        const QString field = line.section(':', 0, 0).trimmed();
+        const double value = line.section(':', 1).trimmed().toDouble();
+        if (field == "Absolute upper-left X")
+            box.x = value, ++found;
+        else if (field == "Absolute upper-left Y")
+            box.y = value, ++found;
+        else if (field == "Width")
+            box.width = value, ++found;
+        else if (field == "Height")
+            box.height = value, ++found;
+    }
+    return found == 4 ? std::optional<ScreenRect>(box) : std::nullopt;
+}
+
+// The element the recorder's look-up finds at the centre of `box`, read on
+// the accessibility thread as the tracker reads it.
+std::optional<UIElementInfo> lookedUpAt(const std::shared_ptr<AtspiAccessibility>& accessibility, const ScreenRect& box)
+{
+    auto result = std::make_shared<std::promise<std::optional<UIElementInfo>>>();
+    auto answer = result->get_future();
+    const ScreenSize size = screenSize();
+    AccessibilityThread::shared().postBehindSignals([=] {
+        ElementInspector inspector(DisplayBounds{0, 0, double(size.width), double(size.height)}, accessibility);
+        result->set_value(lookUpPoint(inspector, box.x + box.width / 2, box.y + box.height / 2));
+    });
+    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        return std::nullopt;
+    return answer.get();
+}
+
+// GTK 4's demonstration application tells File › Bold in a dialog of its
+// own over its window, both away from the corner. GTK 4 gives
+// every box relative to its own window, each window reading (0, 0): the X
+// window under the point tells which of them it is, by its size. The main
+// window, bigger and behind, must not stand for the dialog once the dialog's
+// margin is known, whichever of the two is active.
+// Looked up without a click: no pace to choose.
+TEST_F(Toolkits, Gtk4DialogOverItsWindowIsLookedUpInTheDialog)
+{
+    if (QStandardPaths::findExecutable("gtk4-demo-application").isEmpty())
+        GTEST_SKIP() << "gtk-4-examples is not installed";
+    if (!insideSession("Toolkits.Gtk4DialogOverItsWindowIsLookedUpInTheDialog"))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    qputenv("GSK_RENDERER", "cairo");
+    start("gtk4-demo-application", {}, home.path(), true);
+    const QString mainId = waitForWindow({"--onlyvisible", "--name", "^Application Class$"});
+    ASSERT_FALSE(mainId.isEmpty()) << "the demonstration application showed no window";
+    ASSERT_TRUE(waitForElement("gtk4-demo-application", "frame", "Application Class", 0, true));
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", mainId, "530", "310"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainId}));
+    ASSERT_TRUE(waitFor([&] { const auto c = clientOf(mainId); return c && c->x > 100 && c->y > 100; }, 60000))
+        << "the window did not move away from the corner";
+    // File › Bold: the menu opened with a click, its fourth item chosen with the keyboard.
+    std::optional<ScreenRect> mainClient = clientOf(mainId);
+    const auto mainBox = frameOf("gtk4-demo-application", "frame", "Application Class", 0, nullptr, true);
+    const auto file = frameOf("gtk4-demo-application", "menu item", "File", 0, nullptr, true);
+    ASSERT_TRUE(mainClient && mainBox && file) << "no File menu";
+    const ScreenRect fileOnScreen{mainClient->x + std::floor((mainClient->width - mainBox->width) / 2) + file->x,
+                                  mainClient->y + std::floor((mainClient->height - mainBox->height) / 2) + file->y,
+                                  file->width, file->height};
+    pump(500);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(fileOnScreen)));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitForElement("gtk4-demo-application", "menu item", "Bold", 0, true)) << "the File menu did not open";
+    pump(500);
+    ASSERT_TRUE(xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Return"}));
+    ASSERT_TRUE(waitForElement("gtk4-demo-application", "label", "You activated action: \"bold\"", 0, true))
+        << "no dialog told the action";
+    QString dialogId;
+    ASSERT_TRUE(waitFor([&] {
+        QString ids;
+        xdotool({"search", "--onlyvisible", "--class", "gtk4-demo-application"}, &ids);
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            if (id != mainId)
+                dialogId = id;
+        return !dialogId.isEmpty();
+    }, 60000)) << "the dialog has no window of its own";
+    std::optional<ScreenRect> client;
+    ASSERT_TRUE(waitFor([&] { return (client = clientOf(dialogId)) && client->x > 100; }, 60000));
+    const auto dialogBox = waitForElement("gtk4-demo-application", "dialog", "", 0, true);
+    const auto closeBox = waitForElement("gtk4-demo-application", "push button", "_Close Close", 0, true);
+    ASSERT_TRUE(dialogBox && closeBox) << "the dialog showed no Close button";
+    ASSERT_LE(dialogBox->width, client->width);
+    const ScreenRect close{client->x + std::floor((client->width - dialogBox->width) / 2) + closeBox->x,
+                           client->y + std::floor((client->height - dialogBox->height) / 2) + closeBox->y,
+                           closeBox->width, closeBox->height};
+    pump(500);
+
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    const auto expectClose = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto found = lookedUpAt(accessibility, close);
+        ASSERT_TRUE(found) << "nothing found on the dialog's Close button";
+        EXPECT_EQ(found->role, "AXButton");
+        EXPECT_EQ(usefulLabel(&*found), "Close");
+        EXPECT_EQ(found->popupKind, "dialog") << "read in " << found->windowTitle.value_or("no window");
+    };
+    expectClose("the dialog active, its margin not yet known");
+    // The main window active, the dialog still above it.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainId}));
+    ASSERT_TRUE(waitFor([&] {
+        QString active;
+        return xdotool({"getactivewindow"}, &active) && active.trimmed() == mainId;
+    }, 10000)) << "the main window did not become active";
+    pump(500);
+    expectClose("the main window active, the dialog's margin known");
 }
 
 // A browser showing the order form.
