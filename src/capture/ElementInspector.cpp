@@ -27,7 +27,8 @@ constexpr std::string_view kPopupOpeners[] = {"AXPopUpButton", "AXMenuButton", "
 constexpr std::string_view kNeverPopupOpeners[] = {"AXRow", "AXOutlineRow", "AXDisclosureTriangle", "AXCell"};
 constexpr std::string_view kSignInFieldRoles[] = {"AXTextField", "AXComboBox"};
 constexpr std::string_view kNotSearchedInside[] = {"AXMenuBar", "AXMenu", "AXImage", "AXStaticText", "AXScrollBar", "AXTable", "AXOutline"};
-constexpr std::string_view kChildTextRoles[] = {"AXButton", "AXLink", "AXMenuItem", "AXMenuButton", "AXPopUpButton", "AXTab", "AXCell", "AXRow"};
+constexpr std::string_view kChildTextRoles[] = {"AXButton", "AXLink", "AXMenuItem", "AXMenuButton", "AXPopUpButton",
+                                  "AXTab", "AXCell", "AXRow", "AXListItem"};
 // Buttons named by the text they show rather than by their description.
 constexpr std::string_view kShownTextRoles[] = {"AXButton", "AXMenuButton"};
 // Fields named, when nothing else names them, by the label beside them.
@@ -231,7 +232,7 @@ AccessibleElementRef ElementInspector::meaningfulElement(const AccessibleElement
     return candidate ? candidate : hit;
 }
 
-std::optional<std::string> ElementInspector::childText(const AccessibleElement& element)
+std::optional<std::string> ElementInspector::childText(const AccessibleElement& element, int groupLevels)
 {
     for (const auto& child : element.children(kChildTextChildren)) {
         if (!child)
@@ -240,6 +241,11 @@ std::optional<std::string> ElementInspector::childText(const AccessibleElement& 
             return value;
         if (auto title = cleanedText(child->text("AXTitle")))
             return title;
+        // GTK 4 lays out what a list's or a grid's item shows (an icon and
+        // its label) in a box of its own, unnamed.
+        if (groupLevels > 0 && child->text("AXRole") == "AXGroup")
+            if (auto inner = childText(*child, groupLevels - 1))
+                return inner;
     }
     return std::nullopt;
 }

@@ -71,7 +71,9 @@ private:
                                             const std::optional<std::string>& subrole);
     std::optional<PrivateField> privateField(const AccessibleElement& element, const std::optional<std::string>& role,
                                              const std::optional<std::string>& subrole);
-    std::optional<std::string> childText(const AccessibleElement& element);
+    // The text the element shows through its children, looking inside
+    // `groupLevels` levels of plain groups among them.
+    std::optional<std::string> childText(const AccessibleElement& element, int groupLevels = 1);
     // The text of the label on the element's own row just to its left,
     // among its siblings: a dialog's grid of labels and fields, whose toolkit
     // ties neither to the other.

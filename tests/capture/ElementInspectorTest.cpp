@@ -73,6 +73,32 @@ TEST_F(ElementInspectorTest, AButtonIsNamedByTheTextItShowsBeforeItsTooltip)
     EXPECT_EQ(clickOn(icon)->label(), "Clear Display");
 }
 
+// GTK 4's list and grid views (the icon browser's categories and icons):
+// their items have no name; a list item shows a label, a grid's cell an icon
+// and its label in a box of their own.
+TEST_F(ElementInspectorTest, ListItemsAndGridCellsAreNamedByTheLabelTheyShow)
+{
+    auto list = window->add(makeElement("AXList", ScreenRect{0, 50, 200, 600}));
+    auto item = list->add(makeElement("AXListItem", ScreenRect{13, 127, 180, 36}));
+    auto itemLabel = item->add(makeElement("AXStaticText", ScreenRect{13, 127, 180, 36}, {{"AXValue", "Network"}}));
+    hitAt(itemLabel);
+    const auto listed = clickOn(itemLabel);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->role, "AXListItem");
+    EXPECT_EQ(listed->label(), "Network");
+
+    auto grid = window->add(makeElement("AXTable", ScreenRect{207, 46, 800, 700}));
+    auto cell = grid->add(makeElement("AXCell", ScreenRect{210, 49, 263, 96}));
+    auto box = cell->add(makeElement("AXGroup", ScreenRect{222, 61, 239, 72}));
+    box->add(makeElement("AXImage", ScreenRect{222, 61, 239, 48}));
+    auto cellLabel = box->add(makeElement("AXStaticText", ScreenRect{222, 117, 239, 16}, {{"AXValue", "network-offline"}}));
+    hitAt(cellLabel);
+    const auto shown = clickOn(cellLabel);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->role, "AXCell");
+    EXPECT_EQ(shown->label(), "network-offline");
+}
+
 TEST_F(ElementInspectorTest, UnlabelledElementInALabelledGroupDescribesTheGroup)
 {
     auto group = window->add(makeElement("AXGroup", ScreenRect{100, 100, 200, 100}, {{"AXDescription", "Payment"}}));

@@ -1,6 +1,7 @@
 // Clicks recorded on toolkits beyond GTK 3 and the test window: a GTK 4
 // calculator whose window stands away from the screen's corner (GTK 4 answers
-// positions relative to its window) and a GTK 4 dialog over its window, a
+// positions relative to its window), a GTK 4 dialog over its window, GTK 4's
+// list and grid views in its icon browser, a
 // GTK 3 dialog whose OK button closes it before a look-up after the click
 // could read it, a page's drop-down list in Firefox ESR and in Chromium (each
 // shows the open list as a window of its own), and Qt 5's and Qt 6's
@@ -353,6 +354,101 @@ TEST_F(Toolkits, Gtk4DialogOverItsWindowIsLookedUpInTheDialog)
     }, 10000)) << "the main window did not become active";
     pump(500);
     expectClose("the main window active, the dialog's margin known");
+}
+
+// GTK 4's icon browser, its window away from the corner: a category chosen
+// from its list view, an icon from its grid view, whose details open in a
+// dialog, and the dialog's Copy to Clipboard. The list's and the grid's items
+// have no names of their own, only the labels they show.
+TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
+{
+    if (QStandardPaths::findExecutable("gtk4-icon-browser").isEmpty())
+        GTEST_SKIP() << "gtk-4-examples is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Gtk4ListAndGridItemsAreNamedByTheirLabels/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    qputenv("GSK_RENDERER", "cairo");
+    start("gtk4-icon-browser", {}, home.path(), true);
+    const QString windowId = waitForWindow({"--onlyvisible", "--name", "^Icon Browser$"});
+    ASSERT_FALSE(windowId.isEmpty()) << "the icon browser showed no window";
+    ASSERT_TRUE(waitForElement("gtk4-icon-browser", "label", "Network", 0, true)) << "the icon browser listed no categories";
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", windowId, "400", "200"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
+    std::optional<ScreenRect> client;
+    ASSERT_TRUE(waitFor([&] { return (client = clientOf(windowId)) && client->x > 100 && client->y > 100; }, 60000))
+        << "the icon browser's window did not move away from the corner";
+    pump(500);
+    client = clientOf(windowId);
+    const auto window = frameOf("gtk4-icon-browser", "frame", "Icon Browser", 0, nullptr, true);
+    ASSERT_TRUE(client && window);
+    ASSERT_LE(window->width, client->width);
+    // The screen box of an element GTK 4 gives relative to its window.
+    const auto onScreen = [&](const std::string& label) -> std::optional<ScreenRect> {
+        const auto box = waitForElement("gtk4-icon-browser", "label", label, 0, true);
+        if (!box)
+            return std::nullopt;
+        return ScreenRect{client->x + std::floor((client->width - window->width) / 2) + box->x,
+                          client->y + std::floor((client->height - window->height) / 2) + box->y, box->width, box->height};
+    };
+
+    const bool person = GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    const auto network = onScreen("Network");
+    ASSERT_TRUE(network);
+    ASSERT_TRUE(clickAt(*tracker, *network, person));
+    // The grid shows the category's icons once the click took.
+    const auto offline = onScreen("network-offline");
+    ASSERT_TRUE(offline) << "the click on “Network” did not show its icons";
+    pump(person ? 800 : 300);
+    ASSERT_TRUE(clickAt(*tracker, *offline, person));
+    // The icon clicked opens its details in a dialog of its own.
+    std::optional<ScreenRect> details;
+    QString detailsId;
+    ASSERT_TRUE(waitFor([&] {
+        QString ids;
+        xdotool({"search", "--onlyvisible", "--class", "gtk4-icon-browser"}, &ids);
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            if (id != windowId)
+                detailsId = id;
+        return !detailsId.isEmpty() && (details = clientOf(detailsId));
+    }, 60000)) << "the click on “network-offline” showed no details";
+    const auto dialog = waitForElement("gtk4-icon-browser", "dialog", "network-offline", 0, true);
+    const auto copy = waitForElement("gtk4-icon-browser", "push button", "Copy to Clipboard", 0, true);
+    ASSERT_TRUE(dialog && copy) << "the details showed no Copy to Clipboard";
+    details = clientOf(detailsId);
+    ASSERT_TRUE(details);
+    const ScreenRect copyOnScreen{details->x + std::floor((details->width - dialog->width) / 2) + copy->x,
+                                  details->y + std::floor((details->height - dialog->height) / 2) + copy->y, copy->width,
+                                  copy->height};
+    pump(person ? 800 : 300);
+    ASSERT_TRUE(clickAt(*tracker, copyOnScreen, person));
+    pump(person ? 800 : 300);
+    const auto events = tracker->stop();
+
+    struct Expected {
+        const char* role;
+        const char* title;
+    };
+    const Expected expected[] = {{"AXListItem", "Network"}, {"AXCell", "network-offline"}, {"AXButton", "Copy to Clipboard"}};
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), std::size(expected));
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
+        EXPECT_EQ(downs[i].element->role, expected[i].role);
+        EXPECT_EQ(usefulLabel(&*downs[i].element), expected[i].title);
+    }
+    EXPECT_EQ(stepTitles(events),
+              (std::vector<std::string>{"Click “Network”", "Click “network-offline”", "Click “Copy to Clipboard”"}));
 }
 
 // A browser showing the order form.
