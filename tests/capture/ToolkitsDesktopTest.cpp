@@ -1,14 +1,13 @@
 // Clicks recorded on toolkits beyond GTK 3 and the test window: a GTK 4
 // calculator whose window stands away from the screen's corner (GTK 4 answers
 // positions relative to its window), a GTK 4 dialog over its window, GTK 4's
-// list and grid views in its icon browser, a
-// GTK 3 dialog whose OK button closes it before a look-up after the click
-// could read it, a page's drop-down list in Firefox ESR and in Chromium (each
-// shows the open list as a window of its own), and Qt 5's and Qt 6's
-// configuration tools, whose open lists are pop-ups the accessibility tree
-// leaves out. Each is driven at a person's pace (the button held) and with
-// instant clicks (xdotool click), and the element stored for every click is
-// checked.
+// list and grid views in its icon browser, a GTK 3 dialog whose OK button
+// closes it before a look-up after the click could read it, a page's
+// drop-down list in Firefox ESR and in Chromium (each shows the open list as
+// a window of its own), and Qt 5's and Qt 6's configuration tools, whose open
+// lists are pop-ups the accessibility tree leaves out. Each is driven at a
+// person's pace (the button held) and with instant clicks (xdotool click),
+// and the element stored for every click is checked.
 
 #include "ThirdPartyDesktop.h"
 #include "capture/ElementInspector.h"
