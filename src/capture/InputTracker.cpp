@@ -429,16 +429,27 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             if (wait > 0 && realTime)
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
             std::optional<std::string> highlighted;
-            if (!pressedOpener)
+            // Without the highlight heard (a loaded browser tells of it
+            // late), the option the list focused as it opened, before the
+            // pointer came, is the one its opener marked before the click:
+            // marked still, it is waited on to change, within the same
+            // second; marked after that, it was chosen again.
+            std::optional<std::string> shownAsOpened;
+            if (!pressedOpener) {
                 if (auto item = focus->menuItemAt(time, location, 0.1, true, false, arrived))
                     highlighted = item->label();
+                else if (auto opened = focus->menuItemAt(time, location, 0.1, true, false); opened && !opened->frame)
+                    shownAsOpened = opened->label();
+            }
             constexpr int kListReads = 10;
             std::optional<UIElementInfo> chosen;
             for (int read = 1;; ++read) {
                 ListChoice choice = choiceOfFocusedList(*inspector, *service, pressedOpener);
                 if (choice.chosen)
                     chosen = std::move(choice.chosen);
-                const bool settled = chosen && (!highlighted || chosen->label() == highlighted);
+                const bool settled = chosen
+                                     && (highlighted ? chosen->label() == highlighted
+                                                     : !shownAsOpened || chosen->label() != shownAsOpened);
                 if (settled || (!chosen && !choice.listFocused) || read == kListReads)
                     break;
                 if (realTime)

@@ -662,6 +662,7 @@ TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption
         const char* highlighted; // focused under the pointer before the press; none: nothing heard
         int staleReads;          // reads of the focus that still find "Small" marked
         const char* stored;
+        bool openingFocusHeard = false; // the list focused "Small" as it opened, before the pointer came
     };
     const Case cases[] = {
         {"marked late", "Medium", 4, "Medium"},
@@ -669,6 +670,10 @@ TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption
         {"the option it showed chosen again", "Small", 1000, "Small"},
         {"never marked", "Medium", 1000, "Small"},
         {"no highlight heard", nullptr, 4, "Small"},
+        // A loaded browser told of the highlight too late: the option the
+        // list showed as it opened, still marked, is no choice yet.
+        {"no highlight heard, the option it opened on marked late", nullptr, 4, "Medium", true},
+        {"no highlight heard, the option it opened on chosen again", nullptr, 1000, "Small", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -691,6 +696,8 @@ TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption
         deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
         InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
         clock.value = kTrackerStart + 1.55;
+        if (c.openingFocusHeard)
+            accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Small"}}), kTrackerStart + 1.2);
         tracker.handle(mouse(Type::mouseMoved, 1.4, 100, 100));
         if (c.highlighted)
             accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", c.highlighted}}),
