@@ -13,6 +13,7 @@
 #include "capture/ElementInspector.h"
 #include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
+#include "support/WindowArea.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,24 +25,22 @@ namespace {
 
 using namespace desktoptest;
 
-// The X geometry (root position and size) of a window, by xdotool.
-std::optional<ScreenRect> toolkitWindowGeometry(const QString& windowId)
+// The screen area of X window `id` (its client, decorated or not).
+std::optional<ScreenRect> clientOf(const QString& id)
 {
-    QString shell;
-    if (!xdotool({"getwindowgeometry", "--shell", windowId}, &shell))
+    const auto area = test::windowArea(id);
+    if (!area)
         return std::nullopt;
-    ScreenRect box;
-    for (const QString& line : shell.split('\n')) {
-        if (line.startsWith("X="))
-            box.x = line.mid(2).toInt();
-        else if (line.startsWith("Y="))
-            box.y = line.mid(2).toInt();
-        else if (line.startsWith("WIDTH="))
-            box.width = line.mid(6).toInt();
-        else if (line.startsWith("HEIGHT="))
-            box.height = line.mid(7).toInt();
-    }
-    return box;
+    return ScreenRect{double(area->x()), double(area->y()), double(area->width()), double(area->height())};
+}
+
+// Where the box `box` GTK 4 gives relative to its window `window` lies on
+// the screen: the window is drawn centred in its X window's area `client`,
+// inside the margin of its border.
+ScreenRect gtk4OnScreen(const ScreenRect& client, const ScreenRect& window, const ScreenRect& box)
+{
+    return {client.x + std::floor((client.width - window.width) / 2) + box.x,
+            client.y + std::floor((client.height - window.height) / 2) + box.y, box.width, box.height};
 }
 
 // Clicks the centre of `box`. The pointer rests on it first, as a person's
@@ -82,6 +81,27 @@ constexpr const char* kOrderForm = R"(<!doctype html><html><head><meta charset="
 class Toolkits : public ThirdPartyApps {
 public:
     using ThirdPartyApps::start;
+
+protected:
+    // Starts GTK 4's `program` (drawn by cairo, quick on a virtual display),
+    // waits for its window `title` to show the element `role` `name`, and
+    // moves the window to (x, y), away from the screen's corner, active:
+    // `windowId` gets its X window.
+    void startGtk4AwayFromTheCorner(const QString& program, const QString& title, const char* role, const char* name,
+                                    int x, int y, const QTemporaryDir& home, QString* windowId)
+    {
+        qputenv("GSK_RENDERER", "cairo");
+        start(program, {}, home.path(), true);
+        *windowId = waitForWindow({"--onlyvisible", "--name", "^" + title + "$"});
+        ASSERT_FALSE(windowId->isEmpty()) << program.toStdString() << " showed no window";
+        ASSERT_TRUE(waitForElement(program.toStdString(), role, name, 0, true))
+            << program.toStdString() << " showed no " << role << " “" << name << "”";
+        ASSERT_TRUE(xdotool({"windowmove", "--sync", *windowId, QString::number(x), QString::number(y)}));
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", *windowId}));
+        ASSERT_TRUE(waitFor([&] { const auto c = clientOf(*windowId); return c && c->x > 100 && c->y > 100; }, 60000))
+            << program.toStdString() << "'s window did not move away from the corner";
+        pump(500);
+    }
 };
 
 // gnome-calculator (GTK 4.8): 7 × 8 = typed on its keypad, its window moved
@@ -97,16 +117,12 @@ TEST_P(Toolkits, Gtk4CalculatorKeypadAwayFromTheCorner)
     if (HasFatalFailure())
         return;
     QTemporaryDir home;
-    start("gnome-calculator", {}, home.path(), true);
-    const QString windowId = waitForWindow({"--onlyvisible", "--name", "^Calculator$"});
-    ASSERT_FALSE(windowId.isEmpty()) << "the calculator showed no window";
-    ASSERT_TRUE(waitForElement("gnome-calculator", "push button", "7 7", 0, true)) << "the calculator showed no keypad";
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", windowId, "347", "163"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
-    std::optional<ScreenRect> client;
-    ASSERT_TRUE(waitFor([&] { return (client = toolkitWindowGeometry(windowId)) && client->x > 100 && client->y > 100; },
-                        60000))
-        << "the calculator's window did not move away from the corner";
+    QString windowId;
+    startGtk4AwayFromTheCorner("gnome-calculator", "Calculator", "push button", "7 7", 347, 163, home, &windowId);
+    if (HasFatalFailure())
+        return;
+    const std::optional<ScreenRect> client = clientOf(windowId);
+    ASSERT_TRUE(client);
     // GTK 4 gives every box relative to its window, drawn centred in the X
     // window inside the margin of its border: the screen box of a key is
     // worked out here from the X geometry, and the calculator's display
@@ -114,8 +130,6 @@ TEST_P(Toolkits, Gtk4CalculatorKeypadAwayFromTheCorner)
     const auto window = frameOf("gnome-calculator", "frame", "Calculator");
     ASSERT_TRUE(window);
     ASSERT_LE(window->width, client->width);
-    const double left = client->x + std::floor((client->width - window->width) / 2);
-    const double top = client->y + std::floor((client->height - window->height) / 2);
     struct Key {
         const char* atspiName;
         const char* label;
@@ -125,7 +139,7 @@ TEST_P(Toolkits, Gtk4CalculatorKeypadAwayFromTheCorner)
     for (const Key& key : keys) {
         const auto box = frameOf("gnome-calculator", "push button", key.atspiName, 0, nullptr, true);
         ASSERT_TRUE(box) << "no key " << key.label;
-        boxes.push_back({left + box->x, top + box->y, box->width, box->height});
+        boxes.push_back(gtk4OnScreen(*client, *window, *box));
     }
     pump(500);
 
@@ -232,30 +246,6 @@ TEST_P(Toolkits, DialogClosedByItsOkButton)
     EXPECT_EQ(stepTitles(events), std::vector<std::string>{"Click “OK”"});
 }
 
-// The X window's root position and size of window `id`, by xwininfo (its
-// absolute corner is where the client stands, decorated or not).
-std::optional<ScreenRect> clientOf(const QString& id)
-{
-    QString info;
-    if (!run("xwininfo", {"-id", id}, &info))
-        return std::nullopt;
-    ScreenRect box;
-    int found = 0;
-    for (const QString& line : info.split('\n')) {
-        const QString field = line.section(':', 0, 0).trimmed();
-        const double value = line.section(':', 1).trimmed().toDouble();
-        if (field == "Absolute upper-left X")
-            box.x = value, ++found;
-        else if (field == "Absolute upper-left Y")
-            box.y = value, ++found;
-        else if (field == "Width")
-            box.width = value, ++found;
-        else if (field == "Height")
-            box.height = value, ++found;
-    }
-    return found == 4 ? std::optional<ScreenRect>(box) : std::nullopt;
-}
-
 // The element the recorder's look-up finds at the centre of `box`, read on
 // the accessibility thread as the tracker reads it.
 std::optional<UIElementInfo> lookedUpAt(const std::shared_ptr<AtspiAccessibility>& accessibility, const ScreenRect& box)
@@ -289,24 +279,16 @@ TEST_F(Toolkits, Gtk4DialogOverItsWindowIsLookedUpInTheDialog)
     if (HasFatalFailure())
         return;
     QTemporaryDir home;
-    qputenv("GSK_RENDERER", "cairo");
-    start("gtk4-demo-application", {}, home.path(), true);
-    const QString mainId = waitForWindow({"--onlyvisible", "--name", "^Application Class$"});
-    ASSERT_FALSE(mainId.isEmpty()) << "the demonstration application showed no window";
-    ASSERT_TRUE(waitForElement("gtk4-demo-application", "frame", "Application Class", 0, true));
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", mainId, "530", "310"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainId}));
-    ASSERT_TRUE(waitFor([&] { const auto c = clientOf(mainId); return c && c->x > 100 && c->y > 100; }, 60000))
-        << "the window did not move away from the corner";
+    QString mainId;
+    startGtk4AwayFromTheCorner("gtk4-demo-application", "Application Class", "menu item", "File", 530, 310, home, &mainId);
+    if (HasFatalFailure())
+        return;
     // File › Bold: the menu opened with a click, its fourth item chosen with the keyboard.
-    std::optional<ScreenRect> mainClient = clientOf(mainId);
+    const std::optional<ScreenRect> mainClient = clientOf(mainId);
     const auto mainBox = frameOf("gtk4-demo-application", "frame", "Application Class", 0, nullptr, true);
     const auto file = frameOf("gtk4-demo-application", "menu item", "File", 0, nullptr, true);
     ASSERT_TRUE(mainClient && mainBox && file) << "no File menu";
-    const ScreenRect fileOnScreen{mainClient->x + std::floor((mainClient->width - mainBox->width) / 2) + file->x,
-                                  mainClient->y + std::floor((mainClient->height - mainBox->height) / 2) + file->y,
-                                  file->width, file->height};
-    pump(500);
+    const ScreenRect fileOnScreen = gtk4OnScreen(*mainClient, *mainBox, *file);
     ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(fileOnScreen)));
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(waitForElement("gtk4-demo-application", "menu item", "Bold", 0, true)) << "the File menu did not open";
@@ -329,9 +311,7 @@ TEST_F(Toolkits, Gtk4DialogOverItsWindowIsLookedUpInTheDialog)
     const auto closeBox = waitForElement("gtk4-demo-application", "push button", "_Close Close", 0, true);
     ASSERT_TRUE(dialogBox && closeBox) << "the dialog showed no Close button";
     ASSERT_LE(dialogBox->width, client->width);
-    const ScreenRect close{client->x + std::floor((client->width - dialogBox->width) / 2) + closeBox->x,
-                           client->y + std::floor((client->height - dialogBox->height) / 2) + closeBox->y,
-                           closeBox->width, closeBox->height};
+    const ScreenRect close = gtk4OnScreen(*client, *dialogBox, *closeBox);
     pump(500);
 
     auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
@@ -370,18 +350,11 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
     if (HasFatalFailure())
         return;
     QTemporaryDir home;
-    qputenv("GSK_RENDERER", "cairo");
-    start("gtk4-icon-browser", {}, home.path(), true);
-    const QString windowId = waitForWindow({"--onlyvisible", "--name", "^Icon Browser$"});
-    ASSERT_FALSE(windowId.isEmpty()) << "the icon browser showed no window";
-    ASSERT_TRUE(waitForElement("gtk4-icon-browser", "label", "Network", 0, true)) << "the icon browser listed no categories";
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", windowId, "400", "200"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
-    std::optional<ScreenRect> client;
-    ASSERT_TRUE(waitFor([&] { return (client = clientOf(windowId)) && client->x > 100 && client->y > 100; }, 60000))
-        << "the icon browser's window did not move away from the corner";
-    pump(500);
-    client = clientOf(windowId);
+    QString windowId;
+    startGtk4AwayFromTheCorner("gtk4-icon-browser", "Icon Browser", "label", "Network", 400, 200, home, &windowId);
+    if (HasFatalFailure())
+        return;
+    const std::optional<ScreenRect> client = clientOf(windowId);
     const auto window = frameOf("gtk4-icon-browser", "frame", "Icon Browser", 0, nullptr, true);
     ASSERT_TRUE(client && window);
     ASSERT_LE(window->width, client->width);
@@ -390,8 +363,7 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
         const auto box = waitForElement("gtk4-icon-browser", "label", label, 0, true);
         if (!box)
             return std::nullopt;
-        return ScreenRect{client->x + std::floor((client->width - window->width) / 2) + box->x,
-                          client->y + std::floor((client->height - window->height) / 2) + box->y, box->width, box->height};
+        return gtk4OnScreen(*client, *window, *box);
     };
 
     const bool person = GetParam().delayMs >= 100;
@@ -425,9 +397,7 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
     ASSERT_TRUE(dialog && copy) << "the details showed no Copy to Clipboard";
     details = clientOf(detailsId);
     ASSERT_TRUE(details);
-    const ScreenRect copyOnScreen{details->x + std::floor((details->width - dialog->width) / 2) + copy->x,
-                                  details->y + std::floor((details->height - dialog->height) / 2) + copy->y, copy->width,
-                                  copy->height};
+    const ScreenRect copyOnScreen = gtk4OnScreen(*details, *dialog, *copy);
     pump(person ? 800 : 300);
     ASSERT_TRUE(clickAt(*tracker, copyOnScreen, person));
     pump(person ? 800 : 300);

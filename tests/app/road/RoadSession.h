@@ -9,6 +9,7 @@
 
 #include "platform/AtspiAccessibility.h"
 #include "platform/LinuxPermissions.h"
+#include "support/WindowArea.h"
 #include "support/Xdotool.h"
 
 #include <gtest/gtest.h>
@@ -531,35 +532,13 @@ protected:
         return std::nullopt;
     }
 
-    // Where a window's own area lies on the screen. (xdotool's
-    // getwindowgeometry counts the offset of a window manager's frame twice
-    // for a window it decorates.)
+    // Where a window's own area lies on the screen.
     static std::optional<ScreenBox> geometry(const QString& window)
     {
-        QProcess info;
-        info.start("xwininfo", {"-id", window});
-        if (!info.waitForFinished(10000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
+        const auto area = windowArea(window);
+        if (!area)
             return std::nullopt;
-        ScreenBox box;
-        int found = 0;
-        for (const QString& line : QString::fromLocal8Bit(info.readAllStandardOutput()).split('\n')) {
-            const QString field = line.section(':', 0, 0).trimmed();
-            bool number = false;
-            const int value = line.section(':', 1).trimmed().toInt(&number);
-            if (!number)
-                continue;
-            if (field == "Absolute upper-left X")
-                box.x = value, ++found;
-            else if (field == "Absolute upper-left Y")
-                box.y = value, ++found;
-            else if (field == "Width")
-                box.width = value, ++found;
-            else if (field == "Height")
-                box.height = value, ++found;
-        }
-        if (found != 4)
-            return std::nullopt;
-        return box;
+        return ScreenBox{area->x(), area->y(), area->width(), area->height()};
     }
 
     QTemporaryDir home_{QDir::tempPath() + "/road-XXXXXX"};
