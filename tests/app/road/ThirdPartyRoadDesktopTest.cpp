@@ -11,8 +11,9 @@
 // submenu; in GNOME's calculator (GTK 4), a product on its keypad and
 // choices from its popover menus; in GTK 3's and GTK 4's demonstration
 // applications, typing, commands from their menu bars and their dialogs; in
-// zenity's dialogs, a form and a list; in Qt 6's configuration tool, a style
-// chosen and saved with its OK button.
+// zenity's dialogs, a form and a list; in GTK 4's icon browser, categories
+// and an icon chosen from its list and grid views; in Qt 6's configuration
+// tool, a style chosen and saved with its OK button.
 // Everything is driven with xdotool; where things are is read from the
 // accessibility bus, as a person reads the screen.
 // Screenshots of the key moments go to QUORVA_ROAD_SCREENSHOTS (or the build folder).
@@ -971,6 +972,65 @@ TEST_P(Gtk4MenuBarRoad, NotesCommandsAndTheAboutDialogsCreditsBecomeItsGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, Gtk4MenuBarRoad, ::testing::ValuesIn(kGtk4MenuBarCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// GTK 4's icon browser, its window away from the corner: two categories
+// chosen from its list view, then an icon from its grid view, whose details
+// open in a dialog of their own. The list's and the grid's items have no
+// names of their own, only the labels they show.
+class IconBrowserRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"gtk4-icon-browser"}; }
+    static ElementQuery icons(const char* role, const std::string& name) { return inGtk4("gtk4-icon-browser", role, name); }
+};
+
+TEST_P(IconBrowserRoad, AnIconFoundAndOpenedBecomesItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    Gtk4Corner corner;
+    startGtk4Application("gtk4-icon-browser", {{"GSK_RENDERER", "cairo"}}, icons("label", "Network"), "Icon Browser",
+                         icons("frame", "Icon Browser"), 420, 180, &corner);
+    if (HasFatalFailure())
+        return;
+    pause(500);
+    startRecording(GetParam().pick, "Icon Browser");
+    if (HasFatalFailure())
+        return;
+
+    // Two categories, one after the other, as a person looks for an icon.
+    for (const char* category : {"Editing", "Network"}) {
+        const auto shown = waitForShowing(icons("label", category));
+        ASSERT_TRUE(shown) << "no category “" << category << "”";
+        ASSERT_TRUE(click(corner.onScreen(*shown)));
+        const char* firstIcon = std::string(category) == "Editing" ? "format-indent-less" : "network-offline";
+        ASSERT_TRUE(waitForShowing(icons("label", firstIcon))) << "the click on “" << category << "” did not show its icons";
+        pause(person() ? 900 : 300); // a person looks over the icons
+    }
+    const auto offline = waitForShowing(icons("label", "network-offline"));
+    ASSERT_TRUE(offline);
+    ASSERT_TRUE(click(corner.onScreen(*offline)));
+    ASSERT_TRUE(waitForShowing(icons("dialog", "network-offline"))) << "the icon's details did not open";
+    pause(800);
+    screenshot("3-details");
+
+    stopRecording("4-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("5-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // As a careful person writes it: the categories and the icon by the
+    // words they show.
+    const std::vector<std::string> expected{"Click “Editing”", "Click “Network”", "Click “network-offline”"};
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, IconBrowserRoad, ::testing::ValuesIn(kGtk4MenuBarCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 // zenity's form (GTK 3): a name, a door code and a speed chosen from a
