@@ -161,25 +161,30 @@ FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service, 
 // items, or those of the list it holds. The option's box is the closed
 // list's (squeezed into the opener), not where it was clicked: it is left
 // out. `listFocused` tells whether the focus still lies in the list or on
-// an opener with nothing marked: a loaded toolkit may not have handled the
-// click yet. With the focus elsewhere there is no choice to wait for.
+// an opener with nothing marked, or could not be found: a loaded toolkit may
+// not have handled the click yet. With the focus elsewhere there is no
+// choice to wait for. `told`: the option's application told it became
+// selected since the press, so it is the choice whatever else the list
+// still marks (a browser keeps the option it showed before marked a
+// moment after giving its select the focus back).
 struct ListChoice {
     std::optional<UIElementInfo> chosen;
     bool listFocused = false;
+    bool told = false;
 };
 
 // With `pressedOpener`, the focused opener must be the one pressed before
 // (its box overlaps), and the option chosen another than it showed then (its
 // name): a click outside an open list closes it and leaves its old option
-// marked.
-ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService& service,
+// marked. `since`: the press, in host uptime.
+ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService& service, double since,
                                const UIElementInfo* pressedOpener = nullptr)
 {
     if (!inspector.isTrusted())
         return {};
     const AccessibleElementRef focused = service.focusedElement();
     if (!focused)
-        return {};
+        return {std::nullopt, true};
     const auto opener = AccessibleSnapshot::of(focused);
     const auto focusedRole = opener->text("AXRole");
     if (focusedRole == "AXMenuItem" || focusedRole == "AXListItem" || focusedRole == "AXMenu"
@@ -202,18 +207,36 @@ ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService
     if (opener->boolean("AXExpanded") == true)
         return {std::nullopt, true};
     constexpr std::size_t kOptions = 200;
+    const auto toldSelected = [&](const AccessibleElementRef& option) {
+        const auto identity = option->identity();
+        return identity && service.optionSelectedSince(*identity, since);
+    };
+    const auto isOption = [](const std::optional<std::string>& role) {
+        return role == "AXMenuItem" || role == "AXListItem";
+    };
+    const auto choice = [&](const AccessibleElementRef& option, bool told) -> ListChoice {
+        UIElementInfo chosen = inspector.describe(*option);
+        chosen.frame.reset();
+        if (!told && pressedOpener && chosen.label() == pressedOpener->label())
+            return {};
+        return {std::move(chosen), false, told};
+    };
     std::vector<AccessibleElementRef> level = opener->children(kOptions);
     for (int depth = 0; depth < 2 && !level.empty(); ++depth) {
         std::vector<AccessibleElementRef> lists;
-        for (const AccessibleElementRef& child : level) {
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const AccessibleElementRef& child = level[i];
             const auto role = child->text("AXRole");
-            if (role == "AXMenuItem" || role == "AXListItem") {
+            if (isOption(role)) {
+                if (toldSelected(child))
+                    return choice(child, true);
                 if (child->boolean("AXSelected") == true) {
-                    UIElementInfo chosen = inspector.describe(*child);
-                    chosen.frame.reset();
-                    if (pressedOpener && chosen.label() == pressedOpener->label())
-                        return {};
-                    return {std::move(chosen), false};
+                    // The options after it are asked only whether they
+                    // were told selected: that costs no call.
+                    for (std::size_t j = i + 1; j < level.size(); ++j)
+                        if (toldSelected(level[j]) && isOption(level[j]->text("AXRole")))
+                            return choice(level[j], true);
+                    return choice(child, false);
                 }
             } else if (role == "AXMenu" || role == "AXList") {
                 lists.push_back(child);
@@ -444,12 +467,13 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             constexpr int kListReads = 10;
             std::optional<UIElementInfo> chosen;
             for (int read = 1;; ++read) {
-                ListChoice choice = choiceOfFocusedList(*inspector, *service, pressedOpener);
+                ListChoice choice = choiceOfFocusedList(*inspector, *service, start + time, pressedOpener);
                 if (choice.chosen)
                     chosen = std::move(choice.chosen);
                 const bool settled = chosen
-                                     && (highlighted ? chosen->label() == highlighted
-                                                     : !shownAsOpened || chosen->label() != shownAsOpened);
+                                     && (choice.told
+                                         || (highlighted ? chosen->label() == highlighted
+                                                         : !shownAsOpened || chosen->label() != shownAsOpened));
                 if (settled || (!chosen && !choice.listFocused) || read == kListReads)
                     break;
                 if (realTime)

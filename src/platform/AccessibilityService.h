@@ -123,6 +123,14 @@ public:
         (void)to;
         return false;
     }
+    // Whether the application of the option `identity` told that it became
+    // selected at a host uptime from `since` on. Safe on any thread.
+    virtual bool optionSelectedSince(const std::string& identity, double since) const
+    {
+        (void)identity;
+        (void)since;
+        return false;
+    }
 };
 
 // One on-screen window as the window list reports it.

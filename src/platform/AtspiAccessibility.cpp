@@ -1358,6 +1358,11 @@ bool AtspiAccessibility::controlChanged(const std::string& identity, double from
     return controlChanges().changedBetween(identity, from, to);
 }
 
+bool AtspiAccessibility::optionSelectedSince(const std::string& identity, double since) const
+{
+    return selectedOptions().changedBetween(identity, since, std::numeric_limits<double>::infinity());
+}
+
 std::optional<double> AtspiAccessibility::focusToldUntil(double since, double now) const
 {
     FocusSignalStamps& stamps = focusSignalStamps();

@@ -34,4 +34,10 @@ ControlChanges& controlChanges()
     return *changes;
 }
 
+ControlChanges& selectedOptions()
+{
+    static ControlChanges* selected = new ControlChanges;
+    return *selected;
+}
+
 } // namespace quorva

@@ -31,5 +31,9 @@ private:
 // The changes told this process, kept by the watch that stamps the focus
 // signals (see focusSignalStamps, which starts it).
 ControlChanges& controlChanges();
+// The options of lists their applications told became selected (a page's
+// select marks its chosen option so as the click on it is handled, before
+// its own focus comes back), kept by the same watch.
+ControlChanges& selectedOptions();
 
 } // namespace quorva

@@ -17,15 +17,16 @@ namespace {
 
 constexpr std::size_t kMostStamps = 512;
 
-// The first two arguments of a StateChanged signal: the state and whether it is now set.
-bool gainsFocus(DBusMessage* message)
+// The first two arguments of a StateChanged signal: whether it tells
+// `state` (or one whose name starts so) is now set.
+bool gains(DBusMessage* message, const char* state)
 {
     DBusMessageIter args;
     if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_STRING)
         return false;
-    const char* state = nullptr;
-    dbus_message_iter_get_basic(&args, &state);
-    if (!state || std::strncmp(state, "focused", 7) != 0 || !dbus_message_iter_next(&args)
+    const char* told = nullptr;
+    dbus_message_iter_get_basic(&args, &told);
+    if (!told || std::strncmp(told, state, std::strlen(state)) != 0 || !dbus_message_iter_next(&args)
         || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_INT32)
         return false;
     dbus_int32_t detail = 0;
@@ -72,13 +73,14 @@ void watch(FocusSignalStamps* stamps)
     }
     dbus_connection_set_exit_on_disconnect(bus, false);
     // The signals the accessibility thread listens to for the focus, and
-    // those that tell a control changed its state.
+    // those that tell a control changed its state or a list marked an option.
     for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'",
                              "type='signal',interface='org.a11y.atspi.Event.Focus'",
                              "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='checked'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='pressed'",
-                             "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-value'"})
+                             "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-value'",
+                             "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='selected'"})
         dbus_bus_add_match(bus, rule, nullptr);
     dbus_connection_flush(bus);
     stamps->setListening(true);
@@ -92,13 +94,15 @@ void watch(FocusSignalStamps* stamps)
                 // Only the focus signals: the bus also tells this connection
                 // of its own name, a signal no handler will ever take.
                 const char* interface = dbus_message_get_interface(message);
-                const bool focusSignal = stateChange ? gainsFocus(message)
+                const bool focusSignal = stateChange ? gains(message, "focused")
                                                      : interface && (std::strcmp(interface, "org.a11y.atspi.Event.Focus") == 0
                                                                      || dbus_message_is_signal(message, "org.a11y.atspi.Event.Window", "Activate"));
                 if (sender && path && focusSignal)
                     stamps->note(sender, path, now);
                 else if (sender && path && changesControl(message))
                     controlChanges().note(std::string(sender) + path, now);
+                else if (sender && path && stateChange && gains(message, "selected"))
+                    selectedOptions().note(std::string(sender) + path, now);
             }
             dbus_message_unref(message);
         }

@@ -169,6 +169,14 @@ public:
             return change.first == identity && change.second >= from && change.second <= to;
         });
     }
+    // The options their applications told became selected, by identity, and when (host uptime).
+    std::vector<std::pair<std::string, double>> optionSelections;
+    bool optionSelectedSince(const std::string& identity, double since) const override
+    {
+        return std::any_of(optionSelections.begin(), optionSelections.end(), [&](const auto& selection) {
+            return selection.first == identity && selection.second >= since;
+        });
+    }
     AccessibleElementRef elementAt(double x, double y) override
     {
         ++hitTests;

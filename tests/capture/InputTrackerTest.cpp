@@ -714,6 +714,58 @@ TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption
     }
 }
 
+// Browsers tell the option a click chose became selected as they handle
+// the click, before their select marks it (Firefox keeps marking the option
+// it showed before a moment after giving the select the focus back): an
+// option told selected since the press is the choice, whatever the select
+// still marks and whether or not its highlight was heard. One told before
+// the press (Chromium marks the option its list opens on so) is not.
+TEST_F(InputTrackerTest, AnOptionToldSelectedSinceThePressIsTheChoice)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> toldAt; // when "Medium" was told selected, after the start
+        int unfocusedReads;            // reads of the focus that find nothing focused (a loaded search)
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"told after the press, the select marking the old option", 1.52, 0, "Medium"},
+        {"told before the press", 1.2, 0, "Small"},
+        {"told none", std::nullopt, 0, "Small"},
+        {"told after the press, the focus found only later", 1.52, 3, "Medium"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        element("AXWebArea", {0, 0, 800, 600}, 42, "org.example.browser", {{"AXTitle", "Order form"}});
+        auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
+        addSizeOptions(*opener, "Small"); // and never anything else
+        for (const auto& option : opener->kids.front()->kids)
+            option->id = ":1.42/option/" + option->texts.at("AXTitle");
+        accessibility->optionSelections.clear();
+        if (c.toldAt)
+            accessibility->optionSelections.emplace_back(":1.42/option/Medium", kTrackerStart + *c.toldAt);
+        accessibility->focusReads = 0;
+        accessibility->onFocusRead = [this, opener, unfocused = c.unfocusedReads](int read) {
+            accessibility->focused = read > unfocused ? opener : nullptr;
+        };
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, 1.4, 100, 100));
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
+        tracker.handle(press);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        ASSERT_TRUE(down && down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+        EXPECT_EQ(down->elementSource, "focus");
+        accessibility->onFocusRead = nullptr;
+    }
+}
+
 // Chromium closes a page's open list on an instant click before even the
 // input thread asks which window was pressed: the press seems to land on
 // the page, and the look-up finds the page (a Qt list, out of the tree,

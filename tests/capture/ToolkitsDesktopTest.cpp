@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace quorva {
@@ -426,6 +428,39 @@ struct Browser {
     const char* accessibleName; // the application's name on the accessibility bus
 };
 
+// Whether the browser told that the option `title` of the list whose opener
+// lies at `opener` became selected at a host uptime from `since` on: the
+// chosen option's own signal, heard whatever the select marks meanwhile.
+bool toldSelectedSince(AtspiAccessibility& accessibility, const ScreenRect& opener, const std::string& title,
+                       double since)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto told = answer->get_future();
+    AccessibilityThread::shared().post([&accessibility, answer, opener, title, since] {
+        AccessibleElementRef at = accessibility.elementAt(opener.x + opener.width / 2, opener.y + opener.height / 2);
+        // The opener, or a part of it: its options lie at most two levels
+        // below it (a list between).
+        for (int up = 0; at && up < 2 && at->text("AXRole") != "AXPopUpButton"; ++up)
+            at = at->element("AXParent");
+        std::vector<AccessibleElementRef> level = at ? at->children(50) : std::vector<AccessibleElementRef>{};
+        for (int depth = 0; depth < 2; ++depth) {
+            std::vector<AccessibleElementRef> next;
+            for (const auto& child : level) {
+                if (child->text("AXTitle") == title) {
+                    const auto identity = child->identity();
+                    answer->set_value(identity && accessibility.optionSelectedSince(*identity, since));
+                    return;
+                }
+                auto below = child->children(50);
+                next.insert(next.end(), below.begin(), below.end());
+            }
+            level = std::move(next);
+        }
+        answer->set_value(false);
+    });
+    return told.wait_for(std::chrono::seconds(10)) == std::future_status::ready && told.get();
+}
+
 // The order form on a page served from 127.0.0.1, every control clicked, as
 // `browser` shows it (started by `launch` with the page's address); the list's
 // option chosen is "Medium", its opener "Size".
@@ -471,6 +506,7 @@ void recordOrderForm(Toolkits& test, const Browser& browser, const std::function
     }, 10000)) << "the list did not open";
     pump(person ? 500 : 200);
     const ScreenRect medium{list->x, list->y + list->height / 3, list->width, list->height / 3};
+    const double choosing = hostUptimeSeconds();
     ASSERT_TRUE(clickAt(*tracker, medium, person));
     pump(300);
     ASSERT_TRUE(clickAt(*tracker, *gift, person));
@@ -502,6 +538,10 @@ void recordOrderForm(Toolkits& test, const Browser& browser, const std::function
     EXPECT_FALSE(downs[5].controlChanged);
     const auto titles = stepTitles(events);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Choose “Medium”"), titles.end()) << "no step chooses from the list";
+    // The choice is known from the option's own signal, not only from what
+    // the select marks once it has the focus again.
+    EXPECT_TRUE(toldSelectedSince(*accessibility, *size, "Medium", choosing))
+        << browser.program << " told of no option selected by the click";
 
     std::vector<std::string> texts{writeJsonText(JsonCoder<std::vector<TimelineEvent>>::encode(events))};
     PipelineDebugLog log;
