@@ -29,6 +29,8 @@ constexpr std::string_view kSignInFieldRoles[] = {"AXTextField", "AXComboBox"};
 constexpr std::string_view kNotSearchedInside[] = {"AXMenuBar", "AXMenu", "AXImage", "AXStaticText", "AXScrollBar", "AXTable", "AXOutline"};
 constexpr std::string_view kChildTextRoles[] = {"AXButton", "AXLink", "AXMenuItem", "AXMenuButton", "AXPopUpButton",
                                   "AXTab", "AXCell", "AXRow", "AXListItem"};
+// Where text is typed: what they hold names nothing.
+constexpr std::string_view kTextEntryRoles[] = {"AXTextField", "AXTextArea", "AXComboBox"};
 // Buttons named by the text they show rather than by their description.
 constexpr std::string_view kShownTextRoles[] = {"AXButton", "AXMenuButton"};
 // Fields named, when nothing else names them, by the label beside them.
@@ -237,15 +239,25 @@ std::optional<std::string> ElementInspector::childText(const AccessibleElement& 
     for (const auto& child : element.children(kChildTextChildren)) {
         if (!child)
             continue;
+        // What a field or text area holds is what was typed or a document's
+        // text (a style's sample drawn as a text view), not a name.
+        const auto role = child->text("AXRole");
+        if (isIn(role, kTextEntryRoles))
+            continue;
         if (auto value = cleanedText(child->text("AXValue")))
             return value;
         if (auto title = cleanedText(child->text("AXTitle")))
             return title;
         // GTK 4 lays out what a list's or a grid's item shows (an icon and
-        // its label) in a box of its own, unnamed.
-        if (groupLevels > 0 && child->text("AXRole") == "AXGroup")
-            if (auto inner = childText(*child, groupLevels - 1))
-                return inner;
+        // its label) in a box of its own, unnamed; a box drawn as a whole
+        // (a style's preview) tells what it shows by its description.
+        if (role == "AXGroup") {
+            if (auto described = cleanedText(child->text("AXDescription")))
+                return described;
+            if (groupLevels > 0)
+                if (auto inner = childText(*child, groupLevels - 1))
+                    return inner;
+        }
     }
     return std::nullopt;
 }

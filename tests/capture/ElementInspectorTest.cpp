@@ -99,6 +99,31 @@ TEST_F(ElementInspectorTest, ListItemsAndGridCellsAreNamedByTheLabelTheyShow)
     EXPECT_EQ(shown->label(), "network-offline");
 }
 
+// A text editor's style schemes: each cell a preview box, described by the
+// scheme's name, drawing sample text in a text view. A cell holding a field
+// is never named by what was typed into it.
+TEST_F(ElementInspectorTest, GridCellsAreNamedByWhatTheirBoxesSayNotByTheTextTheyHold)
+{
+    auto grid = window->add(makeElement("AXTable", ScreenRect{50, 265, 529, 132}));
+    auto scheme = grid->add(makeElement("AXCell", ScreenRect{321, 265, 123, 60}));
+    auto preview = scheme->add(makeElement("AXGroup", ScreenRect{321, 265, 123, 60}, {{"AXDescription", "Classic"}}));
+    preview->add(makeElement("AXTextArea", ScreenRect{321, 265, 123, 60}, {{"AXValue", "XXXXXXXXXXX   XXXXXXX"}}));
+    hitAt(preview);
+    const auto previewed = clickOn(preview);
+    ASSERT_TRUE(previewed);
+    EXPECT_EQ(previewed->role, "AXCell");
+    EXPECT_EQ(previewed->label(), "Classic");
+
+    auto typedInto = grid->add(makeElement("AXCell", ScreenRect{50, 330, 123, 60}));
+    auto box = typedInto->add(makeElement("AXGroup", ScreenRect{50, 330, 123, 60}));
+    auto field = box->add(makeElement("AXTextField", ScreenRect{50, 330, 123, 30}, {{"AXValue", "what was typed"}}));
+    hitAt(box);
+    const auto cell = clickOn(box);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->role, "AXCell");
+    EXPECT_FALSE(cell->label()) << "named " << cell->label().value_or("");
+}
+
 TEST_F(ElementInspectorTest, UnlabelledElementInALabelledGroupDescribesTheGroup)
 {
     auto group = window->add(makeElement("AXGroup", ScreenRect{100, 100, 200, 100}, {{"AXDescription", "Payment"}}));

@@ -475,7 +475,8 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                         }
                         g_free(r);
                         g_free(n);
-                        const int children = depth < 16 ? atspi_accessible_get_child_count(node, nullptr) : 0;
+                        // libadwaita nests a preferences row's switch some 25 levels down.
+                        const int children = depth < 32 ? atspi_accessible_get_child_count(node, nullptr) : 0;
                         for (int c = 0; c < std::min(children, 80); ++c)
                             if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
                                 queue.emplace_back(child, depth + 1);

@@ -422,6 +422,85 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
               (std::vector<std::string>{"Click “Network”", "Click “network-offline”", "Click “Copy to Clipboard”"}));
 }
 
+// GNOME's text editor (GTK 4 with libadwaita), its preferences in a window
+// of their own away from the corner: a switch turned on, a style scheme
+// picked from a grid of previews (each a box described by the scheme's name,
+// drawing sample text in a text view) and the window's Close button.
+TEST_P(Toolkits, Gtk4PreferencesSwitchStyleAndClose)
+{
+    if (QStandardPaths::findExecutable("gnome-text-editor").isEmpty())
+        GTEST_SKIP() << "gnome-text-editor is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Gtk4PreferencesSwitchStyleAndClose/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    QString mainId;
+    startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", 200,
+                               150, home, &mainId);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(xdotool({"key", "ctrl+comma"}));
+    QString prefsId;
+    ASSERT_TRUE(!(prefsId = waitForWindow({"--onlyvisible", "--name", "^Preferences$"})).isEmpty())
+        << "the preferences did not open";
+    ASSERT_TRUE(waitForElement("gnome-text-editor", "check box", "Highlight Current Line", 0, true));
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", prefsId, "700", "220"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", prefsId}));
+    std::optional<ScreenRect> client;
+    ASSERT_TRUE(waitFor([&] { return (client = clientOf(prefsId)) && client->x > 600; }, 60000))
+        << "the preferences did not move away from the corner";
+    pump(500);
+    client = clientOf(prefsId);
+    const auto window = frameOf("gnome-text-editor", "frame", "Preferences", 0, nullptr, true);
+    const auto highlight = frameOf("gnome-text-editor", "check box", "Highlight Current Line", 0, nullptr, true);
+    // The third scheme is "Classic" (they are listed by name); each preview is named after its type.
+    const auto classic = frameOf("gnome-text-editor", "filler", "GtkSourceStyleSchemePreview", 2, nullptr, true);
+    ASSERT_TRUE(client && window && highlight && classic);
+    ASSERT_LE(window->width, client->width);
+    // The main window has a Close button of its own: this one lies in the preferences.
+    std::optional<ScreenRect> close;
+    for (int nth = 0; nth < 3 && !close; ++nth)
+        if (auto found = frameOf("gnome-text-editor", "push button", "Close", nth, nullptr, true);
+            found && found->x + found->width <= window->width)
+            close = found;
+    ASSERT_TRUE(close) << "the preferences have no Close button";
+
+    const bool person = GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    ASSERT_TRUE(clickAt(*tracker, gtk4OnScreen(*client, *window, *highlight), person));
+    pump(person ? 800 : 300);
+    ASSERT_TRUE(clickAt(*tracker, gtk4OnScreen(*client, *window, *classic), person));
+    pump(person ? 800 : 300);
+    ASSERT_TRUE(clickAt(*tracker, gtk4OnScreen(*client, *window, *close), person));
+    ASSERT_TRUE(waitFor([&] { return waitForWindow({"--onlyvisible", "--name", "^Preferences$"}, 200).isEmpty(); }, 10000))
+        << "the preferences did not close";
+    pump(person ? 800 : 300);
+    const auto events = tracker->stop();
+
+    struct Expected {
+        const char* role;
+        const char* title;
+    };
+    const Expected expected[] = {{"AXCheckBox", "Highlight Current Line"}, {"AXCell", "Classic"}, {"AXButton", "Close"}};
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), std::size(expected));
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
+        EXPECT_EQ(downs[i].element->role, expected[i].role) << "source " << downs[i].elementSource.value_or("?");
+        EXPECT_EQ(usefulLabel(&*downs[i].element), expected[i].title);
+    }
+    EXPECT_EQ(downs[0].controlChanged, true) << "no change was told of the switch turned on";
+}
+
 // A browser showing the order form.
 struct Browser {
     const char* program;
