@@ -89,7 +89,8 @@ std::optional<ShownElement> search(const ElementQuery& query)
                 // What a GTK 4 widget that is not visible holds is not shown
                 // either: it is not searched, so that a big window answers in time.
                 const bool hidden = query.visibleCounts && depth >= 2 && !hasState(node, ATSPI_STATE_VISIBLE);
-                const int children = depth < 20 && !hidden ? atspi_accessible_get_child_count(node, nullptr) : 0;
+                // libadwaita nests a preferences row's switch some 25 levels down.
+                const int children = depth < 32 && !hidden ? atspi_accessible_get_child_count(node, nullptr) : 0;
                 for (int c = 0; c < std::min(children, 120); ++c)
                     if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
                         queue.emplace_back(child, depth + 1);

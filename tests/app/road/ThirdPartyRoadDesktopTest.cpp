@@ -191,6 +191,23 @@ protected:
         return person ? clickAt(item, "1", 100, 700) : clickAt(item);
     }
 
+    // Clicks `button` (where it shows: `box`, or found by its query) of the
+    // top-level window of the X class `windowClass` whose tree box is
+    // `window`. A tap on a button that takes its window down with the press
+    // (`closes`) comes after the pointer rested on it, as a hand rests before
+    // it taps: only the read made at rest can name it then.
+    void clickInGtk4Window(const char* windowClass, const ScreenBox& window, const ElementQuery& button, const char* what,
+                           bool closes = false, std::optional<ScreenBox> box = std::nullopt)
+    {
+        if (!box)
+            box = waitForShowing(button);
+        ASSERT_TRUE(box) << "no " << what;
+        const auto onScreen = inGtk4Window(windowClass, window, *box);
+        ASSERT_TRUE(onScreen) << "no window shows the " << what;
+        pause(person() ? 700 : 200);
+        ASSERT_TRUE(person() || !closes ? click(*onScreen) : clickAt(*onScreen, "1", 0, 600));
+    }
+
     // Brings the application's window (of this X class) to the front.
     void activate(const char* windowClass)
     {
@@ -867,18 +884,9 @@ protected:
             << "the menu did not light up “" << item << "” under the pointer";
     }
 
-    // Clicks `button` of the top-level window whose tree box is `window`.
-    // A tap on a button that takes its window down with the press (`closes`)
-    // comes after the pointer rested on it, as a hand rests before it taps:
-    // only the read made at rest can name it then.
     void clickInWindow(const ScreenBox& window, const ElementQuery& button, const char* what, bool closes = false)
     {
-        const auto box = waitForShowing(button);
-        ASSERT_TRUE(box) << "no " << what;
-        const auto onScreen = inGtk4Window("gtk4-demo-application", window, *box);
-        ASSERT_TRUE(onScreen) << "no window shows the " << what;
-        pause(person() ? 700 : 200);
-        ASSERT_TRUE(person() || !closes ? click(*onScreen) : clickAt(*onScreen, "1", 0, 600));
+        clickInGtk4Window("gtk4-demo-application", window, button, what, closes);
     }
 };
 
@@ -1031,6 +1039,108 @@ TEST_P(IconBrowserRoad, AnIconFoundAndOpenedBecomesItsGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, IconBrowserRoad, ::testing::ValuesIn(kGtk4MenuBarCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// GNOME's text editor (GTK 4 with libadwaita), its window away from the
+// corner: a line typed, its preferences opened from the main menu's popover,
+// a switch turned on, a style scheme picked from a grid of previews (each
+// drawing sample text) and the preferences closed by their own Close button.
+class TextEditorRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"gnome-text-editor"}; }
+    static ElementQuery editor(const char* role, const std::string& name, int nth = 0)
+    {
+        return inGtk4("gnome-text-editor", role, name, nth);
+    }
+};
+
+TEST_P(TextEditorRoad, PreferencesChangedAndClosedBecomeItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    Gtk4Corner corner;
+    startGtk4Application("gnome-text-editor", {{"GSK_RENDERER", "cairo"}}, editor("push button", "Open"),
+                         "New Document \\(Draft\\) - Text Editor", editor("frame", "New Document"), 380, 160, &corner);
+    if (HasFatalFailure())
+        return;
+    pause(500);
+    startRecording(GetParam().pick, "Text Editor");
+    if (HasFatalFailure())
+        return;
+
+    const auto page = waitForShowing(editor("text", ""));
+    ASSERT_TRUE(page) << "no page to type on";
+    ASSERT_TRUE(click(corner.onScreen(*page)));
+    pause(300);
+    type("Shopping list");
+    ASSERT_TRUE(waitForShowing(editor("frame", "Shopping list"))) << "the window was not named after the line typed";
+    pause(600);
+
+    // The main menu's Preferences.
+    const auto menu = waitForShowing(editor("push button", "Menu"));
+    ASSERT_TRUE(menu) << "no main menu button";
+    ASSERT_TRUE(click(corner.onScreen(*menu)));
+    const auto preferencesItem = waitForShowing(editor("menu item", "Preferences"));
+    ASSERT_TRUE(preferencesItem) << "the main menu did not open";
+    pause(person() ? 500 : 150);
+    const auto popover = findShowing(editor("menu", "GtkPopoverMenu"));
+    ASSERT_TRUE(popover);
+    const auto itemOnScreen = inGtk4Window("gnome-text-editor", *popover, *preferencesItem);
+    ASSERT_TRUE(itemOnScreen) << "no pop-up window shows the main menu";
+    ASSERT_TRUE(chooseFromPopover(*itemOnScreen, editor("menu item", "Preferences"), person()))
+        << "the menu did not light up “Preferences” under the pointer";
+
+    ASSERT_TRUE(waitForShowing(editor("check box", "Highlight Current Line"))) << "the preferences did not open";
+    const auto preferences = findShowing(editor("frame", "Preferences"));
+    ASSERT_TRUE(preferences);
+    pause(person() ? 900 : 300); // a person looks the preferences over
+    clickInGtk4Window("gnome-text-editor", *preferences, editor("check box", "Highlight Current Line"),
+                      "switch “Highlight Current Line”");
+    if (HasFatalFailure())
+        return;
+    pause(person() ? 700 : 300);
+    // The third scheme is "Classic" (they are listed by name); each preview is named after its type.
+    clickInGtk4Window("gnome-text-editor", *preferences, editor("filler", "GtkSourceStyleSchemePreview", 2),
+                      "scheme “Classic”");
+    if (HasFatalFailure())
+        return;
+    pause(person() ? 900 : 300);
+    screenshot("3-preferences");
+    // The main window has a Close button of its own: this one lies in the preferences.
+    std::optional<ScreenBox> close;
+    for (int nth = 0; nth < 3 && !close; ++nth)
+        if (auto found = findShowing(editor("push button", "Close", nth));
+            found && found->x + found->width <= preferences->width)
+            close = found;
+    ASSERT_TRUE(close) << "the preferences have no Close button";
+    clickInGtk4Window("gnome-text-editor", *preferences, editor("push button", "Close"), "preferences' Close button",
+                      true, close);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return !findShowing(editor("frame", "Preferences")); }, 60000))
+        << "Close did not close the preferences";
+    pause(800);
+
+    stopRecording("4-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("5-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // As a careful person writes it: the menu item chosen, the switch by its
+    // row's title, the scheme by its name (never its preview's sample text).
+    const std::vector<std::string> expected{
+        "Type “Shopping list”",           "Click “Menu”",    "Choose “Preferences”",
+        "Select “Highlight Current Line”", "Click “Classic”", "Click “Close”",
+    };
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    for (const auto& reason : stepsOf(guide, "reviewReason"))
+        EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, TextEditorRoad, ::testing::ValuesIn(kGtk4MenuBarCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 // zenity's form (GTK 3): a name, a door code and a speed chosen from a
