@@ -161,9 +161,10 @@ FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service, 
 // items, or those of the list it holds. The option's box is the closed
 // list's (squeezed into the opener), not where it was clicked: it is left
 // out. `listFocused` tells whether the focus still lies in the list or on
-// an opener with nothing marked, or could not be found: a loaded toolkit may
-// not have handled the click yet. With the focus elsewhere there is no
-// choice to wait for. `told`: the option's application told it became
+// an opener with nothing marked: a loaded toolkit may not have handled the
+// click yet. With the focus elsewhere, or not found (a loaded application's
+// tree takes long to search, and each search holds up the look-ups behind
+// it), there is no choice to wait for. `told`: the option's application told it became
 // selected since the press, so it is the choice whatever else the list
 // still marks (a browser keeps the option it showed before marked a
 // moment after giving its select the focus back).
@@ -184,7 +185,7 @@ ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService
         return {};
     const AccessibleElementRef focused = service.focusedElement();
     if (!focused)
-        return {std::nullopt, true};
+        return {};
     const auto opener = AccessibleSnapshot::of(focused);
     const auto focusedRole = opener->text("AXRole");
     if (focusedRole == "AXMenuItem" || focusedRole == "AXListItem" || focusedRole == "AXMenu"

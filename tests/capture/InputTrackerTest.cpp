@@ -719,20 +719,23 @@ TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption
 // it showed before a moment after giving the select the focus back): an
 // option told selected since the press is the choice, whatever the select
 // still marks and whether or not its highlight was heard. One told before
-// the press (Chromium marks the option its list opens on so) is not.
+// the press (Chromium marks the option its list opens on so) is not. With
+// the focus not found, the choice is not waited for: each search of a busy
+// application's tree holds up the look-ups behind it.
 TEST_F(InputTrackerTest, AnOptionToldSelectedSinceThePressIsTheChoice)
 {
     struct Case {
         const char* name;
         std::optional<double> toldAt; // when "Medium" was told selected, after the start
-        int unfocusedReads;            // reads of the focus that find nothing focused (a loaded search)
+        bool focusFound;
         const char* stored;
+        const char* source;
     };
     const Case cases[] = {
-        {"told after the press, the select marking the old option", 1.52, 0, "Medium"},
-        {"told before the press", 1.2, 0, "Small"},
-        {"told none", std::nullopt, 0, "Small"},
-        {"told after the press, the focus found only later", 1.52, 3, "Medium"},
+        {"told after the press, the select marking the old option", 1.52, true, "Medium", "focus"},
+        {"told before the press", 1.2, true, "Small", "focus"},
+        {"told none", std::nullopt, true, "Small", "focus"},
+        {"told after the press, the focus not found", 1.52, false, "Order form", "lookup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -746,8 +749,8 @@ TEST_F(InputTrackerTest, AnOptionToldSelectedSinceThePressIsTheChoice)
         if (c.toldAt)
             accessibility->optionSelections.emplace_back(":1.42/option/Medium", kTrackerStart + *c.toldAt);
         accessibility->focusReads = 0;
-        accessibility->onFocusRead = [this, opener, unfocused = c.unfocusedReads](int read) {
-            accessibility->focused = read > unfocused ? opener : nullptr;
+        accessibility->onFocusRead = [this, opener, found = c.focusFound](int) {
+            accessibility->focused = found ? opener : nullptr;
         };
         InputTracker::Dependencies deps = baseDependencies();
         deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
@@ -761,7 +764,9 @@ TEST_F(InputTrackerTest, AnOptionToldSelectedSinceThePressIsTheChoice)
         const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
-        EXPECT_EQ(down->elementSource, "focus");
+        EXPECT_EQ(down->elementSource, c.source);
+        if (!c.focusFound)
+            EXPECT_EQ(accessibility->focusReads, 1) << "the focus was searched for again";
         accessibility->onFocusRead = nullptr;
     }
 }
