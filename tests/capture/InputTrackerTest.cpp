@@ -765,8 +765,10 @@ TEST_F(InputTrackerTest, AnOptionToldSelectedSinceThePressIsTheChoice)
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, c.source);
-        if (!c.focusFound)
-            EXPECT_EQ(accessibility->focusReads, 1) << "the focus was searched for again";
+        if (!c.focusFound) {
+            // Once for the choice, once for where typing goes after the press.
+            EXPECT_EQ(accessibility->focusReads, 2) << "the focus was searched for again";
+        }
         accessibility->onFocusRead = nullptr;
     }
 }
