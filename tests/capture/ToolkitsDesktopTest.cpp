@@ -510,13 +510,13 @@ struct Browser {
 // Whether the browser told that the option `title` of the list whose opener
 // lies at `opener` became selected at a host uptime from `since` on: the
 // chosen option's own signal, heard whatever the select marks meanwhile.
-bool toldSelectedSince(AtspiAccessibility& accessibility, const ScreenRect& opener, const std::string& title,
-                       double since)
+bool toldSelectedSince(const std::shared_ptr<AtspiAccessibility>& accessibility, const ScreenRect& opener,
+                       const std::string& title, double since)
 {
     auto answer = std::make_shared<std::promise<bool>>();
     auto told = answer->get_future();
-    AccessibilityThread::shared().post([&accessibility, answer, opener, title, since] {
-        AccessibleElementRef at = accessibility.elementAt(opener.x + opener.width / 2, opener.y + opener.height / 2);
+    AccessibilityThread::shared().post([accessibility, answer, opener, title, since] {
+        AccessibleElementRef at = accessibility->elementAt(opener.x + opener.width / 2, opener.y + opener.height / 2);
         // The opener, or a part of it: its options lie at most two levels
         // below it (a list between).
         for (int up = 0; at && up < 2 && at->text("AXRole") != "AXPopUpButton"; ++up)
@@ -527,7 +527,7 @@ bool toldSelectedSince(AtspiAccessibility& accessibility, const ScreenRect& open
             for (const auto& child : level) {
                 if (child->text("AXTitle") == title) {
                     const auto identity = child->identity();
-                    answer->set_value(identity && accessibility.optionSelectedSince(*identity, since));
+                    answer->set_value(identity && accessibility->optionSelectedSince(*identity, since));
                     return;
                 }
                 auto below = child->children(50);
@@ -619,7 +619,7 @@ void recordOrderForm(Toolkits& test, const Browser& browser, const std::function
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Choose “Medium”"), titles.end()) << "no step chooses from the list";
     // The choice is known from the option's own signal, not only from what
     // the select marks once it has the focus again.
-    EXPECT_TRUE(toldSelectedSince(*accessibility, *size, "Medium", choosing))
+    EXPECT_TRUE(toldSelectedSince(accessibility, *size, "Medium", choosing))
         << browser.program << " told of no option selected by the click";
 
     std::vector<std::string> texts{writeJsonText(JsonCoder<std::vector<TimelineEvent>>::encode(events))};
