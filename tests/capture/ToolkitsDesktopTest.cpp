@@ -367,6 +367,19 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
             return std::nullopt;
         return gtk4OnScreen(*client, *window, *box);
     };
+    // Where it shows once the grid stopped laying it out: a person clicks
+    // what they see once it stays put.
+    const auto settledOnScreen = [&](const std::string& label) -> std::optional<ScreenRect> {
+        std::optional<ScreenRect> last = onScreen(label);
+        for (int read = 0; last && read < 50; ++read) {
+            pump(200);
+            const auto now = onScreen(label);
+            if (now && now->x == last->x && now->y == last->y)
+                return now;
+            last = now;
+        }
+        return last;
+    };
 
     const bool person = GetParam().delayMs >= 100;
     auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
@@ -379,9 +392,10 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
     ASSERT_TRUE(network);
     ASSERT_TRUE(clickAt(*tracker, *network, person));
     // The grid shows the category's icons once the click took.
-    const auto offline = onScreen("network-offline");
-    ASSERT_TRUE(offline) << "the click on “Network” did not show its icons";
+    ASSERT_TRUE(onScreen("network-offline")) << "the click on “Network” did not show its icons";
     pump(person ? 800 : 300);
+    const auto offline = settledOnScreen("network-offline");
+    ASSERT_TRUE(offline);
     ASSERT_TRUE(clickAt(*tracker, *offline, person));
     // The icon clicked opens its details in a dialog of its own.
     std::optional<ScreenRect> details;
