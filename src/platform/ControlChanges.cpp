@@ -1,6 +1,6 @@
 #include "platform/ControlChanges.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace quorva {
 namespace {
@@ -22,9 +22,12 @@ void ControlChanges::note(std::string object, double time)
 bool ControlChanges::changedBetween(const std::string& object, double from, double to) const
 {
     std::lock_guard lock(mutex_);
-    return std::any_of(changes_.begin(), changes_.end(), [&](const Change& change) {
-        return change.time >= from && change.time <= to && change.object == object;
-    });
+    // Noted as they arrive, so in time order: the newest first, up to the
+    // first one older than the span.
+    for (auto change = changes_.rbegin(); change != changes_.rend() && change->time >= from; ++change)
+        if (change->time <= to && change->object == object)
+            return true;
+    return false;
 }
 
 ControlChanges& controlChanges()
