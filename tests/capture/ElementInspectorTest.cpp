@@ -116,7 +116,7 @@ TEST_F(ElementInspectorTest, GridCellsAreNamedByWhatTheirBoxesSayNotByTheTextThe
 
     auto typedInto = grid->add(makeElement("AXCell", ScreenRect{50, 330, 123, 60}));
     auto box = typedInto->add(makeElement("AXGroup", ScreenRect{50, 330, 123, 60}));
-    auto field = box->add(makeElement("AXTextField", ScreenRect{50, 330, 123, 30}, {{"AXValue", "what was typed"}}));
+    box->add(makeElement("AXTextField", ScreenRect{50, 330, 123, 30}, {{"AXValue", "what was typed"}}));
     hitAt(box);
     const auto cell = clickOn(box);
     ASSERT_TRUE(cell);
