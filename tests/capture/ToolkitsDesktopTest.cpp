@@ -452,6 +452,8 @@ TEST_P(Toolkits, Gtk4PreferencesSwitchStyleAndClose)
         return;
     QTemporaryDir home;
     QString mainId;
+    // Its settings stay with this run: a run before on this desktop left the switch on.
+    qputenv("GSETTINGS_BACKEND", "memory");
     startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", 200,
                                150, home, &mainId);
     if (HasFatalFailure())

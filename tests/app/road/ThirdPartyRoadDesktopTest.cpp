@@ -208,6 +208,22 @@ protected:
         ASSERT_TRUE(person() || !closes ? click(*onScreen) : clickAt(*onScreen, "1", 0, 600));
     }
 
+    // Where the element shows once it stays put (a list or grid still laying
+    // out its items moves them): a person clicks what they see once it stops
+    // moving.
+    static std::optional<ScreenBox> waitForSettled(const ElementQuery& query)
+    {
+        std::optional<ScreenBox> last = waitForShowing(query);
+        for (int read = 0; last && read < 50; ++read) {
+            pause(200);
+            const auto now = findShowing(query);
+            if (now && now->x == last->x && now->y == last->y)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
     // Brings the application's window (of this X class) to the front.
     void activate(const char* windowClass)
     {
@@ -1016,7 +1032,7 @@ TEST_P(IconBrowserRoad, AnIconFoundAndOpenedBecomesItsGuide)
         ASSERT_TRUE(waitForShowing(icons("label", firstIcon))) << "the click on “" << category << "” did not show its icons";
         pause(person() ? 900 : 300); // a person looks over the icons
     }
-    const auto offline = waitForShowing(icons("label", "network-offline"));
+    const auto offline = waitForSettled(icons("label", "network-offline"));
     ASSERT_TRUE(offline);
     ASSERT_TRUE(click(corner.onScreen(*offline)));
     ASSERT_TRUE(waitForShowing(icons("dialog", "network-offline"))) << "the icon's details did not open";
@@ -1060,7 +1076,14 @@ TEST_P(TextEditorRoad, PreferencesChangedAndClosedBecomeItsGuide)
     if (HasFatalFailure())
         return;
     Gtk4Corner corner;
-    startGtk4Application("gnome-text-editor", {{"GSK_RENDERER", "cairo"}}, editor("push button", "Open"),
+    // Its settings, drafts and the session it restores stay in its own home:
+    // a run before on this desktop left a draft and another style.
+    startGtk4Application("gnome-text-editor",
+                         {{"GSK_RENDERER", "cairo"},
+                          {"GSETTINGS_BACKEND", "memory"},
+                          {"XDG_DATA_HOME", applicationHome() + "/data"},
+                          {"XDG_STATE_HOME", applicationHome() + "/state"}},
+                         editor("push button", "Open"),
                          "New Document \\(Draft\\) - Text Editor", editor("frame", "New Document"), 380, 160, &corner);
     if (HasFatalFailure())
         return;
