@@ -452,8 +452,11 @@ TEST_P(Toolkits, Gtk4PreferencesSwitchStyleAndClose)
         return;
     QTemporaryDir home;
     QString mainId;
-    // Its settings stay with this run: a run before on this desktop left the switch on.
+    // Its settings, drafts and the session it restores stay with this run:
+    // a run before on this desktop left the switch on, or a draft.
     qputenv("GSETTINGS_BACKEND", "memory");
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit());
     startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", 200,
                                150, home, &mainId);
     if (HasFatalFailure())
