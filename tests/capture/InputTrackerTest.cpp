@@ -72,6 +72,25 @@ protected:
         return down;
     }
 
+    // A click on a browser's open list (a pop-up window, 9, still showing
+    // when the point is read), the pointer come at `arrived` after the start:
+    // the press the tracker stored. `beforePress` runs once the pointer came.
+    std::optional<TimelineEvent> pressOnOpenList(double arrived, const std::function<void()>& beforePress = {})
+    {
+        InputTracker::Dependencies deps = baseDependencies();
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; };
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, arrived, 100, 100));
+        if (beforePress)
+            beforePress();
+        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
+        press.pressedWindow = PressedWindow{9, true}; // read with the press
+        tracker.handle(press);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        return lastPressOnStop(tracker);
+    }
+
     std::unique_ptr<InputTracker> makeTracker(std::optional<std::string> onlyBundleID = std::nullopt,
                                               std::optional<std::string> own = std::string("app.quorva"))
     {
@@ -634,16 +653,7 @@ TEST_F(InputTrackerTest, PressOnAListStillShowingReadAsThePageBeneathIsTheOption
         auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
         addSizeOptions(*opener, "Medium");
         accessibility->focused = opener;
-        InputTracker::Dependencies deps = baseDependencies();
-        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
-        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
-        clock.value = kTrackerStart + 1.55;
-        tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
-        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
-        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
-        tracker.handle(press);
-        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
-        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        const std::optional<TimelineEvent> down = pressOnOpenList(1.49);
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, c.source);
@@ -692,21 +702,13 @@ TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption
             }
         };
         accessibility->focused = opener;
-        InputTracker::Dependencies deps = baseDependencies();
-        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
-        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
-        clock.value = kTrackerStart + 1.55;
         if (c.openingFocusHeard)
             accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Small"}}), kTrackerStart + 1.2);
-        tracker.handle(mouse(Type::mouseMoved, 1.4, 100, 100));
-        if (c.highlighted)
-            accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", c.highlighted}}),
-                                     kTrackerStart + 1.45);
-        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
-        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
-        tracker.handle(press);
-        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
-        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        const std::optional<TimelineEvent> down = pressOnOpenList(1.4, [&] {
+            if (c.highlighted)
+                accessibility->moveFocus(makeElement("AXMenuItem", std::nullopt, {{"AXTitle", c.highlighted}}),
+                                         kTrackerStart + 1.45);
+        });
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, "focus");
@@ -752,16 +754,7 @@ TEST_F(InputTrackerTest, AnOptionToldSelectedSinceThePressIsTheChoice)
         accessibility->onFocusRead = [this, opener, found = c.focusFound](int) {
             accessibility->focused = found ? opener : nullptr;
         };
-        InputTracker::Dependencies deps = baseDependencies();
-        deps.windowIDAt = [](double, double) -> std::uint32_t { return 9; }; // the list, still showing
-        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
-        clock.value = kTrackerStart + 1.55;
-        tracker.handle(mouse(Type::mouseMoved, 1.4, 100, 100));
-        RawInputEvent press = mouse(Type::mouseDown, 1.5, 100, 100);
-        press.pressedWindow = PressedWindow{9, true}; // the open list, read with the press
-        tracker.handle(press);
-        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
-        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        const std::optional<TimelineEvent> down = pressOnOpenList(1.4);
         ASSERT_TRUE(down && down->element);
         EXPECT_EQ(down->element->title, c.stored);
         EXPECT_EQ(down->elementSource, c.source);

@@ -13,6 +13,7 @@
 #include "capture/ElementInspector.h"
 #include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
+#include "support/StaysPut.h"
 #include "support/WindowArea.h"
 
 #include <QDir>
@@ -66,6 +67,33 @@ bool clickAt(InputTracker& tracker, const ScreenRect& box, bool person, bool res
         return false;
     pump(100);
     return xdotool({"mouseup", "1"});
+}
+
+// What a press is expected to be stored with: its element's role and name.
+struct PressedElement {
+    const char* role;
+    const char* name;
+};
+
+// How the name is read off a stored element: its title, or the name its
+// step shows (usefulLabel: the title, else its description or value).
+enum class NamedBy { title, step };
+
+// Each press of `events`, in order, stored with the element expected of it;
+// a failure says how the element was found.
+void expectPressedElements(const std::vector<TimelineEvent>& events, const std::vector<PressedElement>& expected,
+                           NamedBy named)
+{
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), expected.size());
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const std::string source = downs[i].elementSource.value_or("?");
+        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << source;
+        EXPECT_EQ(downs[i].element->role, expected[i].role) << "source " << source;
+        EXPECT_EQ(named == NamedBy::title ? downs[i].element->title : usefulLabel(&*downs[i].element), expected[i].name)
+            << "source " << source;
+    }
 }
 
 // A form with every kind of control a person fills in: a text field, a
@@ -369,16 +397,8 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
     };
     // Where it shows once the grid stopped laying it out: a person clicks
     // what they see once it stays put.
-    const auto settledOnScreen = [&](const std::string& label) -> std::optional<ScreenRect> {
-        std::optional<ScreenRect> last = onScreen(label);
-        for (int read = 0; last && read < 50; ++read) {
-            pump(200);
-            const auto now = onScreen(label);
-            if (now && now->x == last->x && now->y == last->y)
-                return now;
-            last = now;
-        }
-        return last;
+    const auto settledOnScreen = [&](const std::string& label) {
+        return test::onceItStaysPut([&] { return onScreen(label); }, [] { pump(200); });
     };
 
     const bool person = GetParam().delayMs >= 100;
@@ -419,19 +439,8 @@ TEST_P(Toolkits, Gtk4ListAndGridItemsAreNamedByTheirLabels)
     pump(person ? 800 : 300);
     const auto events = tracker->stop();
 
-    struct Expected {
-        const char* role;
-        const char* title;
-    };
-    const Expected expected[] = {{"AXListItem", "Network"}, {"AXCell", "network-offline"}, {"AXButton", "Copy to Clipboard"}};
-    const auto downs = only(events, Kind::down);
-    ASSERT_EQ(downs.size(), std::size(expected));
-    for (std::size_t i = 0; i < downs.size(); ++i) {
-        SCOPED_TRACE(expected[i].title);
-        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
-        EXPECT_EQ(downs[i].element->role, expected[i].role);
-        EXPECT_EQ(usefulLabel(&*downs[i].element), expected[i].title);
-    }
+    expectPressedElements(events, {{"AXListItem", "Network"}, {"AXCell", "network-offline"}, {"AXButton", "Copy to Clipboard"}},
+                          NamedBy::step);
     EXPECT_EQ(stepTitles(events),
               (std::vector<std::string>{"Click “Network”", "Click “network-offline”", "Click “Copy to Clipboard”"}));
 }
@@ -504,20 +513,11 @@ TEST_P(Toolkits, Gtk4PreferencesSwitchStyleAndClose)
     pump(person ? 800 : 300);
     const auto events = tracker->stop();
 
-    struct Expected {
-        const char* role;
-        const char* title;
-    };
-    const Expected expected[] = {{"AXCheckBox", "Highlight Current Line"}, {"AXCell", "Classic"}, {"AXButton", "Close"}};
-    const auto downs = only(events, Kind::down);
-    ASSERT_EQ(downs.size(), std::size(expected));
-    for (std::size_t i = 0; i < downs.size(); ++i) {
-        SCOPED_TRACE(expected[i].title);
-        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
-        EXPECT_EQ(downs[i].element->role, expected[i].role) << "source " << downs[i].elementSource.value_or("?");
-        EXPECT_EQ(usefulLabel(&*downs[i].element), expected[i].title);
-    }
-    EXPECT_EQ(downs[0].controlChanged, true) << "no change was told of the switch turned on";
+    expectPressedElements(events, {{"AXCheckBox", "Highlight Current Line"}, {"AXCell", "Classic"}, {"AXButton", "Close"}},
+                          NamedBy::step);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(only(events, Kind::down)[0].controlChanged, true) << "no change was told of the switch turned on";
 }
 
 // A browser showing the order form.
@@ -614,20 +614,13 @@ void recordOrderForm(Toolkits& test, const Browser& browser, const std::function
     pump(300);
     const auto events = tracker->stop();
 
-    struct Expected {
-        const char* role;
-        const char* title;
-    };
-    const Expected expected[] = {{"AXTextField", "Full name"}, {"AXTextField", "Password"}, {"AXPopUpButton", "Size"},
-                                 {"AXMenuItem", "Medium"},     {"AXCheckBox", "Gift wrap"}, {"AXButton", "Send order"}};
+    expectPressedElements(events,
+                          {{"AXTextField", "Full name"}, {"AXTextField", "Password"}, {"AXPopUpButton", "Size"},
+                           {"AXMenuItem", "Medium"}, {"AXCheckBox", "Gift wrap"}, {"AXButton", "Send order"}},
+                          NamedBy::title);
+    if (::testing::Test::HasFatalFailure())
+        return;
     const auto downs = only(events, Kind::down);
-    ASSERT_EQ(downs.size(), std::size(expected));
-    for (std::size_t i = 0; i < downs.size(); ++i) {
-        SCOPED_TRACE(expected[i].title);
-        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
-        EXPECT_EQ(downs[i].element->role, expected[i].role) << "source " << downs[i].elementSource.value_or("?");
-        EXPECT_EQ(downs[i].element->title, expected[i].title) << "source " << downs[i].elementSource.value_or("?");
-    }
     EXPECT_EQ(downs[1].element->subrole, "AXSecureTextField");
     // The page told that the box was ticked; a field clicked into and the
     // button changed no state of theirs.
@@ -746,20 +739,13 @@ void recordQtConfigurationTool(Toolkits& test, const char* program, const char* 
     pump(500);
     const auto events = tracker->stop();
 
-    struct Expected {
-        const char* role;
-        const char* title;
-    };
-    const Expected expected[] = {
-        {"AXRadioButton", "Custom"}, {"AXPopUpButton", "Fusion"}, {"AXListItem", "Windows"}, {"AXRadioButton", "Default"}};
+    expectPressedElements(
+        events,
+        {{"AXRadioButton", "Custom"}, {"AXPopUpButton", "Fusion"}, {"AXListItem", "Windows"}, {"AXRadioButton", "Default"}},
+        NamedBy::title);
+    if (::testing::Test::HasFatalFailure())
+        return;
     const auto downs = only(events, Kind::down);
-    ASSERT_EQ(downs.size(), std::size(expected));
-    for (std::size_t i = 0; i < downs.size(); ++i) {
-        SCOPED_TRACE(expected[i].title);
-        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
-        EXPECT_EQ(downs[i].element->role, expected[i].role) << "source " << downs[i].elementSource.value_or("?");
-        EXPECT_EQ(downs[i].element->title, expected[i].title) << "source " << downs[i].elementSource.value_or("?");
-    }
     EXPECT_EQ(downs[2].element->popupKind, "list");
     // Qt told that each radio button pressed turned on.
     EXPECT_EQ(downs[0].controlChanged, true) << "no change was told of “Custom” turned on";

@@ -21,6 +21,7 @@
 #include "RoadSession.h"
 
 #include "platform/AccessibilityThread.h"
+#include "support/StaysPut.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -213,15 +214,9 @@ protected:
     // moving.
     static std::optional<ScreenBox> waitForSettled(const ElementQuery& query)
     {
-        std::optional<ScreenBox> last = waitForShowing(query);
-        for (int read = 0; last && read < 50; ++read) {
-            pause(200);
-            const auto now = findShowing(query);
-            if (now && now->x == last->x && now->y == last->y)
-                return now;
-            last = now;
-        }
-        return last;
+        if (!waitForShowing(query))
+            return std::nullopt;
+        return test::onceItStaysPut([&] { return findShowing(query); }, [] { pause(200); });
     }
 
     // Brings the application's window (of this X class) to the front.
