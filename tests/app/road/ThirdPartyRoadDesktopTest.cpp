@@ -1029,8 +1029,14 @@ TEST_P(IconBrowserRoad, AnIconFoundAndOpenedBecomesItsGuide)
     }
     const auto offline = waitForSettled(icons("label", "network-offline"));
     ASSERT_TRUE(offline);
-    ASSERT_TRUE(click(corner.onScreen(*offline)));
-    ASSERT_TRUE(waitForShowing(icons("dialog", "network-offline"))) << "the icon's details did not open";
+    // The tap comes a moment after the hand came onto the icon: one the
+    // moment the pointer arrived opened nothing about once in ten runs on a
+    // busy machine.
+    ASSERT_TRUE(person() ? click(corner.onScreen(*offline)) : clickAt(corner.onScreen(*offline), "1", 0, 600));
+    if (!waitForShowing(icons("dialog", "network-offline"))) {
+        screenshot("3-no-details");
+        FAIL() << "the icon's details did not open";
+    }
     pause(800);
     screenshot("3-details");
 
