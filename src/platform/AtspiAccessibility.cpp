@@ -34,6 +34,9 @@ constexpr double kUnresponsivePause = 5.0; // an application that timed out is l
 // Every call when an application that did not answer is asked again: on a
 // loaded machine an application busy redrawing answers late, not never.
 constexpr int kPatientCallTimeoutMs = 1000;
+// A read of an object's states tells no error: one that failed after this
+// long waited out the call's time-out (see AtspiElement::stateTold).
+constexpr auto kStatesTimedOutAfter = std::chrono::milliseconds(kCallTimeoutMs * 4 / 5);
 constexpr int kMaxDescent = 32;
 // Pauses before asking a web page again about the element at a point (see elementAt).
 constexpr int kPageRecheckPausesMs[] = {25, 50};
@@ -385,6 +388,25 @@ public:
     bool hasState(AtspiStateType state) const
     {
         const GRef<AtspiStateSet> states = stateSet();
+        return states && atspi_state_set_contains(states.get(), state);
+    }
+
+    // Whether the element is in `state`, or nothing when its application did
+    // not tell its states in time: libatspi gives no error for this read, and
+    // an answer that never came gives no states (or only "defunct", by
+    // version). That counts as a call that timed out, so the look-up that
+    // asked is asked again, waiting longer: read as "not shown", a busy
+    // application's button would not be under the point, and the box around
+    // it would be stored.
+    std::optional<bool> stateTold(AtspiStateType state) const
+    {
+        const auto asked = std::chrono::steady_clock::now();
+        const GRef<AtspiStateSet> states = stateSet();
+        if ((!states || atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT))
+            && std::chrono::steady_clock::now() - asked >= kStatesTimedOutAfter) {
+            AtspiAccessibility::noteTimeout(busNameOf(object_.get()));
+            return std::nullopt;
+        }
         return states && atspi_state_set_contains(states.get(), state);
     }
 
@@ -1407,7 +1429,7 @@ std::shared_ptr<AtspiElement> AtspiAccessibility::descend(const std::shared_ptr<
             const auto holdsPoint = [x, y](const std::shared_ptr<AtspiElement>& element,
                                            const std::optional<ScreenRect>& frame) {
                 return frame && frame->width > 0 && frame->height > 0 && frame->contains(x, y)
-                       && element->hasState(ATSPI_STATE_VISIBLE);
+                       && element->stateTold(ATSPI_STATE_VISIBLE).value_or(false);
             };
             for (const auto& candidate : current->children(kPopoverSearchLimit)) {
                 auto element = std::static_pointer_cast<AtspiElement>(candidate);
@@ -1544,7 +1566,11 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
             }
             if (!frame || !frame->contains(x, y))
                 continue;
-            if (!window->hasState(ATSPI_STATE_SHOWING) && !window->hasState(ATSPI_STATE_VISIBLE))
+            // A GTK 4 window whose states did not come in time is not taken
+            // for hidden (see stateTold): the look-up is asked again.
+            const std::optional<bool> showing =
+                relative ? window->stateTold(ATSPI_STATE_SHOWING) : window->hasState(ATSPI_STATE_SHOWING);
+            if (!showing || (!*showing && !window->hasState(ATSPI_STATE_VISIBLE)))
                 continue;
             double score = 0;
             if (relative) {

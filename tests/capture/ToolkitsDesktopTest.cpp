@@ -1,6 +1,7 @@
 // Clicks recorded on toolkits beyond GTK 3 and the test window: a GTK 4
 // calculator whose window stands away from the screen's corner (GTK 4 answers
-// positions relative to its window), a GTK 4 dialog over its window, GTK 4's
+// positions relative to its window), its button looked up while it tells its
+// objects' states late, a GTK 4 dialog over its window, GTK 4's
 // list and grid views in its icon browser, a GTK 3 dialog whose OK button
 // closes it before a look-up after the click could read it, a page's
 // drop-down list in Firefox ESR and in Chromium (each shows the open list as
@@ -278,7 +279,8 @@ TEST_P(Toolkits, DialogClosedByItsOkButton)
 
 // The element the recorder's look-up finds at the centre of `box`, read on
 // the accessibility thread as the tracker reads it.
-std::optional<UIElementInfo> lookedUpAt(const std::shared_ptr<AtspiAccessibility>& accessibility, const ScreenRect& box)
+std::optional<UIElementInfo> lookedUpAt(const std::shared_ptr<AtspiAccessibility>& accessibility, const ScreenRect& box,
+                                        std::chrono::seconds wait = std::chrono::seconds(30))
 {
     auto result = std::make_shared<std::promise<std::optional<UIElementInfo>>>();
     auto answer = result->get_future();
@@ -287,7 +289,7 @@ std::optional<UIElementInfo> lookedUpAt(const std::shared_ptr<AtspiAccessibility
         ElementInspector inspector(DisplayBounds{0, 0, double(size.width), double(size.height)}, accessibility);
         result->set_value(lookUpPoint(inspector, box.x + box.width / 2, box.y + box.height / 2));
     });
-    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    if (answer.wait_for(wait) != std::future_status::ready)
         return std::nullopt;
     return answer.get();
 }
@@ -363,6 +365,59 @@ TEST_F(Toolkits, Gtk4DialogOverItsWindowIsLookedUpInTheDialog)
     }, 10000)) << "the main window did not become active";
     pump(500);
     expectClose("the main window active, the dialog's margin known");
+}
+
+// A busy application (GTK 4 building a tooltip on a loaded machine) answers
+// the question of which states an object is in only after the look-up has
+// stopped waiting for the call. The calculator's primary menu button is
+// found by the boxes of its window's children (its icon has no accessible
+// object of its own, so the toolkit answers no point inside it), each child
+// taken only when shown: with its states not told, the box around the button
+// was stored. Here the calculator tells every object's states late; the
+// look-up asks again, waiting longer, and finds the button.
+// Looked up without a click: no pace to choose.
+TEST_F(Toolkits, Gtk4ButtonLookedUpWhileItsApplicationTellsItsStatesLate)
+{
+    if (QStandardPaths::findExecutable("gnome-calculator").isEmpty())
+        GTEST_SKIP() << "gnome-calculator is not installed";
+    if (!insideSession("Toolkits.Gtk4ButtonLookedUpWhileItsApplicationTellsItsStatesLate"))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    const QString slow = home.filePath("states-come-late");
+    qputenv("LD_PRELOAD", QUORVA_SLOW_STATES_PRELOAD);
+    qputenv("QUORVA_SLOW_STATES_FLAG", slow.toLocal8Bit());
+    qputenv("QUORVA_SLOW_STATES_MS", "300"); // past a call's time-out, well within a patient one's
+    QString windowId;
+    startGtk4AwayFromTheCorner("gnome-calculator", "Calculator", "push button", "7 7", 347, 163, home, &windowId);
+    qunsetenv("LD_PRELOAD");
+    if (HasFatalFailure())
+        return;
+    const std::optional<ScreenRect> client = clientOf(windowId);
+    const auto window = frameOf("gnome-calculator", "frame", "Calculator", 0, nullptr, true);
+    // The mode's menu button comes first, then the primary menu's.
+    const auto menu = frameOf("gnome-calculator", "push button", "GtkMenuButton", 1, nullptr, true);
+    ASSERT_TRUE(client && window && menu) << "no primary menu button";
+    const ScreenRect menuOnScreen = gtk4OnScreen(*client, *window, *menu);
+
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    const auto expectPrimaryMenu = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto found = lookedUpAt(accessibility, menuOnScreen, std::chrono::seconds(90));
+        ASSERT_TRUE(found) << "nothing found on the primary menu button";
+        EXPECT_EQ(found->role, "AXButton") << writeJsonText(JsonCoder<UIElementInfo>::encode(*found));
+        EXPECT_EQ(usefulLabel(&*found), "Primary menu");
+    };
+    expectPrimaryMenu("every answer in time");
+    {
+        QFile flag(slow);
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    }
+    expectPrimaryMenu("its states told late");
+    QFile::remove(slow);
 }
 
 // GTK 4's icon browser, its window away from the corner: a category chosen

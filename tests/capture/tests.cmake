@@ -15,3 +15,12 @@ target_compile_definitions(${target} PRIVATE
 
 # The recordings of third-party applications are checked as generation words them.
 target_link_libraries(${target} PRIVATE quorva_generation)
+
+# Makes an application's answers about its objects' states come late, as a
+# busy application's do.
+pkg_check_modules(SLOW_STATES_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_library(quorva_slow_states_preload MODULE ${CMAKE_CURRENT_SOURCE_DIR}/capture/window/SlowStatesPreload.c)
+target_link_libraries(quorva_slow_states_preload PRIVATE PkgConfig::SLOW_STATES_GIO ${CMAKE_DL_LIBS})
+add_dependencies(${target} quorva_slow_states_preload)
+target_compile_definitions(${target} PRIVATE
+  QUORVA_SLOW_STATES_PRELOAD="$<TARGET_FILE:quorva_slow_states_preload>")
