@@ -392,7 +392,8 @@ TEST_F(Toolkits, Gtk4ButtonLookedUpWhileItsApplicationTellsItsStatesLate)
     qputenv("QUORVA_SLOW_STATES_MS", "300"); // past a call's time-out, well within a patient one's
     QString windowId;
     startGtk4AwayFromTheCorner("gnome-calculator", "Calculator", "push button", "7 7", 347, 163, home, &windowId);
-    qunsetenv("LD_PRELOAD");
+    for (const char* name : {"LD_PRELOAD", "QUORVA_SLOW_STATES_FLAG", "QUORVA_SLOW_STATES_MS"})
+        qunsetenv(name);
     if (HasFatalFailure())
         return;
     const std::optional<ScreenRect> client = clientOf(windowId);
