@@ -394,17 +394,19 @@ public:
     // Whether the element is in `state`, or nothing when its application did
     // not tell its states in time: libatspi gives no error for this read, and
     // an answer that never came gives no states (or only "defunct", by
-    // version). That counts as a call that timed out, so the look-up that
-    // asked is asked again, waiting longer: read as "not shown", a busy
-    // application's button would not be under the point, and the box around
-    // it would be stored.
+    // version). Read as "not shown", a busy application's button would not
+    // be under the point, and the box around it would be stored. The look-up
+    // counts it as timed out, so that an answer it left without a name is
+    // asked for again, waiting longer; the application is not left alone
+    // for it: one slow answer does not make the rest of the look-up go
+    // unread.
     std::optional<bool> stateTold(AtspiStateType state) const
     {
         const auto asked = std::chrono::steady_clock::now();
         const GRef<AtspiStateSet> states = stateSet();
         if ((!states || atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT))
             && std::chrono::steady_clock::now() - asked >= kStatesTimedOutAfter) {
-            AtspiAccessibility::noteTimeout(busNameOf(object_.get()));
+            AtspiAccessibility::noteTimeout({});
             return std::nullopt;
         }
         return states && atspi_state_set_contains(states.get(), state);
