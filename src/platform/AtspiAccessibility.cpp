@@ -1151,6 +1151,7 @@ int timeoutsBeforeCall = 0;
 // alone since an earlier call timed out: it did not answer either.
 bool skippedUnresponsive = false;
 bool patientNextLookup = false; // the next point look-up asks again after time-outs were forgotten
+bool lookingBeneathPopup = false; // a look-up made again beneath a pop-up that lets the point through
 bool patientCalls = false;       // every call waits longer (setPatient)
 
 int callTimeoutMs()
@@ -1634,6 +1635,20 @@ AccessibleElementRef AtspiAccessibility::elementAt(double x, double y)
         if (isUnresponsive(busNameOf(best->object())))
             break;
         current = descend(best, x, y, &page);
+    }
+    // A GTK 4 popover's pop-up takes clicks only where the popover is drawn,
+    // not in the shadow around it, which may lie over the button that opens
+    // it. Shown a moment ago, the pop-up may not have its input region yet:
+    // a press on that button then reads the new pop-up under the point, and
+    // the popover itself answers for it. Once the pop-up lets the point
+    // through, the look-up is made again, beneath it. (A pop-up already gone
+    // is not asked about: what lies beneath it now is not what was pressed.)
+    if (bestRelative && hit && hit->popup && current.get() == best.get() && !lookingBeneathPopup && windows_
+        && windows_->letsClicksThroughAt(hit->window, x, y)) {
+        lookingBeneathPopup = true;
+        auto beneath = elementAt(x, y);
+        lookingBeneathPopup = false;
+        return beneath;
     }
     // Chromium answers a point inside a web page from its own copy of the
     // page's layout at once and asks the page for the exact element in the

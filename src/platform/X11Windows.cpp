@@ -417,6 +417,18 @@ X11Windows::TopAt X11Windows::topAt(double x, double y)
     return {};
 }
 
+bool X11Windows::letsClicksThroughAt(std::uint32_t window, double x, double y)
+{
+    std::lock_guard lock(mutex_);
+    if (!connection_)
+        return false;
+    for (const Top& top : topLevels()) {
+        if (top.window == window)
+            return top.bounds.contains(x, y) && !takesInputAt(top, x, y);
+    }
+    return false;
+}
+
 std::uint32_t X11Windows::clientOf(std::uint32_t top)
 {
     if (textProperty(top, atom("WM_CLASS"), XCB_ATOM_STRING))

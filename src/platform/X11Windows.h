@@ -55,6 +55,9 @@ public:
         bool popup = false;
     };
     TopAt topAt(double x, double y);
+    // Whether the top-level `window` still shows with its box over a global
+    // point but lets clicks there through (the shadow around a popover).
+    bool letsClicksThroughAt(std::uint32_t window, double x, double y);
     // The pop-ups no window manager looks after (menus, popovers) that a
     // process shows, front first.
     std::vector<Hit> popupsOf(std::int64_t processID);

@@ -21,6 +21,10 @@
 #include <QTemporaryDir>
 
 #include <future>
+#include <thread>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -419,6 +423,123 @@ TEST_F(Toolkits, Gtk4ButtonLookedUpWhileItsApplicationTellsItsStatesLate)
     }
     expectPrimaryMenu("its states told late");
     QFile::remove(slow);
+}
+
+// The pop-up shown with its box over the point that lets no click through
+// there: none when the popover's shadow does not reach it.
+struct ShownPopup {
+    xcb_window_t window = 0;
+    xcb_rectangle_t box{};
+};
+std::optional<ShownPopup> popupOver(xcb_connection_t* c, double x, double y)
+{
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr), &std::free);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr), &std::free);
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr), &std::free);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !attributes->override_redirect)
+            continue;
+        if (x >= geometry->x && y >= geometry->y && x < geometry->x + geometry->width && y < geometry->y + geometry->height)
+            return ShownPopup{children[i], {geometry->x, geometry->y, geometry->width, geometry->height}};
+    }
+    return std::nullopt;
+}
+
+// A GTK 4 popover's pop-up takes clicks only where the popover is drawn: the
+// shadow around the text editor's main menu, over the lower half of the
+// button that opens it, lets them through to the button. Just shown, the
+// pop-up takes them over its whole box for a moment (its input region comes
+// after it is mapped), and a loaded machine's look-up of the press on the
+// button may read it then: the popover was stored for the button, a click in
+// an unnamed menu. Here the pop-up takes input over its whole box while the
+// look-up begins, and gets its own region back while the look-up reads.
+// Looked up without a click: no pace to choose.
+TEST_F(Toolkits, Gtk4MenuButtonLookedUpUnderThePopoverItJustOpened)
+{
+    if (QStandardPaths::findExecutable("gnome-text-editor").isEmpty())
+        GTEST_SKIP() << "gnome-text-editor is not installed";
+    if (!insideSession("Toolkits.Gtk4MenuButtonLookedUpUnderThePopoverItJustOpened"))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    QString mainId;
+    qputenv("GSETTINGS_BACKEND", "memory");
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit());
+    startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", 380,
+                               160, home, &mainId);
+    if (HasFatalFailure())
+        return;
+    const std::optional<ScreenRect> client = clientOf(mainId);
+    const auto window = frameOf("gnome-text-editor", "frame", "New Document (Draft) - Text Editor", 0, nullptr, true);
+    const auto menu = frameOf("gnome-text-editor", "push button", "Menu", 0, nullptr, true);
+    ASSERT_TRUE(client && window && menu) << "no main menu button";
+    const ScreenRect menuOnScreen = gtk4OnScreen(*client, *window, *menu);
+    const double x = menuOnScreen.x + menuOnScreen.width / 2;
+    const double y = menuOnScreen.y + menuOnScreen.height / 2;
+
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    const auto found = lookedUpAt(accessibility, menuOnScreen);
+    ASSERT_TRUE(found && usefulLabel(&*found) == "Menu") << "the main menu button is not found with its menu closed";
+
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(menuOnScreen)));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitForElement("gnome-text-editor", "menu item", "Preferences", 0, true)) << "the main menu did not open";
+    pump(500);
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(Desktop::shared().display().c_str(), nullptr),
+                                                                   &xcb_disconnect);
+    ASSERT_FALSE(xcb_connection_has_error(c.get()));
+    const auto popup = popupOver(c.get(), x, y);
+    ASSERT_TRUE(popup) << "no pop-up over the main menu button";
+    ASSERT_TRUE(windows->letsClicksThroughAt(popup->window, x, y)) << "the popover's pop-up takes the button's clicks";
+    std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> own(
+        xcb_shape_get_rectangles_reply(c.get(), xcb_shape_get_rectangles(c.get(), popup->window, XCB_SHAPE_SK_INPUT),
+                                       nullptr),
+        &std::free);
+    ASSERT_TRUE(own);
+    const std::vector<xcb_rectangle_t> region(xcb_shape_get_rectangles_rectangles(own.get()),
+                                              xcb_shape_get_rectangles_rectangles(own.get())
+                                                  + xcb_shape_get_rectangles_rectangles_length(own.get()));
+    const auto setRegion = [&](const std::vector<xcb_rectangle_t>& rectangles) {
+        xcb_shape_rectangles(c.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, popup->window, 0, 0,
+                             static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
+        std::free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr)); // done once answered
+    };
+    setRegion({{0, 0, popup->box.width, popup->box.height}});
+    const auto hit = windows->windowAt(x, y);
+    ASSERT_TRUE(hit && hit->window == popup->window) << "the pop-up does not take the point over its whole box";
+
+    // The look-up begins with the whole box taking input; the popover's own
+    // region is back a moment after (the look-up reads for a while before it
+    // settles on the popover itself).
+    auto begun = std::make_shared<std::promise<void>>();
+    auto result = std::make_shared<std::promise<std::optional<UIElementInfo>>>();
+    auto answer = result->get_future();
+    const ScreenSize size = screenSize();
+    AccessibilityThread::shared().postBehindSignals([=] {
+        ElementInspector inspector(DisplayBounds{0, 0, double(size.width), double(size.height)}, accessibility);
+        begun->set_value();
+        result->set_value(lookUpPoint(inspector, x, y));
+    });
+    ASSERT_EQ(begun->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setRegion(region);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto pressed = answer.get();
+    ASSERT_TRUE(pressed) << "nothing found on the main menu button";
+    EXPECT_EQ(pressed->role, "AXButton") << writeJsonText(JsonCoder<UIElementInfo>::encode(*pressed));
+    EXPECT_EQ(usefulLabel(&*pressed), "Menu");
+    xdotool({"key", "Escape"});
 }
 
 // GTK 4's icon browser, its window away from the corner: a category chosen
