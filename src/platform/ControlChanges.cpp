@@ -43,4 +43,10 @@ ControlChanges& selectedOptions()
     return *selected;
 }
 
+ControlChanges& renamedObjects()
+{
+    static ControlChanges* renamed = new ControlChanges;
+    return *renamed;
+}
+
 } // namespace quorva
