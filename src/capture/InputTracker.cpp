@@ -492,7 +492,9 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             // late), the option the list focused as it opened, before the
             // pointer came, is the one its opener marked before the click:
             // marked still, it is waited on to change, within the same
-            // second; marked after that, it was chosen again.
+            // second; marked after that, it was chosen again. With neither
+            // heard, what the opener marks first may be the option it showed
+            // before: what it marks at the end of that second stands.
             std::optional<std::string> shownAsOpened;
             if (!pressedOpener) {
                 if (auto item = focus->menuItemAt(time, location, 0.1, true, false, arrived))
@@ -507,9 +509,10 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                 if (choice.chosen)
                     chosen = std::move(choice.chosen);
                 const bool settled = chosen
-                                     && (choice.told
-                                         || (highlighted ? chosen->label() == highlighted
-                                                         : !shownAsOpened || chosen->label() != shownAsOpened));
+                                     && (choice.told || pressedOpener
+                                         || (highlighted    ? chosen->label() == highlighted
+                                             : shownAsOpened ? chosen->label() != shownAsOpened
+                                                             : false));
                 if (settled || (!chosen && !choice.listFocused) || read == kListReads)
                     break;
                 if (realTime)
@@ -544,11 +547,14 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                 readListChoice(nullptr);
         }
         // A press on a pop-up whose look-up, made while it still showed,
-        // read only what lies beneath it, or an option without its name: a
-        // browser answers a point on its open list with the page under it,
-        // or with an option it is taking down. When the list's opener has
-        // the focus again with another option marked, the option is the
-        // choice.
+        // read only what lies beneath it, an option without its name, or
+        // one without a box: a browser answers a point on its open list with
+        // the page under it, with an option it is taking down, or (Firefox,
+        // whose options have no boxes) with the option its list has focused,
+        // which follows the pointer only once the browser has handled its
+        // coming: an instant click finds the option the list opened on. When
+        // the list's opener has the focus again with another option marked,
+        // the option is the choice.
         if (press && pressedPopup && service && resolved->source(index) != "focus"
             && (!window || window == pressedWindow)) {
             const auto found = resolved->element(index);
@@ -556,7 +562,7 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             const bool nameless = !found || !found->label();
             const bool beneath = role.empty() || role == "AXWebArea" || role == "AXWindow"
                                  || ((role == "AXGroup" || role == "AXUnknown") && nameless)
-                                 || ((role == "AXMenuItem" || role == "AXListItem") && nameless);
+                                 || ((role == "AXMenuItem" || role == "AXListItem") && (nameless || !found->frame));
             if (beneath)
                 readListChoice(nullptr);
         }

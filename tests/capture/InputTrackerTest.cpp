@@ -721,6 +721,24 @@ TEST_F(InputTrackerTest, PressOnAListStillShowingReadAsThePageBeneathIsTheOption
     }
 }
 
+// Firefox's options have no boxes: a point on its open list is answered
+// with the option the list has focused, which follows the pointer only once
+// the browser has handled its coming. An instant click finds the option the
+// list opened on; the select, focused again, tells the choice.
+TEST_F(InputTrackerTest, BoxlessOptionFoundOnAnOpenListIsCheckedAgainstItsOpener)
+{
+    accessibility->hits.clear();
+    auto focusedOption = makeElement("AXMenuItem", std::nullopt, {{"AXTitle", "Small"}});
+    accessibility->hits.emplace_back(ScreenRect{0, 0, 800, 600}, focusedOption);
+    auto opener = makeElement("AXPopUpButton", ScreenRect{90, 50, 80, 20}, {{"AXTitle", "Size"}});
+    addSizeOptions(*opener, "Medium");
+    accessibility->focused = opener;
+    const std::optional<TimelineEvent> down = pressOnOpenList(1.49);
+    ASSERT_TRUE(down && down->element);
+    EXPECT_EQ(down->element->title, "Medium");
+    EXPECT_EQ(down->elementSource, "focus");
+}
+
 // Firefox ESR closes its open list on the release and gives its select the
 // focus back before it marks the option chosen: for a moment the select
 // still marks the option it showed before. The option highlighted under the
@@ -740,7 +758,10 @@ TEST_F(InputTrackerTest, PressOnAListWaitsForItsOpenerToMarkTheHighlightedOption
         {"marked at once", "Medium", 0, "Medium"},
         {"the option it showed chosen again", "Small", 1000, "Small"},
         {"never marked", "Medium", 1000, "Small"},
-        {"no highlight heard", nullptr, 4, "Small"},
+        // Nothing tells whether the option marked first is the old one:
+        // what the select marks at the end of the bound stands.
+        {"no highlight heard, marked late", nullptr, 4, "Medium"},
+        {"no highlight heard, never marked anew", nullptr, 1000, "Small"},
         // A loaded browser told of the highlight too late: the option the
         // list showed as it opened, still marked, is no choice yet.
         {"no highlight heard, the option it opened on marked late", nullptr, 4, "Medium", true},
