@@ -113,34 +113,6 @@ void takeRestElement(ResolvedElements& resolved, std::size_t index, std::size_t 
     }
 }
 
-// The button a press's look-up found, which its application told took
-// another name between the press and the read (a Start button that became
-// Pause as the button came up), named as it was pressed: by the read at rest
-// of the same control before the press, else by nothing. No name is better
-// than the one the click gave it: the step is then named from the screen as
-// it showed before the click.
-void nameAsPressed(ResolvedElements& resolved, std::size_t index, std::optional<std::size_t> restNumber,
-                   double pressTime, std::uint32_t pressedWindow)
-{
-    auto found = resolved.element(index);
-    if (!found)
-        return;
-    resolved.markRenamed(index);
-    if (restNumber) {
-        auto rest = resolved.rest(*restNumber);
-        if (rest && rest->element && restTellsPress(*rest, pressTime, pressedWindow)
-            && sameControl(*found, *rest->element)) {
-            found->title = rest->element->title;
-            found->elementDescription = rest->element->elementDescription;
-            resolved.store(index, std::move(*found));
-            return;
-        }
-    }
-    found->title.reset();
-    found->elementDescription.reset();
-    resolved.store(index, std::move(*found));
-}
-
 bool isPasswordField(const UIElementInfo& element)
 {
     if (element.subrole == "AXSecureTextField")
@@ -466,13 +438,6 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
         // The answer holds what the point showed at some moment up to now.
         resolved->storeReadTime(index, clock->now() - start);
-        if (press && service && resolved->source(index) == "lookup") {
-            const auto identity = resolved->identity(index);
-            const auto found = resolved->element(index);
-            if (found && found->role == "AXButton" && identity && !identity->empty()
-                && service->renamedBetween(*identity, start + time, clock->now()))
-                nameAsPressed(*resolved, index, rest, time, pressedWindow);
-        }
         // The option an open list marks as chosen once the click closed it,
         // read after the toolkit has handled the click; while the focus
         // still lies in the list, it has not yet: asked again for up to a
@@ -980,7 +945,7 @@ void InputTracker::preferReadsAtRest()
 void InputTracker::markChangedControls()
 {
     // A press whose control its application then told changed (a check box
-    // ticked, a switch turned, a slider moved, a button renamed) did what it is for, whatever
+    // ticked, a switch turned, a slider moved) did what it is for, whatever
     // the frames show: the tick of a small check box, or a change a busy
     // application draws late, can be too little or too late for them. A
     // change counts from just before the press (a toolkit may change the
@@ -995,11 +960,6 @@ void InputTracker::markChangedControls()
         TimelineEvent& press = events_[index];
         if (press.kind != TimelineEvent::Kind::down || press.button != MouseButton::left || !press.element)
             continue;
-        // Renamed by the click (see nameAsPressed): told changed.
-        if (resolved_->renamed(index)) {
-            press.controlChanged = true;
-            continue;
-        }
         std::optional<std::string> identity;
         if (press.elementSource == "lookup") {
             identity = resolved_->identity(index);

@@ -7,7 +7,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace quorva {
@@ -114,21 +113,8 @@ public:
         return std::nullopt;
     }
 
-    // The press whose control its click renamed before the look-up read it.
-    void markRenamed(std::size_t index)
-    {
-        std::lock_guard lock(mutex_);
-        renamed_.insert(index);
-    }
-    bool renamed(std::size_t index) const
-    {
-        std::lock_guard lock(mutex_);
-        return renamed_.count(index) != 0;
-    }
-
 private:
     mutable std::mutex mutex_;
-    std::set<std::size_t> renamed_;
     std::map<std::size_t, double> readTimes_;
     std::map<std::size_t, Rest> rests_;
     std::map<std::size_t, UIElementInfo> elements_;

@@ -123,15 +123,6 @@ public:
         (void)to;
         return false;
     }
-    // Whether the application of the element `identity` told that it took
-    // another name between two host uptimes. Safe on any thread.
-    virtual bool renamedBetween(const std::string& identity, double from, double to) const
-    {
-        (void)identity;
-        (void)from;
-        (void)to;
-        return false;
-    }
     // Whether the application of the option `identity` told that it became
     // selected at a host uptime from `since` on. Safe on any thread.
     virtual bool optionSelectedSince(const std::string& identity, double since) const

@@ -1383,11 +1383,6 @@ bool AtspiAccessibility::controlChanged(const std::string& identity, double from
     return controlChanges().changedBetween(identity, from, to);
 }
 
-bool AtspiAccessibility::renamedBetween(const std::string& identity, double from, double to) const
-{
-    return renamedObjects().changedBetween(identity, from, to);
-}
-
 bool AtspiAccessibility::optionSelectedSince(const std::string& identity, double since) const
 {
     return selectedOptions().changedBetween(identity, since, std::numeric_limits<double>::infinity());

@@ -38,7 +38,6 @@ public:
     std::optional<double> focusToldUntil(double since, double now) const override;
     bool controlChanged(const std::string& identity, double from, double to) const override;
     bool optionSelectedSince(const std::string& identity, double since) const override;
-    bool renamedBetween(const std::string& identity, double from, double to) const override;
 
     // Shared by every element of the process: answers whether an application
     // (by bus name) recently timed out, and notes one that did.

@@ -43,10 +43,4 @@ ControlChanges& selectedOptions()
     return *selected;
 }
 
-ControlChanges& renamedObjects()
-{
-    static ControlChanges* renamed = new ControlChanges;
-    return *renamed;
-}
-
 } // namespace quorva

@@ -35,8 +35,5 @@ ControlChanges& controlChanges();
 // select marks its chosen option so as the click on it is handled, before
 // its own focus comes back), kept by the same watch.
 ControlChanges& selectedOptions();
-// The objects their applications told took another name (a Start button
-// that became Pause as it was clicked), kept by the same watch.
-ControlChanges& renamedObjects();
 
 } // namespace quorva

@@ -53,19 +53,6 @@ bool changesControl(DBusMessage* message)
     return std::strcmp(name, "checked") == 0 || std::strcmp(name, "pressed") == 0;
 }
 
-// An object told another name.
-bool renames(DBusMessage* message)
-{
-    if (!dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "PropertyChange"))
-        return false;
-    DBusMessageIter args;
-    if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_STRING)
-        return false;
-    const char* name = nullptr;
-    dbus_message_iter_get_basic(&args, &name);
-    return name && std::strcmp(name, "accessible-name") == 0;
-}
-
 void watch(FocusSignalStamps* stamps)
 {
     pthread_setname_np(pthread_self(), "quorva.a11y.time");
@@ -86,15 +73,13 @@ void watch(FocusSignalStamps* stamps)
     }
     dbus_connection_set_exit_on_disconnect(bus, false);
     // The signals the accessibility thread listens to for the focus, and
-    // those that tell a control changed its state or its name, or a list
-    // marked an option.
+    // those that tell a control changed its state or a list marked an option.
     for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'",
                              "type='signal',interface='org.a11y.atspi.Event.Focus'",
                              "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='checked'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='pressed'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-value'",
-                             "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-name'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='selected'"})
         dbus_bus_add_match(bus, rule, nullptr);
     dbus_connection_flush(bus);
@@ -118,8 +103,6 @@ void watch(FocusSignalStamps* stamps)
                     controlChanges().note(std::string(sender) + path, now);
                 else if (sender && path && stateChange && gains(message, "selected"))
                     selectedOptions().note(std::string(sender) + path, now);
-                else if (sender && path && renames(message))
-                    renamedObjects().note(std::string(sender) + path, now);
             }
             dbus_message_unref(message);
         }

@@ -169,14 +169,6 @@ public:
             return change.first == identity && change.second >= from && change.second <= to;
         });
     }
-    // The objects their applications told took another name, by identity, and when (host uptime).
-    std::vector<std::pair<std::string, double>> renames;
-    bool renamedBetween(const std::string& identity, double from, double to) const override
-    {
-        return std::any_of(renames.begin(), renames.end(), [&](const auto& rename) {
-            return rename.first == identity && rename.second >= from && rename.second <= to;
-        });
-    }
     // The options their applications told became selected, by identity, and when (host uptime).
     std::vector<std::pair<std::string, double>> optionSelections;
     bool optionSelectedSince(const std::string& identity, double since) const override

@@ -403,67 +403,6 @@ TEST_F(InputTrackerTest, PressTakesTheRestElementWhenItsWindowWentOrCame)
     }
 }
 
-// A control that its click renamed before the press's look-up read it (a
-// stopwatch's Start that became Pause as the button came up: an instant
-// click, a tap) is named as it was pressed: by the read at rest of the same
-// control when there was one, else by nothing (the step is then named from
-// the screen before the click). Its application told it changed.
-TEST_F(InputTrackerTest, AControlItsClickRenamedIsNamedAsItWasPressed)
-{
-    struct Case {
-        const char* name;
-        bool rested;               // the pointer rested on the control before the press
-        const char* renamed;       // the identity told renamed
-        double at;                 // when, on the recording clock (the press at 1.5, the look-up's read by 1.7)
-        std::optional<std::string> stored;
-        bool marked;
-    };
-    const Case cases[] = {
-        {"renamed by an instant click", false, "app/start", 1.52, std::nullopt, true},
-        {"renamed, read at rest before", true, "app/start", 1.52, "Start", true},
-        {"renamed only after the look-up read it", false, "app/start", 1.8, "Pause", false},
-        {"renamed before the press", false, "app/start", 1.2, "Pause", false},
-        {"another object renamed (the display)", false, "app/display", 1.52, "Pause", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        accessibility->hits.clear();
-        accessibility->renames = {{c.renamed, kTrackerStart + c.at}};
-        const auto button = [](const char* title) {
-            auto found = makeElement("AXButton", ScreenRect{90, 90, 40, 20}, {{"AXTitle", title}});
-            found->id = "app/start";
-            return found;
-        };
-        accessibility->hits.emplace_back(ScreenRect{90, 90, 40, 20}, button(c.rested ? "Start" : "Pause"));
-        int windowCalls = 0;
-        InputTracker::Dependencies deps = baseDependencies();
-        // Asked on the look-up queue, by the rest's look-up first: the click
-        // renamed the button before the press's look-up.
-        deps.windowIDAt = [&](double, double) -> std::uint32_t {
-            if (++windowCalls == 2) {
-                accessibility->hits.clear();
-                accessibility->hits.emplace_back(ScreenRect{90, 90, 40, 20}, button("Pause"));
-            }
-            return 5;
-        };
-        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
-        clock.value = kTrackerStart;
-        tracker.handle(mouse(Type::mouseMoved, 1.0, 100, 100));
-        if (c.rested) {
-            clock.value = kTrackerStart + 1.4;
-            checkHoverAndWaitForItsRead(tracker);
-        }
-        clock.value = kTrackerStart + 1.7;
-        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
-        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
-        const auto down = lastPressOnStop(tracker);
-        ASSERT_TRUE(down && down->element);
-        EXPECT_EQ(down->element->role, "AXButton");
-        EXPECT_EQ(down->element->title, c.stored);
-        EXPECT_EQ(down->controlChanged.value_or(false), c.marked);
-    }
-}
-
 // A press whose control its application then told changed (a check box
 // ticked, a switch turned) is marked as such: the frames may show too little
 // of it, or show it too late. The change must be the pressed control's, and
