@@ -137,6 +137,18 @@ protected:
             << program.toStdString() << "'s window did not move away from the corner";
         pump(500);
     }
+
+    // GNOME's text editor, as startGtk4AwayFromTheCorner starts it, with its
+    // settings, drafts and the session it restores kept with this run: a run
+    // before on this desktop left the switch on, or a draft.
+    void startTextEditorAwayFromTheCorner(int x, int y, const QTemporaryDir& home, QString* windowId)
+    {
+        qputenv("GSETTINGS_BACKEND", "memory");
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+        qputenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit());
+        startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", x,
+                                   y, home, windowId);
+    }
 };
 
 // gnome-calculator (GTK 4.8): 7 × 8 = typed on its keypad, its window moved
@@ -472,11 +484,7 @@ TEST_F(Toolkits, Gtk4MenuButtonLookedUpUnderThePopoverItJustOpened)
         return;
     QTemporaryDir home;
     QString mainId;
-    qputenv("GSETTINGS_BACKEND", "memory");
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit());
-    startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", 380,
-                               160, home, &mainId);
+    startTextEditorAwayFromTheCorner(380, 160, home, &mainId);
     if (HasFatalFailure())
         return;
     const std::optional<ScreenRect> client = clientOf(mainId);
@@ -638,13 +646,7 @@ TEST_P(Toolkits, Gtk4PreferencesSwitchStyleAndClose)
         return;
     QTemporaryDir home;
     QString mainId;
-    // Its settings, drafts and the session it restores stay with this run:
-    // a run before on this desktop left the switch on, or a draft.
-    qputenv("GSETTINGS_BACKEND", "memory");
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit());
-    startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", 200,
-                               150, home, &mainId);
+    startTextEditorAwayFromTheCorner(200, 150, home, &mainId);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(xdotool({"key", "ctrl+comma"}));
