@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -61,6 +62,31 @@ bool sameBox(const UIElementInfo& a, const UIElementInfo& b)
 bool sameControl(const UIElementInfo& a, const UIElementInfo& b)
 {
     return a.role && a.role == b.role && sameBox(a, b);
+}
+
+// A name as two reads of it are compared: runs of white space made one
+// space, trimmed, and a name a toolkit gives twice over ("Pause Pause"; GTK
+// 4's "_Close Close", written and shown) given once, as shown.
+std::string nameKey(const std::string& name)
+{
+    std::string collapsed;
+    for (const char c : name) {
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (!space)
+            collapsed += c;
+        else if (!collapsed.empty() && collapsed.back() != ' ')
+            collapsed += ' ';
+    }
+    if (!collapsed.empty() && collapsed.back() == ' ')
+        collapsed.pop_back();
+    for (std::size_t cut = collapsed.find(' '); cut != std::string::npos; cut = collapsed.find(' ', cut + 1)) {
+        std::string first = collapsed.substr(0, cut);
+        const std::string second = collapsed.substr(cut + 1);
+        std::erase(first, '_');
+        if (first == second)
+            return second;
+    }
+    return collapsed;
 }
 
 // Whether the read at rest tells what a press at its spot touched: it began
@@ -854,6 +880,7 @@ std::vector<TimelineEvent> InputTracker::stop()
         preferReadsAtRest();
         preferControlsFocusedByPress();
         resolveMenuClicks();
+        nameButtonsAsPressed();
         markChangedControls();
         resolveKeys();
         maskPrivateTyping(events_);
@@ -981,6 +1008,89 @@ void InputTracker::markChangedControls()
         const double start = options_.startUptime;
         if (deps_.accessibility->controlChanged(*identity, start + press.time - kBeforePress, start + until))
             press.controlChanged = true;
+    }
+}
+
+void InputTracker::nameButtonsAsPressed()
+{
+    // A button its click renamed (a stopwatch's Pause that becomes Resume,
+    // its Clear that becomes Lap) may be read only after the click, under
+    // the name it then took: an instant click leaves no read at rest. Its
+    // application told the new name, and before it the name the button had
+    // as it was pressed: a read whose name was told only after the press,
+    // of a button last told another name before it, takes that name. A
+    // toolkit that tells an unchanged name anew (GTK, as a menu button opens
+    // its popover) changes nothing so, nor does a button never told a name
+    // before the press: then the read stands, marked as told only after the
+    // press when it never was before. The press's look-up knows the
+    // button it read; a focus change only its name: the objects told that
+    // name after the press stand for it (a button and its label), when they
+    // were all last told one name before it.
+    constexpr double kLongestWait = 3.0;
+    if (!deps_.accessibility)
+        return;
+    const double start = options_.startUptime;
+    std::optional<std::map<std::string, std::vector<ToldName>>> told;
+    for (std::size_t index = 0; index < events_.size(); ++index) {
+        TimelineEvent& press = events_[index];
+        if (press.kind != TimelineEvent::Kind::down || press.button != MouseButton::left || !press.element
+            || !press.element->title || (press.elementSource != "lookup" && press.elementSource != "focus"))
+            continue;
+        const std::string role = press.element->role.value_or("");
+        if (role != "AXButton" && role != "AXPopUpButton")
+            continue;
+        std::optional<std::string> identity;
+        if (press.elementSource == "lookup") {
+            identity = resolved_->identity(index);
+            if (!identity || identity->empty())
+                continue;
+        }
+        double until = press.time + kLongestWait;
+        for (std::size_t next = index + 1; next < events_.size(); ++next) {
+            const auto kind = events_[next].kind;
+            if (kind == TimelineEvent::Kind::down || kind == TimelineEvent::Kind::key) {
+                until = std::min(until, events_[next].time);
+                break;
+            }
+        }
+        if (!told)
+            told = deps_.accessibility->namesToldSince(start + events_.front().time);
+        const double pressed = start + press.time;
+        const std::string read = nameKey(*press.element->title);
+        // The objects told the name read after the press, and the names
+        // each was last told before it (a button's label is told with it).
+        std::set<std::string> before;
+        std::optional<std::string> asPressed;
+        int candidates = 0;
+        int toldBefore = 0;
+        for (const auto& [object, names] : *told) {
+            if (identity && object != *identity)
+                continue;
+            const bool toldAsRead = std::any_of(names.begin(), names.end(), [&](const ToldName& n) {
+                return n.time >= pressed && n.time <= start + until && nameKey(n.name) == read;
+            });
+            if (!toldAsRead)
+                continue;
+            ++candidates;
+            const ToldName* last = nullptr;
+            for (const ToldName& n : names)
+                if (n.time < pressed)
+                    last = &n;
+            if (!last)
+                continue;
+            ++toldBefore;
+            if (before.insert(nameKey(last->name)).second && !asPressed)
+                asPressed = last->name;
+        }
+        if (candidates == 0)
+            continue;
+        if (before.size() == 1 && *before.begin() != read && !before.begin()->empty()) {
+            press.element->title = std::move(asPressed);
+            press.controlChanged = true;
+        } else if (toldBefore == 0) {
+            // What it showed as it was pressed may tell (see the steps' reads off the screen).
+            press.nameToldAfterPress = true;
+        }
     }
 }
 

@@ -111,6 +111,8 @@ private:
                           bool pressedPopup = false, std::optional<std::size_t> previousPress = std::nullopt);
     void lookUpRest();
     void preferReadsAtRest();
+    // Names a button its click renamed by the name it had as it was pressed.
+    void nameButtonsAsPressed();
     // Marks the presses whose control its application told changed.
     void markChangedControls();
     void preferControlsFocusedByPress();

@@ -51,6 +51,11 @@ struct TimelineEvent {
     // on or off, took another value) before the next press or key: true;
     // absent otherwise.
     std::optional<bool> controlChanged;
+    // A press whose button was first told the name `element` holds only
+    // after the press, and never before it: the click may have renamed it
+    // (a Start button that became Pause) before it was read. True; absent
+    // otherwise.
+    std::optional<bool> nameToldAfterPress;
 
     friend bool operator==(const TimelineEvent&, const TimelineEvent&) = default;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ScreenContent.h"
+#include "platform/ToldNames.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +132,14 @@ public:
         (void)identity;
         (void)since;
         return false;
+    }
+    // The names applications told their objects took: for every object (by
+    // identity) told one at a host uptime from `since` on, the last few names
+    // it was told, oldest first. Safe on any thread.
+    virtual std::map<std::string, std::vector<ToldName>> namesToldSince(double since) const
+    {
+        (void)since;
+        return {};
     }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/FocusRepeats.h"
 #include "platform/FocusSignalStamps.h"
 #include "platform/SandboxedApps.h"
+#include "platform/ToldNames.h"
 #include "platform/UptimeClock.h"
 
 #include <atspi/atspi.h>
@@ -1386,6 +1387,11 @@ bool AtspiAccessibility::controlChanged(const std::string& identity, double from
 bool AtspiAccessibility::optionSelectedSince(const std::string& identity, double since) const
 {
     return selectedOptions().changedBetween(identity, since, std::numeric_limits<double>::infinity());
+}
+
+std::map<std::string, std::vector<ToldName>> AtspiAccessibility::namesToldSince(double since) const
+{
+    return toldNames().since(since);
 }
 
 std::optional<double> AtspiAccessibility::focusToldUntil(double since, double now) const

@@ -2,6 +2,7 @@
 
 #include "model/Logger.h"
 #include "platform/ControlChanges.h"
+#include "platform/ToldNames.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/UptimeClock.h"
 
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace quorva {
@@ -53,6 +56,33 @@ bool changesControl(DBusMessage* message)
     return std::strcmp(name, "checked") == 0 || std::strcmp(name, "pressed") == 0;
 }
 
+// The name an object was told it took (a PropertyChange of
+// "accessible-name", the name in its fourth argument), if the signal is one.
+std::optional<std::string> toldName(DBusMessage* message)
+{
+    if (!dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "PropertyChange"))
+        return std::nullopt;
+    DBusMessageIter args;
+    if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_STRING)
+        return std::nullopt;
+    const char* property = nullptr;
+    dbus_message_iter_get_basic(&args, &property);
+    if (!property || std::strcmp(property, "accessible-name") != 0)
+        return std::nullopt;
+    for (int skipped = 0; skipped < 3; ++skipped)
+        if (!dbus_message_iter_next(&args))
+            return std::nullopt;
+    if (dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_VARIANT)
+        return std::nullopt;
+    DBusMessageIter value;
+    dbus_message_iter_recurse(&args, &value);
+    if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_STRING)
+        return std::nullopt;
+    const char* name = nullptr;
+    dbus_message_iter_get_basic(&value, &name);
+    return std::string(name ? name : "");
+}
+
 void watch(FocusSignalStamps* stamps)
 {
     pthread_setname_np(pthread_self(), "quorva.a11y.time");
@@ -73,13 +103,15 @@ void watch(FocusSignalStamps* stamps)
     }
     dbus_connection_set_exit_on_disconnect(bus, false);
     // The signals the accessibility thread listens to for the focus, and
-    // those that tell a control changed its state or a list marked an option.
+    // those that tell a control changed its state or its name, or a list
+    // marked an option.
     for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'",
                              "type='signal',interface='org.a11y.atspi.Event.Focus'",
                              "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='checked'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='pressed'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-value'",
+                             "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-name'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='selected'"})
         dbus_bus_add_match(bus, rule, nullptr);
     dbus_connection_flush(bus);
@@ -103,6 +135,8 @@ void watch(FocusSignalStamps* stamps)
                     controlChanges().note(std::string(sender) + path, now);
                 else if (sender && path && stateChange && gains(message, "selected"))
                     selectedOptions().note(std::string(sender) + path, now);
+                else if (auto name = sender && path ? toldName(message) : std::nullopt)
+                    toldNames().note(std::string(sender) + path, now, std::move(*name));
             }
             dbus_message_unref(message);
         }

@@ -177,6 +177,16 @@ public:
             return selection.first == identity && selection.second >= since;
         });
     }
+    // The names their applications told objects took, by identity, oldest first.
+    std::map<std::string, std::vector<ToldName>> toldNames;
+    std::map<std::string, std::vector<ToldName>> namesToldSince(double since) const override
+    {
+        std::map<std::string, std::vector<ToldName>> recent;
+        for (const auto& [object, names] : toldNames)
+            if (!names.empty() && names.back().time >= since)
+                recent.emplace(object, names);
+        return recent;
+    }
     AccessibleElementRef elementAt(double x, double y) override
     {
         ++hitTests;

@@ -451,6 +451,116 @@ TEST_F(InputTrackerTest, APressWhoseControlItsApplicationToldChangedIsMarked)
     }
 }
 
+// A button its click renamed (a stopwatch's Pause becoming Resume) and that
+// was read only after the click, with no read at rest (an instant click), is
+// named as it was pressed: by the name its application last told it had
+// before the press, when the name read was told only after it. A name told
+// anew unchanged (GTK, as a menu button opens its popover), or one never
+// told before the press, leaves the read standing.
+TEST_F(InputTrackerTest, AButtonItsClickRenamedIsNamedAsItWasPressed)
+{
+    struct Case {
+        const char* name;
+        const char* read; // the button's name when the look-up read it
+        const char* told; // whose names were told
+        std::vector<ToldName> names; // on the recording clock
+        const char* stored;
+        bool changed;
+        bool toldOnlyAfter; // marked for the step to check against the screen
+    };
+    const Case cases[] = {
+        {"renamed by the click, told its name before", "Resume", "app/toggle", {{0.5, "Pause"}, {1.52, "Resume"}}, "Pause",
+         true, false},
+        {"told twice over, as GTK 4 names it", "Resume", "app/toggle", {{0.5, "Pause Pause"}, {1.52, "Resume Resume"}},
+         "Pause Pause", true, false},
+        {"an unchanged name told anew", "Menu", "app/toggle", {{0.5, "Menu"}, {1.52, "Menu"}}, "Menu", false, false},
+        {"never told a name before the press", "Resume", "app/toggle", {{1.52, "Resume"}}, "Resume", false, true},
+        {"renamed before the press", "Resume", "app/toggle", {{0.5, "Pause"}, {1.2, "Resume"}}, "Resume", false, false},
+        {"renamed back only after the next press", "Pause", "app/toggle", {{0.5, "Resume"}, {2.1, "Pause"}}, "Pause", false,
+         false},
+        {"another button renamed", "Resume", "app/other", {{0.5, "Pause"}, {1.52, "Resume"}}, "Resume", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto toggle = element("AXButton", {100, 100, 80, 30}, 42, "org.example.app", {{"AXTitle", c.read}});
+        toggle->id = "app/toggle";
+        auto other = element("AXButton", {300, 100, 80, 30}, 42, "org.example.app", {{"AXTitle", "Other"}});
+        other->id = "app/other";
+        accessibility->toldNames.clear();
+        std::vector<ToldName> names = c.names;
+        for (ToldName& told : names)
+            told.time += kTrackerStart;
+        accessibility->toldNames[c.told] = names;
+        auto tracker = makeTracker();
+        tracker->handle(mouse(Type::mouseDown, 1.5, 120, 110));
+        tracker->handle(mouse(Type::mouseUp, 1.5, 120, 110));
+        tracker->handle(mouse(Type::mouseDown, 2.0, 320, 110));
+        tracker->handle(mouse(Type::mouseUp, 2.05, 320, 110));
+        std::vector<TimelineEvent> downs;
+        for (const auto& e : tracker->stop())
+            if (e.kind == TrackerKind::down)
+                downs.push_back(e);
+        ASSERT_EQ(downs.size(), 2u);
+        ASSERT_TRUE(downs[0].element);
+        EXPECT_EQ(downs[0].elementSource, "lookup");
+        EXPECT_EQ(downs[0].element->title, c.stored);
+        EXPECT_EQ(downs[0].controlChanged.value_or(false), c.changed);
+        EXPECT_EQ(downs[0].nameToldAfterPress.value_or(false), c.toldOnlyAfter);
+        ASSERT_TRUE(downs[1].element);
+        EXPECT_EQ(downs[1].element->title, "Other");
+    }
+}
+
+// The same button named by the focus its press gave it, read after the
+// click renamed it (the look-up found only what lay beneath): the objects
+// told that name after the press (the button, and its label with it) stand
+// for it when they were last told one name before it.
+TEST_F(InputTrackerTest, AFocusedButtonItsClickRenamedIsNamedAsItWasPressed)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::vector<ToldName>> told;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"one object told the name read", {{"app/clear", {{0.5, "Clear"}, {1.52, "Lap"}}}}, "Clear"},
+        {"the button and its label told it", {{"app/clear", {{0.5, "Clear"}, {1.52, "Lap"}}}, {"app/clear/label", {{0.5, "Clear"}, {1.52, "Lap"}}}},
+         "Clear"},
+        {"two objects told it, once named otherwise", {{"app/clear", {{0.5, "Clear"}, {1.52, "Lap"}}}, {"app/lap", {{0.6, "Split"}, {1.53, "Lap"}}}},
+         "Lap"},
+        {"told nothing", {}, "Lap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto dialog = makeElement("AXWindow", ScreenRect{60, 60, 300, 200}, {{"AXTitle", "Stopwatch"}});
+        auto lap = dialog->add(makeElement("AXButton", ScreenRect{90, 90, 40, 20}, {{"AXTitle", "Lap"}}));
+        accessibility->toldNames.clear();
+        for (const auto& [object, names] : c.told) {
+            std::vector<ToldName> onHostClock = names;
+            for (ToldName& told : onHostClock)
+                told.time += kTrackerStart;
+            accessibility->toldNames[object] = onHostClock;
+        }
+        InputTracker::Dependencies deps = baseDependencies();
+        // The click's look-up reads another window there than the one pressed.
+        deps.pressedWindowAt = [](double, double) -> std::uint32_t { return 9; };
+        deps.windowIDAt = [](double, double) -> std::uint32_t { return 5; };
+        InputTracker tracker(InputTrackingOptions{kTrackerStart, kTrackerDisplay, std::nullopt}, std::move(deps));
+        clock.value = kTrackerStart + 1.55;
+        tracker.handle(mouse(Type::mouseMoved, 1.49, 100, 100));
+        tracker.handle(mouse(Type::mouseDown, 1.5, 100, 100));
+        accessibility->moveFocus(lap, kTrackerStart + 1.502);
+        tracker.handle(mouse(Type::mouseUp, 1.5, 100, 100));
+        const std::optional<TimelineEvent> down = lastPressOnStop(tracker);
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->elementSource, "focus");
+        ASSERT_TRUE(down->element);
+        EXPECT_EQ(down->element->title, c.stored);
+    }
+}
+
 // A list's opener shows the choice once it is made: a look-up that reads it
 // only then (behind a busy look-up thread) names the press after the choice.
 // Read at rest, it is named as it was pressed; another control at the spot

@@ -121,15 +121,19 @@ protected:
     // Starts GTK 4's `program` (drawn by cairo, quick on a virtual display),
     // waits for its window `title` to show the element `role` `name`, and
     // moves the window to (x, y), away from the screen's corner, active:
-    // `windowId` gets its X window.
+    // `windowId` gets its X window. The application's accessible name is
+    // `appName`, or the program's.
     void startGtk4AwayFromTheCorner(const QString& program, const QString& title, const char* role, const char* name,
-                                    int x, int y, const QTemporaryDir& home, QString* windowId)
+                                    int x, int y, const QTemporaryDir& home, QString* windowId,
+                                    std::string appName = {})
     {
         qputenv("GSK_RENDERER", "cairo");
         start(program, {}, home.path(), true);
         *windowId = waitForWindow({"--onlyvisible", "--name", "^" + title + "$"});
         ASSERT_FALSE(windowId->isEmpty()) << program.toStdString() << " showed no window";
-        ASSERT_TRUE(waitForElement(program.toStdString(), role, name, 0, true))
+        if (appName.empty())
+            appName = program.toStdString();
+        ASSERT_TRUE(waitForElement(appName, role, name, 0, true))
             << program.toStdString() << " showed no " << role << " “" << name << "”";
         ASSERT_TRUE(xdotool({"windowmove", "--sync", *windowId, QString::number(x), QString::number(y)}));
         ASSERT_TRUE(xdotool({"windowactivate", "--sync", *windowId}));
@@ -697,6 +701,124 @@ TEST_P(Toolkits, Gtk4PreferencesSwitchStyleAndClose)
     if (HasFatalFailure())
         return;
     EXPECT_EQ(only(events, Kind::down)[0].controlChanged, true) << "no change was told of the switch turned on";
+}
+
+// Keeps the accessibility thread, where every look-up runs, busy for `ms`
+// from now on: as on a loaded machine, the point of a click made meanwhile is
+// read only once its application has handled the click.
+void holdAccessibilityThread(int ms)
+{
+    auto started = std::make_shared<std::promise<void>>();
+    auto running = started->get_future();
+    AccessibilityThread::shared().post([started, ms] {
+        started->set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    });
+    running.wait_for(std::chrono::seconds(30));
+}
+
+// GNOME Clocks' stopwatch (GTK 4, libadwaita): its Start button becomes
+// Pause as it is clicked, Pause becomes Resume, and the Lap button beside it
+// becomes Clear. Each click is read only after the stopwatch renamed its
+// button (the look-up held up, as on a loaded machine), with the pointer
+// jumping onto the button and clicking at once (no read at rest) or resting
+// first. Each press is named as the button was when pressed: a rename
+// told before the press (Pause, Clear) tells the name it had; the very first
+// (Start) is marked as told only after the press, for the step to read the
+// button's text off the screen.
+TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
+{
+    if (QStandardPaths::findExecutable("gnome-clocks").isEmpty())
+        GTEST_SKIP() << "gnome-clocks is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Gtk4StopwatchButtonsRenamedByTheirClicks/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    QString windowId;
+    qputenv("GSETTINGS_BACKEND", "memory");
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    startGtk4AwayFromTheCorner("gnome-clocks", "Clocks", "page tab", "Stopwatch", 420, 180, home, &windowId,
+                               "org.gnome.clocks");
+    if (HasFatalFailure())
+        return;
+    const std::string app = "org.gnome.clocks";
+    // Each page keeps its controls, hidden, and the header's view switcher
+    // has a twin for narrow windows: the one with a box is the one shown.
+    const auto shown = [&](const char* role, const char* name) -> std::optional<ScreenRect> {
+        std::optional<ScreenRect> found;
+        waitFor([&] {
+            for (int nth = 0; nth < 4 && !found; ++nth)
+                if (auto box = frameOf(app, role, name, nth, nullptr, true); box && box->width > 0)
+                    found = box;
+            return found.has_value();
+        }, 60000);
+        return found;
+    };
+    const std::optional<ScreenRect> client = clientOf(windowId);
+    const auto window = frameOf(app, "frame", "ClocksWindow", 0, nullptr, true);
+    const auto tab = shown("page tab", "Stopwatch");
+    ASSERT_TRUE(client && window && tab) << "no Stopwatch tab";
+    ASSERT_LE(window->width, client->width);
+    const auto buttonShown = [&](const char* name) -> std::optional<ScreenRect> {
+        const auto box = shown("push button", name);
+        if (!box)
+            return std::nullopt;
+        pump(300); // drawn, not only described
+        return gtk4OnScreen(*client, *window, *box);
+    };
+
+    const bool person = GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    ASSERT_TRUE(clickAt(*tracker, gtk4OnScreen(*client, *window, *tab), person));
+    const struct {
+        const char* pressed; // the button's name as pressed
+        const char* becomes; // the name the click gives it
+    } clicks[] = {{"Start Start", "Pause Pause"}, {"Pause Pause", "Resume Resume"}, {"Clear", "Start Start"}};
+    for (std::size_t i = 0; i < std::size(clicks); ++i) {
+        const auto& click = clicks[i];
+        SCOPED_TRACE(click.pressed);
+        auto box = buttonShown(click.pressed);
+        ASSERT_TRUE(box) << "the stopwatch shows no " << click.pressed;
+        // Pause takes Start's place: the hand comes to it anew, a little aside.
+        box->x += 6.0 * static_cast<double>(i);
+        if (person) {
+            // The rest, and its read, before the look-up is held up.
+            const std::size_t hovers = only(tracker->events(), Kind::hover).size();
+            ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(*box)));
+            ASSERT_TRUE(waitFor([&] { return only(tracker->events(), Kind::hover).size() > hovers; }, 60000));
+            ASSERT_TRUE(accessibilityThreadCaughtUp());
+        }
+        holdAccessibilityThread(400);
+        ASSERT_TRUE(clickAt(*tracker, *box, person, false));
+        ASSERT_TRUE(shown("push button", click.becomes))
+            << "the click did not make " << click.pressed << " " << click.becomes;
+        pump(person ? 800 : 300);
+    }
+    const auto events = tracker->stop();
+
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 4u);
+    for (const auto& down : downs)
+        ASSERT_TRUE(down.element) << "a press stored with no element, source " << down.elementSource.value_or("?");
+    EXPECT_EQ(usefulLabel(&*downs[0].element), "Stopwatch");
+    // The first click: read at rest, or read after the click and marked.
+    const std::string start = downs[1].element->title.value_or("");
+    if (start == "Pause Pause")
+        EXPECT_EQ(downs[1].nameToldAfterPress, true) << "Start read as Pause, not marked";
+    else
+        EXPECT_EQ(start, "Start Start") << "source " << downs[1].elementSource.value_or("?");
+    EXPECT_EQ(downs[2].element->title, "Pause Pause") << "source " << downs[2].elementSource.value_or("?");
+    EXPECT_EQ(downs[3].element->title, "Clear") << "source " << downs[3].elementSource.value_or("?");
+    for (std::size_t i = 2; i < downs.size(); ++i)
+        EXPECT_FALSE(downs[i].nameToldAfterPress) << "a button told its name before the press was marked";
 }
 
 // A browser showing the order form.
