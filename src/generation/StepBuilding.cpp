@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <future>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace quorva {
 
@@ -189,6 +191,45 @@ std::optional<NormalizedRect> clickedControl(const DetectedStep& d)
     return frame;
 }
 
+// A button whose click may have renamed it before it was read (its name was
+// told only after the press): what it showed inside it before the click
+// names it, when readable (see namedAsShown).
+bool checksNameOnScreen(const DetectedStep& d)
+{
+    return d.action && d.action->nameToldAfterPress && usefulLabel(elementOf(d)) && clickedControl(d);
+}
+
+// Whether text read off the screen says the name an element gave, as far as
+// recognition tells: the same letters and digits, one inside the other, or
+// no more than a quarter of them read otherwise.
+bool readsAs(const std::string& shown, const std::string& name)
+{
+    const auto key = [](const std::string& text) {
+        std::string out;
+        for (const char c : text::lowercased(text))
+            if (static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)))
+                out += c;
+        return out;
+    };
+    const std::string a = key(shown);
+    const std::string b = key(name);
+    if (a.empty() || b.empty() || a.find(b) != std::string::npos || b.find(a) != std::string::npos)
+        return true;
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()] * 4 <= std::max(a.size(), b.size());
+}
+
 // The reads at the pointer of all steps, started at once on the recognition
 // pool (ahead of masking's whole-frame reads waiting there), one per step
 // that needs it; the steps are then built in order, each taking its read.
@@ -197,7 +238,7 @@ void startPointerReads(const std::vector<DetectedStep>& detected, FrameContent& 
 {
     for (std::size_t i = 0; i < detected.size(); ++i) {
         const DetectedStep& d = detected[i];
-        if (!readsAtPointer(d))
+        if (!readsAtPointer(d) && !checksNameOnScreen(d))
             continue;
         auto promise = std::make_shared<std::promise<std::optional<RecognizedLabel>>>();
         reads.emplace(i, promise->get_future().share());
@@ -490,7 +531,11 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         // the picture; a sign-in value read there names nothing.
         if (const auto read = pointerReads.find(i); read != pointerReads.end()) {
             if (const auto& found = read->second.get(); found && !isSignInText(found->text, knownKeys, known)) {
-                if (!label) {
+                // A button renamed by its click before it was read: the
+                // name it showed as it was pressed, when the picture tells
+                // another. A button showing no text (an icon) keeps its name.
+                const bool renamed = label && checksNameOnScreen(d) && !readsAs(found->text, *label);
+                if (!label || renamed) {
                     label = found->text;
                     if (!action->note)
                         reviewReason = kReadFromScreen;

@@ -34,6 +34,7 @@ struct UserAction {
     std::optional<std::string> chosenFrom;      // the control a picker choice came from
     std::optional<std::string> modifiers;       // clicks: the modifier keys held, as stored symbols ("⌃")
     bool controlChanged = false;                // clicks: the application told the control changed its state
+    bool nameToldAfterPress = false;            // clicks: the button's name was told only after the press
     double scrollDX = 0;
     double scrollDY = 0;                        // negative scrolls down
 

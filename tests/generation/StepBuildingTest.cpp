@@ -176,6 +176,48 @@ TEST_F(BuildStepsTest, NameReadFromTheScreenWhenTheElementHasNone)
     EXPECT_TRUE(log.utterances().empty());
 }
 
+// A button whose name was told only after the press may have been renamed
+// by the click before it was read (a stopwatch's Start that became Pause):
+// the text it showed inside it before the click names it when that text is
+// another. A button that shows no text, or its own name, keeps the name.
+TEST_F(BuildStepsTest, AButtonRenamedBeforeItWasReadIsNamedAsItShowed)
+{
+    struct Case {
+        const char* name;
+        const char* shown; // inside the button on the frame before the click
+        const char* read;  // the element's name
+        bool toldOnlyAfter;
+        const char* title;
+        bool fromScreen;
+    };
+    const Case cases[] = {
+        {"renamed by the click", "Start", "Pause", true, "Click “Start”", true},
+        {"name not told after the press", "Start", "Pause", false, "Click “Pause”", false},
+        {"a button showing no text", "", "Menu", true, "Click “Menu”", false},
+        {"showing the name it was read with", "Pause", "Pause", true, "Click “Pause”", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir caseDir;
+        const std::filesystem::path caseFolder = caseDir / "recording";
+        test::RecordingBuilder builder{caseFolder, 640, 400};
+        const NormalizedRect box{0.3, 0.3, 0.2, 0.075};
+        builder.frame(0, [&](QPainter& p) { builder.button(p, box, c.shown); });
+        builder.frame(1, [&](QPainter& p) { builder.button(p, box, "Resume"); });
+        builder.write(4);
+        const RecordingData recording = loadRecordingData(caseFolder);
+        UIElementInfo button = test::element("AXButton", c.read);
+        button.frame = box;
+        UserAction click = test::action(K::click, 1, 1, button);
+        click.location = {0.35, 0.335};
+        click.nameToldAfterPress = c.toldOnlyAfter;
+        const auto steps = buildSteps({detected(StepKind::click, click, 0, 0, 1)}, recording, {}, nullptr, true);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].title, c.title);
+        EXPECT_EQ(steps[0].reviewReason.has_value(), c.fromScreen);
+    }
+}
+
 TEST_F(BuildStepsTest, NarrationTitlesAndConfidence)
 {
     r.frame(0);
