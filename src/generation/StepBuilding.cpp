@@ -193,7 +193,7 @@ std::optional<NormalizedRect> clickedControl(const DetectedStep& d)
 
 // A button whose click may have renamed it before it was read (its name was
 // told only after the press): what it showed inside it before the click
-// names it, when readable (see namedAsShown).
+// names it when it reads otherwise (see buildSteps).
 bool checksNameOnScreen(const DetectedStep& d)
 {
     return d.action && d.action->nameToldAfterPress && usefulLabel(elementOf(d)) && clickedControl(d);
