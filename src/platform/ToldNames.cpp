@@ -7,11 +7,13 @@ namespace quorva {
 namespace {
 
 // A button's name as it was pressed is the last one told before; the ones
-// told after tell what the click made of it.
-constexpr std::size_t kNamesPerObject = 4;
+// told after tell what the click made of it. The names are asked for once
+// the recording stops: a stopwatch's button clicked a dozen times keeps the
+// names of its first click.
+constexpr std::size_t kNamesPerObject = 32;
 // A terminal retitling its tabs or a page relabelling its rows tells new
 // objects' names without end: the least recently told go first.
-constexpr std::size_t kMostObjects = 2048;
+constexpr std::size_t kMostObjects = 1024;
 
 } // namespace
 

@@ -718,8 +718,8 @@ void holdAccessibilityThread(int ms)
 }
 
 // GNOME Clocks' stopwatch (GTK 4, libadwaita): its Start button becomes
-// Pause as it is clicked, Pause becomes Resume, and the Lap button beside it
-// becomes Clear. Each click is read only after the stopwatch renamed its
+// Pause as it is clicked, Pause becomes Resume and Resume Pause again, and
+// the Lap button beside it becomes Clear. Each click is read only after the stopwatch renamed its
 // button (the look-up held up, as on a loaded machine), with the pointer
 // jumping onto the button and clicking at once (no read at rest) or resting
 // first. Each press is named as the button was when pressed: a rename
@@ -781,7 +781,11 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     const struct {
         const char* pressed; // the button's name as pressed
         const char* becomes; // the name the click gives it
-    } clicks[] = {{"Start Start", "Pause Pause"}, {"Pause Pause", "Resume Resume"}, {"Clear", "Start Start"}};
+    } clicks[] = {{"Start Start", "Pause Pause"},
+                  {"Pause Pause", "Resume Resume"},
+                  {"Resume Resume", "Pause Pause"},
+                  {"Pause Pause", "Resume Resume"},
+                  {"Clear", "Start Start"}};
     for (std::size_t i = 0; i < std::size(clicks); ++i) {
         const auto& click = clicks[i];
         SCOPED_TRACE(click.pressed);
@@ -805,7 +809,7 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     const auto events = tracker->stop();
 
     const auto downs = only(events, Kind::down);
-    ASSERT_EQ(downs.size(), 4u);
+    ASSERT_EQ(downs.size(), 1 + std::size(clicks));
     for (const auto& down : downs)
         ASSERT_TRUE(down.element) << "a press stored with no element, source " << down.elementSource.value_or("?");
     EXPECT_EQ(usefulLabel(&*downs[0].element), "Stopwatch");
@@ -815,10 +819,11 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
         EXPECT_EQ(downs[1].nameToldAfterPress, true) << "Start read as Pause, not marked";
     else
         EXPECT_EQ(start, "Start Start") << "source " << downs[1].elementSource.value_or("?");
-    EXPECT_EQ(downs[2].element->title, "Pause Pause") << "source " << downs[2].elementSource.value_or("?");
-    EXPECT_EQ(downs[3].element->title, "Clear") << "source " << downs[3].elementSource.value_or("?");
-    for (std::size_t i = 2; i < downs.size(); ++i)
-        EXPECT_FALSE(downs[i].nameToldAfterPress) << "a button told its name before the press was marked";
+    for (std::size_t i = 1; i < std::size(clicks); ++i) {
+        SCOPED_TRACE(clicks[i].pressed);
+        EXPECT_EQ(downs[i + 1].element->title, clicks[i].pressed) << "source " << downs[i + 1].elementSource.value_or("?");
+        EXPECT_FALSE(downs[i + 1].nameToldAfterPress) << "a button told its name before the press was marked";
+    }
 }
 
 // A browser showing the order form.
