@@ -770,6 +770,19 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
         return gtk4OnScreen(*client, *window, *box);
     };
 
+    // The stopwatch's page, opened before the recording: a click a loaded
+    // Clocks, still starting, lets pass is clicked again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(gtk4OnScreen(*client, *window, *tab))));
+        pump(300);
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        if (waitFor([&] {
+                const auto start = frameOf(app, "push button", "Start Start", 0, nullptr, true);
+                return start && start->width > 0;
+            }, 10000))
+            break;
+    }
+
     const bool person = GetParam().delayMs >= 100;
     auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
     auto accessibility = std::make_shared<AtspiAccessibility>(windows);
@@ -777,7 +790,6 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     tracker->start();
     ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
     pump(300);
-    ASSERT_TRUE(clickAt(*tracker, gtk4OnScreen(*client, *window, *tab), person));
     const struct {
         const char* pressed; // the button's name as pressed
         const char* becomes; // the name the click gives it
@@ -809,20 +821,19 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     const auto events = tracker->stop();
 
     const auto downs = only(events, Kind::down);
-    ASSERT_EQ(downs.size(), 1 + std::size(clicks));
+    ASSERT_EQ(downs.size(), std::size(clicks));
     for (const auto& down : downs)
         ASSERT_TRUE(down.element) << "a press stored with no element, source " << down.elementSource.value_or("?");
-    EXPECT_EQ(usefulLabel(&*downs[0].element), "Stopwatch");
     // The first click: read at rest, or read after the click and marked.
-    const std::string start = downs[1].element->title.value_or("");
+    const std::string start = downs[0].element->title.value_or("");
     if (start == "Pause Pause")
-        EXPECT_EQ(downs[1].nameToldAfterPress, true) << "Start read as Pause, not marked";
+        EXPECT_EQ(downs[0].nameToldAfterPress, true) << "Start read as Pause, not marked";
     else
-        EXPECT_EQ(start, "Start Start") << "source " << downs[1].elementSource.value_or("?");
+        EXPECT_EQ(start, "Start Start") << "source " << downs[0].elementSource.value_or("?");
     for (std::size_t i = 1; i < std::size(clicks); ++i) {
         SCOPED_TRACE(clicks[i].pressed);
-        EXPECT_EQ(downs[i + 1].element->title, clicks[i].pressed) << "source " << downs[i + 1].elementSource.value_or("?");
-        EXPECT_FALSE(downs[i + 1].nameToldAfterPress) << "a button told its name before the press was marked";
+        EXPECT_EQ(downs[i].element->title, clicks[i].pressed) << "source " << downs[i].elementSource.value_or("?");
+        EXPECT_FALSE(downs[i].nameToldAfterPress) << "a button told its name before the press was marked";
     }
 }
 
