@@ -192,6 +192,7 @@ void PipelineDebugLog::logInputs(const std::vector<TimelineEvent>& events)
             entry.label = event.element->label();
         }
         entry.controlChanged = event.controlChanged.value_or(false);
+        entry.nameToldAfterPress = event.nameToldAfterPress.value_or(false);
         if (event.kind == TimelineEvent::Kind::key && source == "none" && event.key
             && event.key->kind == KeyInfo::Kind::text && !event.element)
             ++unknown;
@@ -284,6 +285,8 @@ std::string PipelineDebugLog::encode(std::int64_t generatorVersion, Date created
         w.setIfPresent("label", i.label);
         if (i.controlChanged)
             w.set("controlChanged", true);
+        if (i.nameToldAfterPress)
+            w.set("nameToldAfterPress", true);
         w.setIfPresent("outcome", i.outcome);
         inputList.push_back(w.take());
     }

@@ -75,6 +75,8 @@ public:
         std::optional<std::string> label;
         // Clicks: the application told that the control changed its state.
         bool controlChanged = false;
+        // Clicks: the button's name was told only after the press (checked against the screen).
+        bool nameToldAfterPress = false;
         // Clicks, once the actions are logged: "step", or "no step: " and why.
         std::optional<std::string> outcome;
 

@@ -61,6 +61,7 @@ TEST(PipelineDebugLogTest, InputsSayWhichElementAndHow)
     click.kind = TimelineEvent::Kind::down;
     click.time = 1.0;
     click.elementSource = "could not read";
+    click.nameToldAfterPress = true;
     TimelineEvent move;
     move.kind = TimelineEvent::Kind::move;
     const std::vector<TimelineEvent> events{click, move, key(1.2, "Ada", "focus", name), key(1.5, "•", "none", std::nullopt),
@@ -75,6 +76,9 @@ TEST(PipelineDebugLogTest, InputsSayWhichElementAndHow)
         EXPECT_EQ(file["inputs"][i]["kind"], expected[i].first) << i;
         EXPECT_EQ(file["inputs"][i]["element"], expected[i].second) << i;
     }
+    // A button the click may have renamed before it was read says so.
+    EXPECT_EQ(file["inputs"][0]["nameToldAfterPress"], true);
+    EXPECT_FALSE(file["inputs"][1].contains("nameToldAfterPress"));
     EXPECT_EQ(file["inputs"][1]["label"], "Full name");
     EXPECT_EQ(file["inputs"][1]["role"], "AXTextField");
     EXPECT_EQ(file["keysWithUnknownFocus"], 2);
