@@ -972,9 +972,10 @@ void InputTracker::preferReadsAtRest()
 void InputTracker::markChangedControls()
 {
     // A press whose control its application then told changed (a check box
-    // ticked, a switch turned, a slider moved) did what it is for, whatever
-    // the frames show: the tick of a small check box, or a change a busy
-    // application draws late, can be too little or too late for them. A
+    // ticked, a switch turned, a slider or spin button moved) did what it is
+    // for, whatever the frames show: the tick of a small check box, or a
+    // change a busy application draws late, can be too little or too late
+    // for them. A
     // change counts from just before the press (a toolkit may change the
     // state as the button goes down) to the next press or key, and only for
     // the control the press's own look-up (or the read at rest that stands
@@ -1006,7 +1007,13 @@ void InputTracker::markChangedControls()
             }
         }
         const double start = options_.startUptime;
-        if (deps_.accessibility->controlChanged(*identity, start + press.time - kBeforePress, start + until))
+        const double from = start + press.time - kBeforePress;
+        // A spin button's arrows step its value: GTK 4 tells only the text
+        // it then shows. (A text field's text is changed by typing, not by
+        // the click.)
+        const bool spin = press.element->role == "AXIncrementor";
+        if (deps_.accessibility->controlChanged(*identity, from, start + until)
+            || (spin && deps_.accessibility->textChanged(*identity, from, start + until)))
             press.controlChanged = true;
     }
 }

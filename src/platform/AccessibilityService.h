@@ -125,6 +125,16 @@ public:
         (void)to;
         return false;
     }
+    // Whether the application of the element `identity` told that its text
+    // changed between two host uptimes (GTK 4 tells a spin button's new
+    // value so). Safe on any thread.
+    virtual bool textChanged(const std::string& identity, double from, double to) const
+    {
+        (void)identity;
+        (void)from;
+        (void)to;
+        return false;
+    }
     // Whether the application of the option `identity` told that it became
     // selected at a host uptime from `since` on. Safe on any thread.
     virtual bool optionSelectedSince(const std::string& identity, double since) const

@@ -1384,6 +1384,11 @@ bool AtspiAccessibility::controlChanged(const std::string& identity, double from
     return controlChanges().changedBetween(identity, from, to);
 }
 
+bool AtspiAccessibility::textChanged(const std::string& identity, double from, double to) const
+{
+    return textChanges().changedBetween(identity, from, to);
+}
+
 bool AtspiAccessibility::optionSelectedSince(const std::string& identity, double since) const
 {
     return selectedOptions().changedBetween(identity, since, std::numeric_limits<double>::infinity());

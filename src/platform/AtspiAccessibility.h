@@ -38,6 +38,7 @@ public:
     std::optional<double> focusToldUntil(double since, double now) const override;
     bool controlChanged(const std::string& identity, double from, double to) const override;
     bool optionSelectedSince(const std::string& identity, double since) const override;
+    bool textChanged(const std::string& identity, double from, double to) const override;
     std::map<std::string, std::vector<ToldName>> namesToldSince(double since) const override;
 
     // Shared by every element of the process: answers whether an application

@@ -43,4 +43,10 @@ ControlChanges& selectedOptions()
     return *selected;
 }
 
+ControlChanges& textChanges()
+{
+    static ControlChanges* texts = new ControlChanges;
+    return *texts;
+}
+
 } // namespace quorva

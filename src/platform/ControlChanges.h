@@ -35,5 +35,8 @@ ControlChanges& controlChanges();
 // select marks its chosen option so as the click on it is handled, before
 // its own focus comes back), kept by the same watch.
 ControlChanges& selectedOptions();
+// The objects whose text their applications told changed, kept by the same
+// watch: GTK 4 tells a spin button's new value only so, as the text it shows.
+ControlChanges& textChanges();
 
 } // namespace quorva

@@ -103,8 +103,8 @@ void watch(FocusSignalStamps* stamps)
     }
     dbus_connection_set_exit_on_disconnect(bus, false);
     // The signals the accessibility thread listens to for the focus, and
-    // those that tell a control changed its state or its name, or a list
-    // marked an option.
+    // those that tell a control changed its state, its name or its text, or
+    // a list marked an option.
     for (const char* rule : {"type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'",
                              "type='signal',interface='org.a11y.atspi.Event.Focus'",
                              "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'",
@@ -112,6 +112,7 @@ void watch(FocusSignalStamps* stamps)
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='pressed'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-value'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-name'",
+                             "type='signal',interface='org.a11y.atspi.Event.Object',member='TextChanged'",
                              "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='selected'"})
         dbus_bus_add_match(bus, rule, nullptr);
     dbus_connection_flush(bus);
@@ -135,6 +136,8 @@ void watch(FocusSignalStamps* stamps)
                     controlChanges().note(std::string(sender) + path, now);
                 else if (sender && path && stateChange && gains(message, "selected"))
                     selectedOptions().note(std::string(sender) + path, now);
+                else if (sender && path && dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "TextChanged"))
+                    textChanges().note(std::string(sender) + path, now);
                 else if (auto name = sender && path ? toldName(message) : std::nullopt)
                     toldNames().note(std::string(sender) + path, now, std::move(*name));
             }

@@ -169,6 +169,14 @@ public:
             return change.first == identity && change.second >= from && change.second <= to;
         });
     }
+    // The objects whose text their applications told changed, by identity, and when (host uptime).
+    std::vector<std::pair<std::string, double>> textChanges;
+    bool textChanged(const std::string& identity, double from, double to) const override
+    {
+        return std::any_of(textChanges.begin(), textChanges.end(), [&](const auto& change) {
+            return change.first == identity && change.second >= from && change.second <= to;
+        });
+    }
     // The options their applications told became selected, by identity, and when (host uptime).
     std::vector<std::pair<std::string, double>> optionSelections;
     bool optionSelectedSince(const std::string& identity, double since) const override

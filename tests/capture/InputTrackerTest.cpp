@@ -561,6 +561,41 @@ TEST_F(InputTrackerTest, AFocusedButtonItsClickRenamedIsNamedAsItWasPressed)
     }
 }
 
+// A spin button whose arrow was clicked steps its value, which GTK 4 tells
+// only as the text the spin button shows: that counts as its change. A text
+// field's text told changed does not (typing changes it, not a click).
+TEST_F(InputTrackerTest, ASpinButtonWhoseTextItsApplicationToldChangedIsMarked)
+{
+    struct Case {
+        const char* name;
+        const char* role;
+        const char* changed; // the identity whose text was told changed
+        bool marked;
+    };
+    const Case cases[] = {
+        {"a spin button stepped", "AXIncrementor", "app/spin", true},
+        {"another object's text changed", "AXIncrementor", "app/other", false},
+        {"a text field's text changed", "AXTextField", "app/spin", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->hits.clear();
+        auto spin = element(c.role, {100, 100, 110, 32}, 42, "org.example.app");
+        spin->id = "app/spin";
+        accessibility->textChanges = {{c.changed, kTrackerStart + 1.06}};
+        auto tracker = makeTracker();
+        tracker->handle(mouse(Type::mouseDown, 1.0, 200, 116));
+        tracker->handle(mouse(Type::mouseUp, 1.05, 200, 116));
+        std::vector<TimelineEvent> downs;
+        for (const auto& e : tracker->stop())
+            if (e.kind == TrackerKind::down)
+                downs.push_back(e);
+        ASSERT_EQ(downs.size(), 1u);
+        ASSERT_TRUE(downs[0].element);
+        EXPECT_EQ(downs[0].controlChanged.value_or(false), c.marked);
+    }
+}
+
 // A list's opener shows the choice once it is made: a look-up that reads it
 // only then (behind a busy look-up thread) names the press after the choice.
 // Read at rest, it is named as it was pressed; another control at the spot

@@ -466,7 +466,9 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                                 g_object_unref(component);
                             }
                             if (AtspiText* textIface = atspi_accessible_get_text_iface(node)) {
-                                if (gchar* all = atspi_text_get_text(textIface, 0, -1, nullptr)) {
+                                // GTK 4's entries give nothing for "to the end" (-1): up to their length.
+                                const gint length = atspi_text_get_character_count(textIface, nullptr);
+                                if (gchar* all = atspi_text_get_text(textIface, 0, length > 0 ? length : -1, nullptr)) {
                                     *contents = all;
                                     g_free(all);
                                 }

@@ -837,6 +837,59 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     }
 }
 
+// GTK 4's widget factory: a click on its spin button's "+" steps the value
+// from 50 to 51, a change drawn a hand's width from the click, which GTK 4
+// tells only as the spin button's new text. The press is marked as changing
+// its control, so that a small change far from the click still makes a step.
+TEST_P(Toolkits, Gtk4SpinButtonArrowStepsItsValue)
+{
+    if (QStandardPaths::findExecutable("gtk4-widget-factory").isEmpty())
+        GTEST_SKIP() << "gtk-4-examples is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Gtk4SpinButtonArrowStepsItsValue/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    QString windowId;
+    qputenv("GSETTINGS_BACKEND", "memory");
+    startGtk4AwayFromTheCorner("gtk4-widget-factory", "GTK Widget Factory", "spin button", "GtkSpinButton", 250, 120, home,
+                               &windowId);
+    if (HasFatalFailure())
+        return;
+    const std::string app = "gtk4-widget-factory";
+    const std::optional<ScreenRect> client = clientOf(windowId);
+    const auto window = frameOf(app, "frame", "GTK Widget Factory", 0, nullptr, true);
+    std::string value;
+    const auto spin = frameOf(app, "spin button", "GtkSpinButton", 0, &value, true);
+    ASSERT_TRUE(client && window && spin) << "no spin button";
+    ASSERT_EQ(value, "50");
+    // Its "+" is the square at its right end.
+    const ScreenRect onScreen = gtk4OnScreen(*client, *window, *spin);
+    const ScreenRect plus{onScreen.x + onScreen.width - onScreen.height, onScreen.y, onScreen.height, onScreen.height};
+
+    const bool person = GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    ASSERT_TRUE(clickAt(*tracker, plus, person));
+    ASSERT_TRUE(waitFor([&] { return frameOf(app, "spin button", "GtkSpinButton", 0, &value, true) && value == "51"; },
+                        10000))
+        << "the spin button shows " << value << ": the click missed its +";
+    pump(person ? 800 : 300);
+    const auto events = tracker->stop();
+
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 1u);
+    ASSERT_TRUE(downs[0].element) << "stored with no element, source " << downs[0].elementSource.value_or("?");
+    EXPECT_EQ(downs[0].element->role, "AXIncrementor");
+    EXPECT_EQ(downs[0].controlChanged, true) << "the stepped value was not heard";
+}
+
 // A browser showing the order form.
 struct Browser {
     const char* program;
