@@ -747,14 +747,16 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     const std::string app = "org.gnome.clocks";
     // Each page keeps its controls, hidden, and the header's view switcher
     // has a twin for narrow windows: the one with a box is the one shown.
-    const auto shown = [&](const char* role, const char* name) -> std::optional<ScreenRect> {
+    // The widest of them, should the twin have a box while the header lays out.
+    const auto shown = [&](const char* role, const char* name, int limitMs = 60000) -> std::optional<ScreenRect> {
         std::optional<ScreenRect> found;
         waitFor([&] {
-            for (int nth = 0; nth < 4 && !found; ++nth)
-                if (auto box = frameOf(app, role, name, nth, nullptr, true); box && box->width > 0)
+            for (int nth = 0; nth < 4; ++nth)
+                if (auto box = frameOf(app, role, name, nth, nullptr, true);
+                    box && box->width > 0 && (!found || box->width > found->width))
                     found = box;
             return found.has_value();
-        }, 60000);
+        }, limitMs);
         return found;
     };
     const std::optional<ScreenRect> client = clientOf(windowId);
@@ -772,15 +774,24 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
 
     // The stopwatch's page, opened before the recording: a click a loaded
     // Clocks, still starting, lets pass is clicked again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(gtk4OnScreen(*client, *window, *tab))));
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        const auto where = attempt == 0 ? tab : shown("page tab", "Stopwatch");
+        ASSERT_TRUE(where);
+        ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(gtk4OnScreen(*client, *window, *where))));
         pump(300);
         ASSERT_TRUE(xdotool({"click", "1"}));
-        if (waitFor([&] {
-                const auto start = frameOf(app, "push button", "Start Start", 0, nullptr, true);
-                return start && start->width > 0;
-            }, 10000))
-            break;
+        opened = shown("push button", "Start Start", 10000).has_value();
+    }
+    if (!opened) {
+        // What the desktop showed, for whoever looks into it.
+        const ScreenSize screen = screenSize();
+        QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                                     QString("%1x%2").arg(screen.width).arg(screen.height), "-i",
+                                     qEnvironmentVariable("DISPLAY"), "-frames:v", "1",
+                                     QDir::temp().filePath("stopwatch-not-opened.png")});
+        FAIL() << "the Stopwatch tab did not open its page (the desktop: "
+               << QDir::temp().filePath("stopwatch-not-opened.png").toStdString() << ")";
     }
 
     const bool person = GetParam().delayMs >= 100;
