@@ -776,9 +776,12 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     // Clocks, still starting, lets pass is clicked again.
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        // Read anew after a try: the window may have been laid out again.
         const auto where = attempt == 0 ? tab : shown("page tab", "Stopwatch");
-        ASSERT_TRUE(where);
-        ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(gtk4OnScreen(*client, *window, *where))));
+        const auto nowClient = attempt == 0 ? client : clientOf(windowId);
+        const auto nowWindow = attempt == 0 ? window : frameOf(app, "frame", "ClocksWindow", 0, nullptr, true);
+        ASSERT_TRUE(where && nowClient && nowWindow);
+        ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(gtk4OnScreen(*nowClient, *nowWindow, *where))));
         pump(300);
         ASSERT_TRUE(xdotool({"click", "1"}));
         opened = shown("push button", "Start Start", 10000).has_value();
