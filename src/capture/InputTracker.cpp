@@ -89,6 +89,20 @@ std::string nameKey(const std::string& name)
     return collapsed;
 }
 
+// Until when (on the recording's clock) what the application tells after a
+// press is the press's doing: the next press or key, at most three seconds on.
+double effectsUntil(const std::vector<TimelineEvent>& events, std::size_t index)
+{
+    constexpr double kLongestWait = 3.0;
+    const double until = events[index].time + kLongestWait;
+    for (std::size_t next = index + 1; next < events.size(); ++next) {
+        const auto kind = events[next].kind;
+        if (kind == TimelineEvent::Kind::down || kind == TimelineEvent::Kind::key)
+            return std::min(until, events[next].time);
+    }
+    return until;
+}
+
 // Whether the read at rest tells what a press at its spot touched: it began
 // before the press, or it read the very window pressed. A read that began
 // only after the press (the look-up thread ran behind on a loaded machine)
@@ -981,7 +995,6 @@ void InputTracker::markChangedControls()
     // the control the press's own look-up (or the read at rest that stands
     // for it) found.
     constexpr double kBeforePress = 0.1;
-    constexpr double kLongestWait = 3.0;
     if (!deps_.accessibility)
         return;
     for (std::size_t index = 0; index < events_.size(); ++index) {
@@ -998,14 +1011,7 @@ void InputTracker::markChangedControls()
         }
         if (!identity || identity->empty())
             continue;
-        double until = press.time + kLongestWait;
-        for (std::size_t next = index + 1; next < events_.size(); ++next) {
-            const auto kind = events_[next].kind;
-            if (kind == TimelineEvent::Kind::down || kind == TimelineEvent::Kind::key) {
-                until = std::min(until, events_[next].time);
-                break;
-            }
-        }
+        const double until = effectsUntil(events_, index);
         const double start = options_.startUptime;
         const double from = start + press.time - kBeforePress;
         // A spin button's arrows step its value: GTK 4 tells only the text
@@ -1033,7 +1039,6 @@ void InputTracker::nameButtonsAsPressed()
     // button it read; a focus change only its name: the objects told that
     // name after the press stand for it (a button and its label), when they
     // were all last told one name before it.
-    constexpr double kLongestWait = 3.0;
     if (!deps_.accessibility)
         return;
     const double start = options_.startUptime;
@@ -1052,14 +1057,7 @@ void InputTracker::nameButtonsAsPressed()
             if (!identity || identity->empty())
                 continue;
         }
-        double until = press.time + kLongestWait;
-        for (std::size_t next = index + 1; next < events_.size(); ++next) {
-            const auto kind = events_[next].kind;
-            if (kind == TimelineEvent::Kind::down || kind == TimelineEvent::Kind::key) {
-                until = std::min(until, events_[next].time);
-                break;
-            }
-        }
+        const double until = effectsUntil(events_, index);
         if (!told)
             told = deps_.accessibility->namesToldSince(start + events_.front().time);
         const double pressed = start + press.time;
