@@ -719,13 +719,14 @@ void holdAccessibilityThread(int ms)
 
 // GNOME Clocks' stopwatch (GTK 4, libadwaita): its Start button becomes
 // Pause as it is clicked, Pause becomes Resume and Resume Pause again, and
-// the Lap button beside it becomes Clear. Each click is read only after the stopwatch renamed its
-// button (the look-up held up, as on a loaded machine), with the pointer
-// jumping onto the button and clicking at once (no read at rest) or resting
-// first. Each press is named as the button was when pressed: a rename
-// told before the press (Pause, Clear) tells the name it had; the very first
-// (Start) is marked as told only after the press, for the step to read the
-// button's text off the screen.
+// the Lap button beside it becomes Clear. Each click is read only after the
+// stopwatch renamed its button (the look-up held up, as on a loaded
+// machine), with the pointer jumping onto the button and clicking at once
+// (no read at rest) or resting first. Each press is named as the button was
+// when pressed: a rename told before the press (Pause, Clear) tells the name
+// it had; the very first (Start), when read after the click, is marked as
+// told only after the press, for the step to read the button's text off the
+// screen.
 TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
 {
     if (QStandardPaths::findExecutable("gnome-clocks").isEmpty())
