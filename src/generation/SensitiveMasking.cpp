@@ -1,6 +1,7 @@
 #include "generation/SensitiveMasking.h"
 
 #include "generation/PrivateTyping.h"
+#include "generation/ShownAlike.h"
 #include "model/Logger.h"
 #include "model/UnicodeText.h"
 
@@ -640,6 +641,27 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
     maskSensitiveFields(steps, detected, recording, force, hideSignInDetails, frames);
 }
 
+namespace {
+
+// Whether a sign-in field recorded at `seenAt` is on the frame a picture
+// uses: seen on that very frame, or still there on it, in its place. A field
+// of the screen before a page or a window changed is not laid on the next.
+// A frame that cannot be read keeps the field hidden.
+bool fieldOnFrame(FrameContent& content, const RecordingData& recording, double seenAt, const NormalizedRect& field,
+                  std::int64_t frameIndex)
+{
+    const std::int64_t seenOn = recording.timeline.frameIndex(seenAt);
+    if (seenOn == frameIndex)
+        return true;
+    const auto seen = content.picture(seenOn);
+    const auto shown = content.picture(frameIndex);
+    if (!seen || !shown)
+        return true;
+    return outlineStillShown(*seen, *shown, field);
+}
+
+} // namespace
+
 void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedStep>& detected,
                          const RecordingData& recording, bool force, bool hideSignInDetails, FrameContent& content)
 {
@@ -675,6 +697,8 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
                 continue;
             for (const auto& field : *event.element->privateFields) {
                 const NormalizedRect& f = field.frame;
+                if (!fieldOnFrame(content, recording, event.time, f, step.frameIndex))
+                    continue;
                 candidates.push_back({NormalizedRect{f.x - 0.002, f.y - 0.002, f.width + 0.004, f.height + 0.004},
                                       std::string(toString(field.kind))});
             }

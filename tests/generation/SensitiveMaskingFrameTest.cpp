@@ -193,6 +193,75 @@ TEST_F(SensitiveMaskingFrameTest, RecordedFieldsByTimeAndTheNinetyPercentRule)
     EXPECT_DOUBLE_EQ(password[1].y, 0.152);
 }
 
+// A web sign-in: a pointer rest on "Sign in" lists the page's sign-in
+// fields, and the click takes the browser to the next page at once. The
+// picture of the next page's step shows none of those fields: their hides
+// are not laid on it (they covered the tab the step is about). A field that
+// is still there, typed into and outlined by the focus, stays hidden.
+TEST_F(SensitiveMaskingFrameTest, FieldsOfThePageBeforeArePutOnNoPictureOfTheNext)
+{
+    const NormalizedRect email{100.0 / kWidth, 100.0 / kHeight, 300.0 / kWidth, 32.0 / kHeight};
+    const NormalizedRect password{100.0 / kWidth, 160.0 / kHeight, 300.0 / kWidth, 32.0 / kHeight};
+    const auto field = [&](QPainter& p, const NormalizedRect& box, const QString& label) {
+        p.setPen(QColor(110, 110, 110));
+        p.setBrush(Qt::white);
+        p.drawRect(r.pixels(box));
+        r.text(p, 20.0 / kWidth, box.y + 6.0 / kHeight, label, 16);
+    };
+    const auto signInPage = [&](QPainter& p) {
+        p.fillRect(QRect(0, 0, kWidth, kHeight), QColor(245, 245, 245));
+        field(p, email, "Email");
+        field(p, password, "Password");
+        r.button(p, {100.0 / kWidth, 220.0 / kHeight, 100.0 / kWidth, 32.0 / kHeight}, "Sign in");
+    };
+    r.frame(0.0, signInPage);
+    r.frame(1.0, [&](QPainter& p) { // the next page: its tabs where the fields were
+        p.fillRect(QRect(0, 0, kWidth, kHeight), QColor(245, 245, 245));
+        r.text(p, 100.0 / kWidth, 110.0 / kHeight, "Home", 18);
+        r.text(p, 180.0 / kWidth, 168.0 / kHeight, "Notifications", 18);
+        p.setPen(QColor(60, 60, 200));
+        p.drawLine(180, 194, 300, 194);
+    });
+    r.frame(4.0, signInPage); // back to the sign-in page
+    r.frame(5.0, [&](QPainter& p) { // the password field typed into, with a focus ring round it
+        p.setPen(QPen(QColor(40, 110, 230), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.pixels(password).adjusted(-2, -2, 2, 2));
+        r.text(p, password.x + 8.0 / kWidth, password.y + 6.0 / kHeight, "ab", 16);
+    });
+    const auto restOnSignIn = [&](double time) {
+        UIElementInfo button = test::element("AXButton", "Sign in");
+        button.privateFields = std::vector<PrivateField>{{PrivateField::Kind::email, email, std::nullopt},
+                                                         {PrivateField::Kind::password, password, std::nullopt}};
+        TimelineEvent rest = test::pointerEvent(TimelineEvent::Kind::hover, time, 0.19, 0.47);
+        rest.element = button;
+        return rest;
+    };
+    r.events = {restOnSignIn(0.6), restOnSignIn(4.6)};
+    r.write(6.0);
+    const RecordingData recording = loadRecordingData(folder);
+
+    Step next;
+    next.kind = StepKind::click;
+    next.title = "Click “Notifications”";
+    next.frameIndex = 1; // 0.4 s after the rest
+    Step typedInto = next;
+    typedInto.frameIndex = 3; // 0.4 s after the second rest
+    std::vector<Step> steps{next, typedInto};
+    maskSensitiveFields(steps, {}, recording, false, true);
+
+    const auto pixels = [](const NormalizedRect& box) {
+        return QRectF(box.x * kWidth, box.y * kHeight, box.width * kWidth, box.height * kHeight);
+    };
+    for (const auto& drawing : steps[0].userAnnotations)
+        EXPECT_LT(coveredShare(drawing, pixels(password), kWidth, kHeight), 0.2)
+            << "a hide of the page before covers the tab: " << drawing.autoHidden.value_or("");
+    EXPECT_EQ(covering(steps[0].userAnnotations, pixels(email), "email"), nullptr);
+    EXPECT_NE(covering(steps[1].userAnnotations, pixels(password), "password"), nullptr)
+        << "the field still shown, typed into, lost its hide";
+    EXPECT_NE(covering(steps[1].userAnnotations, pixels(email), "email"), nullptr);
+}
+
 TEST_F(SensitiveMaskingFrameTest, TypedValuesAreScrubbed)
 {
     r.frame(0.0);
