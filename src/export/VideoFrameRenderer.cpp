@@ -103,40 +103,90 @@ ScreenshotRenderer::Mapper VideoFrameRenderer::mapper() const
     return m;
 }
 
+std::optional<std::pair<QImage, QRectF>> VideoFrameRenderer::loadFitted(const std::filesystem::path& url)
+{
+    if (url.empty())
+        return std::nullopt;
+    ++loads_;
+    // Decoded straight at the fitted size where the format allows
+    // (JPEG frames scale while decoding), then fitted exactly.
+    std::optional<QImage> picture;
+    QRectF rect;
+    if (const auto size = readImageSize(url)) {
+        rect = fittedRect(QSizeF(*size));
+        picture = loadThumbnail(url, int(std::max(rect.width(), rect.height())));
+    }
+    if (!picture) {
+        picture = loadImage(url);
+        if (picture)
+            rect = fittedRect(QSizeF(picture->size()));
+    }
+    if (!picture)
+        return std::nullopt;
+    QImage fitted = picture->size() == rect.size().toSize()
+                        ? std::move(*picture)
+                        : picture->scaled(rect.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (fitted.isNull())
+        return std::nullopt;
+    if (fitted.format() != QImage::Format_RGB32 && fitted.format() != QImage::Format_ARGB32_Premultiplied)
+        fitted = fitted.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::pair{std::move(fitted), rect};
+}
+
+void VideoFrameRenderer::readHiddenContent()
+{
+    hiddenContentRead_ = true;
+    carried_.assign(plan_.steps.size(), {});
+    for (std::size_t k = 0; k < plan_.steps.size(); ++k) {
+        const Step& step = plan_.steps[k].step;
+        // An uploaded picture's hidden areas lie on that picture, not on the recording.
+        if (!step.showRedactions || step.imageFile || plan_.frames.empty())
+            continue;
+        std::vector<const UserAnnotation*> hides;
+        for (const UserAnnotation& a : step.userAnnotations)
+            if (a.kind == UserAnnotation::Kind::redact && a.points.size() >= 2)
+                hides.push_back(&a);
+        if (hides.empty())
+            continue;
+        const auto picture = loadFitted(plan_.frames[stepPosition_[k]].url);
+        if (!picture)
+            continue;
+        const QImage& image = picture->first;
+        for (const UserAnnotation* a : hides) {
+            const NormalizedPoint p0 = a->points[0];
+            const NormalizedPoint p1 = a->points[1];
+            const NormalizedRect n{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p0.x - p1.x),
+                                   std::abs(p0.y - p1.y)};
+            ShownContent content(image, pixelBox(n, image.width(), image.height()));
+            if (!content.isEmpty())
+                hiddenContent_.push_back({k, *a, std::move(content)});
+        }
+    }
+}
+
+void VideoFrameRenderer::findCarriedHides()
+{
+    if (!hiddenContentRead_)
+        readHiddenContent();
+    for (auto& drawings : carried_)
+        drawings.clear();
+    if (!cachedImage_)
+        return;
+    for (const HiddenContent& hidden : hiddenContent_)
+        if (hidden.content.shownIn(*cachedImage_))
+            carried_[hidden.step].push_back(hidden.drawing);
+}
+
 void VideoFrameRenderer::draw(QPainter& ctx, double t)
 {
     const std::size_t i = frameIndex(t);
     if (std::int64_t(i) != cachedIndex_) {
         cachedIndex_ = std::int64_t(i);
-        const auto& url = plan_.frames[i].url;
-        if (!url.empty()) {
-            ++loads_;
-            // Decoded straight at the fitted size where the format allows
-            // (JPEG frames scale while decoding), then fitted exactly.
-            std::optional<QImage> picture;
-            QRectF rect;
-            if (const auto size = readImageSize(url)) {
-                rect = fittedRect(QSizeF(*size));
-                picture = loadThumbnail(url, int(std::max(rect.width(), rect.height())));
-            }
-            if (!picture) {
-                picture = loadImage(url);
-                if (picture)
-                    rect = fittedRect(QSizeF(picture->size()));
-            }
-            if (picture) {
-                QImage fitted = picture->size() == rect.size().toSize()
-                                    ? std::move(*picture)
-                                    : picture->scaled(rect.size().toSize(), Qt::IgnoreAspectRatio,
-                                                      Qt::SmoothTransformation);
-                if (!fitted.isNull()) {
-                    if (fitted.format() != QImage::Format_RGB32 && fitted.format() != QImage::Format_ARGB32_Premultiplied)
-                        fitted = fitted.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                    cachedImage_ = std::move(fitted);
-                    cachedRect_ = rect;
-                }
-            }
+        if (auto picture = loadFitted(plan_.frames[i].url)) {
+            cachedImage_ = std::move(picture->first);
+            cachedRect_ = picture->second;
         }
+        findCarriedHides();
     }
     ctx.save();
     ctx.fillRect(QRectF(0, 0, plan_.width, plan_.height), Qt::black);
@@ -165,6 +215,8 @@ void VideoFrameRenderer::draw(QPainter& ctx, double t)
             const bool inSpan = i >= first && (!end || i < *end);
             if (inSpan || (before && *before == k) || (after && *after == k))
                 ScreenshotRenderer::drawHideAreas(step.userAnnotations, *cachedImage_, map, ctx, unit_);
+            else if (!carried_[k].empty())
+                ScreenshotRenderer::drawHideAreas(carried_[k], *cachedImage_, map, ctx, unit_);
         }
     }
     ctx.setRenderHint(QPainter::SmoothPixmapTransform, true);

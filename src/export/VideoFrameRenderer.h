@@ -8,6 +8,7 @@
 
 #include "document/RenderGeometry.h"
 #include "export/VideoPlan.h"
+#include "generation/ShownAlike.h"
 
 #include <QColor>
 #include <QImage>
@@ -47,6 +48,12 @@ public:
 private:
     // Maps normalized positions onto the picture now on screen.
     ScreenshotRenderer::Mapper mapper() const;
+    // A recorded picture decoded at the size it is fitted to, with where it lands.
+    std::optional<std::pair<QImage, QRectF>> loadFitted(const std::filesystem::path& url);
+    // What each hidden area of a step with a recorded picture hides there.
+    void readHiddenContent();
+    // The hidden areas of other steps whose content the picture now on screen still shows.
+    void findCarriedHides();
 
     VideoPlan plan_;
     // Per numbered step, worked out once: positions in the frame list of
@@ -61,6 +68,16 @@ private:
     std::optional<QImage> cachedImage_; // fitted size, no letterbox
     QRectF cachedRect_;
     int loads_ = 0;
+    // A hidden area is kept over every frame that still shows, under it,
+    // what it hides on its step's picture, not only around its own step.
+    struct HiddenContent {
+        std::size_t step = 0;
+        UserAnnotation drawing;
+        ShownContent content; // on the step's picture, at the fitted size
+    };
+    bool hiddenContentRead_ = false;
+    std::vector<HiddenContent> hiddenContent_;
+    std::vector<std::vector<UserAnnotation>> carried_; // by numbered step, for the picture on screen
 };
 
 } // namespace quorva
