@@ -1,6 +1,7 @@
 #include "export/PastePanel.h"
 
 #include "model/ShownKeys.h"
+#include "platform/X11EveryWorkspace.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -414,8 +415,15 @@ void PastePanel::show(PasteQueue& queue)
         }
         placeCorrections_ = 0;
     }
+    // It floats on every workspace, also after it was hidden (the window
+    // manager forgets a window's workspaces when it is withdrawn).
+    const bool wasHidden = !window_->isVisible();
+    if (wasHidden)
+        markForEveryWorkspace(static_cast<std::uint32_t>(window_->winId()));
     window_->show();
     window_->raise();
+    if (wasHidden)
+        askForEveryWorkspace(static_cast<std::uint32_t>(window_->winId()));
 }
 
 void PastePanel::hide()

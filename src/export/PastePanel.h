@@ -3,8 +3,8 @@
 // The small floating window of the paste queue: what is happening (being
 // prepared, ready with the keys to press, pasting with a progress bar,
 // stopped with the reason, done) and the buttons that go with it. It stays
-// above other windows and never takes the keyboard focus from the
-// application the guide is pasted into.
+// above other windows on every workspace and never takes the keyboard focus
+// from the application the guide is pasted into.
 
 #include "export/PasteQueue.h"
 

@@ -4,7 +4,8 @@
 // the step text and the step picture in order, and afterwards the user's own
 // clipboard text. A slow receiver, which asks for the clipboard only long
 // after the keystroke, must still get every piece. The panel is grabbed
-// while pasting and checked for size and place.
+// while pasting and checked for size and place, and it stays in view on
+// another workspace.
 
 #include "ExportTestApp.h"
 
@@ -344,6 +345,91 @@ TEST_F(PasteDesktopEscape, EscStopsTheRunAndTheClipboardIsTheUsersAgain)
     keyboard.chord({kControl}, static_cast<std::uint8_t>(*keycodes::xKeycodeForStored(9)));
     ASSERT_TRUE(waitFor([&] { return int(pastes().size()) > pasted; }));
     EXPECT_EQ(pastes().back().toStdString(), textLine(ownText.toStdString()).toStdString());
+}
+
+using PasteDesktopWorkspaces = PasteDesktop;
+
+// Runs an X tool; false when it fails. `output` gets what it printed.
+bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+// What an X tool prints, or nothing when it fails.
+QString toolOutput(const QString& program, const QStringList& arguments)
+{
+    QString output;
+    return runTool(program, arguments, &output) ? output : QString();
+}
+
+// The panel floats on every workspace: shown while the user is on the
+// first, it is still in view, drawn at its place, once they switched to the
+// second.
+TEST_F(PasteDesktopWorkspaces, PanelStaysInViewOnAnotherWorkspace)
+{
+    if (toolOutput("xdotool", {"get_num_desktops"}).trimmed().toInt() < 2) {
+        ASSERT_TRUE(runTool("xdotool", {"set_num_desktops", "2"})) << "the window manager has one workspace";
+    }
+    ASSERT_GE(toolOutput("xdotool", {"get_num_desktops"}).trimmed().toInt(), 2);
+    ASSERT_TRUE(runTool("xdotool", {"set_desktop", "0"}));
+    struct BackToTheFirst {
+        ~BackToTheFirst() { runTool("xdotool", {"set_desktop", "0"}); }
+    } backToTheFirst;
+
+    PasteRig rig;
+    ASSERT_TRUE(rig.prepare());
+    QWidget* window = rig.panel.window();
+    ASSERT_TRUE(window && window->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint placed(area.x() + area.width() / 2 - 190, area.top() + 40);
+    ASSERT_TRUE(waitFor([&] { return window->frameGeometry().topLeft() == placed; })) << "the panel was not placed";
+    const QString id = QString::number(window->winId());
+    const QString hints = toolOutput("xprop", {"-id", id, "_NET_WM_DESKTOP", "_NET_WM_STATE"});
+    EXPECT_TRUE(hints.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295")) << hints.toStdString();
+    // Window managers that know the sticky state keep it (openbox knows
+    // only the workspace number for it).
+    if (toolOutput("xprop", {"-root", "_NET_SUPPORTED"}).contains("_NET_WM_STATE_STICKY")) {
+        EXPECT_TRUE(hints.contains("_NET_WM_STATE_STICKY")) << hints.toStdString();
+    }
+    EXPECT_TRUE(hints.contains("_NET_WM_STATE_ABOVE")) << hints.toStdString();
+
+    ASSERT_TRUE(runTool("xdotool", {"set_desktop", "1"}));
+    ASSERT_TRUE(waitFor([] { return toolOutput("xdotool", {"get_desktop"}).trimmed() == "1"; })) << "no switch";
+    EXPECT_TRUE(waitFor([&] { return toolOutput("xwininfo", {"-id", id}).contains("Map State: IsViewable"); }))
+        << "the panel went with the first workspace";
+    // What the screen shows where the panel lies is the panel's own drawing.
+    const QRect frame = window->frameGeometry();
+    QImage screen;
+    const auto drawn = [&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QImage own = window->grab().toImage();
+        int same = 0, all = 0;
+        for (int y = 2; y < frame.height() - 2; y += 7)
+            for (int x = 2; x < frame.width() - 2; x += 7) {
+                ++all;
+                const QColor a = screen.pixelColor(frame.topLeft() + QPoint(x, y));
+                const QColor b = own.pixelColor(QPoint(x, y) * own.devicePixelRatio());
+                same += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+            }
+        return all > 0 && same > all * 9 / 10;
+    };
+    EXPECT_TRUE(waitFor(drawn)) << "the panel is not drawn on the second workspace";
+    screen.copy(frame.adjusted(-20, -20, 20, 20)).save(test::screenshotPath("paste-panel-second-workspace.png"));
+
+    // Hidden and shown again, it is marked for every workspace once more.
+    rig.panel.hide();
+    ASSERT_TRUE(waitFor([&] { return !toolOutput("xwininfo", {"-id", id}).contains("IsViewable"); }));
+    rig.panel.show(*rig.queue);
+    ASSERT_TRUE(runTool("xdotool", {"set_desktop", "0"}));
+    ASSERT_TRUE(waitFor([] { return toolOutput("xdotool", {"get_desktop"}).trimmed() == "0"; }));
+    EXPECT_TRUE(waitFor([&] { return toolOutput("xwininfo", {"-id", id}).contains("Map State: IsViewable"); }))
+        << "shown again on the second workspace, the panel stayed there";
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, PasteDesktop,
