@@ -5,7 +5,11 @@
 // over AT-SPI. A timed tool run, inside a private desktop (a virtual X display
 // with a window manager, and a session bus whose accessibility bus runs):
 //
-//   DISPLAY=:N dbus-run-session -- build/bench/capture_elements [rounds]
+//   DISPLAY=:N dbus-run-session --config-file=tests/support/dbus/session.conf -- sh -c
+//     '/usr/libexec/at-spi-bus-launcher --launch-immediately & sleep 1; build/bench/capture_elements [rounds]'
+//
+// (the test buses' configuration starts nothing of the machine's, so the
+// accessibility bus launcher is started by hand).
 //
 // Prints per application: look-ups (median and slowest, in ms, how many found
 // nothing and, for points taken from a named element, how many found another

@@ -25,6 +25,7 @@
 #include "library/EmptyGuidesIllustration.h"
 #include "setup/OnbIllustration.h"
 #include "setup/SettingsView.h"
+#include "support/PrivateBus.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -229,7 +230,7 @@ protected:
             GTEST_SKIP() << "Needs the X test display (run under desktop-run with QT_QPA_PLATFORM=xcb).";
         OnbIllustration::setReduceMotion(true); // still pictures
         daemon_.setProgram("dbus-daemon");
-        daemon_.setArguments({"--session", "--nofork", "--print-address=1"});
+        daemon_.setArguments({QString::fromStdString("--config-file=" + bareBusConfig()), "--nofork", "--print-address=1"});
         daemon_.start();
         ASSERT_TRUE(daemon_.waitForStarted(60000));
         ASSERT_TRUE(waitUntil([this] { return daemon_.canReadLine(); }));

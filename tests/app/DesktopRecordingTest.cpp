@@ -11,6 +11,7 @@
 #include "document/GuideDocument.h"
 #include "platform/X11ScreenSource.h"
 #include "platform/X11TestWindow.h"
+#include "support/PrivateBus.h"
 #include "support/TempDir.h"
 #include "support/Xdotool.h"
 
@@ -223,7 +224,7 @@ TEST(DesktopRecordingRoad, AnAccessibilityBusThatStopsAnsweringDoesNotHoldUpTheS
 
     // This process's accessibility bus: a bus daemon of the test's own.
     QProcess bus;
-    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    bus.start("dbus-daemon", {QString::fromStdString("--config-file=" + bareBusConfig()), "--nofork", "--print-address"});
     ASSERT_TRUE(bus.waitForStarted(5000));
     // Read without an event loop: none may run yet in this process.
     ASSERT_TRUE(waitFor([&] { return bus.canReadLine() || (bus.waitForReadyRead(100) && bus.canReadLine()); }, 60000))

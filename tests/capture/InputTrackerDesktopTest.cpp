@@ -173,8 +173,9 @@ TEST_F(AccessibleDesktop, ClicksKeysAndPasswordsAgainstARealWindow)
         inner.setProcessEnvironment(env);
         inner.setProcessChannelMode(QProcess::ForwardedChannels);
         inner.start("dbus-run-session",
-                    {"--", QCoreApplication::applicationFilePath().isEmpty() ? QString("/proc/self/exe")
-                                                                              : QFile::symLinkTarget("/proc/self/exe"),
+                    {QString::fromStdString("--config-file=" + test::desktopBusConfig()), "--",
+                     QCoreApplication::applicationFilePath().isEmpty() ? QString("/proc/self/exe")
+                                                                        : QFile::symLinkTarget("/proc/self/exe"),
                      "--gtest_filter=AccessibleDesktop.ClicksKeysAndPasswordsAgainstARealWindow"});
         ASSERT_TRUE(inner.waitForFinished(120000)) << "the inner run did not finish";
         EXPECT_EQ(inner.exitCode(), 0) << "the run inside dbus-run-session failed (its output is above)";

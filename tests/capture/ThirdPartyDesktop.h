@@ -12,6 +12,7 @@
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11InputSource.h"
 #include "platform/X11Windows.h"
+#include "support/PrivateBus.h"
 #include "support/Xdotool.h"
 
 #include <QCoreApplication>
@@ -354,7 +355,8 @@ protected:
         env.insert(kInnerMarker, "1");
         inner.setProcessEnvironment(env);
         inner.setProcessChannelMode(QProcess::ForwardedChannels);
-        inner.start("dbus-run-session", {"--", QFile::symLinkTarget("/proc/self/exe"), QString("--gtest_filter=") + test});
+        inner.start("dbus-run-session", {QString::fromStdString("--config-file=" + test::desktopBusConfig()), "--",
+                                          QFile::symLinkTarget("/proc/self/exe"), QString("--gtest_filter=") + test});
         EXPECT_TRUE(inner.waitForFinished(240000)) << "the inner run did not finish";
         EXPECT_EQ(inner.exitCode(), 0) << "the run inside dbus-run-session failed (its output is above)";
         return false;

@@ -4,6 +4,8 @@
 
 #include "editor/FolderReveal.h"
 
+#include "support/PrivateBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,13 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
 
 namespace quorva::folder_reveal_test {
+
+using test::PrivateBus;
 
 class StandInFileManager final : public QDBusVirtualObject {
 public:
@@ -36,25 +36,10 @@ public:
 
 TEST(FolderReveal, AFileManagerShowsTheFolderElseTheCallerIsTold)
 {
-    const auto home = std::filesystem::temp_directory_path() / ("quorva-folder-reveal-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    const auto config = home / "bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    const std::string command = "dbus-daemon --config-file=" + config.string() + " --fork --print-address=1 --print-pid=1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char address[512] = {}, pidText[32] = {};
-    const bool read = std::fgets(address, sizeof address, pipe) && std::fgets(pidText, sizeof pidText, pipe);
-    ::pclose(pipe);
-    if (!read)
+    const PrivateBus privateBus;
+    if (privateBus.address().empty())
         GTEST_SKIP() << "no dbus-daemon";
-    std::string busAddress = address;
-    busAddress.erase(busAddress.find_last_not_of("\n") + 1);
-    const pid_t busPid = std::atoi(pidText);
+    const std::string busAddress = privateBus.address();
     const QString name = "quorva_folder_reveal_bus";
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
     ASSERT_TRUE(bus.isConnected());
@@ -88,8 +73,6 @@ TEST(FolderReveal, AFileManagerShowsTheFolderElseTheCallerIsTold)
               "It couldn’t be shown in a file manager. You’ll find it at /tmp/quorva sessions/B");
 
     QDBusConnection::disconnectFromBus(name);
-    ::kill(busPid, SIGTERM);
-    std::filesystem::remove_all(home);
 }
 
 } // namespace quorva::folder_reveal_test

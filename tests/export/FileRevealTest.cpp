@@ -6,6 +6,7 @@
 #include "export/FileReveal.h"
 
 #include "ExportTestSupport.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,11 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
 
 namespace quorva::test {
 
@@ -55,38 +52,13 @@ class FileReveal : public GuiTest {
 protected:
     void SetUp() override
     {
-        home_ = std::filesystem::temp_directory_path() / ("quorva-reveal-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home_);
-        const auto config = home_ / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-        const std::string command =
-            "dbus-daemon --config-file=" + config.string() + " --fork --print-address=1 --print-pid=1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char address[512] = {}, pidText[32] = {};
-        const bool read = std::fgets(address, sizeof address, pipe) && std::fgets(pidText, sizeof pidText, pipe);
-        ::pclose(pipe);
-        if (!read)
+        if (bus_.address().empty())
             GTEST_SKIP() << "no dbus-daemon";
-        std::string bus = address;
-        bus.erase(bus.find_last_not_of("\n") + 1);
-        busPid_ = std::atoi(pidText);
         // Each test runs in its own process: the session bus is this one.
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (busPid_ > 0)
-            ::kill(busPid_, SIGTERM);
-        std::filesystem::remove_all(home_);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);
     }
 
-    std::filesystem::path home_;
-    pid_t busPid_ = 0;
+    PrivateBus bus_;
 };
 
 TEST_F(FileReveal, AFileManagerShowsTheFile)

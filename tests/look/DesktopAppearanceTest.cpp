@@ -5,6 +5,7 @@
 
 #include "look/DesktopAppearance.h"
 #include "look/SharedLook.h"
+#include "support/PrivateBus.h"
 
 #include <QApplication>
 #include <QDBusAbstractAdaptor>
@@ -368,7 +369,7 @@ protected:
     {
         appearanceTestApplication();
         daemon_.setProgram("dbus-daemon");
-        daemon_.setArguments({"--session", "--nofork", "--print-address=1"});
+        daemon_.setArguments({QString::fromStdString("--config-file=" + bareBusConfig()), "--nofork", "--print-address=1"});
         daemon_.start();
         ASSERT_TRUE(daemon_.waitForStarted(60000));
         ASSERT_TRUE(appearanceWaitFor([this] { return daemon_.canReadLine(); })) << "the bus gave no address";

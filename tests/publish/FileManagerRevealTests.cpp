@@ -4,6 +4,7 @@
 #include "PublishTestApp.h"
 
 #include "publish/ShareGuidePDF.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,13 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 
 namespace quorva::test {
 
@@ -43,26 +38,10 @@ namespace {
 
 TEST(FileManagerReveal, ShowItemsNamesTheSharedFile)
 {
-    const auto home = std::filesystem::temp_directory_path() / ("quorva-fm-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    const auto config = home / "bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    const std::string command = "dbus-daemon --config-file=" + config.string() + " --fork --print-address=1 --print-pid=1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char address[512] = {}, pidText[32] = {};
-    const bool read = std::fgets(address, sizeof address, pipe) && std::fgets(pidText, sizeof pidText, pipe);
-    ::pclose(pipe);
-    if (!read)
+    const PrivateBus bus;
+    if (bus.address().empty())
         GTEST_SKIP() << "no dbus-daemon";
-    std::string bus = address;
-    bus.erase(bus.find_last_not_of("\n") + 1);
-    const pid_t busPid = std::atoi(pidText);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     ensureApplication();
 
     StandInFileManager manager;
@@ -90,8 +69,6 @@ TEST(FileManagerReveal, ShowItemsNamesTheSharedFile)
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(manager.shown.isEmpty());
-    ::kill(busPid, SIGTERM);
-    std::filesystem::remove_all(home);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // session with its own gnome-keyring-daemon and an unlocked test keyring.
 
 #include "publish/GoogleCredential.h"
+#include "support/PrivateBus.h"
 
 #include <libsecret/secret.h>
 
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,14 +108,8 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
         // A bus of our own without service activation, so nothing but the
         // daemon started here answers as the secret service.
-        const auto config = home_ / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         int in, out;
-        bus_ = spawn({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=1"}, &in, &out);
+        bus_ = spawn({"dbus-daemon", "--config-file=" + bareBusConfig(), "--nofork", "--print-address=1"}, &in, &out);
         const std::string address = readLine(out, 10);
         if (address.empty())
             return;

@@ -109,9 +109,11 @@ else
 fi
 
 # A D-Bus tray (a panel's StatusNotifierItem watcher) that starts after
-# Quorva, in a session bus of its own: the icon registers with it and the
-# menu bar goes away.
+# Quorva, in a session bus of its own that activates nothing (the machine's
+# own panel or tray never answers there): the icon registers with the
+# stand-in watcher and the menu bar goes away.
 WATCHER="$(dirname "$0")/fake_tray_watcher.py"
+BARE_BUS_CONFIG="$(cd "$(dirname "$0")/../../support/dbus" && pwd)/no-services.conf"
 if command -v dbus-run-session >/dev/null && /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null; then
     home=$(mktemp -d)
     mkdir -p "$home/config/Quorva" "$home/data"
@@ -120,7 +122,7 @@ if command -v dbus-run-session >/dev/null && /usr/bin/python3 -c 'import dbus, g
     DISPLAY=":$DISPLAY_NUMBER" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QUORVA_OFFLINE=1 \
         QUORVA_LOG_STDERR=0 QUORVA_STATUS_FILE="$OUT/bus-tray-later.json" QUORVA_STATUS_DELAY_MS=12000 \
         QUORVA_QUIT_AFTER_STATUS=1 BIN="$BIN" WATCHER="$WATCHER" WATCHER_OUT="$OUT/bus-tray-later.watcher" \
-        timeout 120 dbus-run-session -- bash -c '
+        timeout 120 dbus-run-session --config-file="$BARE_BUS_CONFIG" -- bash -c '
             "$BIN" >/dev/null 2>&1 & app=$!
             # The library window is up (without a tray) before the panel starts.
             timeout 60 xdotool search --sync --onlyvisible --name "^Quorva$" >/dev/null 2>&1
