@@ -16,9 +16,10 @@ namespace quorva {
 
 // whisper.cpp's settings for a transcription with these options. Options
 // whisper.cpp has no counterpart for (top-k, sample length, prefill prompt,
-// window clip time, first-token log-probability threshold, worker count,
-// voice-activity chunking without a detector model) keep whisper.cpp's own
-// behaviour.
+// window clip time, first-token log-probability threshold, worker count)
+// keep whisper.cpp's own behaviour. Voice-activity chunking is the
+// runtime's own (see VoiceActivity.h): whisper.cpp's detector needs a model
+// of its own.
 whisper_full_params whisperFullParams(const DecodingOptions& options, int threads);
 
 // The size figures a whisper model file starts with.

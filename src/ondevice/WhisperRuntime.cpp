@@ -1,5 +1,6 @@
 #include "ondevice/WhisperRuntime.h"
 
+#include "ondevice/VoiceActivity.h"
 #include "ondevice/WhisperDecoding.h"
 
 #include <sndfile.h>
@@ -17,6 +18,8 @@ namespace quorva {
 namespace {
 
 constexpr int kSampleRate = 16000;
+// A little over the second whisper.cpp needs before it decodes anything.
+constexpr std::size_t kShortestDecoded = kSampleRate * 11 / 10;
 
 void whisperQuietLog(ggml_log_level level, const char* text, void*)
 {
@@ -48,10 +51,41 @@ public:
         std::vector<TranscriptionResult> results;
         if (samples.empty())
             return results;
-        if (whisper_full(context_.get(), params, samples.data(), int(samples.size())) != 0)
-            throw SpeechRuntimeError("The speech model couldn\u2019t transcribe the audio.");
+        if (options.chunkingStrategy != ChunkingStrategy::voiceActivityDetection) {
+            results.push_back(decode(samples.data(), samples.size(), params, options, 0, float(samples.size()) / kSampleRate));
+            return results;
+        }
+        // Each piece of speech on its own, its times put back on the whole
+        // narration's: the silences between the pieces are never decoded.
+        std::vector<float> padded;
+        for (const SpeechPiece& piece : speechPieces(samples, kSampleRate)) {
+            const float* start = samples.data() + piece.begin;
+            std::size_t count = piece.end - piece.begin;
+            // whisper.cpp decodes nothing of less than a second: silence makes it up.
+            if (count < kShortestDecoded) {
+                padded.assign(start, start + count);
+                padded.resize(kShortestDecoded, 0.0f);
+                start = padded.data();
+                count = padded.size();
+            }
+            TranscriptionResult result = decode(start, count, params, options, float(piece.begin) / kSampleRate,
+                                                float(piece.end) / kSampleRate);
+            if (!result.segments.empty())
+                results.push_back(std::move(result));
+        }
+        return results;
+    }
 
+private:
+    // The segments of `count` samples, their times moved on by `shift`
+    // seconds and kept within [shift, limit].
+    TranscriptionResult decode(const float* samples, std::size_t count, const whisper_full_params& params,
+                               const DecodingOptions& options, float shift, float limit)
+    {
         whisper_context* context = context_.get();
+        if (whisper_full(context, params, samples, int(count)) != 0)
+            throw SpeechRuntimeError("The speech model couldn\u2019t transcribe the audio.");
+        const auto placed = [shift, limit](float seconds) { return std::clamp(shift + seconds, shift, std::max(shift, limit)); };
         TranscriptionResult result;
         const whisper_token eot = whisper_token_eot(context);
         const int segments = whisper_full_n_segments(context);
@@ -62,10 +96,10 @@ public:
             const char* text = whisper_full_get_segment_text(context, s);
             segment.text = text ? text : "";
             if (options.wordTimestamps) {
-                const int count = whisper_full_n_tokens(context, s);
+                const int tokenCount = whisper_full_n_tokens(context, s);
                 std::vector<TimedToken> tokens;
                 std::vector<whisper_token_data> data;
-                for (int t = 0; t < count; ++t) {
+                for (int t = 0; t < tokenCount; ++t) {
                     data.push_back(whisper_full_get_token_data(context, s, t));
                     const char* piece = whisper_full_get_token_text(context, s, t);
                     tokens.push_back({piece ? piece : "", data.back().id >= eot, float(data.back().t0) / 100.0f,
@@ -76,7 +110,7 @@ public:
                     // lasts until the next one's time, the last until the
                     // segment's end.
                     std::optional<float> next;
-                    for (int t = count - 1; t >= 0; --t) {
+                    for (int t = tokenCount - 1; t >= 0; --t) {
                         if (tokens[std::size_t(t)].special || data[std::size_t(t)].t_dtw < 0)
                             continue;
                         const float at = float(data[std::size_t(t)].t_dtw) / 100.0f;
@@ -86,15 +120,19 @@ public:
                     }
                 }
                 segment.words = groupTokensIntoWords(tokens);
+                for (WordTiming& word : *segment.words) {
+                    word.start = placed(word.start);
+                    word.end = std::max(word.start, placed(word.end));
+                }
             }
+            segment.start = placed(segment.start);
+            segment.end = std::max(segment.start, placed(segment.end));
             result.text += segment.text;
             result.segments.push_back(std::move(segment));
         }
-        results.push_back(std::move(result));
-        return results;
+        return result;
     }
 
-private:
     std::unique_ptr<whisper_context, WhisperContextDeleter> context_;
     int threads_;
     bool alignedTimestamps_;
@@ -178,12 +216,12 @@ public:
     void push(const float* samples, std::size_t count)
     {
         buffer_.insert(buffer_.end(), samples, samples + count);
-        emit(false);
+        resample(false);
     }
-    void finish() { emit(true); }
+    void finish() { resample(true); }
 
 private:
-    void emit(bool last)
+    void resample(bool last)
     {
         const std::size_t available = base_ + buffer_.size();
         if (ratio_ == 1.0) {

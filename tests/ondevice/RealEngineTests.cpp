@@ -1,9 +1,11 @@
 #include "LoopbackServer.h"
+#include "SpeechLikeAudio.h"
 #include "TinyModels.h"
 
 #include "ondevice/LanguageEngine.h"
 #include "ondevice/LlamaRuntime.h"
 #include "ondevice/SpeechEngine.h"
+#include "ondevice/VoiceActivity.h"
 #include "ondevice/WhisperRuntime.h"
 #include "support/TempDir.h"
 
@@ -302,6 +304,56 @@ TEST_F(WhisperFixture, TinyModelTranscribesEndToEndAndUnloads)
     EXPECT_TRUE(engine->isLoaded());
     scheduler->advance(SpeechEngine::idleUnloadSeconds);
     EXPECT_FALSE(engine->isLoaded());
+}
+
+// A narration of bursts and silences is heard piece by piece: one result
+// for each piece of speech, every time in it within its piece on the whole
+// narration's timeline, the silences between the pieces never decoded.
+TEST_F(WhisperFixture, TinyModelHearsEachPieceOfSpeechOnItsOwn)
+{
+    const fs::path folder = dir / "speech";
+    test::writeTinyWhisperModel(folder / WhisperRuntime::modelFileName);
+    const fs::path audio = dir / "narration.wav";
+    using test::silence;
+    using test::speech;
+    // 1–4, 9–12 and 20–23 in one piece; 48–51 in another, past the first 30 s.
+    test::writeNarration(audio, test::narration({silence(1), speech(3), silence(5), speech(3), silence(8), speech(3),
+                                                 silence(25), speech(3), silence(2)}));
+    const auto pieces = speechPieces(readAudio16kMono(audio), test::kNarrationRate);
+    ASSERT_EQ(pieces.size(), 2u);
+    const auto seconds = [](std::size_t sample) { return double(sample) / test::kNarrationRate; };
+
+    const auto pipeline = WhisperRuntime(1).createPipeline({folder, dir.path(), {}});
+    const auto results = pipeline->transcribe(audio, DecodingOptions::forRecording());
+    ASSERT_EQ(results.size(), pieces.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(results[i].segments.empty());
+        const double from = seconds(pieces[i].begin), to = seconds(pieces[i].end);
+        for (const auto& segment : results[i].segments) {
+            EXPECT_GE(segment.start, from - 1e-3);
+            EXPECT_LE(segment.end, to + 1e-3);
+            ASSERT_TRUE(segment.words);
+            for (const auto& word : *segment.words) {
+                EXPECT_GE(word.start, from - 1e-3) << word.word;
+                EXPECT_LE(word.start, word.end) << word.word;
+                EXPECT_LE(word.end, to + 1e-3) << word.word;
+            }
+        }
+    }
+
+    // The recording's words: on its timeline, each within its piece.
+    const auto words = engine->transcribeRecording(audio, {folder, dir.path()}, 5.0);
+    ASSERT_FALSE(words.empty());
+    std::size_t inLastPiece = 0;
+    for (const auto& word : words) {
+        const auto piece = std::find_if(pieces.begin(), pieces.end(), [&](const SpeechPiece& p) {
+            return word.start >= 5.0 + seconds(p.begin) - 1e-3 && word.end <= 5.0 + seconds(p.end) + 1e-3;
+        });
+        EXPECT_TRUE(piece != pieces.end()) << word.text << " " << word.start << "–" << word.end;
+        inLastPiece += piece == pieces.end() - 1;
+    }
+    EXPECT_GT(inLastPiece, 0u) << "the piece past the first 30 s was heard";
 }
 
 } // namespace
