@@ -1,11 +1,11 @@
 #include "editor/AnnotationInspectorView.h"
 
 #include "look/SharedLook.h"
+#include "look/ToggleSwitch.h"
 
 #include "annotations/AnnotationTools.h"
 #include "document/UserAnnotationDrawing.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,13 +119,25 @@ AnnotationInspectorView::AnnotationInspectorView(GuideDocument* document, Annota
             model_.setTextPlain(index == 1);
         refresh();
     });
-    pointer_ = new QCheckBox("Pointer", this);
-    pointer_->setToolTip("A tail that points at something. Drag its round handle on the screenshot to aim it.");
-    connect(pointer_, &QCheckBox::clicked, this, [this](bool on) {
+    // "Pointer", free space, a switch; the help is the whole row's.
+    pointerRow_ = new QWidget(this);
+    pointerRow_->setObjectName("pointerRow");
+    pointerRow_->setToolTip("A tail that points at something. Drag its round handle on the screenshot to aim it.");
+    auto* pointerLayout = new QHBoxLayout(pointerRow_);
+    pointerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* pointerLabel = new QLabel("Pointer", pointerRow_);
+    pointerLabel->setTextFormat(Qt::PlainText);
+    pointer_ = new ToggleSwitch(pointerRow_);
+    pointer_->setObjectName("pointerSwitch");
+    pointer_->setAccessibleName("Pointer");
+    pointerLayout->addWidget(pointerLabel);
+    pointerLayout->addStretch(1);
+    pointerLayout->addWidget(pointer_);
+    connect(pointer_, &ToggleSwitch::clicked, this, [this](bool on) {
         model_.setPointer(on);
         refresh();
     });
-    column->addWidget(pointer_);
+    column->addWidget(pointerRow_);
     hint_ = new QLabel(this);
     hint_->setWordWrap(true);
     setLookStyleSheet(hint_, "color:@inkSecondary;");
@@ -173,7 +185,7 @@ void AnnotationInspectorView::refresh()
         style_->addItems({"Pixelate", "Solid"});
         style_->setCurrentIndex(model_.hideSolid() ? 1 : 0);
     }
-    pointer_->setVisible(text);
+    pointerRow_->setVisible(text);
     pointer_->setChecked(model_.pointer());
     hint_->setVisible(text || hide);
     hint_->setText(text ? "Double-click the text on the screenshot to change it."

@@ -9,13 +9,14 @@
 
 #include <QWidget>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSlider;
 class QToolButton;
 
 namespace quorva {
+
+class ToggleSwitch;
 
 class AnnotationInspectorView : public QWidget {
     Q_OBJECT
@@ -40,7 +41,8 @@ private:
     QLabel* sliderValue_;
     QWidget* styleRow_;
     QComboBox* style_;
-    QCheckBox* pointer_;
+    QWidget* pointerRow_;
+    ToggleSwitch* pointer_;
     QLabel* hint_;
     std::optional<InspectorSlider> sliderSpec_;
     bool refreshing_ = false;

@@ -1,6 +1,7 @@
 #include "editor/StepInspector.h"
 
 #include "look/SharedLook.h"
+#include "look/ToggleSwitch.h"
 
 #include "document/Backdrop.h"
 #include "document/GuideDocument.h"
@@ -11,7 +12,6 @@
 #include "editor/HiddenAreasPopover.h"
 #include "editor/LoadedRecording.h"
 #include "editor/SensitiveScan.h"
-#include "editor/ToggleSwitch.h"
 #include "editor/ZoomNavigator.h"
 #include "model/UserDefaults.h"
 #include "platform/ImageLoader.h"

@@ -1,6 +1,7 @@
 #include "export/ExportSheet.h"
 
 #include "look/SharedLook.h"
+#include "look/ToggleSwitch.h"
 
 #include "export/ExportPublishing.h"
 #include "export/ExportRun.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -57,6 +57,24 @@ QLabel* makeLabel(const QString& text, QWidget* parent, double scale = 1.0, int 
     if (secondary)
         setLookColor(label, QPalette::WindowText, Palette::inkSecondary());
     return label;
+}
+
+// The highlights switch of the motion formats: "Highlights" and a small
+// switch, with the help over both.
+ToggleSwitch* highlightsSwitch(QWidget* parent, QHBoxLayout* row, const QString& name)
+{
+    auto* group = new QWidget(parent);
+    group->setToolTip("Click rings, circles, step labels and your drawings. Hidden areas stay hidden either way.");
+    auto* layout = new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(makeLabel("Highlights", group, 0.95, QFont::DemiBold));
+    auto* toggle = new ToggleSwitch(group);
+    toggle->setObjectName(name);
+    toggle->setAccessibleName("Highlights");
+    layout->addWidget(toggle);
+    row->addWidget(group);
+    return toggle;
 }
 
 // A row of checkable buttons acting as one segmented picker.
@@ -449,20 +467,26 @@ QWidget* ExportSheet::buildFooter()
     nameLayout->addWidget(extensionLabel_);
     nameRow->addWidget(nameBox, 1);
     if (!model_.isPublish()) {
-        auto* cloud = new QWidget(footer);
-        auto* cloudColumn = new QVBoxLayout(cloud);
-        cloudColumn->setContentsMargins(0, 0, 0, 0);
+        // Its label is a column: the name, and under it where the copy goes.
+        cloudRow_ = new QWidget(footer);
+        auto* cloudLayout = new QHBoxLayout(cloudRow_);
+        cloudLayout->setContentsMargins(0, 0, 0, 0);
+        cloudLayout->setSpacing(8);
+        auto* cloudColumn = new QVBoxLayout;
         cloudColumn->setSpacing(1);
-        cloudSwitch_ = new QCheckBox("Save to cloud", cloud);
+        cloudColumn->addWidget(makeLabel("Save to cloud", cloudRow_, 0.95, QFont::DemiBold));
+        cloudCaption_ = makeLabel("", cloudRow_, 0.85, QFont::Normal, true);
+        cloudColumn->addWidget(cloudCaption_);
+        cloudLayout->addLayout(cloudColumn);
+        cloudSwitch_ = new ToggleSwitch(cloudRow_);
         cloudSwitch_->setObjectName("saveToCloud");
-        connect(cloudSwitch_, &QCheckBox::toggled, this, [this](bool on) {
+        cloudSwitch_->setAccessibleName("Save to cloud");
+        connect(cloudSwitch_, &ToggleSwitch::toggled, this, [this](bool on) {
             if (model_.storageReady)
                 model_.saveToCloud = on;
         });
-        cloudCaption_ = makeLabel("", cloud, 0.85, QFont::Normal, true);
-        cloudColumn->addWidget(cloudSwitch_);
-        cloudColumn->addWidget(cloudCaption_);
-        nameRow->addWidget(cloud);
+        cloudLayout->addWidget(cloudSwitch_);
+        nameRow->addWidget(cloudRow_);
     }
     mainButton_ = new QPushButton(footer);
     mainButton_->setObjectName("mainButton");
@@ -488,11 +512,7 @@ QWidget* ExportSheet::buildFooter()
         storeSettings();
     });
     videoLayout->addSpacing(16);
-    videoHighlights_ = new QCheckBox("Highlights", videoRow_);
-    videoHighlights_->setObjectName("videoHighlights");
-    videoHighlights_->setToolTip("Click rings, circles, step labels and your drawings. Hidden areas stay hidden "
-                                 "either way.");
-    videoLayout->addWidget(videoHighlights_);
+    videoHighlights_ = highlightsSwitch(videoRow_, videoLayout, "videoHighlights");
     videoLayout->addSpacing(16);
     videoLayout->addWidget(makeLabel("Resolution", videoRow_, 0.95, QFont::DemiBold));
     sizeGroup_ = segmented(videoRow_, videoLayout, {"720p", "900p", "1080p"}, 210, "Resolution");
@@ -517,14 +537,11 @@ QWidget* ExportSheet::buildFooter()
         storeSettings();
     });
     gifLayout->addSpacing(16);
-    gifHighlights_ = new QCheckBox("Highlights", gifRow_);
-    gifHighlights_->setObjectName("gifHighlights");
-    gifHighlights_->setToolTip(videoHighlights_->toolTip());
-    gifLayout->addWidget(gifHighlights_);
+    gifHighlights_ = highlightsSwitch(gifRow_, gifLayout, "gifHighlights");
     gifLayout->addStretch(1);
     column->addWidget(gifRow_);
-    for (QCheckBox* box : {videoHighlights_, gifHighlights_})
-        connect(box, &QCheckBox::toggled, this, [this](bool on) {
+    for (ToggleSwitch* box : {videoHighlights_, gifHighlights_})
+        connect(box, &ToggleSwitch::toggled, this, [this](bool on) {
             model_.settings.motionHighlights = on;
             storeSettings();
         });
@@ -669,7 +686,7 @@ void ExportSheet::refresh()
         cloudSwitch_->setChecked(model_.cloudSwitchValue());
         cloudSwitch_->blockSignals(false);
         cloudSwitch_->setEnabled(model_.storageReady && !model_.isWorking);
-        cloudSwitch_->setToolTip(QString::fromStdString(model_.cloudSwitchHelp()));
+        cloudRow_->setToolTip(QString::fromStdString(model_.cloudSwitchHelp()));
         cloudCaption_->setText(QString::fromStdString(model_.cloudSwitchCaption()));
     }
     std::string label = model_.buttonTitle();
@@ -695,7 +712,7 @@ void ExportSheet::refresh()
     sizeGroup_->button(size == "720p" ? 0 : size == "1080p" ? 2 : 1)->setChecked(true);
     gifRow_->setVisible(format == ExportFormat::gif);
     styleGroup_->button(model_.settings.gifStyle == "Recording" ? 1 : 0)->setChecked(true);
-    for (QCheckBox* box : {videoHighlights_, gifHighlights_}) {
+    for (ToggleSwitch* box : {videoHighlights_, gifHighlights_}) {
         box->blockSignals(true);
         box->setChecked(model_.settings.motionHighlights);
         box->blockSignals(false);

@@ -19,7 +19,6 @@
 #include <vector>
 
 class QButtonGroup;
-class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -31,6 +30,7 @@ namespace quorva {
 
 class ExportPublishing;
 class FooterSlide;
+class ToggleSwitch;
 class ExportRun;
 class UserDefaults;
 class VideoProgress;
@@ -113,7 +113,8 @@ private:
     FooterSlide* footerSlide_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QLabel* extensionLabel_ = nullptr;
-    QCheckBox* cloudSwitch_ = nullptr;
+    QWidget* cloudRow_ = nullptr;
+    ToggleSwitch* cloudSwitch_ = nullptr;
     QLabel* cloudCaption_ = nullptr;
     QPushButton* mainButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
@@ -123,8 +124,8 @@ private:
     QButtonGroup* soundGroup_ = nullptr;
     QButtonGroup* sizeGroup_ = nullptr;
     QButtonGroup* styleGroup_ = nullptr;
-    QCheckBox* videoHighlights_ = nullptr;
-    QCheckBox* gifHighlights_ = nullptr;
+    ToggleSwitch* videoHighlights_ = nullptr;
+    ToggleSwitch* gifHighlights_ = nullptr;
     QLabel* noteLabel_ = nullptr;
     QLabel* destinationLabel_ = nullptr;
     QPushButton* changeButton_ = nullptr;

@@ -13,7 +13,7 @@
 #include "editor/GuideEditorView.h"
 #include "editor/HiddenAreasPopover.h"
 #include "editor/StepPictureView.h"
-#include "editor/ToggleSwitch.h"
+#include "look/ToggleSwitch.h"
 #include "export/ExportPublishing.h"
 #include "export/ExportSheet.h"
 #include "library/GuideThumbnail.h"

@@ -10,6 +10,8 @@
 #include "editor/GuideEditorBody.h"
 #include "editor/GuideEditorView.h"
 #include "editor/StepPictureView.h"
+#include "look/DesktopAppearance.h"
+#include "look/ToggleSwitch.h"
 #include "model/SharedJsonCoders.h"
 
 #include "DesktopDriver.h"
@@ -192,6 +194,99 @@ TEST_F(EditorDesktop, DrawsMovesResizesTypesUndoesAndRenames)
     auto* edit = window.menuBar()->findChild<QMenu*>("editMenu");
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->actions().size() >= 2, true);
+}
+
+// The Pointer switch of a text drawing, clicked with the pointer in the
+// light and in the dark appearance: on, the text gets its tail (a little
+// left of and below its point) in "guide.json"; off, the tail goes; the
+// switch's track is drawn for each appearance.
+TEST_F(EditorDesktop, PointerSwitchGivesATextItsTailInBothAppearances)
+{
+    struct Look {
+        const char* name;
+        std::uint32_t scheme; // the settings portal's: 1 dark, 2 light
+    };
+    for (const Look look : {Look{"light", 2}, Look{"dark", 1}}) {
+        SCOPED_TRACE(look.name);
+        DesktopAppearance::instance().setColorScheme(look.scheme);
+        const bool dark = look.scheme == 1;
+        ASSERT_EQ(DesktopAppearance::instance().dark(), dark);
+        test::RecordingFolder folder(1, QSize(1200, 750));
+        auto step = test::frameStep(0, 0, "Open the settings");
+        step.showAnnotations = false;
+        folder.guide.steps = {step};
+        folder.save();
+        auto document = std::make_unique<GuideDocument>(folder.manifest.id, folder.dir.path());
+        QMainWindow window;
+        window.resize(1400, 900);
+        SessionSummary session;
+        session.id = folder.manifest.id;
+        session.directory = folder.dir.path();
+        session.guideTitle = folder.guide.title;
+        EditorHost host;
+        host.closeEditor = [] {};
+        auto* view = new GuideEditorView(host, session, document.get(), &window);
+        window.setCentralWidget(view);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        GuideEditorBody* body = view->body();
+        auto* picture = body->findChild<StepPictureView*>("stepPicture");
+        auto* canvas = body->findChild<AnnotationCanvasView*>("annotationCanvas");
+        ASSERT_TRUE(picture && canvas);
+        ASSERT_TRUE(waitFor([&] { return picture->hasPicture(); }));
+        QTest::qWait(200);
+
+        // A text typed in place; it stays selected, and the inspector shows its rows.
+        click(body->findChild<QToolButton*>("tool-4"));
+        click(canvas, QPoint(int(0.3 * canvas->width()), int(0.6 * canvas->height())));
+        auto* textEditor = canvas->findChild<QLineEdit*>("inlineTextEditor");
+        ASSERT_TRUE(waitFor([&] { return textEditor->isVisible(); }));
+        ASSERT_TRUE(xdotool({"type", "--delay", "40", "Look here"}));
+        QTest::qWait(200);
+        keys({"Return"});
+        const auto drawing = [&] { return document->guide().steps[0].userAnnotations; };
+        ASSERT_TRUE(waitFor([&] { return drawing().size() == 1 && !textEditor->isVisible(); }));
+        auto* row = body->findChild<QWidget*>("pointerRow");
+        auto* pointer = body->findChild<ToggleSwitch*>("pointerSwitch");
+        ASSERT_TRUE(row && pointer);
+        ASSERT_TRUE(waitFor([&] { return pointer->isVisible(); })) << "no Pointer row for the selected text";
+        EXPECT_EQ(pointer->accessibleName(), "Pointer");
+        EXPECT_FALSE(pointer->isChecked());
+        EXPECT_EQ(row->toolTip(), "A tail that points at something. Drag its round handle on the screenshot to aim it.");
+        const QImage off = pointer->grab().toImage();
+        const QRectF track = pointer->trackRect();
+        const int offTrack =
+            QColor(off.pixel((QPointF(track.right() - 4, track.center().y()) * off.devicePixelRatio()).toPoint()))
+                .lightness();
+        if (dark)
+            EXPECT_LT(offTrack, 110);
+        else
+            EXPECT_GT(offTrack, 170);
+
+        click(pointer);
+        ASSERT_TRUE(waitFor([&] { return drawing()[0].tail.has_value(); })) << "the switch gave no tail";
+        EXPECT_TRUE(pointer->isChecked());
+        const NormalizedPoint at = drawing()[0].points[0];
+        EXPECT_NEAR(drawing()[0].tail->x, std::max(0.0, at.x - 0.04), 1e-9);
+        EXPECT_NEAR(drawing()[0].tail->y, std::min(1.0, at.y + 0.06), 1e-9);
+        EXPECT_EQ(body->undoStack()->undoText().toStdString(), "Pointer");
+        ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }));
+        const Guide on = sharedJSONDecoder().read<Guide>(folder.dir / "guide.json");
+        ASSERT_EQ(on.steps[0].userAnnotations.size(), 1u);
+        EXPECT_EQ(on.steps[0].userAnnotations[0].tail, drawing()[0].tail);
+        const QByteArray shots = qgetenv("QUORVA_SCREENSHOT_DIR");
+        window.grab().save(QDir(shots.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(shots))
+                               .filePath(QString("editor-pointer-switch-%1.png").arg(look.name)));
+
+        click(pointer);
+        ASSERT_TRUE(waitFor([&] { return !drawing()[0].tail.has_value(); })) << "the switch left the tail";
+        EXPECT_FALSE(pointer->isChecked());
+        ASSERT_TRUE(waitFor([&] { return !document->isDirty(); }));
+        EXPECT_FALSE(sharedJSONDecoder().read<Guide>(folder.dir / "guide.json").steps[0].userAnnotations[0].tail);
+    }
+    DesktopAppearance::instance().setColorScheme(std::nullopt);
 }
 
 // The Add step menu answers the keyboard as well as the pointer: Down to

@@ -14,7 +14,7 @@
 #include "editor/GuideEditorView.h"
 #include "editor/GuidePreview.h"
 #include "editor/HiddenAreasPopover.h"
-#include "editor/ToggleSwitch.h"
+#include "look/ToggleSwitch.h"
 #include "editor/AnnotationCanvasView.h"
 #include "editor/StepInspector.h"
 #include "editor/MagnifierLens.h"

@@ -6,12 +6,11 @@
 
 #include "ExportTestApp.h"
 #include "export/ExportSheet.h"
+#include "look/ToggleSwitch.h"
 #include "model/UserDefaults.h"
 #include "publish/GuidePublisher.h"
 #include "publish/IntegrationStore.h"
 #include "support/TempDir.h"
-
-#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +86,7 @@ TEST_P(ExportStorageOffer, SheetOffersOnlyStorageTheApplicationOffers)
     auto* pdf = exporting->findChild<QAbstractButton*>("card-pdf");
     ASSERT_TRUE(pdf);
     pdf->click();
-    auto* cloud = exporting->findChild<QCheckBox*>("saveToCloud");
+    auto* cloud = exporting->findChild<ToggleSwitch*>("saveToCloud");
     ASSERT_TRUE(cloud);
     EXPECT_EQ(cloud->isEnabled(), c.storageReady);
 

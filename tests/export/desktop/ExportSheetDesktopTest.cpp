@@ -6,6 +6,7 @@
 #include "export/ExportSheet.h"
 #include "export/FooterSlide.h"
 #include "look/DesktopAppearance.h"
+#include "look/ToggleSwitch.h"
 
 #include "../ExportTestSupport.h"
 #include "../../publish/FakeGoogle.h"
@@ -14,7 +15,6 @@
 #include "publish/GoogleAuthorizer.h"
 #include "publish/GuidePublisher.h"
 
-#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QThreadPool>
@@ -299,7 +299,7 @@ TEST_F(ExportSheetDesktopTest, PublishRepublishInPlaceAndACloudCopyGoThroughTheR
     const auto filesBefore = google.fileIDs();
     auto exporting = fixture.open(ExportSheetPurpose::exportFile, publishing);
     click(exporting->findChild<QWidget*>("card-pdf"));
-    auto* cloud = exporting->findChild<QCheckBox*>("saveToCloud");
+    auto* cloud = exporting->findChild<ToggleSwitch*>("saveToCloud");
     ASSERT_TRUE(cloud);
     ASSERT_TRUE(waitFor([&] { return cloud->isVisible() && cloud->isEnabled(); }, 60000));
     if (!cloud->isChecked())
@@ -409,6 +409,90 @@ TEST_F(ExportSheetDesktopTest, FooterSlidesInFromTheBottomEdgeAndFollowsTheForma
 TEST_F(ExportSheetDesktopTest, WithReducedMotionTheFooterIsThereAtOnce)
 {
     footerSlidesInAndFollowsTheFormat(true, "export-sheet-footer-reduced-motion.png");
+}
+
+// Cloud storage that is ready and takes every upload.
+class ReadyStorage final : public ExportPublishing {
+public:
+    bool hasStorage() const override { return true; }
+    std::optional<PublishedGuideRecord> publishedGuide(const Uuid&) const override { return std::nullopt; }
+    void publish(const fs::path&, const std::string&, ExportFormat, const SessionSummary&, Done done) override
+    {
+        done({});
+    }
+    void uploadCopy(const fs::path&, const std::string&, Done done) override { done({}); }
+    std::string cloudProviderName() const override { return "Google Drive"; }
+};
+
+// The lightness of a switch's track beside its knob, as drawn.
+int trackLightness(ToggleSwitch* toggle)
+{
+    const QImage drawn = toggle->grab().toImage();
+    const QRectF track = toggle->trackRect();
+    const QPointF beside(toggle->isChecked() ? track.left() + 4 : track.right() - 4, track.center().y());
+    return QColor(drawn.pixel((beside * drawn.devicePixelRatio()).toPoint())).lightness();
+}
+
+// The switches of the sheet, clicked with the pointer in the light and in
+// the dark appearance: the highlights switch of video and of GIF (one
+// setting for both) and the save-to-cloud switch write the same settings
+// either way, and each is drawn for its appearance.
+TEST_F(ExportSheetDesktopTest, SwitchesWriteTheSameSettingsInBothAppearances)
+{
+    struct Look {
+        const char* name;
+        std::uint32_t scheme; // the settings portal's: 1 dark, 2 light
+        bool dark;
+    };
+    for (const Look look : {Look{"light", 2, false}, Look{"dark", 1, true}}) {
+        SCOPED_TRACE(look.name);
+        DesktopAppearance::instance().setColorScheme(look.scheme);
+        ASSERT_EQ(DesktopAppearance::instance().dark(), look.dark);
+        SheetFixture fixture;
+        auto sheet = fixture.open(ExportSheetPurpose::exportFile, std::make_shared<ReadyStorage>());
+        click(sheet->findChild<QWidget*>("card-video"));
+        auto* video = sheet->findChild<ToggleSwitch*>("videoHighlights");
+        auto* cloud = sheet->findChild<ToggleSwitch*>("saveToCloud");
+        ASSERT_TRUE(video && cloud);
+        ASSERT_TRUE(waitFor([&] { return video->isVisible() && cloud->isVisible(); }, 60000));
+        EXPECT_EQ(video->accessibleName(), "Highlights");
+        EXPECT_FALSE(video->isChecked());
+        EXPECT_FALSE(cloud->isChecked());
+        // Off, the tracks are a light grey in the light and a dark one in the dark.
+        for (ToggleSwitch* toggle : {video, cloud}) {
+            if (look.dark)
+                EXPECT_LT(trackLightness(toggle), 110) << toggle->objectName().toStdString();
+            else
+                EXPECT_GT(trackLightness(toggle), 170) << toggle->objectName().toStdString();
+        }
+
+        click(video);
+        EXPECT_TRUE(video->isChecked());
+        EXPECT_EQ(fixture.defaults.boolValue("motionExportHighlights"), true);
+        EXPECT_EQ(sheet->findChild<QLabel*>("formatNote")->text().toStdString(),
+                  "The whole recording with the pointer, clicks, circles and step labels.");
+        click(cloud);
+        EXPECT_TRUE(cloud->isChecked());
+        EXPECT_TRUE(sheet->model().saveToCloud);
+        waitFor([] { return false; }, 300);
+        sheet->grab().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-switches-on-" + look.name + ".png");
+
+        // GIF's switch shows the same setting, and turns it off for both.
+        click(sheet->findChild<QWidget*>("card-gif"));
+        auto* gif = sheet->findChild<ToggleSwitch*>("gifHighlights");
+        ASSERT_TRUE(gif);
+        ASSERT_TRUE(waitFor([&] { return gif->isVisible(); }, 60000));
+        EXPECT_TRUE(gif->isChecked());
+        click(gif);
+        EXPECT_FALSE(gif->isChecked());
+        EXPECT_EQ(fixture.defaults.boolValue("motionExportHighlights"), false);
+        EXPECT_FALSE(video->isChecked());
+        click(cloud);
+        EXPECT_FALSE(sheet->model().saveToCloud);
+        waitFor([] { return false; }, 300);
+        sheet->grab().save(QString(QUORVA_TEST_OUTPUT) + "/export-sheet-switches-off-" + look.name + ".png");
+    }
+    DesktopAppearance::instance().setColorScheme(std::nullopt);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "editor/ToggleSwitch.h"
+#include "look/ToggleSwitch.h"
 
 #include "look/SharedLook.h"
 
