@@ -288,6 +288,7 @@ std::vector<UserAction> mergeMenuPaths(const std::vector<UserAction>& actions, P
             const std::string joinedPath = joined(path, " › ");
             UserAction merged = action;
             merged.start = last.start;
+            merged.chosenAt = action.start;
             merged.element->title = joinedPath;
             merged.element->elementDescription.reset();
             merged.note = "Menu clicks were joined into one step.";

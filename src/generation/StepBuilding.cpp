@@ -34,6 +34,8 @@ constexpr double kClickPathSpan = 1.5;
 constexpr double kScrollLabelWindow = 10.0;
 constexpr double kChangedAreaLimit = 0.6;
 constexpr double kPathSpacing = 0.004;
+// A window smaller than this (a tooltip, a grip) is no place to crop to.
+constexpr double kSmallestCroppedWindow = 0.004;
 constexpr const char* kReadFromScreen = "The name was read from the screen, not from the app.";
 
 constexpr std::array<std::string_view, 3> kNoCropRoles{"AXMenuItem", "AXMenuBarItem", "AXDockItem"};
@@ -172,7 +174,7 @@ bool readsAtPointer(const DetectedStep& d)
     if (!isPointerReadKind(d.kind) || !action || action->text.value_or("") == "circle")
         return false;
     const UIElementInfo* element = elementOf(d);
-    return !usefulLabel(element) || !elementTarget(element ? element->frame : std::nullopt);
+    return !usefulLabel(element) || !elementTarget(shownFrame(element));
 }
 
 using LabelRead = std::shared_future<std::optional<RecognizedLabel>>;
@@ -185,7 +187,7 @@ std::optional<NormalizedRect> clickedControl(const DetectedStep& d)
     const UIElementInfo* element = elementOf(d);
     if (!element || !element->role || !isActionableRole(*element->role))
         return std::nullopt;
-    const auto frame = elementTarget(element->frame);
+    const auto frame = elementTarget(shownFrame(element));
     if (!frame || !grownStepRect(*frame, 0.01).contains(d.action->location))
         return std::nullopt;
     return frame;
@@ -307,6 +309,24 @@ void sortActions(std::vector<UserAction>& actions)
                      [](const UserAction& a, const UserAction& b) { return a.start < b.start; });
 }
 
+std::optional<NormalizedRect> shownFrame(const UIElementInfo* element)
+{
+    if (!element || !element->frame)
+        return std::nullopt;
+    const NormalizedRect& frame = *element->frame;
+    if (!element->popupFrame)
+        return frame;
+    const NormalizedRect& popup = *element->popupFrame;
+    const double left = std::max(frame.x, popup.x);
+    const double top = std::max(frame.y, popup.y);
+    const double right = std::min(frame.x + frame.width, popup.x + popup.width);
+    const double bottom = std::min(frame.y + frame.height, popup.y + popup.height);
+    // A pop-up told elsewhere than its item says nothing of the item's size.
+    if (right <= left || bottom <= top)
+        return frame;
+    return NormalizedRect{left, top, right - left, bottom - top};
+}
+
 std::optional<NormalizedRect> elementTarget(const std::optional<NormalizedRect>& frame)
 {
     if (!frame)
@@ -356,42 +376,36 @@ std::optional<NormalizedRect> focusCrop(const std::optional<NormalizedRect>& win
                                         const std::optional<NormalizedRect>& target,
                                         const std::optional<NormalizedPoint>& pointer)
 {
-    const NormalizedRect whole{0, 0, 1, 1};
-    NormalizedRect region = whole;
+    // The window or dialog acted in, whole (with room for its frame), when
+    // it holds the place acted on; a window filling the screen is the whole
+    // picture.
     if (window) {
         NormalizedRect candidate = window->clampedToUnit();
         const double area = stepAreaOf(candidate);
-        if (area > 0.02 && area < 0.97) {
+        if (area > kSmallestCroppedWindow) {
             if (area <= 0.85)
                 candidate = NormalizedRect{candidate.x - 0.012, candidate.y - 0.018, candidate.width + 0.024,
                                            candidate.height + 0.036}
                                 .clampedToUnit();
-            if (target) {
-                if (candidate.contains(target->center()))
-                    region = candidate;
-            } else if (pointer) {
-                if (candidate.contains(*pointer))
-                    region = candidate;
-            } else {
-                region = candidate;
-            }
+            const bool holds = target    ? candidate.contains(target->center())
+                               : pointer ? candidate.contains(*pointer)
+                                         : true;
+            if (holds)
+                return area < 0.97 ? std::optional<NormalizedRect>(candidate) : std::nullopt;
         }
     }
 
+    // No window known to hold it: a closer view round a small target or the pointer.
     std::optional<NormalizedRect> focus = target;
     if (!focus && pointer)
         focus = NormalizedRect{pointer->x - 0.02, pointer->y - 0.02, 0.04, 0.04};
-    if (focus && focus->width < 0.2 * region.width && focus->height < 0.2 * region.height) {
-        const double width = region.width / 1.5;
-        const double height = region.height / 1.5;
+    if (focus && focus->width < 0.2 && focus->height < 0.2) {
+        const double side = 1 / 1.5;
         const NormalizedPoint centre = focus->center();
-        const double x = std::clamp(centre.x - width / 2, region.x, region.x + region.width - width);
-        const double y = std::clamp(centre.y - height / 2, region.y, region.y + region.height - height);
-        return NormalizedRect{x, y, width, height};
+        return NormalizedRect{std::clamp(centre.x - side / 2, 0.0, 1 - side), std::clamp(centre.y - side / 2, 0.0, 1 - side),
+                              side, side};
     }
-    if (region == whole)
-        return std::nullopt;
-    return region;
+    return std::nullopt;
 }
 
 std::optional<std::string> pageName(const std::optional<std::string>& windowTitle,
@@ -523,7 +537,7 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
             }
 
         std::optional<std::string> label = usefulLabel(element);
-        std::optional<NormalizedRect> target = elementTarget(element ? element->frame : std::nullopt);
+        std::optional<NormalizedRect> target = elementTarget(shownFrame(element));
         std::optional<std::string> hintText;
         std::optional<std::string> reviewReason = action ? action->note : std::nullopt;
 
@@ -627,7 +641,8 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         std::optional<NormalizedRect> crop;
         if (!(element && element->role
               && std::find(kNoCropRoles.begin(), kNoCropRoles.end(), *element->role) != kNoCropRoles.end())) {
-            const bool windowless = d.kind == StepKind::shortcut || d.kind == StepKind::screenChange;
+            // A shortcut is shown in the window it was pressed in.
+            const bool windowless = d.kind == StepKind::screenChange;
             const std::optional<NormalizedRect> window = element && !windowless ? element->windowFrame : std::nullopt;
             const std::optional<NormalizedPoint> pointer =
                 action && d.kind != StepKind::scroll ? std::optional<NormalizedPoint>(action->location) : std::nullopt;

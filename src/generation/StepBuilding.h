@@ -31,6 +31,10 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
 // Orders actions by start; equal starts keep their order.
 void sortActions(std::vector<UserAction>& actions);
 
+// The element's frame as far as it shows: inside its pop-up when it lies in
+// one (a toolkit may tell an item of a list as wide as the list's contents).
+std::optional<NormalizedRect> shownFrame(const UIElementInfo* element);
+
 // The element's frame as a highlight target: clipped to the unit square,
 // when it is a control of sensible size (not a window or page).
 std::optional<NormalizedRect> elementTarget(const std::optional<NormalizedRect>& frame);

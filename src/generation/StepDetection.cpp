@@ -183,7 +183,9 @@ public:
         double windowEnd = std::min(timeline_.duration, effectiveEnd + settings_.lookAhead);
         if (next)
             windowEnd = std::min(windowEnd, next->start > effectiveEnd ? next->start - 0.02 : effectiveEnd + 0.05);
-        const std::int64_t before = timeline_.frameIndex(action.start - 0.03);
+        // A walk through a menu is shown at its choice: the menu open, the
+        // item lit (before the walk's first click the menu was closed).
+        const std::int64_t before = timeline_.frameIndex(action.chosenAt.value_or(action.start) - 0.03);
         const std::int64_t after = timeline_.settledFrame(effectiveEnd, windowEnd, settings_.settleTime);
         windows_.emplace_back(action.start - 0.3, windowEnd);
         const FrameDifference global = fingerprints_.difference(before, after);
@@ -228,7 +230,8 @@ public:
             } else {
                 step.confidence = 0.75;
             }
-            step.shotFrame = after;
+            // Shown as the screen was when it was pressed, where it acts (what
+            // it opened over that place is the next step's picture).
             return step;
         case DetectionKind::key:
             if (global.changedPixels < settings_.minimumKeyPixels)

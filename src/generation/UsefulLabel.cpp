@@ -97,6 +97,20 @@ std::string withoutRepeat(const std::string& label)
     return label;
 }
 
+std::string withoutLabelColon(const std::string& label)
+{
+    std::string_view text = label;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    for (std::string_view colon : {std::string_view(":"), std::string_view("："), std::string_view("∶")}) {
+        if (text.size() > colon.size() && text.ends_with(colon)) {
+            const std::string name = gentext::trimmedBlanks(std::string(text.substr(0, text.size() - colon.size())));
+            return name.empty() ? label : name;
+        }
+    }
+    return label;
+}
+
 std::optional<std::string> usefulLabel(const UIElementInfo* element)
 {
     if (!element)
@@ -104,7 +118,7 @@ std::optional<std::string> usefulLabel(const UIElementInfo* element)
     auto label = element->label();
     if (!label)
         return std::nullopt;
-    label = withoutRepeat(*label);
+    label = withoutLabelColon(withoutRepeat(*label));
     const std::string key = gentext::trimmedWhere(text::lowercased(*label), [](char32_t c) {
         return gentext::isPunctuation(c) || gentext::isWhiteSpace(c);
     });

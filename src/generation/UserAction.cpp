@@ -88,6 +88,8 @@ void hashInto(Hasher& hasher, const UserAction& a)
     combineText(hasher, a.chosenFrom);
     if (a.modifiers) // (actions without them hash as they always did)
         combineText(hasher, a.modifiers);
+    if (a.chosenAt)
+        hasher.combine(*a.chosenAt);
     hasher.combine(a.scrollDX);
     hasher.combine(a.scrollDY);
 }

@@ -35,6 +35,10 @@ struct UserAction {
     std::optional<std::string> modifiers;       // clicks: the modifier keys held, as stored symbols ("⌃")
     bool controlChanged = false;                // clicks: the application told the control changed its state
     bool nameToldAfterPress = false;            // clicks: the button's name was told only after the press
+    // Menu paths joined into one click: when the item that ends the path was
+    // pressed. The step's picture shows the screen then (the menu open, the
+    // item lit), not as it was before the path's first click.
+    std::optional<double> chosenAt;
     double scrollDX = 0;
     double scrollDY = 0;                        // negative scrolls down
 

@@ -243,6 +243,9 @@ TEST(MergeMenuPathsTest, WalksThroughAMenu)
     EXPECT_EQ(out[0].element->title, "File › Open Recent › report");
     EXPECT_FALSE(out[0].element->elementDescription);
     EXPECT_EQ(out[0].note, "Menu clicks were joined into one step.");
+    // Its picture is taken at the choice, the menu open.
+    EXPECT_EQ(out[0].chosenAt, 3);
+    EXPECT_FALSE(out[1].chosenAt);
     EXPECT_EQ(log.rules(), (std::vector<std::string>{"merged menu path: File › Open Recent",
                                                      "merged menu path: File › Open Recent › report"}));
     EXPECT_EQ(mergeMenuPaths({click(1, test::element("AXButton", "File")), click(2, recent)}).size(), 2u);

@@ -179,7 +179,11 @@ TEST_F(FixtureRecordingTest, FromEventsAndFramesToDetectedSteps)
     const DetectedStep& typing = detected.steps[4];
     EXPECT_EQ(typing.shotFrame, 5);  // the typed text, before Enter
     EXPECT_EQ(typing.afterFrame, 6); // what Enter did
-    EXPECT_EQ(detected.steps[5].shotFrame, 7); // a shortcut shows its result
+    // A shortcut shows the screen as it was pressed; its result comes after.
+    EXPECT_EQ(detected.steps[5].shotFrame, 6);
+    EXPECT_EQ(detected.steps[5].afterFrame, 7);
+    // The walk through the File menu shows the menu open at its choice.
+    EXPECT_EQ(detected.steps[6].shotFrame, 8);
 
     log.logActions(actions, stepPositions);
     log.write(folder, 8);

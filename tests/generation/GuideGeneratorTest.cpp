@@ -192,12 +192,13 @@ TEST_F(GuideGeneratorTest, FromRecordingToGuide)
     EXPECT_EQ(s[4].callout, "Hover over “Price”");
 
     // Frames: the click shows the screen before it; typing shows the field
-    // filled in; the shortcut shows its result.
+    // filled in; the shortcut shows the screen it was pressed on, its result after it.
     EXPECT_EQ(s[0].frameIndex, 0);
     EXPECT_EQ(s[0].afterFrameIndex, 1);
     EXPECT_EQ(s[1].frameIndex, 2);
     EXPECT_EQ(s[1].afterFrameIndex, 3);
-    EXPECT_EQ(s[3].frameIndex, 5);
+    EXPECT_EQ(s[3].frameIndex, 4);
+    EXPECT_EQ(s[3].afterFrameIndex, 5);
     EXPECT_EQ(s[4].frameIndex, 6);
     EXPECT_EQ(guide.finalFrameIndex, 6);
 

@@ -62,9 +62,52 @@ TEST(StepBuildingHelpersTest, FocusCrop)
     // Without target and pointer the window itself.
     expectRect(focusCrop(NormalizedRect{0.2, 0.2, 0.5, 0.5}, std::nullopt, std::nullopt),
                {0.188, 0.182, 0.524, 0.536});
-    // A window filling the screen is no candidate.
+    // A window filling the screen is the whole picture.
     EXPECT_EQ(focusCrop(NormalizedRect{0, 0, 1, 1}, NormalizedRect{0.1, 0.1, 0.5, 0.5}, std::nullopt), std::nullopt);
+    EXPECT_EQ(focusCrop(NormalizedRect{0, 0, 1, 1}, NormalizedRect{0.1, 0.1, 0.05, 0.05}, std::nullopt), std::nullopt);
     EXPECT_EQ(focusCrop(std::nullopt, std::nullopt, std::nullopt), std::nullopt);
+}
+
+// A crop holds the window or dialog acted in, whole, and no more: a small
+// terminal window, a save dialog's field with its buttons at the bottom, a
+// calculator's key near its window's edge.
+TEST(StepBuildingHelpersTest, CropIsTheWindowActedInWhole)
+{
+    struct Case {
+        const char* what;
+        NormalizedRect window;
+        std::optional<NormalizedRect> target;
+        std::optional<NormalizedPoint> pointer;
+    };
+    const std::vector<Case> cases{
+        // 724 x 460 pixels of a 1920 x 1080 screen, typed into.
+        {"terminal", {0.3, 0.3, 724.0 / 1920, 460.0 / 1080}, std::nullopt, NormalizedPoint{0.45, 0.5}},
+        {"save dialog's name field", {0.25, 0.2, 0.5, 0.55}, NormalizedRect{0.35, 0.25, 0.3, 0.03}, std::nullopt},
+        {"calculator key at its edge", {0.6, 0.3, 0.2, 0.5}, NormalizedRect{0.76, 0.7, 0.03, 0.05}, std::nullopt},
+        {"a small dialog's OK", {0.42, 0.45, 0.16, 0.1}, NormalizedRect{0.52, 0.5, 0.04, 0.03}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NormalizedRect w = c.window;
+        expectRect(focusCrop(w, c.target, c.pointer), {w.x - 0.012, w.y - 0.018, w.width + 0.024, w.height + 0.036});
+    }
+}
+
+// Qt tells an item of a combo box's list as wide as its text would need (249
+// pixels in a pop-up of 133): its highlight stays inside the pop-up.
+TEST(StepBuildingHelpersTest, ItemFrameIsClippedToItsPopup)
+{
+    UIElementInfo item = test::element("AXListItem", "Bottom");
+    item.frame = NormalizedRect{0.3, 0.4, 249.0 / 1920, 0.02};
+    item.popupKind = "list";
+    item.popupFrame = NormalizedRect{0.3, 0.35, 133.0 / 1920, 0.1};
+    expectRect(shownFrame(&item), {0.3, 0.4, 133.0 / 1920, 0.02});
+    // An item without a pop-up, or told away from it, keeps its frame.
+    item.popupFrame = NormalizedRect{0.0, 0.0, 0.05, 0.05};
+    expectRect(shownFrame(&item), *item.frame);
+    item.popupFrame.reset();
+    expectRect(shownFrame(&item), *item.frame);
+    EXPECT_EQ(shownFrame(nullptr), std::nullopt);
 }
 
 TEST(StepBuildingHelpersTest, TargetsPathsAndNames)

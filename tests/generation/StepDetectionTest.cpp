@@ -1,5 +1,7 @@
 #include "generation/StepDetection.h"
 
+#include "generation/ActionCleanupPasses.h"
+
 #include "GenerationFixtures.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,30 @@ TEST(StepDetectionTest, NothingWithoutUsableFrames)
     EXPECT_EQ(detectSteps(actions, {}, store, frames.timeline(), StepDetectionSettings::standard()), nothing);
 }
 
+// A walk through a menu (File, then Save As) is one step whose picture shows
+// the menu open with the item lit, as it was when the item was chosen; the
+// screen before File was clicked shows neither.
+TEST(StepDetectionTest, MenuPathIsShownAtItsChoice)
+{
+    UIElementInfo file = test::element("AXMenuBarItem", "File");
+    file.frame = NormalizedRect{0.0, 0.0, 0.1, 0.1};
+    UIElementInfo saveAs = test::element("AXMenuItem", "Save As");
+    saveAs.frame = NormalizedRect{0.0, 0.3, 0.2, 0.1};
+    Frames frames(8);
+    frames.add(0)
+        .add(1.2, Frames::pixels(60, 0, 1))  // the menu opens under File
+        .add(2.0, Frames::pixels(20, 0, 3, 30)) // Save As lit under the pointer
+        .add(3.2, Frames::pixels(400, 0, 4, 200)); // the save dialog
+    const auto merged = mergeMenuPaths({clickOn(1.0, file, {0.05, 0.05}), clickOn(2.5, saveAs, {0.1, 0.35})});
+    ASSERT_EQ(merged.size(), 1u);
+    const auto result = frames.detect(merged);
+    ASSERT_EQ(result.steps.size(), 1u);
+    EXPECT_EQ(result.steps[0].start, 1.0);
+    EXPECT_EQ(result.steps[0].beforeFrame, 2);
+    EXPECT_EQ(result.steps[0].shotFrame, 2) << "the picture is not the menu with its item lit";
+    EXPECT_EQ(result.steps[0].afterFrame, 3);
+}
+
 TEST(StepDetectionTest, ClickIntoAFieldIsAbsorbedByTheTypingThatFollows)
 {
     UIElementInfo search = test::element("AXSearchField", "Search");
@@ -172,7 +198,9 @@ TEST(StepDetectionTest, ScrollsShortcutsAndKeysByTheirThresholds)
     EXPECT_TRUE(run(11, shortcut).steps.empty());
     const auto kept = run(12, shortcut);
     ASSERT_EQ(kept.steps.size(), 1u);
-    EXPECT_EQ(kept.steps[0].shotFrame, 1); // the shortcut's result is shown
+    // Shown as the screen was when it was pressed; its result is its after frame.
+    EXPECT_EQ(kept.steps[0].shotFrame, 0);
+    EXPECT_EQ(kept.steps[0].afterFrame, 1);
     EXPECT_DOUBLE_EQ(kept.steps[0].confidence, 0.75);
 
     // Ctrl+S and Ctrl+C do their work off screen (a save changes the title's

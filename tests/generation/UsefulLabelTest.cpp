@@ -7,6 +7,32 @@
 namespace quorva {
 namespace {
 
+// A form's label ends in a colon that leads to its field (Qt's labels of
+// preferences, a save dialog's "File name:"): the name is the words.
+TEST(UsefulLabelTest, ClosingColonIsNoPartOfTheName)
+{
+    struct Case {
+        const char* role;
+        const char* label;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"AXCheckBox", "Spread tabs:", "Spread tabs"},
+        {"AXTextField", "File name:", "File name"},
+        {"AXPopUpButton", "Tab position :", "Tab position"},
+        {"AXTextField", "Name：", "Name"},
+        {"AXRadioButton", "Ratio 16:9", "Ratio 16:9"},
+        {"AXButton", "Time 10:30", "Time 10:30"},
+    };
+    for (const auto& c : cases) {
+        UIElementInfo e = test::element(c.role, c.label);
+        EXPECT_EQ(usefulLabel(&e), std::optional<std::string>(c.expected)) << c.label;
+    }
+    // A colon alone names nothing, as before.
+    UIElementInfo colon = test::element("AXStaticText", ":");
+    EXPECT_EQ(usefulLabel(&colon), std::nullopt);
+}
+
 TEST(UsefulLabelTest, RefusesLabelsNotWorthShowing)
 {
     struct Case {
