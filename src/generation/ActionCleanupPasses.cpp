@@ -289,6 +289,14 @@ std::vector<UserAction> mergeMenuPaths(const std::vector<UserAction>& actions, P
             UserAction merged = action;
             merged.start = last.start;
             merged.chosenAt = action.start;
+            // The walk happened in the window of its first click and in the
+            // menus that opened from it: a toolkit that tells a menu as a
+            // window of its own (GTK) tells the item's window as the menu.
+            if (last.element->windowFrame && merged.element->windowFrame) {
+                merged.element->windowFrame = merged.element->windowFrame->united(*last.element->windowFrame);
+            } else if (!merged.element->windowFrame) {
+                merged.element->windowFrame = last.element->windowFrame;
+            }
             merged.element->title = joinedPath;
             merged.element->elementDescription.reset();
             merged.note = "Menu clicks were joined into one step.";

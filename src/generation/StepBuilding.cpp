@@ -38,7 +38,28 @@ constexpr double kPathSpacing = 0.004;
 constexpr double kSmallestCroppedWindow = 0.004;
 constexpr const char* kReadFromScreen = "The name was read from the screen, not from the app.";
 
-constexpr std::array<std::string_view, 3> kNoCropRoles{"AXMenuItem", "AXMenuBarItem", "AXDockItem"};
+constexpr std::array<std::string_view, 1> kNoCropRoles{"AXDockItem"};
+constexpr std::array<std::string_view, 2> kMenuRoles{"AXMenuItem", "AXMenuBarItem"};
+
+template <std::size_t N>
+bool isStepRoleIn(const std::array<std::string_view, N>& list, std::string_view value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The window a menu item was chosen in together with the menu it lies in
+// (a menu reaches past its window's edge); none when its window is unknown.
+std::optional<NormalizedRect> windowWithPopup(const UIElementInfo& element)
+{
+    if (!element.windowFrame)
+        return std::nullopt;
+    NormalizedRect region = *element.windowFrame;
+    if (element.popupFrame)
+        region = region.united(*element.popupFrame);
+    if (element.frame)
+        region = region.united(*element.frame);
+    return region;
+}
 constexpr std::array<std::string_view, 14> kBrowserNames{
     "Google Chrome", "Chrome",   "Safari", "Arc",      "Firefox", "Mozilla Firefox", "Microsoft Edge",
     "Brave",         "Brave Browser", "Opera", "Chromium", "Vivaldi", "Orion",       "Zen Browser"};
@@ -639,13 +660,17 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         }
 
         std::optional<NormalizedRect> crop;
-        if (!(element && element->role
-              && std::find(kNoCropRoles.begin(), kNoCropRoles.end(), *element->role) != kNoCropRoles.end())) {
+        const std::optional<NormalizedPoint> pointer =
+            action && d.kind != StepKind::scroll ? std::optional<NormalizedPoint>(action->location) : std::nullopt;
+        if (element && element->role && isStepRoleIn(kMenuRoles, *element->role)) {
+            // A menu is shown with the window it opened from, when that is
+            // known; never cut short of either.
+            if (const auto window = windowWithPopup(*element))
+                crop = focusCrop(window, target, pointer);
+        } else if (!(element && element->role && isStepRoleIn(kNoCropRoles, *element->role))) {
             // A shortcut is shown in the window it was pressed in.
             const bool windowless = d.kind == StepKind::screenChange;
             const std::optional<NormalizedRect> window = element && !windowless ? element->windowFrame : std::nullopt;
-            const std::optional<NormalizedPoint> pointer =
-                action && d.kind != StepKind::scroll ? std::optional<NormalizedPoint>(action->location) : std::nullopt;
             crop = focusCrop(window, target, pointer);
         }
 

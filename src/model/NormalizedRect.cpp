@@ -13,6 +13,14 @@ double unit(double v)
 
 } // namespace
 
+NormalizedRect NormalizedRect::united(const NormalizedRect& other) const
+{
+    const double left = std::min(x, other.x);
+    const double top = std::min(y, other.y);
+    return {left, top, std::max(x + width, other.x + other.width) - left,
+            std::max(y + height, other.y + other.height) - top};
+}
+
 NormalizedRect NormalizedRect::clampedToUnit() const
 {
     const double left = unit(x);

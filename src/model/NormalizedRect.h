@@ -15,6 +15,8 @@ struct NormalizedRect {
     // The intersection with the unit square; a rectangle wholly outside keeps
     // an origin on the nearest edge and gets zero size.
     NormalizedRect clampedToUnit() const;
+    // The smallest rectangle holding this one and `other`.
+    NormalizedRect united(const NormalizedRect& other) const;
 
     // Edges included; the rectangle is not clipped first.
     bool contains(const NormalizedPoint& p) const;

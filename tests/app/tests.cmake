@@ -50,7 +50,7 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SilentPromptRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
 # (The text recogniser finds on the screen what describes itself nowhere else.)
-target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_test_support Qt6::Gui
+target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_document quorva_test_support Qt6::Gui
   GTest::gtest)
 target_compile_options(quorva_road_desktop_tests PRIVATE -O0)
 quorva_test_precompiled_headers(quorva_road_desktop_tests)

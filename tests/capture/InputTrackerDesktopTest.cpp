@@ -441,7 +441,7 @@ TEST_P(ThirdPartyApps, FeatherPadTypingMenuPathSaveDialogAndCtrlS)
     // The guide's steps, as generation words them.
     const auto titles = stepTitles(events);
     const std::vector<std::string> expected{"Type “Dear Ada”", "Choose “File › Save As”",
-                                            "Type “letter.txt” in the “File name:” field and press Enter", "Type “!”",
+                                            "Type “letter.txt” in the “File name” field and press Enter", "Type “!”",
                                             "Press Ctrl + S to save"};
     if (keysBeforeTheFocusWasKnown == 0) {
         EXPECT_EQ(titles, expected);

@@ -251,6 +251,25 @@ TEST(MergeMenuPathsTest, WalksThroughAMenu)
     EXPECT_EQ(mergeMenuPaths({click(1, test::element("AXButton", "File")), click(2, recent)}).size(), 2u);
 }
 
+// GTK tells a menu's item in a window of its own, the menu: the walk
+// happened in the window File was clicked in, and in that menu.
+TEST(MergeMenuPathsTest, TheWalksWindowHoldsItsStartAndItsMenu)
+{
+    UIElementInfo file = test::element("AXMenuBarItem", "File");
+    file.windowFrame = NormalizedRect{0.2, 0.2, 0.4, 0.3};
+    UIElementInfo saveAs = test::element("AXMenuItem", "Save As");
+    saveAs.windowFrame = NormalizedRect{0.21, 0.25, 0.15, 0.4};
+    const auto out = mergeMenuPaths({click(1, file), click(2, saveAs)});
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_TRUE(out[0].element->windowFrame);
+    EXPECT_DOUBLE_EQ(out[0].element->windowFrame->x, 0.2);
+    EXPECT_DOUBLE_EQ(out[0].element->windowFrame->y, 0.2);
+    EXPECT_DOUBLE_EQ(out[0].element->windowFrame->width, 0.4);
+    EXPECT_DOUBLE_EQ(out[0].element->windowFrame->height, 0.45);
+    saveAs.windowFrame.reset();
+    EXPECT_EQ(mergeMenuPaths({click(1, file), click(2, saveAs)})[0].element->windowFrame, file.windowFrame);
+}
+
 TEST(MergeRepeatedClicksTest, SameElementWithinTheWindow)
 {
     UIElementInfo next = test::element("AXButton", "Next");

@@ -385,6 +385,25 @@ TEST_F(BuildStepsTest, MissingPicturesOnlyLeaveThingsOut)
     EXPECT_TRUE(steps[0].cropEnabled);
 }
 
+// A menu reaches past the window it opened from: the step of its item shows
+// both whole (FeatherPad's File menu hangs below its small window).
+TEST_F(BuildStepsTest, MenuChoiceIsShownWithItsWindowAndMenuWhole)
+{
+    r.frame(0);
+    r.write(5);
+    const RecordingData recording = loadRecordingData(folder);
+    UIElementInfo item = test::element("AXMenuItem", "File › Save As");
+    item.frame = NormalizedRect{0.004, 0.345, 0.185, 0.023};
+    item.windowFrame = NormalizedRect{0.0, 0.02, 0.36, 0.3};
+    item.popupKind = "menu";
+    item.popupFrame = NormalizedRect{0.004, 0.04, 0.185, 0.45};
+    UserAction choice = test::action(K::click, 1, 1, item);
+    choice.location = {0.1, 0.35};
+    const auto steps = buildSteps({detected(StepKind::click, choice, 0, 0, 0)}, recording, {}, nullptr, true);
+    ASSERT_EQ(steps.size(), 1u);
+    expectRect(steps[0].crop, {0.0, 0.002, 0.372, 0.506});
+}
+
 TEST_F(BuildStepsTest, ChangedAreasAndCrops)
 {
     r.frame(0);
@@ -417,7 +436,7 @@ TEST_F(BuildStepsTest, ChangedAreasAndCrops)
     EXPECT_TRUE(steps[1].annotations.empty());
     expectRect(steps[1].crop, {1.0 / 6, 1.0 / 6, 2.0 / 3, 2.0 / 3});
     EXPECT_EQ(steps[1].title, "Press Ctrl + B");
-    // Menu items are never cropped.
+    // A menu item whose window is not known is not cropped.
     EXPECT_EQ(steps[2].title, "Choose “Open Recent”");
     EXPECT_EQ(steps[2].crop, std::nullopt);
     EXPECT_FALSE(steps[2].cropEnabled);

@@ -7,6 +7,10 @@
 
 #include "AccessibleScreen.h"
 
+#include "document/StepRenderCache.h"
+#include "model/Guide.h"
+#include "model/SharedJsonCoders.h"
+#include "model/RecordingManifest.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/LinuxPermissions.h"
 #include "support/WindowArea.h"
@@ -339,6 +343,29 @@ protected:
         fs::remove_all(fs::path(shots_) / "frames", ignored);
         fs::copy(recording_ / "frames", fs::path(shots_) / "frames", fs::copy_options::recursive, ignored);
         *guide = nlohmann::json::parse(readText(recording_ / "guide.json"));
+        writeStepPictures();
+    }
+
+    // Each step's picture as the editor shows it (crop, highlight, callout),
+    // as "step-N.png" beside the screenshots, to be looked at.
+    void writeStepPictures()
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(shots_, ignored))
+            if (entry.path().filename().string().starts_with("step-"))
+                fs::remove(entry.path(), ignored);
+        const auto manifest = sharedJSONDecoder().read<RecordingManifest>(recording_ / "manifest.json");
+        const auto steps = sharedJSONDecoder().read<Guide>(recording_ / "guide.json").steps;
+        StepRenderCache cache;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const auto index = steps[i].frameIndex;
+            if (index < 0 || index >= static_cast<std::int64_t>(manifest.frames.size()))
+                continue;
+            const auto file = manifest.frames[static_cast<std::size_t>(index)].resolvedIn(recording_);
+            const auto picture = file ? renderStepPicture(steps[i], int(i) + 1, 1600, *file, cache) : std::nullopt;
+            EXPECT_TRUE(picture && picture->save(QString::fromStdString(shots_ + "/step-" + std::to_string(i + 1) + ".png")))
+                << "no picture of step " << i + 1;
+        }
     }
 
     // Everything the application writes stays in its home: its data, settings,

@@ -293,7 +293,7 @@ TEST_P(ThirdPartyRoad, FeatherPadLetterSavedTwiceBecomesItsGuide)
     // recording (in the tray menu) made no step.
     const auto titles = stepsOf(guide, "title");
     const std::vector<std::string> expected{"Type “Dear Ada”", "Choose “File › Save As”",
-                                            "Type “letter.txt” in the “File name:” field and press Enter",
+                                            "Type “letter.txt” in the “File name” field and press Enter",
                                             "Type “!”", "Press Ctrl + S to save"};
     EXPECT_EQ(titles, expected) << "(the recording's files are in " << shots_ << ")";
     EXPECT_EQ(stepsOf(guide, "kind"), (std::vector<std::string>{"typing", "click", "typing", "typing", "shortcut"}));
