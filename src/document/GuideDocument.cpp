@@ -2,6 +2,7 @@
 
 #include "document/DocumentError.h"
 #include "document/GuideMerge.h"
+#include "generation/HiddenTyping.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
@@ -85,6 +86,9 @@ GuideDocument::GuideDocument(Uuid sessionID, std::filesystem::path directory, st
     removeAtomicWriteLeftovers(directory_);
     manifest_ = readRecord<RecordingManifest>(directory_, "manifest.json");
     guide_ = readRecord<Guide>(directory_, "guide.json");
+    // A guide saved before its hidden areas took typed text out of its
+    // texts is shown, and exported, as if they had.
+    unquoteHiddenTyping(guide_);
     if (!guide_.steps.empty())
         selectedStepID_ = guide_.steps.front().id;
 }
@@ -98,6 +102,9 @@ GuideDocument::~GuideDocument()
 
 void GuideDocument::setGuide(Guide guide)
 {
+    // A hidden area over a step's typed text (one just drawn, or one the
+    // edit moved there) takes that text out of the step's texts.
+    unquoteHiddenTyping(guide);
     if (guide == guide_)
         return;
     guide_ = std::move(guide);

@@ -4,6 +4,7 @@
 #include "generation/ActionCleanupPasses.h"
 #include "generation/FrameContent.h"
 #include "generation/GuideTitle.h"
+#include "generation/HiddenTyping.h"
 #include "generation/HoverActions.h"
 #include "generation/PipelineDebugLog.h"
 #include "generation/RecordingData.h"
@@ -145,6 +146,11 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
         progress(generation::kHidingMessage, 0.9);
         maskSensitiveFields(steps, detected, recording, false, hide, frames);
     }
+    // Where each step's typed text shows on its picture, so that a hidden
+    // area over it (placed above, or by the user later) keeps it out of the
+    // step's texts.
+    noteTypedBoxes(steps, frames);
+    unquoteHiddenTyping(steps);
     if (steps.empty())
         notes.emplace_back(generation::kNoStepsNote);
 

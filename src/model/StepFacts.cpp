@@ -19,6 +19,7 @@ Json JsonCoder<StepFacts>::encode(const StepFacts& f)
     w.setIfPresent("area", f.area);
     w.setIfPresent("hintText", f.hintText);
     w.setIfPresent("chosenFrom", f.chosenFrom);
+    w.setIfPresent("typedBoxes", f.typedBoxes);
     return w.take();
 }
 
@@ -40,6 +41,7 @@ StepFacts JsonCoder<StepFacts>::decode(const Json& json, const std::string& path
     f.area = r.optional<std::string>("area");
     f.hintText = r.optional<std::string>("hintText");
     f.chosenFrom = r.optional<std::string>("chosenFrom");
+    f.typedBoxes = r.optional<std::vector<NormalizedRect>>("typedBoxes");
     return f;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/JsonCoding.h"
+#include "model/NormalizedRect.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorva {
 
@@ -23,6 +25,9 @@ struct StepFacts {
     std::optional<std::string> area;
     std::optional<std::string> hintText;
     std::optional<std::string> chosenFrom;
+    // Where the typed text shows on the step's picture, as read off it: a
+    // hidden area over it keeps the text out of the step's texts.
+    std::optional<std::vector<NormalizedRect>> typedBoxes;
 
     friend bool operator==(const StepFacts&, const StepFacts&) = default;
 };

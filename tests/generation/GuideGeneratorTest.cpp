@@ -231,6 +231,11 @@ TEST_F(GuideGeneratorTest, FromRecordingToGuide)
     EXPECT_EQ(s[1].facts->typed, "hello");
     EXPECT_TRUE(s[1].facts->pressedEnter);
     EXPECT_EQ(s[1].facts->pageBefore, "Report");
+    // Where the picture shows what was typed: a hidden area there would take it out of the texts.
+    ASSERT_TRUE(s[1].facts->typedBoxes);
+    ASSERT_EQ(s[1].facts->typedBoxes->size(), 1u);
+    EXPECT_NEAR(s[1].facts->typedBoxes->front().x, 0.31, 0.02);
+    EXPECT_NEAR(s[1].facts->typedBoxes->front().y + s[1].facts->typedBoxes->front().height / 2, 0.535, 0.02);
     EXPECT_EQ(s[3].facts->keyMeaning, "Save");
     EXPECT_EQ(s[4].facts->action, "hover");
     for (const auto& step : s) {
