@@ -1,4 +1,5 @@
 #include "app/AppRuntime.h"
+#include "model/WorkPool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -68,7 +69,7 @@ std::unique_ptr<TimerToken> QtAppRuntime::schedule(double seconds, bool repeatin
 
 void QtAppRuntime::background(std::function<void()> work)
 {
-    QThreadPool::globalInstance()->start(std::move(work));
+    runOnWorkPool(std::move(work));
 }
 
 QThreadPool& QtAppRuntime::networkPool()

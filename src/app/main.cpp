@@ -2,6 +2,7 @@
 // and the window of the launch rule.
 
 #include "platform/StatusNotifierItem.h"
+#include "model/WorkPool.h"
 #include "look/DesktopAppearance.h"
 #include "app/AppShell.h"
 #include "app/AppState.h"
@@ -41,12 +42,12 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@
 #endif
 
 namespace {
+
+// How long the end of the application waits for work still running.
+constexpr int kQuitWorkWaitMs = 3000;
 
 bool environmentFlag(const char* name)
 {
@@ -217,7 +221,7 @@ int main(int argc, char* argv[])
     deps.showToast = [](const std::string& text, const std::string& symbol) { showToast(text, symbol); };
     deps.pinFlowDesktop = [](PinFlowEnvironment& env) { fillDesktopPinFlow(env); };
     deps.memoryPressure = std::make_unique<MemoryPressureMonitor>(runtime, &MemoryPressureMonitor::readProcPressure);
-    deps.backgroundWork = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    deps.backgroundWork = [](std::function<void()> job) { runOnWorkPool(std::move(job)); };
     std::shared_ptr<DesktopHandoff> desktopHandoff = makeQtDesktopHandoff();
     deps.shareGuideAsPDF = [&defaults, desktopHandoff](GuideDocument& document,
                                                        std::function<void(const std::string&)> failed) {
@@ -281,8 +285,21 @@ int main(int argc, char* argv[])
     }
     quitEventLoopOnTerminationSignals();
     const int result = QApplication::exec();
-    // A recording going on (or still starting) is saved before the windows go.
+    // A recording going on (or still starting) is saved before the windows
+    // go, the open guide is saved, and a paste under way gives the user's
+    // clipboard back.
     app.finishRecordingForQuit();
+    if (GuideDocument* document = app.document())
+        document->save();
+    app.pasteQueue().shutDown();
     shell.shutDown();
+    // Work still running (a guide being generated or polished, pictures
+    // being drawn) is not waited for long: what it writes is written whole
+    // or not at all, and an interrupted guide is made again at the next start.
+    if (!waitForWorkPool(kQuitWorkWaitMs)) {
+        log.notice("Quitting with work unfinished");
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -1,9 +1,9 @@
 #include "capture/RecordPickerModel.h"
+#include "model/WorkPool.h"
 
 #include "platform/FrameSource.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -40,7 +40,7 @@ RecordPickerModel::RecordPickerModel(std::shared_ptr<RecordPickerSource> source,
     : QObject(parent), source_(std::move(source)), executor_(std::move(executor))
 {
     if (!executor_)
-        executor_ = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+        executor_ = [](std::function<void()> work) { runOnWorkPool(std::move(work)); };
 }
 
 const std::set<std::string, std::less<>>& RecordPickerModel::systemUIBundleIDs()

@@ -1,4 +1,5 @@
 #include "document/PageWriters.h"
+#include "model/WorkPool.h"
 
 #include "model/LocalDates.h"
 
@@ -18,6 +19,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -77,7 +79,7 @@ public:
         runnables_.resize(jobs_.size());
         // One core is left to the reader, which writes the pages (for a PDF
         // the slowest part: every picture is compressed there, in order).
-        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        const int threads = std::max(1, QThread::idealThreadCount());
         window_ = static_cast<std::size_t>(std::max(1, threads - 1));
         while (launched_ < jobs_.size() && launched_ < window_)
             launch(launched_++);
@@ -86,9 +88,9 @@ public:
     ~StepPictureStream()
     {
         // Jobs not started yet are taken back; running ones are waited for.
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool& pool = workPool();
         for (std::size_t i = 0; i < launched_; ++i) {
-            if (pool->tryTake(runnables_[i].get())) {
+            if (pool.tryTake(runnables_[i].get())) {
                 const std::lock_guard lock(state_->mutex);
                 state_->done[i] = true;
             }
@@ -111,7 +113,7 @@ public:
         std::optional<QImage> picture;
         // A job still queued is done right here: the reader may itself be a
         // job of the pool, which must never wait for a thread of its own pool.
-        if (QThreadPool::globalInstance()->tryTake(runnables_[index].get()))
+        if (workPool().tryTake(runnables_[index].get()))
             runnables_[index]->run();
         {
             std::unique_lock lock(state_->mutex);
@@ -194,7 +196,7 @@ private:
             state->ready.notify_all();
         }));
         runnables_[index]->setAutoDelete(false);
-        QThreadPool::globalInstance()->start(runnables_[index].get());
+        workPool().start(runnables_[index].get());
     }
 
     std::shared_ptr<State> state_;

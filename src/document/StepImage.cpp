@@ -1,11 +1,11 @@
 #include "document/StepImage.h"
+#include "model/WorkPool.h"
 
 #include "document/GuideDocument.h"
 #include "document/RenderFonts.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ StepImage::StepImage(GuideDocument* document, Step step, int number, int maxPixe
     // Fonts are registered on the main thread before any render job uses them.
     renderfonts::ensureLoaded();
     if (!executor_)
-        executor_ = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+        executor_ = [](std::function<void()> job) { runOnWorkPool(std::move(job)); };
 }
 
 double StepImage::placeholderAspectRatio() const

@@ -1,4 +1,5 @@
 #include "editor/RecordingInspector.h"
+#include "model/WorkPool.h"
 
 #include "look/SharedLook.h"
 
@@ -20,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <map>
@@ -58,7 +58,7 @@ public:
             QPointer<QObject> self(const_cast<FrameStripModel*>(this));
             const auto file = recording_->directory / frame.file;
             const int row = index.row();
-            QThreadPool::globalInstance()->start([self, file, row] {
+            runOnWorkPool([self, file, row] {
                 std::optional<QImage> image = loadThumbnail(file, 256);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
@@ -131,7 +131,7 @@ RecordingInspector::RecordingInspector(SessionSummary session, std::filesystem::
 
     QPointer<RecordingInspector> self(this);
     const auto directory = session_.directory;
-    QThreadPool::globalInstance()->start([self, directory] {
+    runOnWorkPool([self, directory] {
         std::shared_ptr<const LoadedRecording> loaded;
         QString error;
         try {

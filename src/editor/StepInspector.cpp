@@ -1,4 +1,5 @@
 #include "editor/StepInspector.h"
+#include "model/WorkPool.h"
 
 #include "look/SharedLook.h"
 #include "look/ToggleSwitch.h"
@@ -24,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -612,7 +612,7 @@ void StepInspector::startScan()
     QPointer<StepInspector> self(this);
     QPointer<GuideDocument> document = document_;
     QPointer<QUndoStack> undo(undoStack_);
-    QThreadPool::globalInstance()->start([self, document, undo, folder, copy] {
+    runOnWorkPool([self, document, undo, folder, copy] {
         ScanResult result = scanStepForSensitiveInfo(folder, copy);
         QMetaObject::invokeMethod(
             qApp,

@@ -1,4 +1,5 @@
 #include "editor/TilePictureLoader.h"
+#include "model/WorkPool.h"
 
 #include "editor/FrameTile.h"
 #include "platform/ThumbnailDecoding.h"
@@ -7,7 +8,6 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -118,7 +118,7 @@ void TilePictureLoader::loadVisible()
         pending_.insert(tile);
         const auto file = files_.at(tile);
         const std::uint64_t round = round_;
-        decodeThumbnail(*QThreadPool::globalInstance(), this,
+        decodeThumbnail(workPool(), this,
                         {file, pictureSide_, stopped_, [] { ++startedDecodes; }},
                         [this, tile, round](QImage picture) { finished(tile, std::move(picture), round); });
     }

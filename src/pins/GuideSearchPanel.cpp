@@ -1,4 +1,5 @@
 #include "pins/GuideSearchPanel.h"
+#include "model/WorkPool.h"
 
 #include "pins/PageAddress.h"
 #include "pins/ScreenPixels.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -326,7 +326,7 @@ QPixmap GuideSearchPanel::thumbnail(const std::filesystem::path& file)
         return it->second;
     if (requested_.insert(file).second) {
         QPointer<GuideSearchPanel> self(this);
-        QThreadPool::globalInstance()->start([self, file] {
+        runOnWorkPool([self, file] {
             std::optional<QImage> picture = loadThumbnail(file, kThumbSource);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -44,7 +44,10 @@ void quitEventLoopOnTerminationSignals()
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1)
             Logger("App").notice("quitting on signal {}", int(byte));
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close first, and a window
+        // that refuses (an export sheet at work) would keep the application
+        // running. Every event loop ends, nested ones too.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -1,4 +1,5 @@
 #include "polish/PolishTask.h"
+#include "model/WorkPool.h"
 
 #include <QMetaObject>
 #include <condition_variable>
@@ -30,7 +31,7 @@ struct PolishTask::Shared {
 };
 
 PolishTask::PolishTask(std::shared_ptr<LanguageModelEngine> engine, QThreadPool* pool, QObject* parent)
-    : QObject(parent), engine_(std::move(engine)), pool_(pool ? pool : QThreadPool::globalInstance())
+    : QObject(parent), engine_(std::move(engine)), pool_(pool ? pool : &workPool())
 {
 }
 

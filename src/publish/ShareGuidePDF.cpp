@@ -1,4 +1,5 @@
 #include "publish/ShareGuidePDF.h"
+#include "model/WorkPool.h"
 
 #include "document/GuideDocument.h"
 #include "document/PageWriters.h"
@@ -13,7 +14,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QMetaObject>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -90,7 +90,7 @@ void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& de
     copy->setGuide(document.guide());
     renderfonts::ensureLoaded(); // on this thread, before any drawing
     if (!executor)
-        executor = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+        executor = [](std::function<void()> job) { runOnWorkPool(std::move(job)); };
     if (!cancel)
         cancel = std::make_shared<std::atomic<bool>>(false);
     const UserDefaults* settings = &defaults;

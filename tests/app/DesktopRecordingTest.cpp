@@ -3,6 +3,7 @@
 // its guide from the real pipeline and is selected and opened.
 
 #include "AppFakes.h"
+#include "model/WorkPool.h"
 
 #include "app/MainThreadInputTracking.h"
 #include "app/PipelineGenerationDriver.h"
@@ -108,7 +109,7 @@ struct WorkerRoad {
     ~WorkerRoad()
     {
         app.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForWorkPool(60000);
     }
 };
 

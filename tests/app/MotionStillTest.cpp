@@ -3,6 +3,7 @@
 // still state while it is on, and moves again when it goes off, live.
 
 #include "capture/RecordPickerCards.h"
+#include "model/WorkPool.h"
 #include "editor/DictationButton.h"
 #include "editor/EditorHost.h"
 #include "editor/RecordingInspector.h"
@@ -214,7 +215,7 @@ TEST(MotionStillBusyBar, RecordingInspectorWaitsOnAStillBar)
         DesktopAppearance::instance().setReduceMotionVariable(false);
         EXPECT_TRUE(busyBarSweeps(bar));
     }
-    QThreadPool::globalInstance()->waitForDone(60000); // the inspector's reading ends before the folder goes
+    waitForWorkPool(60000); // the inspector's reading ends before the folder goes
     DesktopAppearance::instance().setReduceMotionVariable(false);
 }
 

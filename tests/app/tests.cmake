@@ -48,6 +48,7 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/BrowserFormRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/KilledRecordingRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SilentPromptRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/OneCoreRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
 # (The text recogniser finds on the screen what describes itself nowhere else.)
 target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_document quorva_test_support Qt6::Gui
@@ -56,8 +57,12 @@ target_compile_options(quorva_road_desktop_tests PRIVATE -O0)
 quorva_test_precompiled_headers(quorva_road_desktop_tests)
 target_compile_definitions(quorva_road_desktop_tests PRIVATE
   QUORVA_EXECUTABLE="$<TARGET_FILE:quorva>"
+  QUORVA_ROAD_TEST_WINDOW="$<TARGET_FILE:quorva_road_test_window>"
   QUORVA_ROAD_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}")
-add_dependencies(quorva_road_desktop_tests quorva)
+# A button that changes the screen and a plain-text editor to paste into.
+add_executable(quorva_road_test_window ${CMAKE_CURRENT_SOURCE_DIR}/app/road/RoadTestWindow.cpp)
+target_link_libraries(quorva_road_test_window PRIVATE Qt6::Widgets)
+add_dependencies(quorva_road_desktop_tests quorva quorva_road_test_window)
 set_target_properties(quorva_road_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
 gtest_discover_tests(quorva_road_desktop_tests
   PROPERTIES ${QUORVA_LONG_DESKTOP_TEST_XCB} TIMEOUT 600

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Fakes of the desktop services behind the recording controls.
 
 #include "platform/HotKeyRegistrar.h"
@@ -104,6 +106,7 @@ public:
     std::vector<std::pair<std::uint32_t, QSize>> captures; // in order asked
     std::vector<std::uint32_t> activated;
     std::optional<std::uint32_t> active;
+    std::function<void()> duringCapture; // runs in each capture, where a real one waits for its grabber
 
     PickerContent shareableContent() override
     {
@@ -120,6 +123,8 @@ public:
                                          int h) override
     {
         captures.emplace_back(display.displayID, QSize(w, h));
+        if (duringCapture)
+            duringCapture();
         if (failingCaptures.contains(display.displayID))
             throw CaptureError("no picture");
         QImage image(w, h, QImage::Format_RGB32);
@@ -129,6 +134,8 @@ public:
     std::optional<QImage> captureWindow(const PickerWindow& window, int w, int h) override
     {
         captures.emplace_back(window.windowID, QSize(w, h));
+        if (duringCapture)
+            duringCapture();
         if (failingCaptures.contains(window.windowID))
             return std::nullopt;
         QImage image(w, h, QImage::Format_RGB32);

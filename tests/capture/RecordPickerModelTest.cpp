@@ -2,6 +2,10 @@
 #include "ControlsTestApp.h"
 
 #include "capture/RecordPickerModel.h"
+#include "support/GlobalPoolProbe.h"
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +200,33 @@ TEST_F(RecordPickerModelTest, LoadRunsOnce)
     model->load();
     QCoreApplication::processEvents();
     EXPECT_EQ(source->captures.size(), asked);
+}
+
+// The pictures are taken with the picker's own work off Qt's global pool:
+// each capture waits for its grabber's thread, which scales the picture as
+// Qt does, handing pieces to that pool and waiting for them. On one
+// processor the pool has one thread, and a capture held there left the
+// scaling, and the picker with it, waiting for ever.
+TEST_F(RecordPickerModelTest, PicturesAreTakenOffQtsPoolSoItsScalingRunsOnOneProcessor)
+{
+    test::OneThreadGlobalPool onOneProcessor;
+    source->content.displays = {{1, {0, 0, 1920, 1080}}};
+    source->content.windows = {makeWindow(30, 800, 600, "Inbox", "Mail")};
+    std::atomic<int> starved{0};
+    source->duringCapture = [&] {
+        std::thread grabber([&] {
+            if (!test::globalPoolPieceRan())
+                ++starved;
+        });
+        grabber.join();
+    };
+    RecordPickerModel model(source); // its own executor
+    model.load();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.isFinished(); }));
+    EXPECT_EQ(starved.load(), 0) << "a capture held Qt's pool while its scaling waited for it";
+    ASSERT_EQ(model.screens().size(), 1u);
+    EXPECT_TRUE(model.screens()[0].thumbnail.has_value());
+    EXPECT_TRUE(model.windows()[0].thumbnail.has_value());
 }
 
 } // namespace

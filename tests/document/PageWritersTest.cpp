@@ -1,4 +1,5 @@
 #include "DocumentFixture.h"
+#include "model/WorkPool.h"
 
 #include "document/DocumentError.h"
 #include "document/PageWriters.h"
@@ -157,15 +158,15 @@ TEST_F(PageWritersTest, StepPicturesWithAndWithoutHighlights)
     EXPECT_EQ(unframed[0].image->width(), 200);
 }
 
-// An export running as a job of the pool, with every other thread of the
-// pool busy, still gets its pictures: the steps' jobs it is waiting for are
-// done on its own thread.
+// An export running as a job of the work pool, with every other thread of
+// the pool busy, still gets its pictures: the steps' jobs it is waiting for
+// are done on its own thread.
 TEST_F(PageWritersTest, StepPicturesFromInsideABusyPool)
 {
     ThreeSteps folder;
     const auto document = folder.open();
     const UserDefaults defaults = UserDefaults::inMemory();
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &workPool();
     const int threads = pool->maxThreadCount();
     QSemaphore blockersStarted;
     QSemaphore releaseBlockers;

@@ -6,6 +6,7 @@
 // its three panes is kept and checked for layout.
 
 #include "document/GuideDocument.h"
+#include "model/WorkPool.h"
 #include "editor/FrameDialog.h"
 #include "editor/FramePickerSheet.h"
 #include "editor/FrameTile.h"
@@ -599,7 +600,7 @@ TEST_F(StepPanesDesktop, FramePickerLoadsOnlyWhatIsShownAndStopsWhenClosed)
     ASSERT_TRUE(xdotool({"mousemove", "--sync", test::num(at.x()), test::num(at.y()), "click", "1"}));
     ASSERT_TRUE(waitFor([&] { return alive.isNull() || !alive->isVisible(); }));
     const int atClose = TilePictureLoader::decodesStarted();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForWorkPool(60000);
     QTest::qWait(200);
     EXPECT_LE(TilePictureLoader::decodesStarted() - atClose, TilePictureLoader::kMaxInFlight);
     delete alive.data();

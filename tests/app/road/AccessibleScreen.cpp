@@ -117,7 +117,60 @@ std::optional<ShownElement> findElementWithin(const ElementQuery& query, std::ch
     return answer.get();
 }
 
+// The showing elements of `app`, one line each: its depth, role, name and box.
+std::string describe(const std::string& appName)
+{
+    std::string out;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return out;
+    const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int a = 0; a < apps; ++a) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!app)
+            continue;
+        if (text(atspi_accessible_get_name(app, nullptr)) != appName) {
+            g_object_unref(app);
+            continue;
+        }
+        std::vector<std::pair<AtspiAccessible*, int>> stack{{app, 0}};
+        while (!stack.empty()) {
+            auto [node, depth] = stack.back();
+            stack.pop_back();
+            if (depth == 0 || hasState(node, ATSPI_STATE_SHOWING)) {
+                const auto box = extents(node);
+                out += std::string(std::size_t(depth) * 2, ' ') + text(atspi_accessible_get_role_name(node, nullptr))
+                       + " \"" + text(atspi_accessible_get_name(node, nullptr)) + "\""
+                       + (box ? " " + std::to_string(box->x) + "," + std::to_string(box->y) + " "
+                                    + std::to_string(box->width) + "x" + std::to_string(box->height)
+                              : std::string())
+                       + "\n";
+                const int children = depth < 32 ? atspi_accessible_get_child_count(node, nullptr) : 0;
+                for (int c = std::min(children, 120) - 1; c >= 0; --c)
+                    if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
+                        stack.emplace_back(child, depth + 1);
+            }
+            g_object_unref(node);
+        }
+    }
+    g_object_unref(desktop);
+    return out;
+}
+
 } // namespace
+
+std::string describeShowing(const std::string& app)
+{
+    auto result = std::make_shared<std::promise<std::string>>();
+    auto answer = result->get_future();
+    AccessibilityThread::shared().post([app, result] {
+        atspi_init();
+        result->set_value(describe(app));
+    });
+    if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        return "(the accessibility bus did not answer)";
+    return answer.get();
+}
 
 std::optional<ShownElement> findElement(const ElementQuery& query)
 {

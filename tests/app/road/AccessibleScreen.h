@@ -44,6 +44,9 @@ struct ShownElement {
 std::optional<ShownElement> findElement(const ElementQuery& query);
 std::optional<ScreenBox> findShowing(const ElementQuery& query);
 
+// What shows of an application, element by element (for a failure's report).
+std::string describeShowing(const std::string& app);
+
 // Waits (up to `milliseconds`) until such an element shows.
 std::optional<ScreenBox> waitForShowing(const ElementQuery& query, int milliseconds = 60000);
 

@@ -132,8 +132,8 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         if (stopWay() == Stop::trayMenu && QStandardPaths::findExecutable("trayer").isEmpty())
             GTEST_SKIP() << "trayer is not installed (scripts/setup installs it): no tray to hold the icon";
-        if (!QFile::exists(QUORVA_EXECUTABLE))
-            GTEST_SKIP() << QUORVA_EXECUTABLE << " is not built";
+        if (!QFile::exists(executable()))
+            GTEST_SKIP() << executable().toStdString() << " is not built";
         if (!accessibilityBusReachable(10.0))
             GTEST_SKIP() << "needs the accessibility bus (run inside desktop-run)";
         // Global shortcuts are exclusive and synthetic keys reach every client:
@@ -215,7 +215,37 @@ protected:
         env.insert("QUORVA_OFFLINE", "1"); // no models: the guide comes from the steps alone
         env.insert("QUORVA_LOG_STDERR", "1");
         env.insert(extra);
-        quorva_ = start(QUORVA_EXECUTABLE, {}, env, "quorva.log");
+        QStringList arguments = launcher();
+        arguments.append(executable());
+        const QString program = arguments.takeFirst();
+        quorva_ = start(program, arguments, env, "quorva.log");
+    }
+
+    // The application's executable: the one built beside the tests, or the
+    // one QUORVA_ROAD_EXECUTABLE names (an older build, to see a test fail).
+    static QString executable()
+    {
+        if (const char* other = std::getenv("QUORVA_ROAD_EXECUTABLE"); other && *other)
+            return QString::fromLocal8Bit(other);
+        return QUORVA_EXECUTABLE;
+    }
+
+    // What starts the application, before its executable (empty: nothing;
+    // {"taskset", "-c", "0"}: on one processor). It must exec the
+    // executable, so the process started is the application's.
+    virtual QStringList launcher() const { return {}; }
+
+    // The small application of these tests (a button that changes the
+    // screen, a plain-text editor), its window on screen at the top left;
+    // its editor's text goes to `textFile` on every change.
+    void startRoadTestWindow(const fs::path& textFile = {})
+    {
+        start(QUORVA_ROAD_TEST_WINDOW, {QString::fromStdString(textFile.string())}, baseEnvironment(),
+              "road-test-window.log");
+        const QString window = waitForTitle("^Road test window$", 60000);
+        ASSERT_FALSE(window.isEmpty()) << "the test window did not show";
+        ASSERT_TRUE(xdotool({"windowmove", window, "40", "60"}));
+        pause(500);
     }
 
     // A tray on the screen's top edge, as a desktop panel has.
