@@ -40,7 +40,7 @@ std::optional<ShortcutProblem> HotKey::update(const Shortcut& shortcut)
         return ShortcutProblem::needsModifier();
     if (auto reason = shortcut.reservedReason())
         return ShortcutProblem::reserved(*reason);
-    if (registrar_.isUsedBySystem(shortcut.keyCode, shortcut.carbonModifiers))
+    if (registrar_.isUsedBySystem(shortcut.keyCode, shortcut.carbonModifiers, shortcut.keyLabel))
         return ShortcutProblem::usedByMacOS();
 
     const bool wasRegistered = handle_.has_value();

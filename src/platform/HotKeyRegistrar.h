@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace quorva {
 
@@ -24,8 +25,9 @@ public:
                                                  Pressed pressed) = 0;
     // Gives the combination back. Unknown handles are ignored.
     virtual void unregisterHotKey(Handle handle) = 0;
-    // Whether the desktop itself has the combination as one of its shortcuts.
-    virtual bool isUsedBySystem(std::uint32_t keyCode, std::uint32_t carbonModifiers) = 0;
+    // Whether the desktop itself has the combination as one of its
+    // shortcuts; `keyLabel` is the label the key is shown with.
+    virtual bool isUsedBySystem(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::string_view keyLabel) = 0;
 };
 
 } // namespace quorva

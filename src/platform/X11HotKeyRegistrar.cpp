@@ -1,5 +1,6 @@
 #include "platform/X11HotKeyRegistrar.h"
 
+#include "platform/BoundedCheck.h"
 #include "platform/KeyCodeTable.h"
 
 #include <QMetaObject>
@@ -240,6 +241,17 @@ void X11HotKeyRegistrar::processEvents()
         }
         std::free(event);
     }
+}
+
+bool X11HotKeyRegistrar::isUsedBySystem(std::uint32_t, std::uint32_t carbonModifiers, std::string_view keyLabel)
+{
+    // GSettings may wait on the session bus: the read has a deadline.
+    constexpr double kDeadlineSeconds = 1.0;
+    const BoundedCheck check([places = shortcutPlaces_, carbonModifiers, label = std::string(keyLabel)] {
+        const auto held = readDesktopShortcuts(places);
+        return held && holdsCombination(*held, carbonModifiers, label);
+    });
+    return check.ask(kDeadlineSeconds).value_or(false);
 }
 
 } // namespace quorva

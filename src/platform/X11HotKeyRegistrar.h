@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DesktopShortcuts.h"
 #include "platform/HotKeyRegistrar.h"
 
 #include <map>
@@ -32,9 +33,14 @@ public:
     std::optional<Handle> registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers,
                                          Pressed pressed) override;
     void unregisterHotKey(Handle handle) override;
-    // The desktop's own shortcuts are key grabs of the window manager: they
-    // show up as refusals of the grab, never here.
-    bool isUsedBySystem(std::uint32_t, std::uint32_t) override { return false; }
+    // Whether the desktop's settings hold the combination as one of its own
+    // shortcuts (see DesktopShortcuts.h), read afresh, at most a second
+    // long: one of them made by hand, or one that a compositor takes before
+    // the X server sees it, would not show up as a refusal of the grab.
+    // Nothing where the desktop keeps its shortcuts nowhere readable.
+    bool isUsedBySystem(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::string_view keyLabel) override;
+    // Where the desktop's shortcuts are read from (the environment's places unless set).
+    void setDesktopShortcutPlaces(DesktopShortcutPlaces places) { shortcutPlaces_ = std::move(places); }
 
     // Handles every event waiting on the connection (also run by the socket notifier).
     void processEvents();
@@ -58,6 +64,7 @@ private:
     std::map<Handle, Grab> grabs_;
     Handle nextHandle_ = 1;
     std::unique_ptr<QSocketNotifier> notifier_;
+    DesktopShortcutPlaces shortcutPlaces_ = DesktopShortcutPlaces::fromEnvironment();
 };
 
 } // namespace quorva

@@ -10,6 +10,7 @@
 #include "model/UserDefaults.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/LinuxPermissions.h"
+#include "support/DesktopShortcutSettings.h"
 #include "support/TempDir.h"
 #include "platform/X11HotKeyRegistrar.h"
 #include "platform/X11RecordPickerSource.h"
@@ -160,6 +161,44 @@ TEST_F(ControlsDesktop, ShortcutHeldByAnotherClientIsRefusedAndTheOldOneKeepsWor
     settle();
     EXPECT_EQ(toggles, 2);
 }
+
+// A combination the desktop's own settings hold (one made there by hand,
+// which no grab of the window manager refuses here), as each desktop keeps
+// it: refused as the desktop's before the old shortcut is let go; one the
+// settings leave free is taken.
+class DesktopHeldShortcut : public ControlsDesktop, public ::testing::WithParamInterface<test::DesktopKind> {};
+
+TEST_P(DesktopHeldShortcut, IsReportedAsTakenAndTheOldOneKeepsWorking)
+{
+    test::TempDir dir;
+    UserDefaults defaults = UserDefaults::inMemory();
+    X11HotKeyRegistrar registrar;
+    ASSERT_TRUE(registrar.isConnected());
+    registrar.setDesktopShortcutPlaces(test::writeDesktopShortcutSettings(GetParam(), dir.path()));
+    int toggles = 0;
+    GlobalShortcuts shortcuts(registrar, defaults, [&] { ++toggles; }, [] {});
+    ASSERT_TRUE(shortcuts.isRecordingRegistered());
+
+    const Shortcut held{45, Shortcut::control | Shortcut::option | Shortcut::command, "N"};
+    const auto problem = shortcuts.updateRecording(held);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(*problem, ShortcutProblem::usedByMacOS());
+    EXPECT_EQ(problem->message(held),
+              "Ctrl+Alt+Super+N isn’t available. The desktop already uses it (see its keyboard shortcut settings).");
+    EXPECT_EQ(shortcuts.recordingShortcut(), Shortcut::standardRecording());
+    EXPECT_FALSE(defaults.contains("recordingShortcut"));
+    test::OtherClient keyboard;
+    keyboard.chord({kControl, kAlt, kSuper}, xKey(15));
+    EXPECT_TRUE(test::processEventsUntil([&] { return toggles >= 1; })) << "the old shortcut stopped working";
+
+    const Shortcut free{40, Shortcut::control | Shortcut::option | Shortcut::command, "K"};
+    EXPECT_EQ(shortcuts.updateRecording(free), std::nullopt);
+    EXPECT_EQ(defaults.data("recordingShortcut"), free.toJson());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopHeldShortcut,
+                         ::testing::Values(test::DesktopKind::gnome, test::DesktopKind::kde, test::DesktopKind::xfce),
+                         [](const auto& info) { return std::string(test::desktopKindName(info.param)); });
 
 TEST_F(ControlsDesktop, LinuxPermissionsReadTheSession)
 {

@@ -41,7 +41,7 @@ public:
         return handle;
     }
     void unregisterHotKey(Handle handle) override { registered.erase(handle); }
-    bool isUsedBySystem(std::uint32_t keyCode, std::uint32_t modifiers) override
+    bool isUsedBySystem(std::uint32_t keyCode, std::uint32_t modifiers, std::string_view) override
     {
         return systemShortcuts.contains({keyCode, modifiers});
     }

@@ -197,7 +197,7 @@ public:
         return next_++;
     }
     void unregisterHotKey(Handle handle) override { registered.erase(handle); }
-    bool isUsedBySystem(std::uint32_t, std::uint32_t) override { return false; }
+    bool isUsedBySystem(std::uint32_t, std::uint32_t, std::string_view) override { return false; }
 
     // Presses a key: only a registered combination reaches anyone.
     void press(std::uint32_t keyCode, std::uint32_t modifiers = 0)
