@@ -67,7 +67,7 @@ std::optional<std::string> labelOfKey(std::string_view name)
         return "F" + std::string(name.substr(1));
     // A letter, a digit or a sign stands for itself (KDE writes "Meta+`").
     if (name.size() == 1 && std::isgraph(static_cast<unsigned char>(name[0])))
-        return text::uppercased(std::string(name));
+        return text::uppercased(name);
     return std::nullopt;
 }
 
@@ -88,11 +88,6 @@ std::optional<DesktopShortcut> withKey(std::uint32_t modifiers, std::string_view
     if (key == "ISO_Left_Tab" || key == "Backtab")
         modifiers |= kShift;
     return DesktopShortcut{modifiers, *label, {}};
-}
-
-std::string trimmedText(std::string_view text)
-{
-    return text::trimmed(std::string(text));
 }
 
 std::optional<std::string> readSettingsFile(const std::filesystem::path& file)
@@ -154,7 +149,7 @@ std::filesystem::path xfceChannelFile(const std::filesystem::path& configFolder)
 
 std::optional<DesktopShortcut> gtkAccelerator(std::string_view accelerator)
 {
-    std::string text = trimmedText(accelerator);
+    std::string text = text::trimmed(accelerator);
     if (text.empty() || text == "disabled")
         return std::nullopt;
     std::uint32_t modifiers = 0;
@@ -181,7 +176,7 @@ std::optional<DesktopShortcut> gtkAccelerator(std::string_view accelerator)
 
 std::optional<DesktopShortcut> kdeKeySequence(std::string_view sequence)
 {
-    std::string text = trimmedText(sequence);
+    std::string text = text::trimmed(sequence);
     if (text.empty() || text == "none")
         return std::nullopt;
     // The key is what follows the last "+" (itself a "+" in "Meta++").
@@ -219,17 +214,17 @@ std::vector<DesktopShortcut> kdeGlobalShortcuts(std::string_view kglobalshortcut
     std::vector<DesktopShortcut> out;
     std::stringstream lines{std::string(kglobalshortcutsrc)};
     for (std::string line; std::getline(lines, line);) {
-        line = trimmedText(line);
+        line = text::trimmed(line);
         if (line.empty() || line.front() == '#' || line.front() == '[')
             continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos)
             continue;
-        const std::string name = trimmedText(line.substr(0, equals));
+        const std::string name = text::trimmed(line.substr(0, equals));
         if (name.rfind("_k_friendly_name", 0) == 0)
             continue;
         const std::vector<std::string> fields = kdeList(line.substr(equals + 1));
-        const std::string action = fields.size() >= 3 && !trimmedText(fields[2]).empty() ? trimmedText(fields[2]) : name;
+        const std::string action = fields.size() >= 3 && !text::trimmed(fields[2]).empty() ? text::trimmed(fields[2]) : name;
         std::stringstream sequences(fields[0]);
         for (std::string sequence; std::getline(sequences, sequence, '\t');)
             if (auto shortcut = kdeKeySequence(sequence)) {
@@ -341,7 +336,7 @@ bool holdsCombination(const std::vector<DesktopShortcut>& shortcuts, std::uint32
                       std::string_view keyLabel)
 {
     const std::uint32_t held = carbonModifiers & (kSuper | kShift | kAlt | kControl);
-    const std::string key = text::uppercased(std::string(keyLabel));
+    const std::string key = text::uppercased(keyLabel);
     return std::any_of(shortcuts.begin(), shortcuts.end(),
                        [&](const DesktopShortcut& s) { return s.carbonModifiers == held && s.key == key; });
 }
