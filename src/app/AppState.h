@@ -195,9 +195,9 @@ public:
     std::optional<ShortcutProblem> setShortcut(const Shortcut& combination, bool forPaste);
     void suspendHotKeys(bool suspend);
     void requestExport(const std::vector<Uuid>& ids);
-    void shareGuide(const Uuid& id);
+    void shareGuide(Uuid id);
     void startPinning();
-    void openGuide(const Uuid& id);
+    void openGuide(Uuid id);
     void openSelectedGuide();
     void noteFrontmostApp(const std::optional<std::string>& bundleID);
     const std::optional<std::string>& lastApp() const { return lastApp_; }
@@ -224,16 +224,18 @@ public:
     bool isBusy() const;
     bool isWorking() const;
     std::optional<std::string> elapsedText() const;
-    void captureNewShot(const Uuid& sessionID);
+    void captureNewShot(Uuid sessionID);
 
     // --- Generation and polishing --------------------------------------------
-    void generateGuide(const Uuid& sessionID);
+    // The commands that may close or rebuild what holds a recording's id
+    // (the open guide, the library's rows) take the id as a copy.
+    void generateGuide(Uuid sessionID);
     void applyGenerationProgress(const std::string& message, double fraction);
     void requestPolish(const Uuid& sessionID);
     void regenerateWhenSpeechModelReady(const Uuid& sessionID);
 
     // --- Guide commands ------------------------------------------------------
-    void openDocument(const Uuid& id, bool reload);
+    void openDocument(Uuid id, bool reload);
     void copyForMarkdown(GuideDocument& document);
     void copyMarkdownText(GuideDocument& document);
     void pasteHotKeyAction();
@@ -241,7 +243,7 @@ public:
     void deleteGuides(const std::set<Uuid>& ids);
     GuideStatus guideStatus(const Uuid& id) const;
     void closeEditor();
-    void renameGuide(const Uuid& id, const std::string& title);
+    void renameGuide(Uuid id, std::string title);
 
     // --- Memory --------------------------------------------------------------
     void releaseMemory(bool critical);

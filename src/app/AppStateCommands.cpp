@@ -62,7 +62,7 @@ void AppState::requestExport(const std::vector<Uuid>& ids)
     setExportRequest(ExportRequest{Uuid::random(), ids, ExportPurpose::exportFile});
 }
 
-void AppState::shareGuide(const Uuid& id)
+void AppState::shareGuide(Uuid id)
 {
     if (document_)
         document_->save();
@@ -95,7 +95,7 @@ void AppState::startPinning()
     pinCoordinator_->start(lastApp_);
 }
 
-void AppState::openGuide(const Uuid& id)
+void AppState::openGuide(Uuid id)
 {
     if (std::none_of(sessions_.begin(), sessions_.end(), [&](const SessionSummary& s) { return s.id == id; }))
         return;
@@ -132,7 +132,7 @@ bool AppState::isIdle() const
 // ---------------------------------------------------------------------------
 // Guide commands.
 
-void AppState::openDocument(const Uuid& id, bool reload)
+void AppState::openDocument(Uuid id, bool reload)
 {
     if (!reload && document_ && document_->sessionID() == id)
         return;
@@ -296,7 +296,7 @@ void AppState::closeEditor()
         deps_.caches->emptySharedCaches();
 }
 
-void AppState::renameGuide(const Uuid& id, const std::string& title)
+void AppState::renameGuide(Uuid id, std::string title)
 {
     const std::string trimmed = text::trimmed(title);
     if (trimmed.empty())

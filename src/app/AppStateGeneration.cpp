@@ -6,6 +6,7 @@
 #include "document/GuideDocument.h"
 #include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
+#include "model/UnicodeText.h"
 
 #include <set>
 
@@ -31,9 +32,36 @@ std::set<std::filesystem::path> keptGuideCopies(const std::filesystem::path& fol
     return copies;
 }
 
+// The title the user gave the guide in `folder`, which a new guide keeps:
+// one that differs from the title generation wrote. A guide without that
+// record (written by an older version) or one that can't be read gives none.
+std::optional<std::string> userGivenTitle(const std::filesystem::path& folder)
+{
+    try {
+        const Guide guide = sharedJSONDecoder().read<Guide>(folder / RecordingFiles::guide);
+        if (guide.templateTitle && guide.title != *guide.templateTitle && !text::trimmed(guide.title).empty())
+            return guide.title;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// Gives the guide just written in `folder` the title the user had given the
+// one it replaced. The title generation wrote stays its template, so a
+// later polish leaves the user's title alone.
+void keepUserGivenTitle(const std::filesystem::path& folder, const std::string& title)
+{
+    const auto file = folder / RecordingFiles::guide;
+    Guide guide = sharedJSONDecoder().read<Guide>(file);
+    if (guide.title == title)
+        return;
+    guide.title = title;
+    sharedJSONEncoder().write(guide, file);
+}
+
 } // namespace
 
-void AppState::generateGuide(const Uuid& sessionID)
+void AppState::generateGuide(Uuid sessionID)
 {
     if (generatingSessionID_)
         return;
@@ -99,10 +127,18 @@ void AppState::runGeneration(const Uuid& sessionID, const std::filesystem::path&
         // A guide that can't be read is kept under a name of its own before
         // the new one is written: the user is told where it went.
         const auto copiesBefore = keptGuideCopies(folder);
+        const auto title = userGivenTitle(folder);
         try {
             driver->build(folder, speech, relay);
         } catch (const std::exception& error) {
             failure = error.what();
+        }
+        if (!failure && title) {
+            try {
+                keepUserGivenTitle(folder, *title);
+            } catch (const std::exception& error) {
+                generationLog().error("The guide's title couldn't be kept: {}", error.what());
+            }
         }
         std::vector<std::filesystem::path> kept;
         for (const auto& copy : keptGuideCopies(folder))

@@ -366,7 +366,7 @@ void AppState::finishRecordingForQuit()
 // ---------------------------------------------------------------------------
 // New shot into an existing guide.
 
-void AppState::captureNewShot(const Uuid& sessionID)
+void AppState::captureNewShot(Uuid sessionID)
 {
     if (!phase_.is(RecordingPhase::Kind::idle) || isWorking() || modelsQuestionOpen_)
         return;

@@ -74,6 +74,65 @@ TEST_F(GuideWork, FailedGenerationAlertsAndRequestsNoPolish)
     EXPECT_FALSE(app->generatingSessionID());
 }
 
+// The editor's Regenerate Guide… hands in the id its open guide holds, and
+// a generation of the open guide closes that guide first: the id is taken
+// before, so the recording's own folder is built (the id's memory, gone with
+// the guide, serves something else at once, here another recording's id).
+TEST_F(GuideWork, RegeneratingTheOpenGuideBuildsItsOwnRecording)
+{
+    const Uuid a = recordingWithGuide({draftStep("Click Save")});
+    const Uuid other = recordingWithGuide({draftStep("Click Open")});
+    auto app = h.make();
+    app->openGuide(a);
+    ASSERT_TRUE(app->document());
+    Uuid held = app->document()->sessionID();
+    QObject::connect(app.get(), &AppState::changed, [&](AppState::Field f) {
+        if (f == AppState::Field::document && !app->document())
+            held = other;
+    });
+    app->generateGuide(held);
+    h.runtime.drain();
+    ASSERT_EQ(h.generation.folders.size(), 1u);
+    EXPECT_EQ(h.generation.folders[0], h.store.folderFor(a));
+    EXPECT_FALSE(app->alert());
+    ASSERT_TRUE(app->document()) << "the regenerated guide is open again";
+    EXPECT_EQ(app->document()->sessionID(), a);
+    EXPECT_EQ(app->document()->guide().steps.size(), 2u);
+}
+
+// A title the user gave the guide stays when the guide is generated anew;
+// one that generation wrote is written anew.
+TEST_F(GuideWork, GeneratingAgainKeepsTheTitleTheUserGave)
+{
+    struct Case {
+        const char* what;
+        std::string title;
+        std::optional<std::string> templateTitle;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"renamed by the user", "Checkout for new staff", "Old generated title", "Checkout for new staff"},
+        {"as generated", "Old generated title", "Old generated title", "How to test"},
+        {"from an older version", "Checkout for new staff", std::nullopt, "How to test"},
+        {"renamed to nothing", "  ", "Old generated title", "How to test"},
+    };
+    h.models.speechIsReady = false; // the fake then titles its guides "How to test"
+    auto app = h.make();
+    for (const Case& c : cases) {
+        const Uuid id = recordingWithGuide({draftStep("Click Save")});
+        Guide old = readGuide(id);
+        old.title = c.title;
+        old.templateTitle = c.templateTitle;
+        sharedJSONEncoder().write(old, h.store.folderFor(id) / RecordingFiles::guide);
+        app->generateGuide(id);
+        h.runtime.drain();
+        const Guide made = readGuide(id);
+        EXPECT_EQ(made.title, c.after) << c.what;
+        EXPECT_EQ(made.templateTitle, std::optional<std::string>("How to test")) << c.what;
+        EXPECT_EQ(made.steps.size(), 2u) << c.what;
+    }
+}
+
 TEST_F(GuideWork, WarmUpOnlyOnLargeMachinesWithTheModelOn)
 {
     struct Case {
