@@ -19,6 +19,9 @@ struct PasteEngine::Run {
     // Held while the copy of the user's clipboard is being made: an answer
     // that comes after the run ended finds it gone.
     std::shared_ptr<int> reading;
+    // Whether the target takes pictures: unknown until it took one, or left
+    // one even when offered twice; then the later pictures are not offered.
+    std::optional<bool> takesPictures;
 };
 
 const std::vector<std::string>& PasteEngine::markerFormats()
@@ -70,7 +73,7 @@ void PasteEngine::paste(std::vector<ClipPiece> pieces, std::ptrdiff_t start, dou
     if (run_)
         return;
     run_ = std::make_unique<Run>();
-    unanswered_ = 0;
+    unanswered_.clear();
     run_->pieces = std::move(pieces);
     run_->start = static_cast<std::size_t>(std::max<std::ptrdiff_t>(start, 0));
     run_->textPause = textPause;
@@ -80,7 +83,7 @@ void PasteEngine::paste(std::vector<ClipPiece> pieces, std::ptrdiff_t start, dou
     run_->done = std::move(done);
     later(0, [this] {
         if (!desktop_.canPostKeys()) {
-            end({Outcome::Kind::needsAccessibility, run_->start, {}});
+            end({Outcome::Kind::needsAccessibility, run_->start, {}, {}});
             return;
         }
         pollModifiers(0);
@@ -102,7 +105,7 @@ void PasteEngine::takeTarget()
 {
     const auto front = desktop_.frontWindow();
     if (!front || front->processID == ownProcessID_) {
-        end({Outcome::Kind::interrupted, run_->start, {}});
+        end({Outcome::Kind::interrupted, run_->start, {}, {}});
         return;
     }
     run_->target = front;
@@ -114,7 +117,7 @@ void PasteEngine::takeTarget()
         run_->reading.reset();
         if (!copy) {
             // Pasting now would lose what the user had on the clipboard.
-            end({Outcome::Kind::clipboardUnanswered, run_->start, std::move(problem)});
+            end({Outcome::Kind::clipboardUnanswered, run_->start, std::move(problem), {}});
             return;
         }
         run_->saved = std::move(copy);
@@ -127,40 +130,75 @@ void PasteEngine::next(std::size_t index)
     if (index >= run_->pieces.size()) {
         later(timing_.finalPause, [this] {
             restore();
-            end({Outcome::Kind::finished, run_->pieces.size(), {}});
+            end({Outcome::Kind::finished, run_->pieces.size(), {}, unanswered_});
         });
         return;
     }
     if (run_->shouldStop && run_->shouldStop()) {
         restore();
-        end({Outcome::Kind::stopped, index, {}});
+        end({Outcome::Kind::stopped, index, {}, unanswered_});
         return;
     }
     if (desktop_.frontWindow() != run_->target) {
         restore();
-        end({Outcome::Kind::interrupted, index, {}});
+        end({Outcome::Kind::interrupted, index, {}, unanswered_});
         return;
     }
+    // A window that left a picture offered twice takes none: the others are
+    // not offered, and the run tells which pieces it did not take.
+    if (run_->pieces[index].asImage() && run_->takesPictures == false) {
+        taken(index, false);
+        return;
+    }
+    offer(index, false);
+}
+
+// Puts the piece on the clipboard and presses Ctrl+V. A target reads the
+// clipboard only as it handles the keystroke; one that never asks for the
+// piece is given it once more (a keystroke may reach it before it heard
+// the clipboard change), then left.
+void PasteEngine::offer(std::size_t index, bool again)
+{
     clipboard_.write(contentOf(run_->pieces[index]));
     const std::uint64_t before = clipboard_.dataRequests(run_->target->window);
     desktop_.postPasteKeystroke();
-    awaitRequest(index, before, clock_.seconds());
+    awaitRequest(index, before, clock_.seconds(), again);
 }
 
-void PasteEngine::awaitRequest(std::size_t index, std::uint64_t before, double since)
+void PasteEngine::awaitRequest(std::size_t index, std::uint64_t before, double since, bool again)
 {
-    if (clipboard_.dataRequests(run_->target->window) == before && clock_.seconds() - since < timing_.requestTimeout) {
-        later(timing_.requestPoll, [this, index, before, since] { awaitRequest(index, before, since); });
+    const bool asked = clipboard_.dataRequests(run_->target->window) != before;
+    if (!asked && clock_.seconds() - since < timing_.requestTimeout) {
+        later(timing_.requestPoll,
+              [this, index, before, since, again] { awaitRequest(index, before, since, again); });
         return;
     }
-    if (clipboard_.dataRequests(run_->target->window) == before)
-        ++unanswered_;
+    if (!asked && !again) {
+        later(timing_.retryPause, [this, index] {
+            if (desktop_.frontWindow() != run_->target) {
+                restore();
+                end({Outcome::Kind::interrupted, index, {}, unanswered_});
+                return;
+            }
+            offer(index, true);
+        });
+        return;
+    }
+    if (run_->pieces[index].asImage() && !run_->takesPictures)
+        run_->takesPictures = asked;
+    taken(index, asked);
+}
+
+void PasteEngine::taken(std::size_t index, bool wasTaken)
+{
+    if (!wasTaken)
+        unanswered_.push_back(index);
     if (run_->progress)
         run_->progress(index + 1);
     if (!run_)
         return; // abandoned by the progress callback
     const double pause = run_->pieces[index].asImage() ? run_->imagePause : run_->textPause;
-    later(pause, [this, index] { next(index + 1); });
+    later(wasTaken ? pause : 0, [this, index] { next(index + 1); });
 }
 
 void PasteEngine::restore()

@@ -22,6 +22,8 @@ struct PasteTiming {
     // How long a piece waits for the target to ask for it.
     double requestTimeout = 3.0;
     double requestPoll = 0.02;
+    // Before a piece nobody asked for is offered again.
+    double retryPause = 0.3;
 };
 
 // Pastes clip pieces one after the other into the window in front: keeps a
@@ -43,6 +45,9 @@ public:
         // clipboardUnanswered: why the user's clipboard could not be copied
         // (nothing was pasted, so that it is not lost).
         std::string problem;
+        // The pieces of the run the target never took (it did not ask for
+        // them): a window that takes text only leaves the pictures.
+        std::vector<std::size_t> untaken;
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
 
@@ -67,8 +72,8 @@ public:
                std::function<void(Outcome)> done);
     bool isRunning() const { return run_ != nullptr; }
     // Pieces of the last run whose target never asked for them within the
-    // time-out (the engine went on regardless).
-    std::size_t unansweredPieces() const { return unanswered_; }
+    // time-out, after a second paste (the engine went on regardless).
+    std::size_t unansweredPieces() const { return unanswered_.size(); }
     // Ends a run at once without telling its caller, giving the user's
     // clipboard back when the run holds it (the application quits).
     void abandon();
@@ -83,7 +88,9 @@ private:
     void pollModifiers(int polls);
     void takeTarget();
     void next(std::size_t index);
-    void awaitRequest(std::size_t index, std::uint64_t before, double since);
+    void offer(std::size_t index, bool again);
+    void awaitRequest(std::size_t index, std::uint64_t before, double since, bool again);
+    void taken(std::size_t index, bool wasTaken);
     void restore();
     void end(Outcome outcome);
     void later(double seconds, std::function<void()> step);
@@ -94,7 +101,7 @@ private:
     const std::int64_t ownProcessID_;
     const Timing timing_;
     std::unique_ptr<Run> run_;
-    std::size_t unanswered_ = 0;
+    std::vector<std::size_t> unanswered_;
 };
 
 } // namespace quorva

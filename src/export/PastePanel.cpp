@@ -206,6 +206,28 @@ PastePanelContent pastePanelContent(const PasteQueue::Phase& phase, std::size_t 
         content.tint = C::Tint::green;
         content.title = "Pasted";
         content.detail = "Pictures finish uploading on the site.";
+        if (phase.missedTexts > 0) {
+            content.icon = C::Icon::paused;
+            content.tint = C::Tint::orange;
+            content.title = "Not everything was pasted";
+            const std::size_t missed = phase.missedTexts + phase.missedPictures;
+            content.detail = std::to_string(missed) + " of " + std::to_string(pieceCount)
+                             + (pieceCount == 1 ? " piece" : " pieces")
+                             + " weren’t taken by that window. Click where the guide should go, then choose Copy "
+                               "for Markdown again.";
+            content.buttons = {C::Button::close};
+        } else if (phase.missedPictures > 0) {
+            content.icon = C::Icon::paused;
+            content.tint = C::Tint::orange;
+            content.title = "Pasted without the pictures";
+            content.detail = std::string("That window takes text only, so ")
+                             + (phase.missedPictures == 1 ? "the step picture wasn’t"
+                                                          : "the " + std::to_string(phase.missedPictures)
+                                                                + " step pictures weren’t")
+                             + " pasted. To keep them, paste into a page or document that takes pictures, or "
+                               "download the guide as a PDF or an HTML page.";
+            content.buttons = {C::Button::close};
+        }
         break;
     }
     return content;
@@ -331,6 +353,13 @@ void PastePanelView::refresh()
         button(which)->setVisible(shown);
     }
     close_->setToolTip(QString::fromStdString(content_.closeHelp));
+    // The height follows the wrapped texts at the panel's fixed width (a
+    // size hint alone leaves a longer text, and the buttons, cut off).
+    if (layout()) {
+        layout()->activate();
+        if (const int height = heightForWidth(kPanelWidth); height > 0)
+            setFixedHeight(height);
+    }
     if (QWidget* top = window(); top && top != this) {
         adjustSize();
         top->adjustSize();
@@ -341,6 +370,11 @@ void PastePanelView::close()
 {
     if (queue_.phase().is(PasteQueue::Phase::Kind::pasting))
         return;
+    // A paste that is over has nothing left to keep: the queue lets its set go.
+    if (queue_.phase().is(PasteQueue::Phase::Kind::finished)) {
+        queue_.disarm();
+        return;
+    }
     if (QWidget* top = window())
         top->hide();
 }

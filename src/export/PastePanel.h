@@ -62,7 +62,8 @@ class PastePanelView : public QWidget {
 public:
     PastePanelView(PasteQueue& queue, std::function<QWidget*(QWidget*)> makeWordmark, QWidget* parent = nullptr);
 
-    // Hides the window unless a run is going; the queue stays armed.
+    // Hides the window unless a run is going; the queue stays armed. After
+    // a finished run the queue lets its set go (and the window goes with it).
     void close();
     // The content now on screen (for tests).
     const PastePanelContent& content() const { return content_; }

@@ -200,14 +200,26 @@ void PasteQueue::runEnded(std::size_t start, PasteEngine::Outcome outcome)
         return;
     using Kind = PasteEngine::Outcome::Kind;
     switch (outcome.kind) {
-    case Kind::finished:
-        setPhase(Phase::of(Phase::Kind::finished));
+    case Kind::finished: {
+        std::size_t pictures = 0;
+        for (const std::size_t piece : outcome.untaken)
+            if (clips_ && piece < clips_->pieces.size() && clips_->pieces[piece].asImage())
+                ++pictures;
+        const Phase finished = Phase::finished(pictures, outcome.untaken.size() - pictures);
+        setPhase(finished);
         onArmChange(false);
+        // What the target left is said, and stays until the panel is closed
+        // (or the queue expires); a whole paste goes by itself.
+        if (finished.missedSome()) {
+            armExpiry();
+            return;
+        }
         linger_ = services_.clock->after(kFinishedLinger, [this] {
             if (phase_.is(Phase::Kind::finished))
                 disarm();
         });
         return;
+    }
     case Kind::stopped:
         setPhase(Phase::stopped(outcome.at, "Stopped"));
         break;

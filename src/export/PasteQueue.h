@@ -63,8 +63,17 @@ public:
         std::string why;
         // preparing: steps to draw in all (0 until the first is drawn).
         std::size_t total = 0;
+        // finished: the pictures and texts the target did not take.
+        std::size_t missedPictures = 0;
+        std::size_t missedTexts = 0;
 
         static Phase of(Kind k) { return {k, 0, {}}; }
+        static Phase finished(std::size_t missedPictures, std::size_t missedTexts)
+        {
+            return {Kind::finished, 0, {}, 0, missedPictures, missedTexts};
+        }
+        // finished with pieces the target did not take: the panel stays to say so.
+        bool missedSome() const { return missedPictures + missedTexts > 0; }
         static Phase pasting(std::size_t done) { return {Kind::pasting, done, {}}; }
         static Phase stopped(std::size_t at, std::string why) { return {Kind::stopped, at, std::move(why)}; }
         static Phase preparing(std::size_t drawn, std::size_t total) { return {Kind::preparing, drawn, {}, total}; }

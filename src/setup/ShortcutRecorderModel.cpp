@@ -119,8 +119,10 @@ std::string ShortcutRecorderModel::accessibleLabel() const
     return "Shortcut: " + shortcutDisplayText(currentShortcut()) + ". Click to change.";
 }
 
-std::string shortcutIdleText(std::optional<bool> trayShown)
+std::string shortcutIdleText(ShortcutKind kind, std::optional<bool> trayShown)
 {
+    if (kind == ShortcutKind::paste)
+        return "Works from any app for 15 minutes after Copy for Markdown in a guide’s editor.";
     if (trayShown == true)
         return "Works from any app — or use the Quorva icon in the system tray.";
     if (trayShown == false)
@@ -133,7 +135,7 @@ std::string ShortcutRecorderModel::message() const
     if (recording_)
         return "Hold Ctrl, Alt or Super and press a key. Esc cancels.";
     if (!result_)
-        return shortcutIdleText(host_.trayShown ? std::optional<bool>(host_.trayShown()) : std::nullopt);
+        return shortcutIdleText(kind_, host_.trayShown ? std::optional<bool>(host_.trayShown()) : std::nullopt);
     if (!result_->problem)
         return shortcutDisplayText(result_->shortcut) + " is set. It works from any app.";
     return shortcutProblemText(*result_->problem, result_->shortcut);

@@ -19,10 +19,12 @@ enum class ShortcutKind { recording, paste };
 
 // The sentence for a refused shortcut, with Linux key names.
 std::string shortcutProblemText(const ShortcutProblem& problem, const Shortcut& shortcut);
-// What a recorder says before a new shortcut was tried: the shortcut works
-// from any app, and the tray icon (or, without a tray, the Quorva menu of the
-// library window) does too; `trayShown` unknown gives only what is true in both cases.
-std::string shortcutIdleText(std::optional<bool> trayShown);
+// What a recorder says before a new shortcut was tried. The recording
+// shortcut works from any app, and the tray icon (or, without a tray, the
+// Quorva menu of the library window) starts a recording too; `trayShown`
+// unknown gives only what is true in both cases. The paste shortcut works
+// only after Copy for Markdown, which the editor holds (no menu does).
+std::string shortcutIdleText(ShortcutKind kind, std::optional<bool> trayShown);
 
 class ShortcutRecorderModel;
 

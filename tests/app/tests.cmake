@@ -49,6 +49,7 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/KilledRecordingRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SilentPromptRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/OneCoreRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/CommandsRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
 # (The text recogniser finds on the screen what describes itself nowhere else.)
 target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_document quorva_test_support Qt6::Gui
@@ -58,11 +59,16 @@ quorva_test_precompiled_headers(quorva_road_desktop_tests)
 target_compile_definitions(quorva_road_desktop_tests PRIVATE
   QUORVA_EXECUTABLE="$<TARGET_FILE:quorva>"
   QUORVA_ROAD_TEST_WINDOW="$<TARGET_FILE:quorva_road_test_window>"
+  QUORVA_FAKE_FILE_MANAGER="$<TARGET_FILE:quorva_fake_file_manager>"
   QUORVA_ROAD_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}")
 # A button that changes the screen and a plain-text editor to paste into.
 add_executable(quorva_road_test_window ${CMAKE_CURRENT_SOURCE_DIR}/app/road/RoadTestWindow.cpp)
 target_link_libraries(quorva_road_test_window PRIVATE Qt6::Widgets)
-add_dependencies(quorva_road_desktop_tests quorva quorva_road_test_window)
+# A file manager on the session bus that notes what it is asked to show.
+add_executable(quorva_fake_file_manager ${CMAKE_CURRENT_SOURCE_DIR}/app/road/FakeFileManager.cpp)
+set_target_properties(quorva_fake_file_manager PROPERTIES AUTOMOC ON)
+target_link_libraries(quorva_fake_file_manager PRIVATE Qt6::Core Qt6::DBus)
+add_dependencies(quorva_road_desktop_tests quorva quorva_road_test_window quorva_fake_file_manager)
 set_target_properties(quorva_road_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
 gtest_discover_tests(quorva_road_desktop_tests
   PROPERTIES ${QUORVA_LONG_DESKTOP_TEST_XCB} TIMEOUT 600

@@ -86,7 +86,7 @@ TEST_F(PasteEngineTest, AClipboardManagersReadsDoNotCountForTheSlowTarget)
     EXPECT_GE(clipboard.requests[kManagerWindow], 3u);
 }
 
-TEST_F(PasteEngineTest, TargetThatNeverReadsCostsOneTimeOutPerPieceAndTheRunStillEnds)
+TEST_F(PasteEngineTest, TargetThatNeverReadsCostsTwoTimeOutsPerPieceAndTheRunStillEnds)
 {
     desktop.readDelay.reset();
     const double begin = clock.now;
@@ -95,10 +95,43 @@ TEST_F(PasteEngineTest, TargetThatNeverReadsCostsOneTimeOutPerPieceAndTheRunStil
     clock.advance(60);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, PasteKind::finished);
-    EXPECT_EQ(desktop.keystrokes, 2);
+    EXPECT_EQ(desktop.keystrokes, 4) << "each piece is offered twice";
+    EXPECT_EQ(outcome->untaken, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(engine.unansweredPieces(), 2u);
-    EXPECT_GE(clock.now - begin, 6.0);
+    EXPECT_GE(clock.now - begin, 12.0);
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
+}
+
+// A plain-text editor takes the texts and leaves the pictures: the first
+// picture is offered twice, the later ones not at all, and the run says
+// which pieces the target did not take.
+TEST_F(PasteEngineTest, ATextOnlyTargetLeavesThePicturesAndTheRunSaysWhich)
+{
+    desktop.takesPictures = false;
+    run(test::sampleClips(3, true));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, PasteKind::finished);
+    EXPECT_EQ(desktop.pasted(),
+              (std::vector<std::string>{"# Guide\n\n", "## Step 1\n\n", "## Step 2\n\n", "## Step 3\n\n"}));
+    EXPECT_EQ(outcome->untaken, (std::vector<std::size_t>{2, 4, 6}));
+    EXPECT_EQ(desktop.keystrokes, 4 + 2) << "four texts, and the first picture twice";
+    EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(clipboard.content.formats, usersBack().formats);
+}
+
+// The target may get the first Ctrl+V before it heard that the clipboard
+// changed: it pastes nothing and asks for nothing. The piece is offered
+// again, and the whole guide arrives, in order and once.
+TEST_F(PasteEngineTest, APieceTheTargetDidNotAskForIsOfferedOnceMore)
+{
+    desktop.keystrokesBeforeTheChange = 1;
+    run(test::sampleClips(2, true));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, PasteKind::finished);
+    EXPECT_EQ(desktop.pasted(),
+              (std::vector<std::string>{"# Guide\n\n", "## Step 1\n\n", "picture", "## Step 2\n\n", "picture"}));
+    EXPECT_TRUE(outcome->untaken.empty());
+    EXPECT_EQ(desktop.keystrokes, 6);
 }
 
 TEST_F(PasteEngineTest, StopAskedDuringAPauseEndsBeforeTheNextPiece)
@@ -112,7 +145,7 @@ TEST_F(PasteEngineTest, StopAskedDuringAPauseEndsBeforeTheNextPiece)
         [this] { return stop; }, [this](PasteEngine::Outcome o) { outcome = o; });
     clock.advance(60);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::stopped, 2, {}}));
+    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::stopped, 2, {}, {}}));
     EXPECT_EQ(desktop.keystrokes, 2);
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 }
@@ -137,7 +170,7 @@ TEST_P(FrontChange, AnotherWindowInFrontInterruptsAtTheNextPiece)
     };
     run(test::sampleClips(2, false));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::interrupted, 1, {}}));
+    EXPECT_EQ(*outcome, (PasteEngine::Outcome{PasteKind::interrupted, 1, {}, {}}));
     EXPECT_EQ(desktop.pasted(), (std::vector<std::string>{"# Guide\n\n"}));
     EXPECT_EQ(clipboard.content.formats, usersBack().formats);
 }
@@ -158,9 +191,9 @@ TEST_F(PasteEngineTest, NothingIsTouchedWithoutAUsableTargetOrKeystrokes)
         PasteEngine::Outcome expected;
     };
     const Case cases[] = {
-        {"no keystrokes", false, FrontWindow{1, 4242}, {PasteKind::needsAccessibility, 1, {}}},
-        {"own window in front", true, FrontWindow{1, kOwnProcess}, {PasteKind::interrupted, 1, {}}},
-        {"nothing in front", true, std::nullopt, {PasteKind::interrupted, 1, {}}},
+        {"no keystrokes", false, FrontWindow{1, 4242}, {PasteKind::needsAccessibility, 1, {}, {}}},
+        {"own window in front", true, FrontWindow{1, kOwnProcess}, {PasteKind::interrupted, 1, {}, {}}},
+        {"nothing in front", true, std::nullopt, {PasteKind::interrupted, 1, {}, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

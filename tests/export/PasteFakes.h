@@ -137,6 +137,11 @@ public:
     int modifierPolls = 0;
     std::optional<FrontWindow> front = FrontWindow{0x400001, 4242};
     std::optional<double> readDelay = 0.05;
+    // A target that takes text only: a picture's keystroke reads nothing.
+    bool takesPictures = true;
+    // This many first keystrokes reach the target before it heard that the
+    // clipboard changed: it reads nothing for them.
+    int keystrokesBeforeTheChange = 0;
     int keystrokes = 0;
     std::vector<ClipboardContent> received;
     std::function<void()> onKeystroke;
@@ -149,7 +154,9 @@ public:
         ++keystrokes;
         if (onKeystroke)
             onKeystroke();
-        if (!readDelay)
+        if (!readDelay || keystrokes <= keystrokesBeforeTheChange)
+            return;
+        if (!takesPictures && !clipboard_.content.data("text/plain"))
             return;
         const std::uint32_t window = front ? front->window : 0;
         reads_.push_back(clock_.after(*readDelay, [this, window] {

@@ -78,6 +78,22 @@ TEST(PastePanelContentTable, EachPhaseShowsItsTitleDetailAndButtons)
     EXPECT_EQ(finished.tint, PastePanelContent::Tint::green);
     EXPECT_TRUE(finished.buttons.empty());
     EXPECT_TRUE(pastePanelContent(Phase::of(Kind::idle), 0, "").title.empty());
+
+    // What the target did not take is said, and the panel stays to say it.
+    const auto textOnly = pastePanelContent(Phase::finished(3, 0), 7, "⌃⌥⌘V");
+    EXPECT_EQ(textOnly.title, "Pasted without the pictures");
+    EXPECT_EQ(textOnly.tint, PastePanelContent::Tint::orange);
+    EXPECT_EQ(textOnly.detail, "That window takes text only, so the 3 step pictures weren’t pasted. To keep them, "
+                               "paste into a page or document that takes pictures, or download the guide as a PDF "
+                               "or an HTML page.");
+    EXPECT_EQ(textOnly.buttons, (std::vector<Button>{Button::close}));
+    EXPECT_NE(pastePanelContent(Phase::finished(1, 0), 3, "").detail->find("the step picture wasn’t pasted"),
+              std::string::npos);
+    const auto partly = pastePanelContent(Phase::finished(1, 2), 5, "");
+    EXPECT_EQ(partly.title, "Not everything was pasted");
+    EXPECT_EQ(partly.detail, "3 of 5 pieces weren’t taken by that window. Click where the guide should go, then "
+                             "choose Copy for Markdown again.");
+    EXPECT_EQ(partly.buttons, (std::vector<Button>{Button::close}));
 }
 
 class PastePanelWindow : public ::testing::Test {
@@ -182,6 +198,29 @@ TEST_F(PastePanelWindow, ShowsAtTheTopCentreAndFollowsTheQueue)
     panel.view()->button(Button::cancel)->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(queue->phase(), Phase::of(Kind::idle));
+}
+
+// Closing the panel that says what a finished paste left lets the set go.
+TEST_F(PastePanelWindow, CloseAfterAPasteThatLeftThePicturesDisarms)
+{
+    desktop.takesPictures = false;
+    queue->prepare([] { return std::optional<ClipSet>(test::sampleClips(1, true)); });
+    clock.advance(0.05);
+    queue->startPasting();
+    clock.advance(30);
+    ASSERT_EQ(queue->phase(), Phase::finished(1, 0));
+    ASSERT_TRUE(panel.window()->isVisible());
+    QPushButton* close = panel.view()->button(Button::close);
+    EXPECT_FALSE(close->isHidden());
+    // The window grew with the longer text: the button is inside it, not cut off.
+    QCoreApplication::processEvents();
+    const QRect inWindow(close->mapTo(panel.window(), QPoint(0, 0)), close->size());
+    EXPECT_TRUE(panel.window()->rect().contains(inWindow))
+        << "window " << panel.window()->height() << " high, button at " << inWindow.y() << "+" << inWindow.height();
+    panel.view()->button(Button::close)->click();
+    EXPECT_EQ(queue->phase(), Phase::of(Kind::idle));
+    EXPECT_FALSE(queue->clips());
+    EXPECT_FALSE(panel.window()->isVisible());
 }
 
 TEST_F(PastePanelWindow, CloseDoesNothingWhilePasting)

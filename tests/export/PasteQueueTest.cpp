@@ -171,6 +171,28 @@ TEST_F(PasteQueueTest, FinishedRunDisarmsAndHidesThePanelTwoAndAHalfSecondsLater
     EXPECT_EQ(queue->phase(), Phase::of(Kind::ready));
 }
 
+// Pasted into a window that takes text only: the run ends with the
+// pictures not taken, and the panel says so until it is closed or the
+// queue expires, instead of going as a whole paste does.
+TEST_F(PasteQueueTest, APasteThatLeftThePicturesSaysSoAndStaysUntilItExpires)
+{
+    desktop.takesPictures = false;
+    queue->prepare([] { return std::optional<ClipSet>(test::sampleClips(2, true)); });
+    clock.advance(0.05);
+    queue->startPasting();
+    clock.advance(30);
+    EXPECT_EQ(queue->phase(), Phase::finished(2, 0));
+    EXPECT_EQ(desktop.pasted(), (std::vector<std::string>{"# Guide\n\n", "## Step 1\n\n", "## Step 2\n\n"}));
+    EXPECT_EQ(armChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(usersClipboardBack());
+    clock.advance(60);
+    EXPECT_EQ(queue->phase(), Phase::finished(2, 0));
+    EXPECT_TRUE(panel.visible);
+    clock.advance(PasteQueue::kExpirySeconds);
+    EXPECT_EQ(queue->phase(), Phase::of(Kind::idle));
+    EXPECT_FALSE(panel.visible);
+}
+
 TEST_F(PasteQueueTest, EscStopsOnlyDuringARunAndContinueResumesWhereItStopped)
 {
     prepared(3);
@@ -233,7 +255,9 @@ TEST_F(PasteQueueTest, EveryFailureBecomesAStopWithItsReasonAndAFreshExpiry)
         { "own window in front", true, FrontWindow { 1, 777 }, 0,
             Phase::stopped(0, "Click where the guide should go first") },
         { "nothing in front", true, std::nullopt, 0, Phase::stopped(0, "Click where the guide should go first") },
-        { "changed after a piece", true, FrontWindow { 1, 4242 }, 2, Phase::stopped(2, "Another window came forward") },
+        // The second keystroke went to the window that came forward: the
+        // second piece is where a later run starts.
+        { "changed after a piece", true, FrontWindow { 1, 4242 }, 2, Phase::stopped(1, "Another window came forward") },
         { "clipboard holder never answers", true, FrontWindow { 1, 4242 }, 0,
             Phase::stopped(0, "Nothing was pasted: the application holding the clipboard did not answer (try again "
                               "once it responds, or copy something else first)"),
@@ -274,8 +298,8 @@ TEST_F(PasteQueueTest, ExpiryAndPreparationAreIgnoredDuringARun)
     clock.advance(4);
     EXPECT_TRUE(queue->phase().is(Kind::pasting));
     EXPECT_EQ(builds, 1);
-    clock.advance(3.5);
-    EXPECT_EQ(queue->phase(), Phase::of(Kind::finished));
+    clock.advance(9); // two pieces, each offered twice
+    EXPECT_EQ(queue->phase(), Phase::finished(0, 2));
 }
 
 TEST_F(PasteQueueTest, PreparingWhileStoppedReplacesTheSetAndStartsOver)

@@ -165,6 +165,10 @@ TEST(ShortcutRecorder, IdleTextTellsWhereElseToStartWithAndWithoutATray)
             host.trayShown = [tray = *c.tray] { return tray; };
         ShortcutRecorderModel recorder(ShortcutKind::recording, host, listening);
         EXPECT_EQ(recorder.message(), c.text);
+        // No menu pastes a guide: the paste recorder names where it starts, whatever the tray.
+        host.current = [] { return Shortcut::standardPaste(); };
+        ShortcutRecorderModel paste(ShortcutKind::paste, host, listening);
+        EXPECT_EQ(paste.message(), "Works from any app for 15 minutes after Copy for Markdown in a guide’s editor.");
     }
 }
 

@@ -486,10 +486,9 @@ TEST(SettingsDesktop, PagesShortcutSheetAndReport)
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return !sheet->recorder(ShortcutKind::paste).isRecording(); }));
     EXPECT_TRUE(sheet->isVisible());
-    // The tray icon is named only where the application state says one shows it.
+    // The paste recorder names where pasting starts: no menu holds it.
     EXPECT_EQ(child<QLabel>(sheet, "pasteMessage")->text().toStdString(),
-              app->trayShown() ? "Works from any app — or use the Quorva icon in the system tray."
-                                : "Works from any app while Quorva is open — or use the Quorva menu in its window.");
+              "Works from any app for 15 minutes after Copy for Markdown in a guide’s editor.");
     EXPECT_FALSE(sheet->listening().hotKeysSuspended());
     click(child<QPushButton>(sheet, "shortcutDone"));
     ASSERT_TRUE(waitFor([] { return topLevel("shortcutSheet") == nullptr; }));
