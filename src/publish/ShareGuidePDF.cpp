@@ -4,14 +4,13 @@
 #include "document/GuideDocument.h"
 #include "document/PageWriters.h"
 #include "model/AppPaths.h"
+#include "platform/FileManagerReveal.h"
 #include "publish/HttpTransport.h"
 
 #include "document/RenderFonts.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QMetaObject>
 #include <QUrl>
@@ -71,17 +70,13 @@ void removeOldSharedPDFs(std::chrono::seconds age)
     }
 }
 
-std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefaults& defaults, DesktopHandoff& desktop)
+std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefaults& defaults)
 {
     removeOldSharedPDFs();
-    const auto file = writeGuidePDFForSharing(document, defaults);
-    desktop.openFile(file);
-    desktop.revealFile(file);
-    return file;
+    return writeGuidePDFForSharing(document, defaults);
 }
 
-void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults,
-                                 std::shared_ptr<DesktopHandoff> desktop, ShareDone done,
+void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults, ShareDone done,
                                  std::function<void(std::function<void()>)> executor,
                                  std::function<void(double)> progress, std::shared_ptr<const std::atomic<bool>> cancel)
 {
@@ -94,8 +89,8 @@ void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& de
     if (!cancel)
         cancel = std::make_shared<std::atomic<bool>>(false);
     const UserDefaults* settings = &defaults;
-    executor([copy = std::move(copy), settings, desktop = std::move(desktop), done = std::move(done),
-              progress = std::move(progress), cancel = std::move(cancel)]() mutable {
+    executor([copy = std::move(copy), settings, done = std::move(done), progress = std::move(progress),
+              cancel = std::move(cancel)]() mutable {
         std::optional<std::filesystem::path> file;
         std::string error;
         try {
@@ -117,18 +112,13 @@ void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& de
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [copy = std::move(copy), desktop = std::move(desktop), done = std::move(done), cancel, file,
-             error]() mutable {
+            [copy = std::move(copy), done = std::move(done), cancel, file, error]() mutable {
                 copy.reset(); // made on the interface thread, and let go there
                 if (file && cancel->load()) {
                     // Cancelled after the last step: the finished file goes too.
                     std::error_code ignored;
                     std::filesystem::remove_all(file->parent_path(), ignored);
                     file.reset();
-                }
-                if (file && desktop) {
-                    desktop->openFile(*file);
-                    desktop->revealFile(*file);
                 }
                 if (done)
                     done(file, error);
@@ -146,15 +136,9 @@ public:
     }
     bool revealFile(const std::filesystem::path& file) override
     {
-        auto message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                      "org.freedesktop.FileManager1", "ShowItems");
-        message << QStringList{QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()} << QString();
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        if (!QDBusConnection::sessionBus().isConnected())
             return false;
-        // Asked without waiting; a file manager that doesn't answer within 3 s is given up on.
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 3000));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+        revealInFileManager(file);
         return true;
     }
     bool openWebAddress(const std::string& url) override

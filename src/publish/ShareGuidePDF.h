@@ -1,8 +1,9 @@
 #pragma once
 
 // Sharing a guide as PDF on Linux: there is no share picker, so the PDF is
-// written into a private temporary folder (0700) and handed to the desktop:
-// opened with the default application and shown in the file manager.
+// written into a private temporary folder (0700), and the share window
+// offers what can be done with it (copy it, show it in the file manager,
+// open it); nothing is opened that the user did not choose.
 
 #include <atomic>
 #include <chrono>
@@ -45,21 +46,20 @@ std::filesystem::path writeGuidePDFForSharing(GuideDocument& document, const Use
 // Removes share folders older than `age` (every share makes a new one).
 void removeOldSharedPDFs(std::chrono::seconds age = std::chrono::hours(24));
 
-// Writes, opens and reveals; throws with the message the user reads.
-std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefaults& defaults, DesktopHandoff& desktop);
+// Writes the PDF to share (old shares are removed first); throws with the
+// message the user reads.
+std::filesystem::path shareGuideAsPDF(GuideDocument& document, const UserDefaults& defaults);
 
 // The same without making the interface thread wait: the guide as it is now
-// is copied, the PDF is written by `executor` (the shared thread pool when
-// empty), and on the interface thread the file is opened and revealed and
-// `done` gets the file, or nothing and the message the user reads. Steps
-// drawn are reported to `progress` (0...1) on the interface thread. Once
-// `cancel` holds, the drawing stops within a step, the share's folder is
-// removed and `done` gets nothing and an empty message. The PDF appears
-// under its name only when it is complete. Throws only when the guide can't
-// be copied.
+// is copied, the PDF is written by `executor` (the work pool when empty),
+// and on the interface thread `done` gets the file, or nothing and the
+// message the user reads. Steps drawn are reported to `progress` (0...1) on
+// the interface thread. Once `cancel` holds, the drawing stops within a
+// step, the share's folder is removed and `done` gets nothing and an empty
+// message. The PDF appears under its name only when it is complete. Throws
+// only when the guide can't be copied.
 using ShareDone = std::function<void(std::optional<std::filesystem::path> file, const std::string& error)>;
-void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults,
-                                 std::shared_ptr<DesktopHandoff> desktop, ShareDone done,
+void shareGuideAsPDFInBackground(GuideDocument& document, const UserDefaults& defaults, ShareDone done,
                                  std::function<void(std::function<void()>)> executor = {},
                                  std::function<void(double)> progress = {},
                                  std::shared_ptr<const std::atomic<bool>> cancel = {});

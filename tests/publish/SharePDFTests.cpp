@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -81,16 +85,15 @@ public:
     std::vector<std::string> urls;
 };
 
-TEST(ShareGuidePDF, EachShareGetsItsOwnPrivateFolderOpenedAndRevealed)
+TEST(ShareGuidePDF, EachShareGetsItsOwnPrivateFolder)
 {
     ensureApplication();
     RecordingFolder folder(1, QSize(40, 30));
     folder.guide.title = "Setup: a/b";
     const auto document = folder.open();
-    RecordingDesktop desktop;
     const auto defaults = UserDefaults::inMemory();
-    const auto first = shareGuideAsPDF(*document, defaults, desktop);
-    const auto second = shareGuideAsPDF(*document, defaults, desktop);
+    const auto first = shareGuideAsPDF(*document, defaults);
+    const auto second = shareGuideAsPDF(*document, defaults);
     EXPECT_EQ(first.filename(), "Setup- a-b.pdf");
     EXPECT_EQ(second.filename(), first.filename());
     EXPECT_NE(first.parent_path(), second.parent_path());
@@ -98,8 +101,6 @@ TEST(ShareGuidePDF, EachShareGetsItsOwnPrivateFolderOpenedAndRevealed)
     ASSERT_EQ(::stat(first.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_GT(std::filesystem::file_size(first), 100u);
-    EXPECT_EQ(desktop.opened, (std::vector<std::filesystem::path>{first, second}));
-    EXPECT_EQ(desktop.revealed, desktop.opened);
 
     // Old shares are removed later; recent ones stay.
     removeOldSharedPDFs(std::chrono::hours(1));
@@ -113,22 +114,21 @@ TEST(ShareGuidePDF, EachShareGetsItsOwnPrivateFolderOpenedAndRevealed)
 }
 
 // Share as PDF used to draw every step on the interface thread: the PDF is
-// written by the executor (a worker), and the file is opened and revealed on
-// the interface thread once it is complete.
-TEST(ShareGuidePDF, InTheBackgroundTheWorkerWritesAndTheInterfaceThreadHandsOver)
+// written by the executor (a worker), and the interface thread hears of the
+// file once it is complete.
+TEST(ShareGuidePDF, InTheBackgroundTheWorkerWritesAndTheInterfaceThreadHearsOfIt)
 {
     ensureApplication();
     RecordingFolder folder(2, QSize(40, 30));
     folder.guide.title = "Shared later";
     folder.guide.steps = {frameStep(0, 0, "One"), frameStep(1, 1, "Two")};
     const auto document = folder.open();
-    auto desktop = std::make_shared<RecordingDesktop>();
     const auto defaults = UserDefaults::inMemory();
     std::function<void()> job;
     std::optional<std::optional<std::filesystem::path>> answer;
     std::string failure;
     shareGuideAsPDFInBackground(
-        *document, defaults, desktop,
+        *document, defaults,
         [&](std::optional<std::filesystem::path> file, const std::string& error) {
             answer = file;
             failure = error;
@@ -136,7 +136,6 @@ TEST(ShareGuidePDF, InTheBackgroundTheWorkerWritesAndTheInterfaceThreadHandsOver
         [&](std::function<void()> work) { job = std::move(work); });
     ASSERT_TRUE(job) << "the PDF is left to the executor";
     EXPECT_FALSE(answer);
-    EXPECT_TRUE(desktop->opened.empty());
     const auto main = std::this_thread::get_id();
     std::thread::id writer;
     std::thread worker([&] {
@@ -155,8 +154,6 @@ TEST(ShareGuidePDF, InTheBackgroundTheWorkerWritesAndTheInterfaceThreadHandsOver
     const std::filesystem::path file = **answer;
     EXPECT_EQ(file.filename(), "Shared later.pdf");
     EXPECT_GT(std::filesystem::file_size(file), 100u);
-    EXPECT_EQ(desktop->opened, std::vector<std::filesystem::path>{file});
-    EXPECT_EQ(desktop->revealed, desktop->opened);
     std::filesystem::remove_all(file.parent_path());
 }
 
@@ -181,8 +178,8 @@ bool waitForCondition(const std::function<bool()>& condition)
 }
 
 // A share cancelled before its drawing ends, or after it but before the
-// handover, leaves no folder and no file, and the desktop gets nothing.
-TEST(ShareGuidePDF, CancelledShareLeavesNothingAndOpensNothing)
+// interface thread hears of it, leaves no folder and no file.
+TEST(ShareGuidePDF, CancelledShareLeavesNothing)
 {
     ensureApplication();
     RecordingFolder folder(3, QSize(40, 30));
@@ -192,7 +189,6 @@ TEST(ShareGuidePDF, CancelledShareLeavesNothingAndOpensNothing)
     const auto defaults = UserDefaults::inMemory();
     for (const bool afterDrawing : {false, true}) {
         SCOPED_TRACE(afterDrawing ? "cancelled after the drawing" : "cancelled during the drawing");
-        auto desktop = std::make_shared<RecordingDesktop>();
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         const auto before = shareFolders();
         std::function<void()> job;
@@ -200,7 +196,7 @@ TEST(ShareGuidePDF, CancelledShareLeavesNothingAndOpensNothing)
         std::string failure = "unset";
         std::vector<double> fractions;
         shareGuideAsPDFInBackground(
-            *document, defaults, desktop,
+            *document, defaults,
             [&](std::optional<std::filesystem::path> file, const std::string& error) {
                 answer = file;
                 failure = error;
@@ -217,8 +213,6 @@ TEST(ShareGuidePDF, CancelledShareLeavesNothingAndOpensNothing)
         ASSERT_TRUE(waitForCondition([&] { return answer.has_value(); }));
         EXPECT_FALSE(*answer);
         EXPECT_EQ(failure, "") << "a cancel is not a failure";
-        EXPECT_TRUE(desktop->opened.empty());
-        EXPECT_TRUE(desktop->revealed.empty());
         EXPECT_EQ(shareFolders(), before);
         if (afterDrawing) {
             ASSERT_FALSE(fractions.empty()) << "the steps drawn are reported";
@@ -280,19 +274,57 @@ TEST_F(SharePDFWindowDesktop, CancelClickedWhileDrawingLeavesNoPDF)
     EXPECT_EQ(shareFolders(), before);
 }
 
-TEST_F(SharePDFWindowDesktop, FinishedShareClosesTheWindowAndHandsThePDFOver)
+// The finished share says where its PDF is and opens nothing by itself:
+// the PDF viewer and the file manager open only at the user's click, and
+// Copy PDF puts the file on the clipboard.
+TEST_F(SharePDFWindowDesktop, FinishedShareSaysWhereThePDFIsAndOpensOnlyWhatIsChosen)
 {
     QPointer<SharePDFWindow> window = start();
     ASSERT_TRUE(window && job);
     ASSERT_TRUE(waitForCondition([&] { return window->isVisible(); }));
     std::thread worker(job);
     worker.join();
-    ASSERT_TRUE(waitForCondition([&] { return window.isNull(); }));
-    ASSERT_EQ(desktop->opened.size(), 1u);
-    EXPECT_EQ(desktop->opened[0].filename(), "Shared from the window.pdf");
-    EXPECT_GT(std::filesystem::file_size(desktop->opened[0]), 100u);
+    ASSERT_TRUE(waitForCondition([&] { return window && window->file().has_value(); }));
+    const std::filesystem::path file = *window->file();
+    EXPECT_EQ(file.filename(), "Shared from the window.pdf");
+    EXPECT_GT(std::filesystem::file_size(file), 100u);
     EXPECT_TRUE(failures.empty());
-    std::filesystem::remove_all(desktop->opened[0].parent_path());
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(window->isVisible()) << "the window stays to say where the PDF is";
+    EXPECT_TRUE(desktop->opened.empty()) << "nothing opens before it is chosen";
+    EXPECT_TRUE(desktop->revealed.empty());
+    EXPECT_EQ(window->findChild<QLabel*>("shareTitle")->text().toStdString(),
+              "“Shared from the window.pdf” is ready to share");
+    EXPECT_EQ(window->findChild<QLabel*>("sharePath")->text().toStdString(), file.string());
+    window->grab().save(screenshotPath("share-pdf-ready.png"));
+
+    const auto press = [&](const char* name) {
+        auto* button = window->findChild<QPushButton*>(name);
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        ASSERT_TRUE(runXdotoolServingEvents(
+            {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+    };
+    ASSERT_NO_FATAL_FAILURE(press("showPDF"));
+    ASSERT_TRUE(waitForCondition([&] { return !desktop->revealed.empty(); }));
+    EXPECT_EQ(desktop->revealed, std::vector<std::filesystem::path>{file});
+    EXPECT_TRUE(desktop->opened.empty());
+    ASSERT_NO_FATAL_FAILURE(press("openPDF"));
+    ASSERT_TRUE(waitForCondition([&] { return !desktop->opened.empty(); }));
+    EXPECT_EQ(desktop->opened, std::vector<std::filesystem::path>{file});
+    ASSERT_NO_FATAL_FAILURE(press("copyPDF"));
+    ASSERT_TRUE(waitForCondition([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->urls() == QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))};
+    })) << "the PDF is on the clipboard as a file";
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), file.string());
+    ASSERT_NO_FATAL_FAILURE(press("done"));
+    ASSERT_TRUE(waitForCondition([&] { return window.isNull(); }));
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the shared PDF stays for the paste";
+    std::filesystem::remove_all(file.parent_path());
 }
 
 TEST(ShareGuidePDF, EmptyTitleGetsTheStandardName)
