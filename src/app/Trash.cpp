@@ -1,4 +1,5 @@
 #include "app/Trash.h"
+#include "model/PrivateFiles.h"
 
 #include "model/AtomicFile.h"
 
@@ -39,8 +40,8 @@ void FreedesktopTrash::trashItem(const std::filesystem::path& item)
         throw std::runtime_error("“" + item.filename().string() + "” couldn't be moved to the Trash because it no longer exists.");
     const fs::path files = trashRoot_ / "files";
     const fs::path info = trashRoot_ / "info";
-    fs::create_directories(files, error);
-    fs::create_directories(info, error);
+    if (createPrivateFolders(files, error))
+        createPrivateFolders(info, error);
     if (error)
         throw std::runtime_error("The Trash folder couldn't be made: " + error.message() + ".");
 

@@ -20,6 +20,7 @@
 #include "model/AppPaths.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
+#include "model/PrivateFiles.h"
 #include "model/SessionStore.h"
 #include "model/UserDefaults.h"
 #include "pins/DesktopPinFlow.h"
@@ -32,6 +33,7 @@
 #include "platform/AccessibilityThread.h"
 #include "platform/TerminationSignals.h"
 #include "publish/GuidePublisher.h"
+#include "publish/ShareGuidePDF.h"
 #include "publish/SharePDFWindow.h"
 
 #include <QApplication>
@@ -167,6 +169,10 @@ int main(int argc, char* argv[])
         log.notice("Quorva already runs: its window was brought forward");
         return 0;
     }
+    // What the user recorded and set, made by an older build or under a
+    // looser mask, is readable by the user only from here on.
+    PrivateFoldersSweep privateFolders({applicationSupportDirectory().value_or(temporaryDirectory()) / "Quorva",
+                                        configurationDirectory(), cacheDirectory(), sharedPDFRoot()});
     // No network at all: neither the configuration document nor the models.
     const bool offline = environmentFlag("QUORVA_OFFLINE");
     UserDefaults& defaults = UserDefaults::standard();

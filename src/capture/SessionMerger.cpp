@@ -1,4 +1,5 @@
 #include "capture/SessionMerger.h"
+#include "model/PrivateFiles.h"
 
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
@@ -247,7 +248,7 @@ void SessionMerger::merge(const fs::path& shot, const fs::path& existing)
     const std::optional<fs::path> existingAudio =
         me.audioFile ? std::optional(inside(existing, *me.audioFile, RecordingFiles::manifest)) : std::nullopt;
 
-    fs::create_directories(existing / RecordingFiles::frames);
+    createPrivateFolders(existing / RecordingFiles::frames);
     StagedFiles staged;
 
     // Frames under their new names. A name the existing manifest already uses
@@ -261,7 +262,9 @@ void SessionMerger::merge(const fs::path& shot, const fs::path& existing)
         if (taken)
             throw fs::filesystem_error("The frame already exists in the recording",
                                        existing / relative, std::make_error_code(std::errc::file_exists));
-        fs::copy_file(shotFrames[k], staged.stage(existing / relative), fs::copy_options::overwrite_existing);
+        const fs::path copy = staged.stage(existing / relative);
+        fs::copy_file(shotFrames[k], copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms(kPrivateFileMode));
         me.frames.push_back({firstIndex + static_cast<std::int64_t>(k), ms.frames[k].time + offset, relative});
     }
 
@@ -295,8 +298,9 @@ void SessionMerger::merge(const fs::path& shot, const fs::path& existing)
                 sessionMergerLog().error("The shot's narration was not appended: {}", error.what());
             }
         } else {
-            fs::copy_file(*shotAudio, staged.stage(existing / RecordingFiles::audio),
-                          fs::copy_options::overwrite_existing);
+            const fs::path copy = staged.stage(existing / RecordingFiles::audio);
+            fs::copy_file(*shotAudio, copy, fs::copy_options::overwrite_existing);
+            fs::permissions(copy, fs::perms(kPrivateFileMode));
             me.audioFile = RecordingFiles::audio;
             me.audioStartOffset = start;
             audioChanged = true;

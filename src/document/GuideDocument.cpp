@@ -3,6 +3,7 @@
 #include "document/DocumentError.h"
 #include "document/GuideMerge.h"
 #include "generation/HiddenTyping.h"
+#include "model/PrivateFiles.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
@@ -261,7 +262,7 @@ void GuideDocument::addSteps(const std::vector<std::int64_t>& frameIndices, QUnd
 void GuideDocument::addImages(const std::vector<std::filesystem::path>& files, QUndoStack* undoStack)
 {
     const std::filesystem::path uploads = directory_ / "uploads";
-    std::filesystem::create_directories(uploads);
+    createPrivateFolders(uploads);
     std::vector<Step> steps;
     std::vector<std::filesystem::path> copied;
     const auto undoCopies = [&copied] {
@@ -290,6 +291,7 @@ void GuideDocument::addImages(const std::vector<std::filesystem::path>& files, Q
         const std::string storedName = step.id.toString() + "." + extension;
         try {
             std::filesystem::copy_file(file, uploads / storedName);
+            std::filesystem::permissions(uploads / storedName, std::filesystem::perms(kPrivateFileMode));
         } catch (...) {
             undoCopies();
             throw;

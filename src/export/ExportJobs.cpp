@@ -9,6 +9,7 @@
 #include "export/VideoWriterJob.h"
 #include "generation/RecordingData.h"
 #include "model/AtomicFile.h"
+#include "model/PrivateFiles.h"
 #include "model/StoreError.h"
 #include "model/UserDefaults.h"
 
@@ -108,10 +109,10 @@ fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asI
         return place(pdf, folder, name, "pdf");
     }
     const fs::path pack = work.path() / "pack" / name;
-    fs::create_directories(pack);
+    createPrivateFolders(pack);
     if (documents.size() == 1) {
         const fs::path scratch = work.path() / "work";
-        fs::create_directories(scratch);
+        createPrivateFolders(scratch);
         const RenderWatch watch = watched(0);
         const ExportResult result = exportMarkdownFolder(*documents.front(), scratch, defaults);
         for (const auto& entry : fs::directory_iterator(result.path))
@@ -122,7 +123,7 @@ fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asI
             const RenderWatch watch = watched(i);
             if (asImages) {
                 const fs::path scratch = work.path() / ("work-" + std::to_string(i));
-                fs::create_directories(scratch);
+                createPrivateFolders(scratch);
                 const ExportResult result = exportMarkdownFolder(*documents[i], scratch, defaults);
                 fs::rename(result.path, freeName(pack, entry, ""));
             } else {

@@ -1,6 +1,7 @@
 #include "export/ExportOutput.h"
 
 #include "model/AppPaths.h"
+#include "model/PrivateFiles.h"
 #include "model/ProcessLiveness.h"
 
 #include <archive.h>
@@ -169,7 +170,7 @@ PrivateWorkFolder::PrivateWorkFolder(const std::string& prefix)
     // the process id, so that those of a killed process can be found and removed.
     const fs::path root = workFoldersRoot();
     std::error_code error;
-    fs::create_directories(root, error);
+    createPrivateFolders(root, error);
     struct stat info {};
     if (::lstat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         throwErrno("Couldn't make a work folder", root, error ? error.value() : ENOTDIR);

@@ -182,7 +182,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, const A
                                                     "left as it is");
         }
         if (S_ISREG(existing.st_mode) && options.keepReplacedMode)
-            mode = existing.st_mode & 07777;
+            mode = existing.st_mode & (options.newFileAccess == FileAccess::ownerOnly ? 07700 : 07777);
     }
 
     const InFlightWrite inFlightWrite(temporary.string());
@@ -190,8 +190,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, const A
     if (fd < 0)
         throwErrno("cannot create " + temporary.string());
     // The mode asked for, whatever the process's file-creation mask leaves.
-    if ((S_ISREG(existing.st_mode) && options.keepReplacedMode) || mode == 0600)
-        ::fchmod(fd, mode);
+    ::fchmod(fd, mode);
 
     auto fail = [&](const std::string& what) {
         const int saved = errno;

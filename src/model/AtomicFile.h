@@ -9,14 +9,14 @@
 namespace quorva {
 
 // Who may read a file the atomic writer creates (a file it replaces keeps
-// its own mode).
+// its own mode, less what others may do with a private one).
 enum class FileAccess {
-    everyone,  // 0644
-    ownerOnly, // 0600: files holding private data
+    everyone,  // 0644: files meant for every user (the desktop entry)
+    ownerOnly, // 0600: what the user captured or configured
 };
 
 struct AtomicWriteOptions {
-    FileAccess newFileAccess = FileAccess::everyone;
+    FileAccess newFileAccess = FileAccess::ownerOnly;
     // A target that is a symbolic link is refused (std::system_error with
     // ELOOP) instead of being replaced by a regular file; the link and what it
     // points to stay untouched. Record files of a recording folder use this:
@@ -32,6 +32,9 @@ struct AtomicWriteOptions {
 // readable by the owner only, and never written through a symbolic link.
 inline constexpr AtomicWriteOptions kRecordFileWrite{FileAccess::ownerOnly, true};
 
+// Files meant for every user of the computer (the desktop entry and its icon).
+inline constexpr AtomicWriteOptions kSharedFileWrite{FileAccess::everyone};
+
 // Files that may hold secrets (the settings file keeps the service's signing
 // key): owner only, whatever mode the file had before.
 inline constexpr AtomicWriteOptions kPrivateFileWrite{FileAccess::ownerOnly, false, false};
@@ -40,7 +43,9 @@ inline constexpr AtomicWriteOptions kPrivateFileWrite{FileAccess::ownerOnly, fal
 // renames it over `target` in one step. A reader sees either the old file or
 // the new one; on failure the old file is untouched and the temporary file is
 // removed. The new file takes the mode of the regular file it replaces (a
-// symbolic link is never followed for it), else the mode of `newFileAccess`.
+// symbolic link is never followed for it; a private write takes the group's
+// and others' rights away), else the mode of `newFileAccess`, whatever the
+// process's file-creation mask.
 // Throws std::system_error.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,

@@ -1,6 +1,7 @@
 #include "model/SessionStore.h"
 
 #include "model/AppPaths.h"
+#include "model/PrivateFiles.h"
 #include "model/Guide.h"
 #include "model/RecordingManifest.h"
 #include "model/SharedJsonCoders.h"
@@ -18,7 +19,7 @@ SessionStore::SessionStore() : SessionStore(defaultRoot()) {}
 SessionStore::SessionStore(fs::path root) : root_(std::move(root))
 {
     std::error_code ec;
-    fs::create_directories(root_, ec);
+    createPrivateFolders(root_, ec);
 }
 
 fs::path SessionStore::defaultRoot()
@@ -196,7 +197,7 @@ void SessionStore::renameGuide(const Uuid& recordingID, const std::string& title
 fs::path SessionStore::makeFramesFolder(const Uuid& recordingID) const
 {
     const fs::path folder = folderFor(recordingID);
-    fs::create_directories(folder / RecordingFiles::frames);
+    createPrivateFolders(folder / RecordingFiles::frames);
     return folder;
 }
 

@@ -1,3 +1,4 @@
+#include "model/PrivateFiles.h"
 #include "model/UserDefaults.h"
 
 #include "model/AppPaths.h"
@@ -188,7 +189,7 @@ void UserDefaults::store(std::string_view key, std::optional<Value> value)
                 json[k] = v;
             try {
                 std::error_code ec;
-                fs::create_directories(file_->parent_path(), ec);
+                createPrivateFolders(file_->parent_path(), ec);
                 // The settings can hold the service's signing key: readable by the owner only.
                 // Compact: the file's size follows its content, whatever the nesting.
                 writeFileAtomically(*file_, json.dump() + "\n",

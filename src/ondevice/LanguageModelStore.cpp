@@ -1,4 +1,5 @@
 #include "ondevice/LanguageModelStore.h"
+#include "model/PrivateFiles.h"
 
 #include "ondevice/LanguageEngine.h"
 #include "ondevice/ModelDownloadError.h"
@@ -215,7 +216,7 @@ fs::path LanguageModelStore::download(const Services& services, const fs::path& 
     const Services* services_ = &services;
     if (auto entry = services_->catalog.fetchCDNEntry(manifestId))
         return services_->catalog.installModelArchive(*entry, cacheDirectory.parent_path() / "Language", progress);
-    fs::create_directories(cacheDirectory);
+    createPrivateFolders(cacheDirectory);
     if (!ModelHub::isValidRepositoryId(services_->modelId))
         throw LanguageModelError::badModelID();
     // The hub cache: one snapshot folder per repository and revision.

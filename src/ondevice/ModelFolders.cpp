@@ -41,7 +41,7 @@ void removeModelFolderInside(const fs::path& folder, const fs::path& modelsRoot)
 bool writeReadyMarker(const fs::path& folder)
 {
     const fs::path marker = folder / kReadyMarkerName;
-    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;

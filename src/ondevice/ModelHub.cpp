@@ -1,4 +1,5 @@
 #include "ondevice/ModelHub.h"
+#include "model/PrivateFiles.h"
 
 #include "ondevice/CurlHandle.h"
 #include "ondevice/ModelDownloadError.h"
@@ -58,7 +59,7 @@ void ModelHub::downloadFile(const std::string& repository, const std::string& re
     const std::int64_t size = announcedSize(url, environment_);
     if (size < 0)
         throw ModelDownloadError::server(0);
-    std::filesystem::create_directories(target.parent_path());
+    createPrivateFolders(target.parent_path());
     std::filesystem::path part = target;
     part += ".part";
     downloadWithRetry(url, part, size,

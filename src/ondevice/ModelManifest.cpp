@@ -1,4 +1,5 @@
 #include "ondevice/ModelManifest.h"
+#include "model/PrivateFiles.h"
 
 #include "ondevice/ModelDownloadError.h"
 #include "model/JsonCoding.h"
@@ -176,7 +177,7 @@ fs::path ModelCatalog::installModelArchive(const ModelManifest::Entry& entry, co
         throw ModelDownloadError::unpackFailed();
     checkTransferAddress(entry.url, environment_.policy);
 
-    fs::create_directories(destination);
+    createPrivateFolders(destination);
     const fs::path modelFolder = destination / entry.folder;
     const std::string partName = entry.partFileName();
     const fs::path part = destination / partName;
@@ -222,7 +223,7 @@ fs::path ModelCatalog::installModelArchive(const ModelManifest::Entry& entry, co
     }
 
     const fs::path unpackFolder = destination / (".unpack-" + Uuid::random().toString());
-    fs::create_directories(unpackFolder);
+    createPrivateFolders(unpackFolder);
     try {
         unpackArchive(part, unpackFolder);
     } catch (...) {
@@ -333,7 +334,7 @@ void unpackArchive(const fs::path& archivePath, const fs::path& folder)
             throw ModelDownloadError::unpackFailed();
         const fs::path target = base / fs::path(name).relative_path();
         archive_entry_set_pathname(entry, target.c_str());
-        archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : 0644);
+        archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             throw ModelDownloadError::unpackFailed();
         if (type == AE_IFREG && archive_entry_size(entry) > 0) {

@@ -108,7 +108,7 @@ bool ResumableDownload::onChunk(const char* data, std::size_t size)
 void ResumableDownload::start()
 {
     checkTransferAddress(url_, environment_.policy);
-    fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0)
         throw std::system_error(errno, std::generic_category(), "Couldn't open " + part_.string());
     struct Closer {

@@ -1,4 +1,5 @@
 #include "ondevice/WhisperModelStore.h"
+#include "model/PrivateFiles.h"
 
 #include "ondevice/ModelDownloadError.h"
 #include "ondevice/ModelFolders.h"
@@ -38,7 +39,7 @@ const char* const kRequiredFiles[] = {WhisperRuntime::modelFileName};
 fs::path downloadSpeechModel(const WhisperModelStore::Services& services, const fs::path& modelsDirectory,
                              const FractionProgress& progress)
 {
-    fs::create_directories(modelsDirectory);
+    createPrivateFolders(modelsDirectory);
     if (auto entry = services.catalog.fetchCDNEntry(WhisperModelStore::manifestId))
         return services.catalog.installModelArchive(*entry, modelsDirectory / WhisperModelStore::archiveDestination,
                                                     progress);

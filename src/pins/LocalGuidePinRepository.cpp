@@ -1,5 +1,6 @@
 #include "pins/LocalGuidePinRepository.h"
 
+#include "model/PrivateFiles.h"
 #include "model/AppPaths.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
@@ -170,7 +171,7 @@ void LocalGuidePinRepository::write(const PinsFileContents& contents)
         throw PinStorageError::writeFailed(error.what());
     }
     try {
-        std::filesystem::create_directories(folder_);
+        createPrivateFolders(folder_);
         writeFileAtomically(file(), bytes);
     } catch (const std::system_error& error) {
         throw PinStorageError::writeFailed(error.code().message());

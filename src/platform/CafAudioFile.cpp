@@ -1,5 +1,9 @@
 #include "platform/CafAudioFile.h"
+#include "model/PrivateFiles.h"
 
+#include <unistd.h>
+#include <cstring>
+#include <cerrno>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -51,6 +55,13 @@ CafAudioFile CafAudioFile::create(const std::filesystem::path& file, const Forma
     info.format = format.sndfileFormat;
     if (format.sampleRate <= 0 || format.channels <= 0 || !sf_format_check(&info))
         throw AudioFileError("The audio file " + file.filename().string() + " cannot hold this audio format.");
+    // Made first with the user's rights only (narration and dictation are
+    // the user's voice); the library then writes over it and keeps its mode.
+    const int fd = openPrivateFile(file);
+    if (fd < 0)
+        throw AudioFileError("The audio file " + file.filename().string() + " could not be created: "
+                             + std::strerror(errno));
+    ::close(fd);
     SNDFILE* handle = sf_open(file.c_str(), SFM_WRITE, &info);
     if (!handle)
         throw AudioFileError("The audio file " + file.filename().string() + " could not be created: "

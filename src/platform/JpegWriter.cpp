@@ -1,9 +1,11 @@
 #include "platform/JpegWriter.h"
+#include "model/PrivateFiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <unistd.h>
 #include <jpeglib.h>
 
 namespace quorva {
@@ -62,9 +64,16 @@ bool writeJpeg(const BgraImage& image, const std::filesystem::path& file, double
         return false;
     const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
     const std::filesystem::path temporary = file.parent_path() / ("." + file.filename().string() + ".partial");
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out)
+    // A frame shows the user's screen: readable by the user only.
+    const int fd = openPrivateFile(temporary);
+    if (fd < 0)
         return false;
+    std::FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        std::remove(temporary.c_str());
+        return false;
+    }
     bool ok = encode(image, out, q);
     ok = std::fflush(out) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;

@@ -1,5 +1,6 @@
 #include "publish/ShareGuidePDF.h"
 #include "model/WorkPool.h"
+#include "model/PrivateFiles.h"
 
 #include "document/GuideDocument.h"
 #include "document/PageWriters.h"
@@ -38,7 +39,7 @@ std::filesystem::path writeGuidePDFForSharing(GuideDocument& document, const Use
 {
     const auto root = sharedPDFRoot();
     std::error_code error;
-    std::filesystem::create_directories(root, error);
+    createPrivateFolders(root, error);
     ::chmod(root.c_str(), 0700);
     struct stat info {};
     if (::lstat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())

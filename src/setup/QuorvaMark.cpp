@@ -155,12 +155,13 @@ void installDesktopEntry(const std::filesystem::path& dataHome, const std::files
         buffer.open(QIODevice::WriteOnly);
         if (!quorvaIconImage(size).save(&buffer, "PNG"))
             throw std::runtime_error("The icon couldn't be drawn.");
-        writeFileAtomically(folder / "quorva.png", std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        writeFileAtomically(folder / "quorva.png", std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                            kSharedFileWrite);
     }
     const auto applications = dataHome / "applications";
     std::error_code error;
     std::filesystem::create_directories(applications, error);
-    writeFileAtomically(applications / "quorva.desktop", desktopEntryText(program));
+    writeFileAtomically(applications / "quorva.desktop", desktopEntryText(program), kSharedFileWrite);
 }
 
 } // namespace quorva

@@ -259,30 +259,44 @@ TEST(InterruptedSaveTest, SymbolicLinkInPlaceOfARecordIsRefused)
     EXPECT_EQ(modeOf(dir / "target-folder"), 0755u);
 }
 
-// The mode of the replaced file is kept without following links; new files
-// get 0644, or 0600 for records, whatever the creation mask.
+// The mode of the replaced file is kept without following links (a private
+// write takes the group's and others' rights away); new files get 0600, or
+// 0644 for files meant for everyone, whatever the creation mask.
 TEST(InterruptedSaveTest, ModesOfWrittenFiles)
 {
     test::TempDir dir;
     const mode_t mask = ::umask(0);
     writeFileAtomically(dir / "plain.txt", "a");
-    EXPECT_EQ(modeOf(dir / "plain.txt"), 0644u);
+    EXPECT_EQ(modeOf(dir / "plain.txt"), 0600u);
+    writeFileAtomically(dir / "shared.txt", "a", kSharedFileWrite);
+    EXPECT_EQ(modeOf(dir / "shared.txt"), 0644u);
     sharedJSONEncoder().write(test::sampleGuide(), dir / "guide.json");
     EXPECT_EQ(modeOf(dir / "guide.json"), 0600u);
 
+    fs::permissions(dir / "shared.txt", fs::perms(0640));
+    writeFileAtomically(dir / "shared.txt", "b", kSharedFileWrite);
+    EXPECT_EQ(modeOf(dir / "shared.txt"), 0640u);
     fs::permissions(dir / "plain.txt", fs::perms(0640));
     writeFileAtomically(dir / "plain.txt", "b");
-    EXPECT_EQ(modeOf(dir / "plain.txt"), 0640u);
+    EXPECT_EQ(modeOf(dir / "plain.txt"), 0600u);
+    fs::permissions(dir / "plain.txt", fs::perms(0400));
+    writeFileAtomically(dir / "plain.txt", "c");
+    EXPECT_EQ(modeOf(dir / "plain.txt"), 0400u) << "a private file the user made read-only stays so";
 
     // Replacing a link (where links are allowed) takes the usual mode, not
     // the mode of what the link points to.
     fs::create_directories(dir / "folder");
     fs::permissions(dir / "folder", fs::perms(0755));
     fs::create_symlink(dir / "folder", dir / "link");
-    writeFileAtomically(dir / "link", "c");
+    writeFileAtomically(dir / "link", "c", kSharedFileWrite);
     EXPECT_EQ(modeOf(dir / "link"), 0644u);
     EXPECT_FALSE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(modeOf(dir / "folder"), 0755u);
+
+    // Under the usual mask too.
+    ::umask(022);
+    writeFileAtomically(dir / "new.txt", "d");
+    EXPECT_EQ(modeOf(dir / "new.txt"), 0600u);
     ::umask(mask);
 }
 
