@@ -42,6 +42,8 @@ public:
     // Why the recording should be stopped now (the disk is almost full);
     // the sentence for the user. Any thread; none while all is well.
     virtual std::optional<std::string> stopRequest() const { return std::nullopt; }
+    // The recording's folder, once start() made it.
+    virtual std::optional<std::filesystem::path> folder() const { return std::nullopt; }
 };
 
 class RecordingBackend {

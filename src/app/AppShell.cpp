@@ -16,6 +16,7 @@
 #include "library/IntegrationsDialog.h"
 #include "model/UserDefaults.h"
 #include "app/PinsWiring.h"
+#include "app/NoticeBanner.h"
 #include "app/RecordingIndicator.h"
 #include "app/RemoteConfig.h"
 #include "app/SettingsWiring.h"
@@ -41,6 +42,7 @@
 #include <QToolBar>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <fmt/format.h>
@@ -60,8 +62,16 @@ public:
         setWindowTitle("Quorva");
         setMinimumSize(AppShell::kLibraryMinWidth, AppShell::kLibraryMinHeight);
         resize(AppShell::kLibraryWidth, AppShell::kLibraryHeight);
-        stack_ = new QStackedWidget(this);
-        setCentralWidget(stack_);
+        // The notices above whatever the window shows (the library or a guide).
+        auto* content = new QWidget(this);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        notices_ = new NoticeBanner([this](const Uuid& id) { app_.dismissNotice(id); }, content);
+        column->addWidget(notices_);
+        stack_ = new QStackedWidget(content);
+        column->addWidget(stack_, 1);
+        setCentralWidget(content);
         libraryHost_ = std::make_unique<AppLibraryHost>(app_, shell_.defaults());
         // The settings screen takes the place of both columns of the home view.
         home_ = new HomeView(
@@ -82,6 +92,7 @@ public:
 
     void refresh()
     {
+        notices_->setNotices(app_.notices());
         const AppRoute route = app_.route();
         if (route.isEditor()) {
             if (!editor_ || editorID_ != route.sessionID || editorDocument_ != app_.document()) {
@@ -205,6 +216,7 @@ private:
     AppShell& shell_;
     std::unique_ptr<AppLibraryHost> libraryHost_;
     QStackedWidget* stack_ = nullptr;
+    NoticeBanner* notices_ = nullptr;
     HomeView* home_ = nullptr;
     QPointer<QWidget> editor_;
     QPointer<QAction> fallbackAction_;

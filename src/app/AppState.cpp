@@ -9,6 +9,7 @@
 #include "document/GuideDocument.h"
 #include "export/PasteQueue.h"
 #include "model/FolderStore.h"
+#include "model/LocalDates.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
 #include "pins/LocalGuidePinRepository.h"
@@ -106,6 +107,11 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     recoverCutOffRecordings();
     reportDamagedStores();
     sessions_ = store_.listSessions();
+    runtime_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock())
+            resumeInterruptedGenerations();
+    });
+    watchSettingsWrites();
     auto granted = [&](PermissionKind kind) {
         const auto it = permissions_.find(kind);
         return it != permissions_.end() && it->second == PermissionStatus::granted;
@@ -210,6 +216,7 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
 
 AppState::~AppState()
 {
+    defaults_.setWriteHook(nullptr);
     // A run going now gives the user's clipboard back before the application goes.
     pasteQueue_->shutDown();
     *alive_ = false;
@@ -298,9 +305,40 @@ void AppState::setDocument(std::unique_ptr<GuideDocument> document)
 void AppState::recoverCutOffRecordings()
 {
     // Recordings the application did not live to stop (crash, kill, power
-    // loss) are finished from what they saved while recording. No recording
-    // runs yet: this instance is the only one and has not started any.
-    const RecordingRecovery recovery = RecordingRecovery::run(store_);
+    // loss) are finished from what is on disk. Which folders those are is
+    // decided now, before any recording of this run starts; finishing them
+    // reads and decodes their files, off the main thread, so no stored file
+    // holds up the first window.
+    startRecovery(RecordingRecovery::cutOff(store_));
+}
+
+void AppState::startRecovery(std::vector<std::filesystem::path> folders)
+{
+    // A folder being recovered already is not taken up twice.
+    std::erase_if(folders, [this](const std::filesystem::path& f) { return recovering_.contains(f); });
+    if (folders.empty())
+        return;
+    recovering_.insert(folders.begin(), folders.end());
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.background([this, runtime, alive, folders = std::move(folders)] {
+        auto recovery = std::make_shared<RecordingRecovery>(RecordingRecovery::recover(folders));
+        runtime->post([this, alive, recovery, folders] {
+            if (alive.lock())
+                finishRecovery(folders, *recovery);
+        });
+    });
+}
+
+void AppState::finishRecovery(const std::vector<std::filesystem::path>& folders, const RecordingRecovery& recovery)
+{
+    for (const auto& folder : folders)
+        recovering_.erase(folder);
+    std::erase_if(recoveryWaiting_, [&](const std::filesystem::path& f) {
+        return std::find(folders.begin(), folders.end(), f) != folders.end();
+    });
+    for (const auto& folder : recovery.waitingForSpace)
+        recoveryWaiting_.push_back(folder);
     for (const auto& folder : recovery.unusable) {
         try {
             if (!deps_.trash)
@@ -311,10 +349,120 @@ void AppState::recoverCutOffRecordings()
             std::filesystem::remove_all(folder, ec);
         }
     }
-    if (!recovery.empty()) {
-        const auto [title, text] = recovery.notice();
+    // Waiting for space is told in the library until there is room, and
+    // tried again every half minute meanwhile.
+    if (!recoveryWaiting_.empty()) {
+        RecordingRecovery waiting;
+        waiting.waitingForSpace = recoveryWaiting_;
+        showNotice("recovery.waitingForSpace", "Recording waits for space", waiting.notice().second);
+        if (!recoveryRetryScheduled_) {
+            recoveryRetryScheduled_ = true;
+            std::weak_ptr<bool> alive = alive_;
+            runtime_.after(30, [this, alive] {
+                if (!alive.lock())
+                    return;
+                recoveryRetryScheduled_ = false;
+                startRecovery(recoveryWaiting_);
+            });
+        }
+    } else {
+        withdrawNotice("recovery.waitingForSpace");
+        withdrawNotice("recording.diskFull");
+    }
+    RecordingRecovery told = recovery;
+    told.waitingForSpace.clear();
+    if (!told.empty()) {
+        const auto [title, text] = told.notice();
         presentRemoteNotice(title, text);
     }
+    reloadSessions();
+}
+
+void AppState::resumeInterruptedGenerations()
+{
+    // A guide being generated when the application ended still carries the
+    // mark of it: generated again, one after the other, and the user is told.
+    std::vector<std::string> names;
+    for (const auto& summary : sessions_) {
+        std::error_code ec;
+        if (!std::filesystem::exists(folderFor(summary.id) / RecordingFiles::generatingMarker, ec))
+            continue;
+        resumeQueue_.push_back(summary.id);
+        names.push_back(summary.guideTitle ? "\u201c" + *summary.guideTitle + "\u201d"
+                                           : "the recording of " + localDateTimeText(summary.createdAt));
+    }
+    if (resumeQueue_.empty())
+        return;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    presentRemoteNotice(names.size() == 1 ? "Generating the guide again" : "Generating the guides again",
+                        "Quorva ended while it was generating the guide of " + list + ", so "
+                            + (names.size() == 1 ? "it is" : "they are") + " generated again now.");
+    generateNextResumed();
+}
+
+void AppState::generateNextResumed()
+{
+    while (!resumeQueue_.empty() && !generatingSessionID_) {
+        const Uuid id = resumeQueue_.front();
+        resumeQueue_.pop_front();
+        std::error_code ec;
+        const bool listed = std::any_of(sessions_.begin(), sessions_.end(),
+                                        [&](const SessionSummary& s) { return s.id == id; });
+        if (!listed || !std::filesystem::exists(folderFor(id) / RecordingFiles::generatingMarker, ec))
+            continue;
+        generateGuide(id);
+        return;
+    }
+}
+
+void AppState::showNotice(const std::string& key, std::string title, std::string message)
+{
+    const auto it = std::find_if(notices_.begin(), notices_.end(), [&](const AppNotice& n) { return n.key == key; });
+    if (it != notices_.end()) {
+        if (it->title == title && it->message == message)
+            return;
+        *it = AppNotice{Uuid::random(), key, std::move(title), std::move(message)};
+    } else {
+        notices_.push_back(AppNotice{Uuid::random(), key, std::move(title), std::move(message)});
+    }
+    emit changed(Field::notices);
+}
+
+void AppState::withdrawNotice(const std::string& key)
+{
+    const auto before = notices_.size();
+    std::erase_if(notices_, [&](const AppNotice& n) { return n.key == key; });
+    if (notices_.size() != before)
+        emit changed(Field::notices);
+}
+
+void AppState::dismissNotice(const Uuid& id)
+{
+    const auto before = notices_.size();
+    std::erase_if(notices_, [&](const AppNotice& n) { return n.id == id; });
+    if (notices_.size() != before)
+        emit changed(Field::notices);
+}
+
+void AppState::watchSettingsWrites()
+{
+    // Told on the writing thread: the notice follows on the main thread.
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    defaults_.setWriteHook([this, runtime, alive](const std::optional<std::string>& failure) {
+        runtime->post([this, alive, failure] {
+            if (!alive.lock())
+                return;
+            if (failure)
+                showNotice("settings.write", "Settings not saved",
+                           *failure + " Your changes stay in effect until Quorva quits; they are saved with the next "
+                                      "change once the file can be written.");
+            else
+                withdrawNotice("settings.write");
+        });
+    });
 }
 
 void AppState::reportLibraryProblems()

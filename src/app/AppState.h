@@ -47,6 +47,7 @@ struct PinFlowEnvironment;
 class Relauncher;
 class IntegrationAuthorizer;
 class TaskRunner;
+struct RecordingRecovery;
 class UserDefaults;
 
 // Everything AppState is made over. The application fills it with the real
@@ -111,7 +112,8 @@ public:
     enum class Field {
         route, hasFinishedSetup, permissions, headerDialog, phase, now, recordNarration, alert, sessions,
         checkedIDs, exportRequest, selection, document, captureTarget, captureStatus, generatingSessionID,
-        generationProgress, generationMessage, confirmRegenerate, polishingSessionID, pasteShortcut, shortcut
+        generationProgress, generationMessage, confirmRegenerate, polishingSessionID, pasteShortcut, shortcut,
+        notices
     };
     Q_ENUM(Field)
 
@@ -134,6 +136,10 @@ public:
     bool recordNarration() const { return recordNarration_; }
     void setRecordNarration(bool on);
     const std::optional<AppAlert>& alert() const { return alert_; }
+    // The notices the library window shows until they are closed (see AppNotice).
+    const std::vector<AppNotice>& notices() const { return notices_; }
+    // The person closed the notice.
+    void dismissNotice(const Uuid& id);
     // Every write notifies. Closing the alert (none) shows a remote notice
     // that waited behind it.
     void setAlert(std::optional<AppAlert> alert);
@@ -269,6 +275,13 @@ private:
     void setPhase(RecordingPhase phase) { set(phase_, phase, Field::phase); }
     void reloadSessions();
     void recoverCutOffRecordings();
+    void startRecovery(std::vector<std::filesystem::path> folders);
+    void finishRecovery(const std::vector<std::filesystem::path>& folders, const RecordingRecovery& recovery);
+    void resumeInterruptedGenerations();
+    void generateNextResumed();
+    void showNotice(const std::string& key, std::string title, std::string message);
+    void withdrawNotice(const std::string& key);
+    void watchSettingsWrites();
     void reportDamagedStores();
     void reportDamagedPins();
     bool hiddenFoldersAreNews();
@@ -277,8 +290,9 @@ private:
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
     void windowWait(const std::string& identifier, bool frameHandling, int attempt);
     void clearForRecording();
-    void finishStart(std::shared_ptr<RecordingSession> session, std::optional<std::string> failure);
-    void finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure);
+    void finishStart(std::shared_ptr<RecordingSession> session, std::optional<std::string> failure, bool diskFull);
+    void finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure,
+                    bool diskFull, std::optional<std::filesystem::path> folder);
     void mergeNewShot(const Uuid& newID, const Uuid& targetID);
     void finishMerge(const Uuid& newID, const Uuid& targetID, std::optional<Guide> shotGuide, std::string failure,
                      bool differentDisplay, std::int64_t frameOffset, double timeOffset);
@@ -320,6 +334,15 @@ private:
     bool recordNarration_ = true;
     std::optional<AppAlert> alert_;
     std::deque<std::pair<std::string, std::string>> waitingNotices_;
+    std::vector<AppNotice> notices_;
+    // Recordings cut off that wait for space on a full disk: tried again
+    // every little while.
+    std::vector<std::filesystem::path> recoveryWaiting_;
+    bool recoveryRetryScheduled_ = false;
+    std::set<std::filesystem::path> recovering_;
+    // Recordings whose generation was cut off, generated again one by one.
+    std::deque<Uuid> resumeQueue_;
+    std::uint64_t settingsObserver_ = 0;
     std::vector<SessionSummary> sessions_;
     std::set<Uuid> checkedIDs_;
     std::optional<ExportRequest> exportRequest_;

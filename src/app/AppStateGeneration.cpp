@@ -8,7 +8,9 @@
 #include "model/SharedJsonCoders.h"
 #include "model/UnicodeText.h"
 
+#include <fcntl.h>
 #include <set>
+#include <unistd.h>
 
 namespace quorva {
 
@@ -59,6 +61,21 @@ void keepUserGivenTitle(const std::filesystem::path& folder, const std::string& 
     sharedJSONEncoder().write(guide, file);
 }
 
+// Creates or removes the mark of a generation under way; failures are ignored
+// (an empty file takes no space; a mark that stays only means one more run).
+void markGeneration(const std::filesystem::path& folder, bool underWay)
+{
+    const auto marker = folder / RecordingFiles::generatingMarker;
+    if (!underWay) {
+        std::error_code ec;
+        std::filesystem::remove(marker, ec);
+        return;
+    }
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 } // namespace
 
 void AppState::generateGuide(Uuid sessionID)
@@ -71,6 +88,8 @@ void AppState::generateGuide(Uuid sessionID)
     if (document_ && document_->sessionID() == sessionID)
         setDocument(nullptr);
     const auto folder = folderFor(sessionID);
+    // Marked until the generation ends: one cut off is taken up again at the next start.
+    markGeneration(folder, true);
     ModelServices& models = *deps_.models;
     if (models.languageEnabled() && models.languageReady() && models.physicalMemory() >= kLargeMemory) {
         if (auto languageFolder = models.languageFolder()) {
@@ -161,9 +180,18 @@ void AppState::runGeneration(const Uuid& sessionID, const std::filesystem::path&
 void AppState::finishGeneration(const Uuid& sessionID, const std::filesystem::path& folder, bool hadSpeech,
                                 std::optional<std::string> failure)
 {
+    // Ended, well or not (a failure is told): not taken up again.
+    markGeneration(folder, false);
     if (failure)
         raise("Couldn't generate the guide", *failure);
     set(generatingSessionID_, std::optional<Uuid>(), Field::generatingSessionID);
+    if (!resumeQueue_.empty()) {
+        std::weak_ptr<bool> alive = alive_;
+        runtime_.post([this, alive] {
+            if (alive.lock())
+                generateNextResumed();
+        });
+    }
     reloadSessions();
     if (selection_ && selection_->sessionID == sessionID) {
         try {

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 
+#include "capture/RecordingError.h"
 #include "capture/SessionMerger.h"
 #include "capture/Shortcut.h"
 #include "document/GuideDocument.h"
@@ -184,21 +185,26 @@ void AppState::beginRecording(const RecordTarget& target)
     std::weak_ptr<bool> alive = alive_;
     runtime_.background([this, runtime, alive, session, narration, target, work] {
         std::optional<std::string> failure;
+        bool diskFull = false;
         try {
             session->start(narration, target);
+        } catch (const RecordingError& error) {
+            failure = error.what();
+            diskFull = error.kind() == RecordingError::Kind::diskFull;
         } catch (const std::exception& error) {
             failure = error.what();
         }
         work->failed = failure.has_value();
         work->done = true;
-        runtime->post([this, alive, session, failure] {
+        runtime->post([this, alive, session, failure, diskFull] {
             if (alive.lock())
-                finishStart(session, failure);
+                finishStart(session, failure, diskFull);
         });
     });
 }
 
-void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optional<std::string> failure)
+void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optional<std::string> failure,
+                           bool diskFull)
 {
     if (recordingClosedForQuit_)
         return; // the quit stopped it already
@@ -207,9 +213,16 @@ void AppState::finishStart(std::shared_ptr<RecordingSession> session, std::optio
         setPhase(RecordingPhase::idle());
         set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
         reloadSessions();
-        raise("Couldn't start recording", *failure);
+        // A full disk stays told in the library until there is room again.
+        if (diskFull) {
+            showLibrary();
+            showNotice("recording.diskFull", "Couldn't start recording: the disk is full", *failure);
+        } else {
+            raise("Couldn't start recording", *failure);
+        }
         return;
     }
+    withdrawNotice("recording.diskFull");
     controller_ = std::move(session);
     const Date start = runtime_.now();
     setPhase(RecordingPhase::recording(start));
@@ -265,22 +278,27 @@ void AppState::stopRecording()
         std::optional<Uuid> id;
         std::vector<std::string> warnings;
         std::string failure;
+        bool diskFull = false;
         try {
             id = session->stop();
             warnings = session->warnings();
+        } catch (const RecordingError& error) {
+            failure = error.what();
+            diskFull = error.kind() == RecordingError::Kind::diskFull;
         } catch (const std::exception& error) {
             failure = error.what();
         }
         work->failed = !id.has_value();
         work->done = true;
-        runtime->post([this, alive, id, warnings, failure] {
+        runtime->post([this, alive, id, warnings, failure, diskFull, folder = session->folder()] {
             if (alive.lock())
-                finishStop(id, warnings, failure);
+                finishStop(id, warnings, failure, diskFull, folder);
         });
     });
 }
 
-void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure)
+void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string> warnings, std::string failure,
+                          bool diskFull, std::optional<std::filesystem::path> folder)
 {
     if (recordingClosedForQuit_)
         return;
@@ -290,13 +308,24 @@ void AppState::finishStop(std::optional<Uuid> stoppedID, std::vector<std::string
     if (!stoppedID) {
         set(captureTarget_, std::optional<Uuid>(), Field::captureTarget);
         reloadSessions();
-        raise("Recording failed", failure);
         showLibrary();
+        if (diskFull && folder) {
+            // What it saved while recording stays, and is finished from there
+            // as soon as the disk has room: told in the library meanwhile.
+            stopReason_.reset();
+            showNotice("recording.diskFull", "Recording not saved yet: the disk is full", failure);
+            startRecovery({*folder});
+            return;
+        }
+        raise("Recording failed", failure);
         return;
     }
     const Uuid id = *stoppedID;
     if (stopReason_) {
-        warnings.insert(warnings.begin(), *stopReason_);
+        // The disk filled while recording: told in the library until the
+        // person closes it, not in an alert a key press would close unseen.
+        showNotice("recording.diskFull", "Recording stopped: the disk is almost full",
+                   *stopReason_ + " What was recorded until then is saved, and its guide is being made.");
         stopReason_.reset();
     }
     if (!captureTarget_) {

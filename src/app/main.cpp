@@ -120,6 +120,10 @@ void writeStatus(const std::string& file, quorva::AppShell& shell, quorva::AppSt
     status["sessionTitles"] = titles;
     status["alert"] = app.alert() ? nlohmann::json{{"title", app.alert()->title}, {"message", app.alert()->message}}
                                   : nlohmann::json();
+    nlohmann::json notices = nlohmann::json::array();
+    for (const auto& notice : app.notices())
+        notices.push_back({{"title", notice.title}, {"message", notice.message}});
+    status["notices"] = notices;
     status["phase"] = app.phase().is(quorva::RecordingPhase::Kind::recording) ? "recording" : "other";
     if (auto* indicator = shell.recordingIndicator())
         status["indicator"] = {{"visible", indicator->isVisible()}, {"text", indicator->text().toStdString()}};

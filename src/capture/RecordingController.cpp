@@ -5,6 +5,7 @@
 #include "model/SharedJsonCoders.h"
 #include "model/TimelineEvent.h"
 #include "model/UnicodeText.h"
+#include "model/WriteFailure.h"
 #include "platform/PulseAudioSource.h"
 #include "platform/X11ScreenSource.h"
 
@@ -61,12 +62,15 @@ void writeAt(const fs::path& file, std::uint64_t offset, const std::uint8_t* byt
     ::close(fd);
 }
 
-bool isDiskFull(const std::exception& error)
+// An empty file whose name says something of the recording; made even on a
+// full disk (it takes no data block). Failures are ignored.
+void touchMarker(const fs::path& file)
 {
-    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
-        return system->code() == std::errc::no_space_on_device || system->code().value() == EDQUOT;
-    return false;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
 }
+
 } // namespace
 
 std::vector<TimelineEvent> maskAllTyping(std::vector<TimelineEvent> events)
@@ -85,8 +89,8 @@ std::vector<TimelineEvent> maskAllTyping(std::vector<TimelineEvent> events)
 
 std::string diskFullMessage(const fs::path& where)
 {
-    return "The disk is full: there is no space left to write to " + where.string()
-           + ". Free some space on the disk, then record again.";
+    return "The disk is full: there is no space left on " + diskName(where) + " to write to " + where.string()
+           + ". Free some space on it, then record again.";
 }
 
 std::optional<std::uint64_t> freeDiskSpace(const fs::path& folder)
@@ -206,7 +210,8 @@ void RecordingController::removeEmptyFolder()
     std::error_code ec;
     if (fs::is_empty(*directory_ / RecordingFiles::frames, ec) && !ec) {
         // The saves of the recording in progress, of a recording without frames.
-        for (const char* name : {RecordingFiles::progressManifest, RecordingFiles::events, RecordingFiles::fingerprints})
+        for (const char* name : {RecordingFiles::progressManifest, RecordingFiles::events, RecordingFiles::fingerprints,
+                                 RecordingFiles::stoppingMarker})
             fs::remove(*directory_ / name, ec);
         removeAtomicWriteLeftovers(*directory_);
     }
@@ -348,6 +353,7 @@ void RecordingController::saveProgress()
                                   folder / RecordingFiles::progressManifest);
         savedFingerprintBytes_ += progress.fingerprints.size();
         savedFrames_ = std::move(frames);
+        savedWithNarration_ = firstBuffer.has_value();
     } catch (const std::exception& error) {
         recordingControllerLog().error("The recording so far could not be saved: {}", error.what());
         if (isDiskFull(error)) {
@@ -367,8 +373,8 @@ void RecordingController::checkDiskSpace(int failedWritesInARow)
         return;
     if (low)
         stopRequest_ = "The disk is almost full, so the recording was stopped to keep what it holds (less than "
-                       + std::to_string(services_.freeSpaceMargin >> 20) + " MB free for " + directory_->string()
-                       + "). Free some space on the disk, then record again.";
+                       + std::to_string(services_.freeSpaceMargin >> 20) + " MB free on " + diskName(*directory_)
+                       + ", which holds " + directory_->string() + "). Free some space on it, then record again.";
     else if (failedWritesInARow >= kFailedFrameWritesBeforeStop)
         stopRequest_ = "The screen could no longer be saved to " + directory_->string()
                        + ", so the recording was stopped to keep what it holds.";
@@ -397,6 +403,8 @@ void RecordingController::progressLoop()
             std::lock_guard saving(saveMutex_);
             // The first frame is saved at once: the recording is recoverable from its first second.
             due = savedFrames_.empty() && screenRecorder_ && !screenRecorder_->progressSince(0).frames.empty();
+            // So is the narration's first sound, which may come after the first save.
+            due = due || (!savedWithNarration_ && audioRecorder_ && audioRecorder_->firstBufferHostSeconds());
         }
         if (due) {
             saveProgress();
@@ -430,6 +438,9 @@ Uuid RecordingController::stop()
             throw RecordingError::noDisplay();
         stopped_ = true;
     }
+    // A recording cut off from here on was cut off while it was being saved.
+    if (directory_)
+        touchMarker(*directory_ / RecordingFiles::stoppingMarker);
     const double stopTime = services_.clock->now();
 
     std::vector<TimelineEvent> events;
@@ -499,16 +510,22 @@ Uuid RecordingController::stop()
                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                             kRecordFileWrite);
         sharedJSONEncoder().write(events, *directory_ / RecordingFiles::events);
+        // Its guide is generated next: a generation cut off is taken up again.
+        touchMarker(*directory_ / RecordingFiles::generatingMarker);
         sharedJSONEncoder().write(manifest, *directory_ / RecordingFiles::manifest);
     } catch (const std::exception& error) {
         // What was saved while recording stays, so the next start recovers it.
-        if (isDiskFull(error))
+        if (isDiskFull(error)) {
+            touchMarker(*directory_ / RecordingFiles::diskFullMarker);
             throw RecordingError::diskFull(diskFullMessage(*directory_)
-                                           + " What was recorded so far is kept and will be recovered at the next start.");
+                                           + " What was recorded so far is kept, and the recording is finished as "
+                                             "soon as some space is free.");
+        }
         throw;
     }
     std::error_code ec;
     fs::remove(*directory_ / RecordingFiles::progressManifest, ec);
+    fs::remove(*directory_ / RecordingFiles::stoppingMarker, ec);
     return sessionID_;
 }
 

@@ -176,6 +176,7 @@ private:
     std::mutex saveMutex_; // one save at a time; guards the fields below
     std::vector<FrameRecord> savedFrames_;
     std::uint64_t savedFingerprintBytes_ = 0;
+    bool savedWithNarration_ = false;
     std::thread progressThread_;
     mutable std::mutex progressMutex_; // guards progressQuit_ and stopRequest_
     std::condition_variable progressWake_;

@@ -4,6 +4,7 @@
 #include "document/GuideMerge.h"
 #include "generation/HiddenTyping.h"
 #include "model/PrivateFiles.h"
+#include "model/WriteFailure.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
 #include "model/SharedJsonCoders.h"
@@ -152,8 +153,9 @@ bool GuideDocument::save()
         // Stay dirty: the next save (or the next change) tries again, and the
         // owner hears about it instead of losing the edits silently.
         guideDocumentLog().error("Couldn't save guide.json in {}: {}", directory_.string(), error.what());
-        emit saveFailed(QStringLiteral("Your changes to “%1” couldn't be saved.")
-                            .arg(QString::fromStdString(guide_.title)));
+        emit saveFailed(QStringLiteral("Your changes to “%1” couldn't be saved. %2")
+                            .arg(QString::fromStdString(guide_.title),
+                                 QString::fromStdString(describeWriteFailure(error, directory_ / "guide.json"))));
         return false;
     }
     isDirty_ = false;

@@ -10,6 +10,8 @@
 #include "document/ScreenshotRenderer.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
+#include "model/MarkdownText.h"
+#include "model/ProcessLiveness.h"
 #include "model/UserDefaults.h"
 #include "platform/ImageLoader.h"
 
@@ -23,6 +25,11 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -301,54 +308,103 @@ std::string longDateText(Date date)
     return localLongDateText(date);
 }
 
+namespace {
+
+// The folder an export is written into before it gets its name, beside its
+// place: ".quorva-markdown-" + the writer's process id + "-" + six characters.
+constexpr std::string_view kMarkdownWorkPrefix = ".quorva-markdown-";
+
+std::optional<long> markdownWorkOwner(std::string_view name)
+{
+    if (!name.starts_with(kMarkdownWorkPrefix))
+        return std::nullopt;
+    const std::string_view rest = name.substr(kMarkdownWorkPrefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 10 || rest.size() != dash + 7)
+        return std::nullopt;
+    for (char c : rest.substr(0, dash))
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    return std::stol(std::string(rest.substr(0, dash)));
+}
+
+// The file modes an export finally gets: those of any new file of the user's
+// (it is the user's document, in a folder the user chose).
+void giveUsersModes(const std::filesystem::path& folder)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        ::chmod(it->path().c_str(), 0666 & ~mask);
+    ::chmod(folder.c_str(), 0777 & ~mask);
+}
+
+} // namespace
+
+std::size_t removeMarkdownExportLeftovers(const std::filesystem::path& parent)
+{
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto owner = markdownWorkOwner(it->path().filename().string());
+        struct stat info {};
+        if (!owner || *owner == ::getpid() || ::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        const double written =
+            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+        if (!writerHasEnded(*owner, written))
+            continue;
+        std::error_code removeError;
+        std::filesystem::remove_all(it->path(), removeError);
+        removed += !removeError;
+    }
+    return removed;
+}
+
 ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem::path& parent,
                                   const UserDefaults& defaults)
 {
+    namespace fs = std::filesystem;
     const Guide guide = document.guide();
     const std::string base = safeFileName(guide.title);
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec)
-        throw DocumentError("Couldn't create the folder " + parent.string() + ": " + ec.message() + ".");
-
-    // A fresh folder every time, so an earlier export is never overwritten.
-    std::filesystem::path folder;
-    for (int n = 1; n < 10000 && folder.empty(); ++n) {
-        const std::string name = n == 1 ? base : base + " " + std::to_string(n);
-        // The name must be one plain entry of the parent ("/exports/" and
-        // "/exports" are the same parent).
-        const std::filesystem::path entry(name);
-        if (name == "." || name == ".." || entry.has_parent_path() || entry.filename() != entry)
-            throw DocumentError("The guide's title doesn't make a usable folder name.");
-        const std::filesystem::path candidate = parent / entry;
-        std::error_code exists;
-        if (std::filesystem::exists(std::filesystem::symlink_status(candidate, exists)))
-            continue;
-        if (std::filesystem::create_directory(candidate, ec))
-            folder = candidate;
-        else if (ec)
-            throw DocumentError("Couldn't create the folder " + candidate.string() + ": " + ec.message() + ".");
+    {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec)
+            throw DocumentError(fs::filesystem_error("cannot create the folder", parent, ec), parent);
     }
-    if (folder.empty())
-        throw DocumentError("Couldn't find a free folder name for the export in " + parent.string() + ".");
+    // What exports cut off (a crash, a kill) left here goes first.
+    removeMarkdownExportLeftovers(parent);
 
-    const auto fail = [&folder](const std::string& message) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        throw DocumentError(message);
-    };
+    // Everything is written into a work folder beside the export's place, and
+    // the folder gets its name only once it is complete: a reader never sees
+    // a folder without its guide.md.
+    std::string pattern = (parent / (std::string(kMarkdownWorkPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw DocumentError(std::system_error(errno, std::generic_category(), "mkdtemp"), parent / base);
+    const fs::path work = pattern;
+    struct Leftover {
+        fs::path folder;
+        ~Leftover()
+        {
+            if (!folder.empty()) {
+                std::error_code ignored;
+                fs::remove_all(folder, ignored);
+            }
+        }
+    } leftover{work};
 
     ExportResult result;
-    result.path = folder;
     StepPictureStream pictures(document, 0, true, false, true, defaults, false);
-    std::string text = "# " + guide.title + "\n\n";
+    std::string text = "# " + markdown::inlineText(guide.title, true) + "\n\n";
     int n = 0;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const RenderedStep entry = pictures.take(i);
         ++n;
-        text += "## " + std::to_string(n) + ". " + entry.step.title + "\n\n";
-        if (!entry.step.detail.empty())
-            text += entry.step.detail + "\n\n";
+        text += "## " + std::to_string(n) + ". " + markdown::inlineText(entry.step.title, true) + "\n\n";
+        if (const std::string detail = markdown::blockText(entry.step.detail); !detail.empty())
+            text += detail + "\n\n";
         if (!entry.image) {
             result.stepsWithoutPictures.push_back(n);
             text += "*(The picture of this step is missing.)*\n\n";
@@ -360,22 +416,43 @@ ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!entry.image->save(&buffer, "PNG"))
-            fail(std::string("Couldn't encode the picture of step ") + std::to_string(n) + ".");
+            throw DocumentError(std::string("Couldn't encode the picture of step ") + std::to_string(n) + ".");
         try {
-            writeFileAtomically(folder / name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            writeFileAtomically(work / name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         } catch (const std::exception& error) {
-            fail(std::string("Couldn't write ") + name + ": " + error.what());
+            throw DocumentError(error, parent / base / name);
         }
         text += "![Step " + std::to_string(n) + "](" + name + ")\n\n";
     }
     try {
-        writeFileAtomically(folder / "guide.md", text);
+        writeFileAtomically(work / "guide.md", text);
     } catch (const std::exception& error) {
-        fail(std::string("Couldn't write guide.md: ") + error.what());
+        throw DocumentError(error, parent / base / "guide.md");
     }
-    if (!result.stepsWithoutPictures.empty())
-        pageWritersLog().notice("Markdown export of {} lacks pictures for {} steps", guide.title, result.stepsWithoutPictures.size());
-    return result;
+    giveUsersModes(work);
+
+    // A fresh name every time, so an earlier export is never overwritten
+    // (the rename never replaces what is there, even what appeared meanwhile).
+    for (int number = 1; number < 10000; ++number) {
+        const std::string name = number == 1 ? base : base + " " + std::to_string(number);
+        // The name must be one plain entry of the parent ("/exports/" and
+        // "/exports" are the same parent).
+        const fs::path entry(name);
+        if (name == "." || name == ".." || entry.has_parent_path() || entry.filename() != entry)
+            throw DocumentError("The guide's title doesn't make a usable folder name.");
+        const fs::path candidate = parent / entry;
+        if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            leftover.folder.clear();
+            result.path = candidate;
+            if (!result.stepsWithoutPictures.empty())
+                pageWritersLog().notice("Markdown export of {} lacks pictures for {} steps", guide.title,
+                                        result.stepsWithoutPictures.size());
+            return result;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            throw DocumentError(std::system_error(errno, std::generic_category(), "rename"), candidate);
+    }
+    throw DocumentError("Couldn't find a free folder name for the export in " + parent.string() + ".");
 }
 
 namespace {
@@ -533,7 +610,7 @@ ExportResult writeGuidePDF(GuideDocument& document, const std::filesystem::path&
     try {
         writeFileAtomically(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& error) {
-        throw DocumentError("Couldn't write the PDF " + file.filename().string() + ": " + error.what());
+        throw DocumentError(error, file);
     }
     return result;
 }

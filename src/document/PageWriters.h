@@ -77,10 +77,18 @@ struct ExportResult {
 
 // Writes a new folder named after the guide in `parent` (never reusing an
 // existing one: "Title", "Title 2", ...) with "guide.md" and "step-NN.png"
-// pictures. Throws DocumentError when the folder, a picture or "guide.md"
-// cannot be written; a failed export removes the folder it made.
+// pictures, the texts escaped so that Markdown shows them as written. The
+// folder is made complete under a hidden work name beside its place and then
+// renamed into place, so no folder without its guide.md ever shows; work
+// folders of exports cut off are removed first. Throws DocumentError when the
+// folder, a picture or "guide.md" cannot be written (naming the file meant
+// and its disk); a failed or cancelled export leaves nothing.
 ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem::path& parent,
                                   const UserDefaults& defaults);
+
+// Removes from `parent` the work folders of Markdown exports whose writer has
+// ended (cut off by a crash or a kill). Returns how many went; never throws.
+std::size_t removeMarkdownExportLeftovers(const std::filesystem::path& parent);
 
 // Writes the guide as a US Letter PDF (points), replacing `file` atomically.
 // A step without a picture gets a placeholder box. Texts are laid out on the

@@ -9,6 +9,7 @@
 #include "export/VideoWriterJob.h"
 #include "generation/RecordingData.h"
 #include "model/AtomicFile.h"
+#include "model/WriteFailure.h"
 #include "model/PrivateFiles.h"
 #include "model/StoreError.h"
 #include "model/UserDefaults.h"
@@ -16,6 +17,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -24,18 +27,35 @@ namespace quorva {
 
 std::string describeExportFailure(const std::exception& error)
 {
-    if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        // "Couldn't write into the export folder (/home/a/Gone): No such file or directory."
-        std::string lead = fsError->what();
-        if (lead.rfind("filesystem error: ", 0) == 0)
-            lead = lead.substr(18);
-        if (const auto colon = lead.find(':'); colon != std::string::npos)
-            lead = lead.substr(0, colon);
-        std::string reason = fsError->code().message();
-        if (!reason.empty())
-            reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
-        const std::string where = fsError->path1().empty() ? std::string() : " (" + fsError->path1().string() + ")";
-        return lead + where + ": " + reason + ".";
+    // The file meant and the system's reason, where the failure has them.
+    std::optional<int> number;
+    std::optional<fs::path> target;
+    if (const auto* document = dynamic_cast<const DocumentError*>(&error)) {
+        number = document->errorNumber();
+        target = document->target();
+    } else if (const auto* write = dynamic_cast<const WriteError*>(&error)) {
+        number = write->errorNumber();
+        target = write->target();
+    } else if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        number = fsError->code().value();
+        if (!fsError->path1().empty())
+            target = fsError->path1();
+    }
+    if (number && target) {
+        // A failure inside the private work folder names that folder's disk,
+        // never a file of the work folder.
+        const fs::path root = workFoldersRoot();
+        const auto relative = target->lexically_normal().lexically_relative(root.lexically_normal());
+        if (!relative.empty() && *relative.begin() != "..") {
+            if (*number == ENOSPC || *number == EDQUOT)
+                return "The disk is full: there is no space left on " + diskName(root)
+                       + " for the files an export is prepared in (" + root.string()
+                       + "). Free some space on it, then export again.";
+            return "The export couldn't be prepared in Quorva's work folder " + root.string() + ": "
+                   + std::string(std::strerror(*number)) + ".";
+        }
+        if (dynamic_cast<const fs::filesystem_error*>(&error))
+            return describeWriteFailure(error, *target);
     }
     return error.what();
 }
@@ -53,13 +73,15 @@ MotionSettings MotionSettings::read(const UserDefaults& defaults)
 
 namespace {
 
-void writeAll(const fs::path& file, const std::string& bytes)
+// Writes a new export file's bytes; `meant` is the file the person asked
+// for. Throws WriteError.
+void writeAll(const fs::path& file, const std::string& bytes, const fs::path& meant)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out)
-        throw ExportError("The file couldn't be written (is the disk full?).");
+    try {
+        writeFileAtomically(file, bytes, AtomicWriteOptions{FileAccess::ownerOnly, true, true});
+    } catch (const std::exception& error) {
+        throw WriteError(error, meant);
+    }
 }
 
 // Copies a finished file into a temporary file of the destination folder
@@ -70,7 +92,7 @@ fs::path place(const fs::path& finished, const fs::path& folder, const std::stri
     std::error_code error;
     fs::copy_file(finished, output.temporaryPath(), fs::copy_options::overwrite_existing, error);
     if (error)
-        throw ExportError("The file couldn't be written: " + error.message() + ".");
+        throw WriteError(fs::filesystem_error("copy", output.temporaryPath(), error), output.meantPath());
     return output.commit();
 }
 
@@ -133,7 +155,15 @@ fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asI
     }
     checkCancel();
     ExportOutput output(folder, name, "zip");
-    zipFolder(pack, output.temporaryPath());
+    try {
+        zipFolder(pack, output.temporaryPath());
+    } catch (const std::exception& error) {
+        if (errorNumberOf(error))
+            throw WriteError(error, output.meantPath());
+        if (output.diskFull())
+            throw WriteError(std::system_error(ENOSPC, std::generic_category()), output.meantPath());
+        throw;
+    }
     checkCancel(); // the temporary file goes with `output`
     return output.commit();
 }
@@ -155,7 +185,7 @@ fs::path writeHTML(GuideDocument& document, const std::string& name, const fs::p
     if (cancel && cancel->load())
         throw RenderCancelled();
     ExportOutput output(folder, name, "html");
-    writeAll(output.temporaryPath(), text);
+    writeAll(output.temporaryPath(), text, output.meantPath());
     return output.commit();
 }
 
@@ -187,13 +217,20 @@ fs::path writeGIF(const GIFJobInput& input, const std::string& name, const fs::p
     if (input.options.style == GIFExportOptions::Style::steps && input.pictures.empty())
         throw GIFExportError::nothingToShow();
     ExportOutput output(folder, name, "gif");
-    if (input.options.style == GIFExportOptions::Style::recording) {
-        const RecordingData recording = loadRecordingData(input.directory);
-        GIFExporter::exportRecording(input.guide, recording, output.temporaryPath(), input.options, progress,
-                                     cancel);
-    } else {
-        GIFExporter::exportSteps(input.pictures, input.stepCount, output.temporaryPath(), input.options, progress,
-                                 cancel);
+    try {
+        if (input.options.style == GIFExportOptions::Style::recording) {
+            const RecordingData recording = loadRecordingData(input.directory);
+            GIFExporter::exportRecording(input.guide, recording, output.temporaryPath(), input.options, progress,
+                                         cancel);
+        } else {
+            GIFExporter::exportSteps(input.pictures, input.stepCount, output.temporaryPath(), input.options,
+                                     progress, cancel);
+        }
+    } catch (const GIFExportError& error) {
+        // The encoder says only that it failed: a full disk is named.
+        if (error.kind() == GIFExportError::Kind::failed && output.diskFull())
+            throw WriteError(std::system_error(ENOSPC, std::generic_category()), output.meantPath());
+        throw;
     }
     return output.commit();
 }
@@ -227,7 +264,13 @@ fs::path writeVideo(const VideoJobInput& input, const std::string& name, const f
     ExportOutput output(folder, name, "mp4");
     VideoWriterJob job(plan, output.temporaryPath(), input.options.size, audio,
                        recording.manifest.audioStartOffset - plan.start, progress, cancel);
-    job.run();
+    try {
+        job.run();
+    } catch (const VideoExportError& error) {
+        if (error.kind() == VideoExportError::Kind::failed && output.diskFull())
+            throw WriteError(std::system_error(ENOSPC, std::generic_category()), output.meantPath());
+        throw;
+    }
     fs::path file = output.commit();
     if (narrationLeftOut)
         *narrationLeftOut = input.options.includeNarration && !job.hasNarration();

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -99,9 +100,22 @@ ExportOutput::ExportOutput(fs::path folder, std::string name, std::string extens
     buffer.push_back('\0');
     const int fd = ::mkstemp(buffer.data());
     if (fd < 0)
-        throwErrno("Couldn't write into the export folder", folder_, errno);
+        throwErrno("Couldn't write into the export folder", meantPath(), errno);
     ::close(fd);
     temporary_ = buffer.data();
+}
+
+fs::path ExportOutput::meantPath() const
+{
+    return candidate(folder_, name_, extension_, 1);
+}
+
+bool ExportOutput::diskFull() const
+{
+    struct statvfs info {};
+    if (::statvfs(folder_.c_str(), &info) != 0)
+        return false;
+    return static_cast<unsigned long long>(info.f_bavail) * info.f_frsize < (1ULL << 20);
 }
 
 ExportOutput::~ExportOutput()
@@ -251,7 +265,11 @@ struct ArchiveWriter {
     [[noreturn]] void fail(const std::string& what) const
     {
         const char* text = a ? archive_error_string(a) : nullptr;
-        throw std::runtime_error(what + (text ? std::string(": ") + text : std::string()));
+        const std::string sentence = what + (text ? std::string(": ") + text : std::string());
+        // The system's reason, when there is one (a full disk), for the caller to name.
+        if (const int number = a ? archive_errno(a) : 0; number > 0)
+            throw std::system_error(number, std::generic_category(), sentence);
+        throw std::runtime_error(sentence);
     }
 };
 

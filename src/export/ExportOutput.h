@@ -39,6 +39,12 @@ public:
 
     // The temporary file to write (exists, empty, mode 0600 until commit).
     const std::filesystem::path& temporaryPath() const { return temporary_; }
+    // The file as the person will know it ("name.ext" in the folder), for
+    // what is said when writing fails.
+    std::filesystem::path meantPath() const;
+    // Whether the disk holding the folder has no room left (less than a
+    // mebibyte for this user): what a failed encoder does not say.
+    bool diskFull() const;
     // Gives the file its final name and answers it. Throws filesystem_error.
     std::filesystem::path commit();
     // Removes the temporary file (also done by the destructor).

@@ -2,6 +2,7 @@
 
 #include "document/GuideDocument.h"
 #include "document/PageWriters.h"
+#include "model/MarkdownText.h"
 
 #include <QBuffer>
 
@@ -23,15 +24,6 @@ std::optional<std::string> encode(const QImage& picture, const char* format, int
     return bytes.toStdString();
 }
 
-std::string clipTrimmed(const std::string& text)
-{
-    const char* space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 } // namespace
 
 std::optional<std::string> clipPictureData(const QImage& picture)
@@ -49,8 +41,10 @@ ClipSet guideClipSet(GuideDocument& document, bool includeImages, const UserDefa
     ClipSet set;
     set.guideTitle = guide.title;
     set.stepCount = std::int64_t(guide.steps.size());
-    set.pieces.push_back(ClipPiece::text("# " + guide.title + "\n\n" + stepCountText(guide.steps.size()) + " · " +
-                                         longDateText(guide.updatedAt) + "\n\n"));
+    // The user's texts are escaped: the Markdown shows them as written.
+    set.pieces.push_back(ClipPiece::text("# " + markdown::inlineText(guide.title, true) + "\n\n" +
+                                         stepCountText(guide.steps.size()) + " · " + longDateText(guide.updatedAt) +
+                                         "\n\n"));
 
     std::vector<RenderedStep> entries;
     if (includeImages) {
@@ -63,9 +57,9 @@ ClipSet guideClipSet(GuideDocument& document, bool includeImages, const UserDefa
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Step& step = entries[i].step;
         const std::size_t number = i + 1;
-        std::string text = (i ? "\n\n" : "") + std::string("## Step ") + std::to_string(number) + " — " + step.title +
-                           "\n\n";
-        if (const std::string detail = clipTrimmed(step.detail); !detail.empty())
+        std::string text = (i ? "\n\n" : "") + std::string("## Step ") + std::to_string(number) + " — " +
+                           markdown::inlineText(step.title, true) + "\n\n";
+        if (const std::string detail = markdown::blockText(step.detail); !detail.empty())
             text += detail + "\n\n";
         set.pieces.push_back(ClipPiece::text(std::move(text)));
         if (!entries[i].image)

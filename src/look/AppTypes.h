@@ -40,6 +40,17 @@ struct AppAlert {
     static AppAlert make(std::string title, std::string message) { return {Uuid::random(), std::move(title), std::move(message)}; }
 };
 
+// A notice that stays in the library window until the person closes it with
+// a click (typing never closes it) or the condition it tells of ends: a full
+// disk, settings that can't be saved, a recording waiting for space. `key`
+// names the condition; a newer notice of the same key replaces the older.
+struct AppNotice {
+    Uuid id = Uuid::random();
+    std::string key;
+    std::string title;
+    std::string message;
+};
+
 enum class ExportPurpose { exportFile, publish };
 
 struct ExportRequest {

@@ -30,6 +30,15 @@ inline constexpr const char* polishDebug = "polish-debug.json";
 inline constexpr const char* progressManifest = "manifest.partial.json";
 // Present in a recording recovered that way (its row says so until it has a guide).
 inline constexpr const char* recoveredMarker = "recovered";
+// Made when a recording starts to stop, removed when its manifest is written:
+// a recording cut off with it was cut off while its files were written.
+inline constexpr const char* stoppingMarker = "stopping";
+// Made when the stop could not write the recording's files on a full disk.
+inline constexpr const char* diskFullMarker = "disk-full";
+// Present while the recording's guide is generated (made when the recording
+// stops, or when a generation starts; removed when the generation ends): a
+// guide whose generation was cut off is generated again at the next start.
+inline constexpr const char* generatingMarker = "generating";
 // Added to the name of a file of a recovered recording that could not be
 // read ("events.json.damaged", then "-2", "-3"...): kept, never overwritten.
 inline constexpr const char* damagedSuffix = ".damaged";

@@ -1,4 +1,5 @@
 #include "model/PrivateFiles.h"
+#include "model/WriteFailure.h"
 #include "model/UserDefaults.h"
 
 #include "model/AppPaths.h"
@@ -172,9 +173,23 @@ void UserDefaults::removeObserver(ObserverId id)
     observers_.erase(id);
 }
 
+void UserDefaults::setWriteHook(WriteHook hook)
+{
+    std::lock_guard lock(mutex_);
+    writeHook_ = std::move(hook);
+}
+
+std::optional<std::string> UserDefaults::writeFailure() const
+{
+    std::lock_guard lock(mutex_);
+    return writeFailure_;
+}
+
 void UserDefaults::store(std::string_view key, std::optional<Value> value)
 {
     std::vector<Observer> toNotify;
+    WriteHook hook;
+    std::optional<std::optional<std::string>> told;
     {
         std::lock_guard lock(mutex_);
         if (value)
@@ -194,13 +209,25 @@ void UserDefaults::store(std::string_view key, std::optional<Value> value)
                 // Compact: the file's size follows its content, whatever the nesting.
                 writeFileAtomically(*file_, json.dump() + "\n",
                                     AtomicWriteOptions{FileAccess::ownerOnly, true, false});
+                if (writeFailure_) {
+                    writeFailure_.reset();
+                    told = std::optional<std::string>();
+                }
             } catch (const std::exception& error) {
                 userDefaultsLog().error("Settings could not be saved to {}: {}", file_->string(), error.what());
+                const std::string sentence = "Quorva couldn't save its settings: " + describeWriteFailure(error, *file_);
+                if (writeFailure_ != sentence) {
+                    writeFailure_ = sentence;
+                    told = writeFailure_;
+                }
             }
+            hook = writeHook_;
         }
         for (const auto& [id, observer] : observers_)
             toNotify.push_back(observer);
     }
+    if (told && hook)
+        hook(*told);
     const std::string name(key);
     for (const auto& observer : toNotify)
         observer(name);

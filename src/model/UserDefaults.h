@@ -61,6 +61,14 @@ public:
     ObserverId addObserver(Observer observer);
     void removeObserver(ObserverId id);
 
+    // Told on the changing thread when a change could not be written to the
+    // file (the sentence for the user), and when a later one was written
+    // again (nothing). The change itself holds until the end either way.
+    using WriteHook = std::function<void(const std::optional<std::string>& failure)>;
+    void setWriteHook(WriteHook hook);
+    // The sentence of the last failed write, while no later write succeeded.
+    std::optional<std::string> writeFailure() const;
+
     const std::optional<std::filesystem::path>& file() const { return file_; }
 
     // What was wrong with the settings file when it was read, for the user:
@@ -84,6 +92,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
     std::map<ObserverId, Observer> observers_;
+    WriteHook writeHook_;
+    std::optional<std::string> writeFailure_;
     ObserverId nextObserver_ = 1;
 };
 

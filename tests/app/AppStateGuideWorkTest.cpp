@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace quorva::test {
 namespace {
 
@@ -131,6 +133,60 @@ TEST_F(GuideWork, GeneratingAgainKeepsTheTitleTheUserGave)
         EXPECT_EQ(made.templateTitle, std::optional<std::string>("How to test")) << c.what;
         EXPECT_EQ(made.steps.size(), 2u) << c.what;
     }
+}
+
+// A guide whose generation was cut off (the application killed meanwhile)
+// stayed "Untitled recording" without a guide and without a word.
+TEST_F(GuideWork, AGenerationCutOffIsGeneratedAgainAtTheNextStartAndTheUserIsTold)
+{
+    const Uuid a = Uuid::random(), b = Uuid::random(), done = Uuid::random();
+    for (const Uuid& id : {a, b, done})
+        writeRecording(h.store, id);
+    // a: cut off while generating; b: cut off between its stop and its
+    // generation; done: generated and ended.
+    for (const Uuid& id : {a, b})
+        test::writeText(h.store.folderFor(id) / RecordingFiles::generatingMarker, "");
+    sharedJSONEncoder().write(makeGuide(done, {draftStep("Open", 0)}), h.store.folderFor(done) / RecordingFiles::guide);
+
+    auto app = h.make();
+    h.runtime.drain();
+    // One after the other, each to its guide; the one that ended is left alone.
+    ASSERT_EQ(h.generation.folders.size(), 2u);
+    EXPECT_EQ(std::set<std::filesystem::path>(h.generation.folders.begin(), h.generation.folders.end()),
+              (std::set<std::filesystem::path>{h.store.folderFor(a), h.store.folderFor(b)}));
+    for (const Uuid& id : {a, b}) {
+        EXPECT_TRUE(std::filesystem::exists(h.store.folderFor(id) / RecordingFiles::guide));
+        EXPECT_FALSE(std::filesystem::exists(h.store.folderFor(id) / RecordingFiles::generatingMarker));
+        EXPECT_EQ(app->guideStatus(id), GuideStatus::completed);
+    }
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Generating the guides again");
+    EXPECT_NE(app->alert()->message.find("Quorva ended while it was generating"), std::string::npos)
+        << app->alert()->message;
+
+    // Done: the next start generates nothing.
+    app.reset();
+    h.generation.folders.clear();
+    auto again = h.make();
+    h.runtime.drain();
+    EXPECT_TRUE(h.generation.folders.empty());
+}
+
+TEST_F(GuideWork, AGenerationIsMarkedWhileItRunsAndUnmarkedWhenItEndsEvenInFailure)
+{
+    const Uuid a = Uuid::random();
+    writeRecording(h.store, a);
+    const auto marker = h.store.folderFor(a) / RecordingFiles::generatingMarker;
+    auto app = h.make();
+    h.runtime.runBackground = false;
+    app->generateGuide(a);
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "a kill now would leave nothing to take the generation up";
+    h.generation.failure = "The recording couldn't be read.";
+    h.runtime.runBackground = true;
+    h.runtime.drain();
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Couldn't generate the guide");
 }
 
 TEST_F(GuideWork, WarmUpOnlyOnLargeMachinesWithTheModelOn)

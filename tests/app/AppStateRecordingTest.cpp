@@ -151,8 +151,14 @@ TEST_F(AppStateRecording, ARecordingThatAsksToBeStoppedIsStoppedSavedAndTheReaso
     EXPECT_EQ(app->phase(), RecordingPhase::idle());
     ASSERT_EQ(h.recording.script.stopped.size(), 1u);
     EXPECT_EQ(app->sessions().size(), 1u);
-    ASSERT_TRUE(app->alert());
-    EXPECT_EQ(app->alert()->message, reason);
+    // Told in the library until the person closes it with a click: not an
+    // alert, which the next key press would close unseen.
+    EXPECT_FALSE(app->alert());
+    ASSERT_EQ(app->notices().size(), 1u);
+    EXPECT_EQ(app->notices()[0].title, "Recording stopped: the disk is almost full");
+    EXPECT_EQ(app->notices()[0].message.find(reason), 0u) << app->notices()[0].message;
+    app->dismissNotice(app->notices()[0].id);
+    EXPECT_TRUE(app->notices().empty());
 }
 
 TEST_F(AppStateRecording, RecordingsCutOffAreRecoveredAtStartAndTheUserIsTold)
@@ -166,6 +172,8 @@ TEST_F(AppStateRecording, RecordingsCutOffAreRecoveredAtStartAndTheUserIsTold)
     const auto emptyFolder = h.store.makeFramesFolder(empty);
 
     auto app = h.make();
+    // Finished off the main thread: listed once done.
+    h.runtime.drain();
     ASSERT_EQ(app->sessions().size(), 1u);
     EXPECT_EQ(app->sessions()[0].id, usable);
     EXPECT_TRUE(app->sessions()[0].recovered);
@@ -178,6 +186,7 @@ TEST_F(AppStateRecording, RecordingsCutOffAreRecoveredAtStartAndTheUserIsTold)
     // Said once: the next start has nothing to tell.
     app.reset();
     auto again = h.make();
+    h.runtime.drain();
     EXPECT_FALSE(again->alert());
 }
 
@@ -193,6 +202,31 @@ TEST_F(AppStateRecording, ADamagedSettingsFileIsToldWithWhereItsCopyWent)
     EXPECT_NE(app->alert()->message.find((dir / "config" / "settings.json.corrupt").string()), std::string::npos)
         << app->alert()->message;
     EXPECT_EQ(readFile(dir / "config" / "settings.json.corrupt"), "{\"hasFinishedSetup\": tru");
+}
+
+// A settings change that could not be written failed silently.
+TEST_F(AppStateRecording, ASettingsChangeThatCantBeWrittenIsToldUntilOneIsWritten)
+{
+    // The settings' folder can't be made: a file stands in its place.
+    const auto blocker = dir / "config";
+    test::writeText(blocker, "not a folder");
+    UserDefaults settings(blocker / "Quorva" / "settings.json");
+    h.defaultsOverride = &settings;
+    auto app = h.make();
+    app->setRecordNarration(false);
+    h.runtime.drain();
+    ASSERT_EQ(app->notices().size(), 1u);
+    EXPECT_EQ(app->notices()[0].title, "Settings not saved");
+    const std::string message = app->notices()[0].message;
+    EXPECT_NE(message.find((blocker / "Quorva" / "settings.json").string()), std::string::npos) << message;
+    EXPECT_EQ(message.find(".tmp-"), std::string::npos) << "a temporary file is named: " << message;
+    EXPECT_FALSE(app->recordNarration()) << "the change holds meanwhile";
+
+    std::filesystem::remove(blocker);
+    app->setRecordNarration(true);
+    h.runtime.drain();
+    EXPECT_TRUE(app->notices().empty()) << "the notice stays once the settings are written again";
+    EXPECT_EQ(UserDefaults(blocker / "Quorva" / "settings.json").boolValue("recordNarration"), true);
 }
 
 // A damaged pins file was moved aside with a line in the log only.

@@ -5,6 +5,7 @@
 #include "capture/RecordingRecovery.h"
 #include "model/SessionStore.h"
 #include "platform/CafAudioFile.h"
+#include "platform/JpegWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -73,14 +74,13 @@ struct Recording {
             services.makeAudioSource = [mic = microphone] { return std::make_unique<test::FakeAudioSource>(mic); };
         if (!realFreeSpace)
             services.freeSpace = [free = freeBytes](const fs::path&) { return std::optional<std::uint64_t>(free->load()); };
-        services.writeJpeg = [fail = framesFail, failed = failedFrames](const BgraImage&, const fs::path& file,
-                                                                          double) {
+        services.writeJpeg = [fail = framesFail, failed = failedFrames](const BgraImage& image, const fs::path& file,
+                                                                          double quality) {
             if (fail->load()) {
                 ++*failed;
                 return false;
             }
-            test::writeText(file, "jpeg");
-            return true;
+            return writeJpeg(image, file, quality);
         };
         return std::make_unique<RecordingController>(store, services);
     }
@@ -252,7 +252,7 @@ TEST(RecordingRecovery, ARecordingKilledWhileRecordingIsRecoveredAtTheNextStart)
     EXPECT_EQ(everythingStoredIn(folder).find(kTypedSecret), std::string::npos) << "a typed key is on disk in clear";
 
     const RecordingRecovery recovery = RecordingRecovery::run(r.store);
-    EXPECT_EQ(recovery.recovered, std::vector<Uuid>{*id});
+    EXPECT_EQ(recovery.recoveredIDs(), std::vector<Uuid>{*id});
     EXPECT_TRUE(recovery.unusable.empty());
     EXPECT_EQ(recovery.notice().first, "Recovered recording");
     EXPECT_TRUE(test::isLoadable(folder));
@@ -315,7 +315,7 @@ TEST(RecordingRecovery, ARecordingKilledWhileNarratingKeepsItsNarration)
     const fs::path folder = r.store.folderFor(*id);
 
     const RecordingRecovery recovery = RecordingRecovery::run(r.store);
-    EXPECT_EQ(recovery.recovered, std::vector<Uuid>{*id});
+    EXPECT_EQ(recovery.recoveredIDs(), std::vector<Uuid>{*id});
     const auto manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::manifest);
     ASSERT_TRUE(manifest.audioFile) << "the narration was left out";
     EXPECT_EQ(*manifest.audioFile, RecordingFiles::audio);
@@ -332,13 +332,16 @@ struct CutOffCase {
     std::function<void(const fs::path& folder)> damage;
     bool usable;
     std::int64_t frames;
+    bool rebuilt = false;
 };
 
 void PrintTo(const CutOffCase& c, std::ostream* os) { *os << c.name; }
 
 class RecoveryOfCutOffFolders : public ::testing::TestWithParam<CutOffCase> {};
 
-TEST_P(RecoveryOfCutOffFolders, KeepsWhatIsUsableAndReportsTheRest)
+// A saved manifest that could not be used (garbage, nested too deep, a bad
+// first frame) sent the whole recording, frames and all, to the Trash.
+TEST_P(RecoveryOfCutOffFolders, KeepsEveryFrameOnDiskAndGivesUpOnlyAnEmptyFolder)
 {
     Recording r;
     Uuid id;
@@ -358,17 +361,33 @@ TEST_P(RecoveryOfCutOffFolders, KeepsWhatIsUsableAndReportsTheRest)
 
     const RecordingRecovery recovery = RecordingRecovery::run(r.store);
     if (GetParam().usable) {
-        EXPECT_EQ(recovery.recovered, std::vector<Uuid>{id});
+        ASSERT_EQ(recovery.recoveredIDs(), std::vector<Uuid>{id});
+        EXPECT_TRUE(recovery.unusable.empty());
+        EXPECT_EQ(recovery.recovered[0].rebuilt, GetParam().rebuilt);
+        EXPECT_EQ(recovery.recovered[0].folder, folder);
         EXPECT_TRUE(test::isLoadable(folder));
         ASSERT_EQ(r.store.listSessions().size(), 1u);
         EXPECT_EQ(r.store.listSessions()[0].frameCount, GetParam().frames);
+        const auto [title, message] = recovery.notice();
+        EXPECT_EQ(title, "Recovered recording");
+        EXPECT_NE(message.find(std::to_string(GetParam().frames) + " picture"), std::string::npos) << message;
+        EXPECT_EQ(message.find("removed"), std::string::npos) << message;
+        if (GetParam().rebuilt)
+            EXPECT_NE(message.find("rebuilt from its frames folder"), std::string::npos) << message;
     } else {
         EXPECT_TRUE(recovery.recovered.empty());
         EXPECT_EQ(recovery.unusable, std::vector<fs::path>{folder});
-        EXPECT_EQ(recovery.notice().first, "Recording lost");
+        EXPECT_EQ(recovery.notice().first, "Empty recording removed");
         EXPECT_NE(recovery.notice().second.find(folder.string()), std::string::npos);
         EXPECT_TRUE(r.store.listSessions().empty());
     }
+}
+
+void rewriteSaved(const fs::path& folder, const std::function<void(RecordingManifest&)>& change)
+{
+    auto manifest = sharedJSONDecoder().read<RecordingManifest>(folder / RecordingFiles::progressManifest);
+    change(manifest);
+    sharedJSONEncoder().write(manifest, folder / RecordingFiles::progressManifest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,16 +396,42 @@ INSTANTIATE_TEST_SUITE_P(
         CutOffCase{"asSaved", [](const fs::path&) {}, true, 2},
         CutOffCase{"lastFramePictureMissing",
                    [](const fs::path& f) { fs::remove(f / "frames" / "000001.jpg"); }, true, 1},
-        CutOffCase{"fingerprintsCutShort",
+        CutOffCase{"fingerprintCutShortIsMadeAgainFromThePicture",
                    [](const fs::path& f) { fs::resize_file(f / RecordingFiles::fingerprints, 160 * 90 + 7); }, true,
-                   1},
+                   2},
+        CutOffCase{"pictureDamagedAndItsFingerprintMissing",
+                   [](const fs::path& f) {
+                       test::writeText(f / "frames" / "000001.jpg", "not a picture");
+                       fs::resize_file(f / RecordingFiles::fingerprints, 160 * 90);
+                   },
+                   true, 1},
         CutOffCase{"eventsUnreadable", [](const fs::path& f) { test::writeText(f / RecordingFiles::events, "[{"); },
                    true, 2},
         CutOffCase{"noFramePictures", [](const fs::path& f) { fs::remove_all(f / "frames"); }, false, 0},
-        CutOffCase{"savedManifestUnreadable",
-                   [](const fs::path& f) { test::writeText(f / RecordingFiles::progressManifest, "{"); }, false, 0},
+        CutOffCase{"savedManifestGarbage",
+                   [](const fs::path& f) { test::writeText(f / RecordingFiles::progressManifest, "{\"id\": \x01garbage"); },
+                   true, 2, true},
+        CutOffCase{"savedManifestNestedTooDeep",
+                   [](const fs::path& f) {
+                       test::writeText(f / RecordingFiles::progressManifest,
+                                       std::string(100000, '[') + std::string(100000, ']'));
+                   },
+                   true, 2, true},
+        CutOffCase{"savedManifestNamesABadFirstFrame",
+                   [](const fs::path& f) {
+                       rewriteSaved(f, [](RecordingManifest& m) { m.frames[0].file = "../../../etc/passwd"; });
+                   },
+                   true, 2},
+        CutOffCase{"savedManifestNamesNoFrameOnDisk",
+                   [](const fs::path& f) {
+                       rewriteSaved(f, [](RecordingManifest& m) {
+                           for (auto& frame : m.frames)
+                               frame.file = "frames/elsewhere.jpg";
+                       });
+                   },
+                   true, 2, true},
         CutOffCase{"killedBeforeTheFirstSave",
-                   [](const fs::path& f) { fs::remove(f / RecordingFiles::progressManifest); }, false, 0}),
+                   [](const fs::path& f) { fs::remove(f / RecordingFiles::progressManifest); }, true, 2, true}),
     [](const ::testing::TestParamInfo<CutOffCase>& info) { return std::string(info.param.name); });
 
 // Unreadable events were replaced by an empty list, and their bytes were gone.
@@ -411,7 +456,7 @@ TEST(RecordingRecovery, UnreadableEventsAreKeptByteForByteBesideAnEarlierCopy)
     test::writeText(folder / RecordingFiles::events, damaged);
     test::writeText(folder / "events.json.damaged", earlier);
 
-    EXPECT_EQ(RecordingRecovery::run(r.store).recovered, std::vector<Uuid>{id});
+    EXPECT_EQ(RecordingRecovery::run(r.store).recoveredIDs(), std::vector<Uuid>{id});
     EXPECT_TRUE(test::isLoadable(folder));
     EXPECT_TRUE(sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / RecordingFiles::events).empty());
     EXPECT_EQ(readFile(folder / "events.json.damaged"), earlier);
@@ -433,6 +478,287 @@ TEST(RecordingRecovery, LeavesFinishedRecordingsAndForeignFoldersAlone)
     EXPECT_EQ(everythingStoredIn(r.store.folderFor(id)), before);
     EXPECT_TRUE(fs::exists(r.store.root() / "not-a-recording" / "frames" / "x.jpg"));
     EXPECT_FALSE(r.store.listSessions()[0].recovered);
+}
+
+// --- Salvage of what a killed recording left --------------------------------
+
+// Runs a recording in a child process that is then killed (SIGKILL: no
+// handler runs, the files are as a crash leaves them). `record` starts it
+// and records; it answers false when something it waited for did not come.
+// Answers the recording's folder.
+std::optional<fs::path> killedWhile(Recording& r, const std::function<bool(RecordingController&)>& record)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(ready[0]);
+        auto controller = r.make();
+        if (!record(*controller))
+            ::_exit(1);
+        const std::string id = controller->sessionID().toString();
+        (void)!::write(ready[1], id.data(), id.size());
+        for (;;)
+            ::pause(); // killed here
+    }
+    ::close(ready[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status) || n <= 0)
+        return std::nullopt;
+    const auto id = Uuid::fromString(std::string(buffer, static_cast<std::size_t>(n)));
+    if (!id)
+        return std::nullopt;
+    return r.store.folderFor(*id);
+}
+
+// Hands over frames of changing greys, each once the one before is on disk
+// (a frame arriving while one is written replaces the one waiting).
+bool recordFrames(Recording& r, RecordingController& controller, int from, int count)
+{
+    for (int i = from; i < from + count; ++i) {
+        r.clock.set(1000.0 + 0.25 * (i + 1));
+        r.screen->stream->deliver(solidImage(320, 180, static_cast<std::uint8_t>(10 + 5 * i)), 1000.0 + 0.25 * (i + 1));
+        const fs::path file = *controller.directory() / FrameRecord::fileName(i);
+        if (!waitFor([&] { return fs::exists(file); }))
+            return false;
+    }
+    return true;
+}
+
+TimelineEvent clickAt(double x, double y, double time)
+{
+    TimelineEvent event;
+    event.kind = TimelineEvent::Kind::down;
+    event.button = MouseButton::left;
+    event.time = time;
+    event.location = NormalizedPoint{x, y};
+    return event;
+}
+
+struct DamagedProgressCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> damage;
+};
+
+void PrintTo(const DamagedProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedProgressFile : public ::testing::TestWithParam<DamagedProgressCase> {};
+
+// A recording of 41 frames, its clicks and its narration, killed while
+// recording with a damaged progress file, went whole to the Trash at the
+// next start ("held nothing that could be used").
+TEST_P(DamagedProgressFile, TheRecordingIsRebuiltInPlaceFromItsFramesEventsAndNarration)
+{
+    Recording r;
+    r.microphone = std::make_shared<test::FakeMicrophone>();
+    r.tracker->events = {clickAt(0.2, 0.3, 1.0), clickAt(0.6, 0.4, 5.0), typed("abc", 6.0)};
+    const auto folder = killedWhile(r, [&](RecordingController& controller) {
+        controller.start(true, std::nullopt);
+        if (!r.microphone->onBuffer)
+            return false;
+        for (int i = 0; i < 20; ++i)
+            r.microphone->deliver(4800, 1000.1 + 0.1 * i);
+        return recordFrames(r, controller, 0, 41) && saveUntil(controller, 41);
+    });
+    ASSERT_TRUE(folder);
+    GetParam().damage(*folder);
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    EXPECT_TRUE(recovery.unusable.empty()) << "a recording with frames was given up";
+    ASSERT_EQ(recovery.recovered.size(), 1u);
+    const auto& recovered = recovery.recovered[0];
+    EXPECT_EQ(recovered.folder, *folder);
+    EXPECT_TRUE(recovered.rebuilt);
+    EXPECT_EQ(recovered.frames, 41u);
+    EXPECT_EQ(recovered.events, 3u);
+    EXPECT_TRUE(recovered.narration);
+    EXPECT_TRUE(test::isLoadable(*folder));
+
+    const auto manifest = sharedJSONDecoder().read<RecordingManifest>(*folder / RecordingFiles::manifest);
+    ASSERT_EQ(manifest.frames.size(), 41u);
+    EXPECT_EQ(manifest.id, Uuid::fromString(folder->filename().string()));
+    EXPECT_EQ(manifest.display.pixelWidth, 320);
+    EXPECT_EQ(manifest.display.pixelHeight, 180);
+    EXPECT_EQ(manifest.fingerprintHeight, 90);
+    for (std::size_t i = 0; i < manifest.frames.size(); ++i) {
+        EXPECT_EQ(manifest.frames[i].file, FrameRecord::fileName(static_cast<std::int64_t>(i)));
+        if (i > 0)
+            EXPECT_GE(manifest.frames[i].time, manifest.frames[i - 1].time);
+    }
+    // The times come from the pictures' files: the 41 frames were written
+    // within seconds, so the recording is seconds long, not days.
+    EXPECT_LT(manifest.frames.back().time, 120.0);
+    EXPECT_GE(manifest.duration, 6.0) << "the events' times count";
+    ASSERT_TRUE(manifest.audioFile);
+    EXPECT_TRUE(manifest.capabilities.microphone);
+    EXPECT_TRUE(manifest.capabilities.keyboard);
+    EXPECT_EQ(sharedJSONDecoder().read<std::vector<TimelineEvent>>(*folder / RecordingFiles::events).size(), 3u);
+    // The damaged file is kept beside it, byte for byte.
+    ASSERT_TRUE(recovered.damagedManifestCopy);
+    EXPECT_TRUE(fs::exists(*recovered.damagedManifestCopy));
+    EXPECT_FALSE(fs::exists(*folder / RecordingFiles::progressManifest));
+
+    const auto [title, message] = recovery.notice();
+    EXPECT_EQ(title, "Recovered recording");
+    EXPECT_NE(message.find("41 pictures of the screen"), std::string::npos) << message;
+    EXPECT_NE(message.find("3 clicks and keys"), std::string::npos) << message;
+    EXPECT_NE(message.find("its narration"), std::string::npos) << message;
+    EXPECT_NE(message.find("manifest.partial.json.damaged"), std::string::npos) << message;
+    EXPECT_EQ(message.find("nothing"), std::string::npos) << message;
+    EXPECT_EQ(message.find("removed"), std::string::npos) << message;
+    const auto listed = r.store.listSessions();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].frameCount, 41);
+    EXPECT_TRUE(listed[0].recovered);
+    EXPECT_TRUE(listed[0].hasAudio);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedProgressFile,
+    ::testing::Values(
+        DamagedProgressCase{"garbage",
+                            [](const fs::path& f) {
+                                test::writeText(f / RecordingFiles::progressManifest, "\x89PNG\r\n\x1a\n not json at all");
+                            }},
+        DamagedProgressCase{"nestedTooDeep",
+                            [](const fs::path& f) {
+                                test::writeText(f / RecordingFiles::progressManifest,
+                                                "{\"frames\": " + std::string(200000, '[') + std::string(200000, ']')
+                                                    + "}");
+                            }},
+        DamagedProgressCase{"oneBadFirstFrame",
+                            [](const fs::path& f) {
+                                // The only frame it names, and that one leaves the folder.
+                                rewriteSaved(f, [](RecordingManifest& m) {
+                                    m.frames.resize(1);
+                                    m.frames[0].file = "/etc/passwd";
+                                });
+                            }}),
+    [](const ::testing::TestParamInfo<DamagedProgressCase>& info) { return std::string(info.param.name); });
+
+// Frames written between the last save and the kill were lost: the saved
+// manifest listed only those of the save before.
+TEST(RecordingRecovery, FramesWrittenAfterTheLastSaveAreTakenBackFromTheFramesFolder)
+{
+    Recording r;
+    const auto folder = killedWhile(r, [&](RecordingController& controller) {
+        controller.start(false, std::nullopt);
+        return recordFrames(r, controller, 0, 4) && saveUntil(controller, 4) && recordFrames(r, controller, 4, 3);
+    });
+    ASSERT_TRUE(folder);
+    ASSERT_EQ(savedSoFar(*folder)->frames.size(), 4u);
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    ASSERT_EQ(recovery.recovered.size(), 1u);
+    EXPECT_EQ(recovery.recovered[0].frames, 7u);
+    EXPECT_EQ(recovery.recovered[0].framesTakenBack, 3u);
+    EXPECT_FALSE(recovery.recovered[0].rebuilt);
+    EXPECT_EQ(recovery.recovered[0].ending, RecordingRecovery::Ending::recording);
+    EXPECT_TRUE(test::isLoadable(*folder));
+    const auto manifest = sharedJSONDecoder().read<RecordingManifest>(*folder / RecordingFiles::manifest);
+    ASSERT_EQ(manifest.frames.size(), 7u);
+    // The saved frames keep their times; those taken back follow them.
+    EXPECT_DOUBLE_EQ(manifest.frames[3].time, 1.0);
+    for (std::size_t i = 4; i < 7; ++i) {
+        EXPECT_GE(manifest.frames[i].time, manifest.frames[i - 1].time);
+        EXPECT_LT(manifest.frames[i].time, 60.0);
+    }
+    // Their fingerprints are made again from their pictures, as the
+    // recorder made them: frames of different greys differ.
+    const std::string prints = readFile(*folder / RecordingFiles::fingerprints);
+    ASSERT_EQ(prints.size(), 7u * 160 * 90);
+    for (std::size_t i = 4; i < 7; ++i)
+        EXPECT_NE(prints.substr(i * 160 * 90, 160 * 90), prints.substr((i - 1) * 160 * 90, 160 * 90)) << i;
+    EXPECT_NE(recovery.notice().second.find("7 pictures of the screen (3 of them written after its last save"),
+              std::string::npos)
+        << recovery.notice().second;
+}
+
+TEST(RecordingRecovery, ARecordingKilledWhileItWasSavedSaysSoAndKeepsEveryFrame)
+{
+    Recording r;
+    const auto folder = killedWhile(r, [&](RecordingController& controller) {
+        controller.start(false, std::nullopt);
+        if (!recordFrames(r, controller, 0, 2) || !saveUntil(controller, 2) || !recordFrames(r, controller, 2, 2))
+            return false;
+        // What the stop has made when it is cut off before the manifest.
+        test::writeText(*controller.directory() / RecordingFiles::stoppingMarker, "");
+        return true;
+    });
+    ASSERT_TRUE(folder);
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    ASSERT_EQ(recovery.recovered.size(), 1u);
+    EXPECT_EQ(recovery.recovered[0].ending, RecordingRecovery::Ending::stopping);
+    EXPECT_EQ(recovery.recovered[0].frames, 4u);
+    EXPECT_NE(recovery.notice().second.find("Quorva ended while it was saving a recording"), std::string::npos)
+        << recovery.notice().second;
+    EXPECT_FALSE(fs::exists(*folder / RecordingFiles::stoppingMarker));
+}
+
+// The first save came before the microphone's first sound, and no later save
+// came within the first seconds: audio.caf on disk, not in the manifest.
+TEST(RecordingProgress, TheNarrationsFirstSoundIsSavedAtOnce)
+{
+    Recording r;
+    r.microphone = std::make_shared<test::FakeMicrophone>();
+    auto controller = r.make();
+    controller->start(true, std::nullopt);
+    ASSERT_TRUE(r.microphone->onBuffer);
+    ASSERT_TRUE(recordFrames(r, *controller, 0, 1));
+    ASSERT_TRUE(waitFor([&] { auto s = savedSoFar(*controller->directory()); return s && s->frames.size() == 1; }));
+    EXPECT_FALSE(savedSoFar(*controller->directory())->audioFile);
+    r.microphone->deliver(4800, 1000.4);
+    // No save is due for an hour, but the first sound is saved by itself.
+    EXPECT_TRUE(waitFor([&] {
+        auto saved = savedSoFar(*controller->directory());
+        return saved && saved->audioFile;
+    })) << "the narration's start was not saved";
+    EXPECT_NEAR(savedSoFar(*controller->directory())->audioStartOffset, 0.4, 1e-6);
+    controller->stop();
+}
+
+TEST(RecordingRecovery, NarrationTheSavedManifestDoesNotNameIsKept)
+{
+    Recording r;
+    r.microphone = std::make_shared<test::FakeMicrophone>();
+    const auto folder = killedWhile(r, [&](RecordingController& controller) {
+        controller.start(true, std::nullopt);
+        if (!r.microphone->onBuffer || !recordFrames(r, controller, 0, 2) || !saveUntil(controller, 2))
+            return false;
+        for (int i = 0; i < 10; ++i)
+            r.microphone->deliver(4800, 1000.1 + 0.1 * i);
+        return waitFor([&] {
+            try {
+                return CafAudioFile::open(*controller.directory() / RecordingFiles::audio).durationSeconds() >= 0.5;
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
+    });
+    ASSERT_TRUE(folder);
+    // As an older build saved it: before the first sound, and never again.
+    rewriteSaved(*folder, [](RecordingManifest& m) {
+        m.audioFile.reset();
+        m.capabilities.microphone = false;
+    });
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    ASSERT_EQ(recovery.recovered.size(), 1u);
+    EXPECT_TRUE(recovery.recovered[0].narration);
+    const auto manifest = sharedJSONDecoder().read<RecordingManifest>(*folder / RecordingFiles::manifest);
+    ASSERT_TRUE(manifest.audioFile) << "the narration on disk was left out";
+    EXPECT_TRUE(manifest.capabilities.microphone);
+    EXPECT_GE(manifest.audioStartOffset, 0.0);
+    EXPECT_LE(manifest.audioStartOffset, manifest.duration);
 }
 
 // --- A full disk ------------------------------------------------------------
@@ -643,6 +969,70 @@ TEST_P(RecordingOnARealFullDisk, NamesTheFullDiskAsTheCause)
     EXPECT_NE(text.find((small / "Sessions").string()), std::string::npos) << text;
     EXPECT_EQ(text.find("X11"), std::string::npos) << text;
     EXPECT_NE(text.find("|empty"), std::string::npos) << "the failed start left a folder behind: " << text;
+}
+
+// A restart on a disk still full said nothing (the failed recovery was only
+// logged). Here the disk is a real, small and full file system: the
+// recording waits for space, loses nothing, and is finished once there is room.
+TEST(RecordingDiskSpace, ARecordingCutOffOnAFullDiskWaitsForSpaceAndIsFinishedOnceThereIsRoom)
+{
+    test::TempDir dir;
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string text;
+        int code = 0;
+        if (!mountSmallFileSystem(small, text)) {
+            code = 77;
+        } else {
+            fs::create_directories(small / "Sessions");
+            Recording r(small / "Sessions");
+            fs::path folder;
+            {
+                auto controller = r.make();
+                controller->start(false, std::nullopt);
+                if (recordFrames(r, *controller, 0, 2) && saveUntil(*controller, 2))
+                    folder = *controller->directory();
+                // Dropped without stop(): as a killed process leaves it.
+            }
+            const std::string before = folder.empty() ? "" : everythingStoredIn(folder);
+            fillFileSystem(small);
+            const RecordingRecovery full = RecordingRecovery::run(r.store);
+            text += full.waitingForSpace == std::vector<fs::path>{folder} ? "waiting|" : "notWaiting|";
+            text += full.recovered.empty() && full.unusable.empty() ? "nothingElse|" : "somethingElse|";
+            text += everythingStoredIn(folder) == before ? "unchanged|" : "changed|";
+            text += full.notice().first + "|" + full.notice().second + "|";
+            std::error_code ec;
+            fs::remove(small / "filler", ec);
+            for (int n = 0; n < 1000; ++n)
+                fs::remove(small / fmt::format("file-{}", n), ec);
+            const RecordingRecovery room = RecordingRecovery::recover(full.waitingForSpace);
+            text += room.recoveredIDs().size() == 1 && test::isLoadable(folder) ? "recovered" : "notRecovered";
+        }
+        (void)!::write(answer[1], text.data(), text.size());
+        ::close(answer[1]);
+        ::_exit(code);
+    }
+    ::close(answer[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "this system can't give the test a small file system: " << text;
+    EXPECT_EQ(text.rfind("waiting|nothingElse|unchanged|Recording waits for space|", 0), 0u) << text;
+    EXPECT_NE(text.find("is full"), std::string::npos) << text;
+    EXPECT_NE(text.find("Nothing of it was removed"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind('|') + 1), "recovered") << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordingDiskSpace, RecordingOnARealFullDisk,

@@ -199,7 +199,11 @@ TEST_F(GuideDocumentTest, FailedSaveWhenTheTargetIsAFolder)
     EXPECT_FALSE(document->save());
     EXPECT_TRUE(document->isDirty());
     ASSERT_EQ(failures.count(), 1);
-    EXPECT_EQ(failures[0][0].toString().toStdString(), "Your changes to “Changed” couldn't be saved.");
+    // The reason comes with it, naming the guide's file, not a temporary one.
+    const std::string message = failures[0][0].toString().toStdString();
+    EXPECT_EQ(message.rfind("Your changes to “Changed” couldn't be saved. ", 0), 0u) << message;
+    EXPECT_NE(message.find((folder.dir / "guide.json").string()), std::string::npos) << message;
+    EXPECT_EQ(message.find(".tmp-"), std::string::npos) << message;
     EXPECT_TRUE(std::filesystem::exists(folder.dir / "guide.json" / "keep"));
 }
 

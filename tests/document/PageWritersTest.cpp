@@ -5,12 +5,16 @@
 #include "document/PageWriters.h"
 #include "document/UserAnnotationDrawing.h"
 #include "model/UserDefaults.h"
+#include "support/CommonMark.h"
 
 #include <QProcess>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 
+#include <csignal>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -253,6 +257,113 @@ TEST_F(PageWritersTest, MarkdownFailsWhenAPictureCannotBeWritten)
     test::TempDir out;
     test::writeText(out / "parent-is-a-file", "x");
     EXPECT_THROW(exportMarkdownFolder(*document, out / "parent-is-a-file", UserDefaults::inMemory()), DocumentError);
+}
+
+// Step texts and titles went into guide.md unescaped: raw HTML, links,
+// headings and an unclosed fence arrived as Markdown of their own, and a
+// title with a line break broke its heading. Read back by the CommonMark
+// reference renderer, guide.md shows exactly the texts and only the
+// guide's own headings and pictures.
+TEST_F(PageWritersTest, MarkdownShowsEveryTextAsWrittenAndNoElementOfItsOwn)
+{
+    RecordingFolder folder(1, QSize(40, 30));
+    folder.guide.title = "Guide <b>bold</b> [x](javascript:y)\n# with a second line ##";
+    const auto& texts = test::hostileTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Step step = test::frameStep(0, double(i), texts[i]);
+        step.detail = texts[i];
+        folder.guide.steps.push_back(step);
+    }
+    const auto document = folder.open();
+    test::TempDir out;
+    const ExportResult result = exportMarkdownFolder(*document, out.path(), UserDefaults::inMemory());
+    const std::string html = test::commonMarkHtml(readFile(result.path / "guide.md"));
+
+    auto elements = test::htmlElements(html);
+    const int steps = static_cast<int>(texts.size());
+    EXPECT_EQ(elements["h1"], 1) << html;
+    EXPECT_EQ(elements["h2"], steps) << html;
+    EXPECT_EQ(elements["img"], steps) << html;
+    for (const char* element : {"h1", "h2", "img", "p", "br"})
+        elements.erase(element);
+    EXPECT_TRUE(elements.empty()) << "elements the guide's texts made: " << ::testing::PrintToString(elements) << "\n"
+                                  << html;
+    // The pictures are the guide's own, numbered.
+    for (int n = 1; n <= steps; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "src=\"step-%02d.png\"", n);
+        EXPECT_NE(html.find(name), std::string::npos) << name;
+    }
+
+    // The texts as a reader sees them, in order: the title, then per step
+    // its number and title, then its detail.
+    const std::string seen = test::visibleText(html);
+    std::size_t at = seen.find(test::asRead(folder.guide.title));
+    EXPECT_EQ(at, 0u) << seen;
+    for (std::size_t i = 0; i < texts.size() && at != std::string::npos; ++i) {
+        const std::string heading = std::to_string(i + 1) + ". " + test::asRead(texts[i]);
+        at = seen.find(heading, at);
+        EXPECT_NE(at, std::string::npos) << "the heading of step " << i + 1 << " doesn't show as written: " << heading
+                                         << "\n" << seen;
+        if (at == std::string::npos)
+            break;
+        at = seen.find(test::asRead(texts[i]), at + heading.size());
+        EXPECT_NE(at, std::string::npos) << "the detail of step " << i + 1 << " doesn't show as written: "
+                                         << test::asRead(texts[i]) << "\n" << seen;
+    }
+}
+
+// 18 of 40 kills during Markdown exports left a half-written folder (a few
+// pictures, no guide.md) that was never cleaned up. Here an export program
+// is killed at random moments of its exports, again and again; after the
+// next export, every folder there holds its guide.md and all its pictures,
+// and nothing else is left.
+TEST_F(PageWritersTest, MarkdownExportsKilledMidwayLeaveNoFolderWithoutItsGuide)
+{
+    RecordingFolder folder(2, QSize(1280, 800));
+    folder.guide.title = "Killed";
+    for (int i = 0; i < 8; ++i)
+        folder.guide.steps.push_back(test::frameStep(i % 2, i, "Step " + std::to_string(i + 1)));
+    folder.save();
+    test::TempDir out;
+    std::mt19937 random(20260517);
+    std::uniform_int_distribution<int> delay(20, 900);
+    int completed = 0;
+    const int kills = 24;
+    for (int round = 0; round < kills; ++round) {
+        QProcess child;
+        child.start(QUORVA_MARKDOWN_EXPORT_LOOP,
+                    {QString::fromStdString(folder.dir.path().string()),
+                     QString::fromStdString(folder.manifest.id.toString()), QString::fromStdString(out.path().string())});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QThread::msleep(static_cast<unsigned long>(delay(random)));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        completed += static_cast<int>(child.readAllStandardOutput().count('\n'));
+    }
+
+    const auto document = folder.open();
+    const ExportResult last = exportMarkdownFolder(*document, out.path(), UserDefaults::inMemory());
+    int folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.front(), '.') << "left behind: " << name;
+        EXPECT_TRUE(entry.is_directory()) << name;
+        EXPECT_TRUE(std::filesystem::exists(entry.path() / "guide.md")) << "a folder without its guide.md: " << name;
+        for (int n = 1; n <= 8; ++n) {
+            char picture[32];
+            std::snprintf(picture, sizeof picture, "step-%02d.png", n);
+            EXPECT_TRUE(std::filesystem::exists(entry.path() / picture)) << name << " lacks " << picture;
+        }
+        ++folders;
+    }
+    // Those that said they were written and the last, and at most one more a
+    // kill: an export renamed into place just before its kill said nothing.
+    EXPECT_GE(folders, completed + 1);
+    EXPECT_LE(folders, completed + 1 + kills);
+    EXPECT_TRUE(std::filesystem::exists(last.path / "guide.md"));
+    std::printf("%d kills, %d exports completed in between, %d folders, none without guide.md\n", kills, completed,
+                folders);
 }
 
 TEST_F(PageWritersTest, PdfPagesTitleAndTexts)

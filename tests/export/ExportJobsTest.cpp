@@ -114,7 +114,7 @@ TEST_F(ExportJobsTest, AFolderThatIsGoneFailsCleanly)
         FAIL();
     } catch (const std::exception& e) {
         const std::string text = describeExportFailure(e);
-        EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+        EXPECT_EQ(text, (out / "gone" / "X.zip").string() + " couldn't be written: the folder it goes in doesn't exist.");
     }
     EXPECT_EQ(workFolders(), before);
 }

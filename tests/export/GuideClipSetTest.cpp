@@ -7,6 +7,7 @@
 #include "document/PageWriters.h"
 #include "export/GuideClipSet.h"
 #include "model/UserDefaults.h"
+#include "support/CommonMark.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -60,6 +61,40 @@ TEST_F(GuideClipSetTest, StepTextsCarryTheirSeparatorsAndTrimmedDetails)
     folder.guide.steps.resize(1);
     EXPECT_NE(guideClipSet(*folder.open(), false, defaults).pieces[0].asText()->text.find("\n\n1 step · "),
               std::string::npos);
+}
+
+// The copy for Markdown passed titles and step texts through unescaped.
+// Read back by the CommonMark reference renderer, it shows the texts as
+// written and only the guide's own headings.
+TEST_F(GuideClipSetTest, TheMarkdownShowsEveryTextAsWrittenAndNoElementOfItsOwn)
+{
+    folder.guide.title = "Guide <b>bold</b> [x](javascript:y)\n# with a second line";
+    const auto& texts = test::hostileTexts();
+    folder.guide.steps.clear();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Step step = test::frameStep(0, double(i), texts[i]);
+        step.detail = texts[i];
+        folder.guide.steps.push_back(step);
+    }
+    auto document = folder.open();
+    const std::string html = test::commonMarkHtml(guideClipSet(*document, false, defaults).plainText());
+    auto elements = test::htmlElements(html);
+    EXPECT_EQ(elements["h1"], 1) << html;
+    EXPECT_EQ(elements["h2"], static_cast<int>(texts.size())) << html;
+    for (const char* element : {"h1", "h2", "p", "br"})
+        elements.erase(element);
+    EXPECT_TRUE(elements.empty()) << "elements the guide's texts made: " << ::testing::PrintToString(elements) << "\n"
+                                  << html;
+    const std::string seen = test::visibleText(html);
+    std::size_t at = seen.find(test::asRead(folder.guide.title));
+    EXPECT_EQ(at, 0u) << seen;
+    for (std::size_t i = 0; i < texts.size() && at != std::string::npos; ++i) {
+        const std::string heading = "Step " + std::to_string(i + 1) + " — " + test::asRead(texts[i]);
+        at = seen.find(heading, at);
+        ASSERT_NE(at, std::string::npos) << heading << "\n" << seen;
+        at = seen.find(test::asRead(texts[i]), at + heading.size());
+        EXPECT_NE(at, std::string::npos) << test::asRead(texts[i]) << "\n" << seen;
+    }
 }
 
 TEST_F(GuideClipSetTest, PicturesFollowTheirStepAndAStepWithoutOneKeepsItsNumber)

@@ -29,3 +29,7 @@ gtest_discover_tests(quorva_export_desktop_tests
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/export
   PROPERTIES ${QUORVA_DESKTOP_TEST_XCB}
   DISCOVERY_TIMEOUT 60)
+
+# The copy for Markdown is rendered with the CommonMark reference renderer (libcmark).
+pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
+target_link_libraries(${target} PRIVATE PkgConfig::CMARK)

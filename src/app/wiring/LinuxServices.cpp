@@ -102,6 +102,7 @@ public:
     Uuid stop() override { return controller_.stop(); }
     std::vector<std::string> warnings() const override { return controller_.warnings(); }
     std::optional<std::string> stopRequest() const override { return controller_.stopRequest(); }
+    std::optional<std::filesystem::path> folder() const override { return controller_.directory(); }
 
 private:
     RecordingController controller_;
