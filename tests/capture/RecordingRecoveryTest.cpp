@@ -372,8 +372,9 @@ TEST_P(RecoveryOfCutOffFolders, KeepsEveryFrameOnDiskAndGivesUpOnlyAnEmptyFolder
         EXPECT_EQ(title, "Recovered recording");
         EXPECT_NE(message.find(std::to_string(GetParam().frames) + " picture"), std::string::npos) << message;
         EXPECT_EQ(message.find("removed"), std::string::npos) << message;
-        if (GetParam().rebuilt)
+        if (GetParam().rebuilt) {
             EXPECT_NE(message.find("rebuilt from its frames folder"), std::string::npos) << message;
+        }
     } else {
         EXPECT_TRUE(recovery.recovered.empty());
         EXPECT_EQ(recovery.unusable, std::vector<fs::path>{folder});
@@ -590,8 +591,9 @@ TEST_P(DamagedProgressFile, TheRecordingIsRebuiltInPlaceFromItsFramesEventsAndNa
     EXPECT_EQ(manifest.fingerprintHeight, 90);
     for (std::size_t i = 0; i < manifest.frames.size(); ++i) {
         EXPECT_EQ(manifest.frames[i].file, FrameRecord::fileName(static_cast<std::int64_t>(i)));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(manifest.frames[i].time, manifest.frames[i - 1].time);
+        }
     }
     // The times come from the pictures' files: the 41 frames were written
     // within seconds, so the recording is seconds long, not days.
