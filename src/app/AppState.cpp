@@ -12,6 +12,7 @@
 #include "model/LocalDates.h"
 #include "model/Logger.h"
 #include "model/UserDefaults.h"
+#include "model/WriteFailure.h"
 #include "pins/LocalGuidePinRepository.h"
 #include "pins/PinCoordinator.h"
 #include "pins/PinStore.h"
@@ -105,8 +106,12 @@ AppState::AppState(AppDependencies dependencies, QObject* parent)
     hasFinishedSetup_ = defaults_.boolValue("hasFinishedSetup").value_or(false);
     refreshPermissions();
     recoverCutOffRecordings();
-    reportDamagedStores();
-    sessions_ = store_.listSessions();
+    // One pass over the recordings, reading only small files now: the rest
+    // follow off the main thread, so no stored file holds up the first window.
+    SessionStore::Listing listing = store_.list(SessionStore::kQuickReadBytes);
+    reportDamagedStores(listing);
+    sessions_ = std::move(listing.sessions);
+    summarizeLater(std::move(listing.deferred));
     runtime_.post([this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock())
             resumeInterruptedGenerations();
@@ -465,11 +470,11 @@ void AppState::watchSettingsWrites()
     });
 }
 
-void AppState::reportLibraryProblems()
+void AppState::reportLibraryProblems(const SessionStore::Listing& listing)
 {
     // Each problem is told once: those told are remembered while they last.
     static constexpr const char* kReportedKey = "library.reportedProblems";
-    const SessionStore::Problems problems = store_.problems();
+    const SessionStore::Problems& problems = listing.problems;
     std::set<std::string> told;
     if (const auto stored = defaults_.object(kReportedKey); stored && stored->is_array())
         for (const auto& item : *stored)
@@ -484,20 +489,50 @@ void AppState::reportLibraryProblems()
             return;
         message += (message.empty() ? "" : "\n\n") + sentence;
     };
+    // The folder itself is told at every start while it lasts: nothing works without it.
+    if (problems.sessionsFolder)
+        presentRemoteNotice("Recordings folder can't be used",
+                            "Quorva can't use its recordings folder: " + *problems.sessionsFolder
+                                + " No recording can be listed, and none can be saved, until it is a folder Quorva "
+                                  "can read and write.");
     for (const auto& file : problems.unreadableManifests)
         add("manifest", file,
             "The recording in " + file.parent_path().string()
                 + " can't be read (its manifest.json is damaged), so it isn't listed. Its files are kept as they are.");
+    for (const auto& file : problems.deniedManifests)
+        add("manifestDenied", file,
+            "The recording in " + file.parent_path().string() + " isn't listed: " + describeReadFailure(EACCES, file)
+                + " Its files are kept as they are.");
     for (const auto& file : problems.unreadableGuides)
         add("guide", file,
             "The guide in " + file.string()
                 + " can't be read, so its recording is listed without it. Generate keeps a copy of the damaged file "
                   "before it writes a new guide.");
+    for (const auto& file : problems.deniedGuides)
+        add("guideDenied", file,
+            "The recording in " + file.parent_path().string() + " is listed without its guide: "
+                + describeReadFailure(EACCES, file));
+    for (const auto& file : problems.tooLargeFiles)
+        add("tooLarge", file,
+            file.string() + " is too large to be read (more than "
+                + std::to_string(SessionStore::kLargestReadBytes >> 20)
+                + " MB), so its recording isn't listed in full. Its files are kept as they are.");
     for (const auto& folder : problems.duplicateFolders)
         add("duplicate", folder,
             folder.string()
                 + " holds a copy of a recording that is already listed (the same identifier), so it isn't listed. "
                   "Its files are kept as they are.");
+    for (const auto& entry : problems.linkedEntries)
+        add("linked", entry,
+            entry.string()
+                + " is a symbolic link to a folder elsewhere, not a recording folder of Quorva's, so it isn't listed. "
+                  "The link and what it points to are left as they are.");
+    // Recordings still being read are told of once they are: what was told
+    // of them stays remembered meanwhile.
+    if (!listing.deferred.empty())
+        for (const auto& key : told)
+            if (std::none_of(current.begin(), current.end(), [&](const nlohmann::json& k) { return k == key; }))
+                current.push_back(key);
     if (defaults_.object(kReportedKey).value_or(nlohmann::json()) != current
         && !(current.empty() && !defaults_.contains(kReportedKey)))
         defaults_.setObject(kReportedKey, current);
@@ -528,7 +563,7 @@ bool AppState::hiddenFoldersAreNews()
     return true;
 }
 
-void AppState::reportDamagedStores()
+void AppState::reportDamagedStores(const SessionStore::Listing& listing)
 {
     if (const auto& problem = defaults_.problem()) {
         std::string message = "Quorva couldn't use its settings file " + problem->file.string() + ": "
@@ -551,7 +586,7 @@ void AppState::reportDamagedStores()
                                 + (folders_->unreadableFolderCount() == 1 ? "it is" : "they are")
                                 + " hidden. Nothing is removed: the folders and the guides filed in them are kept "
                                   "as they are.");
-    reportLibraryProblems();
+    reportLibraryProblems(listing);
     if (publisher_ && publisher_->setAsideKey())
         presentRemoteNotice("Published guides set aside",
                             "Quorva couldn't read its list of published guides in " + settingsFileName()
@@ -563,8 +598,12 @@ void AppState::reportDamagedPins()
 {
     // A damaged pins file is moved aside once, when it is first read: told then.
     const auto damaged = pinStore_->damagedFile();
-    if (!damaged)
+    if (!damaged) {
+        // One that can't be read, or can't be changed, is kept as it is: said at each start.
+        if (const auto reason = pinStore_->readOnlyReason())
+            presentRemoteNotice("Pins can't be changed", *reason);
         return;
+    }
     std::string message = "Quorva couldn't read its pins file " + damaged->file.string() + " (it is damaged), so ";
     if (damaged->copy)
         message += "it started a new list of pins. The damaged file was kept as " + damaged->copy->string() + ".";
@@ -575,7 +614,34 @@ void AppState::reportDamagedPins()
 
 void AppState::reloadSessions()
 {
-    set(sessions_, store_.listSessions(), Field::sessions);
+    SessionStore::Listing listing = store_.list(SessionStore::kQuickReadBytes);
+    set(sessions_, std::move(listing.sessions), Field::sessions);
+    summarizeLater(std::move(listing.deferred));
+}
+
+void AppState::summarizeLater(std::vector<std::filesystem::path> folders)
+{
+    // Recordings with large files are read off the main thread, one batch at
+    // a time; the list is made again once they are, and what they showed
+    // wrong is told then.
+    if (folders.empty() || summarizing_)
+        return;
+    summarizing_ = true;
+    AppRuntime* runtime = &runtime_;
+    std::weak_ptr<bool> alive = alive_;
+    const SessionStore store = store_;
+    runtime_.background([runtime, alive, this, store, folders = std::move(folders)] {
+        store.summarize(folders);
+        runtime->post([alive, this] {
+            if (!alive.lock())
+                return;
+            summarizing_ = false;
+            SessionStore::Listing listing = store_.list(SessionStore::kQuickReadBytes);
+            reportLibraryProblems(listing);
+            set(sessions_, std::move(listing.sessions), Field::sessions);
+            summarizeLater(std::move(listing.deferred));
+        });
+    });
 }
 
 // ---------------------------------------------------------------------------

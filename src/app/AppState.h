@@ -282,10 +282,11 @@ private:
     void showNotice(const std::string& key, std::string title, std::string message);
     void withdrawNotice(const std::string& key);
     void watchSettingsWrites();
-    void reportDamagedStores();
+    void reportDamagedStores(const SessionStore::Listing& listing);
+    void summarizeLater(std::vector<std::filesystem::path> folders);
     void reportDamagedPins();
     bool hiddenFoldersAreNews();
-    void reportLibraryProblems();
+    void reportLibraryProblems(const SessionStore::Listing& listing);
     std::string settingsFileName() const;
     void raise(std::string title, std::string message) { setAlert(AppAlert::make(std::move(title), std::move(message))); }
     void windowWait(const std::string& identifier, bool frameHandling, int attempt);
@@ -339,6 +340,8 @@ private:
     // every little while.
     std::vector<std::filesystem::path> recoveryWaiting_;
     bool recoveryRetryScheduled_ = false;
+    // Recordings with large files are being read off the main thread.
+    bool summarizing_ = false;
     std::set<std::filesystem::path> recovering_;
     // Recordings whose generation was cut off, generated again one by one.
     std::deque<Uuid> resumeQueue_;

@@ -162,10 +162,10 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-enum class Outcome { recovered, unusable, keptAsItIs, waitingForSpace, notFinished, alreadyTold };
+enum class SalvageOutcome { recovered, unusable, keptAsItIs, waitingForSpace, notFinished, alreadyTold };
 
 struct FolderResult {
-    Outcome outcome = Outcome::notFinished;
+    SalvageOutcome outcome = SalvageOutcome::notFinished;
     RecordingRecovery::Recovered recovered;
     std::string reason;
 };
@@ -180,7 +180,7 @@ FolderResult recoverFolder(const fs::path& folder)
         return result;
     }
     if (fs::exists(folder / kKeptAsItIs, ec)) {
-        result.outcome = Outcome::alreadyTold;
+        result.outcome = SalvageOutcome::alreadyTold;
         return result;
     }
 
@@ -200,11 +200,11 @@ FolderResult recoverFolder(const fs::path& folder)
     const std::optional<Audio> audio = readableAudio(folder);
     if (onDisk.empty()) {
         if (!audio) {
-            result.outcome = Outcome::unusable;
+            result.outcome = SalvageOutcome::unusable;
             return result;
         }
         writeFileAtomically(folder / kKeptAsItIs, "", kRecordFileWrite);
-        result.outcome = Outcome::keptAsItIs;
+        result.outcome = SalvageOutcome::keptAsItIs;
         result.reason = "it holds narration but no picture of the screen";
         return result;
     }
@@ -243,7 +243,7 @@ FolderResult recoverFolder(const fs::path& folder)
     }
     if (!display) {
         writeFileAtomically(folder / kKeptAsItIs, "", kRecordFileWrite);
-        result.outcome = Outcome::keptAsItIs;
+        result.outcome = SalvageOutcome::keptAsItIs;
         result.reason = "none of its pictures of the screen can be read";
         return result;
     }
@@ -291,7 +291,7 @@ FolderResult recoverFolder(const fs::path& folder)
     }
     if (manifest.frames.empty()) {
         writeFileAtomically(folder / kKeptAsItIs, "", kRecordFileWrite);
-        result.outcome = Outcome::keptAsItIs;
+        result.outcome = SalvageOutcome::keptAsItIs;
         result.reason = "none of its pictures of the screen can be read";
         return result;
     }
@@ -367,9 +367,9 @@ FolderResult recoverFolder(const fs::path& folder)
         // Left as it is: tried again later.
         recordingRecoveryLog().error("The recording in {} could not be recovered now: {}", folder.string(), error.what());
         if (isDiskFull(error)) {
-            result.outcome = Outcome::waitingForSpace;
+            result.outcome = SalvageOutcome::waitingForSpace;
         } else {
-            result.outcome = Outcome::notFinished;
+            result.outcome = SalvageOutcome::notFinished;
             result.reason = error.what();
         }
         return result;
@@ -385,7 +385,7 @@ FolderResult recoverFolder(const fs::path& folder)
     recordingRecoveryLog().notice("Recovered the recording in {}: {} frames ({} taken back{}), {} events{}",
                                   folder.string(), r.frames, r.framesTakenBack, rebuilt ? ", rebuilt" : "", r.events,
                                   r.narration ? ", narration" : "");
-    result.outcome = Outcome::recovered;
+    result.outcome = SalvageOutcome::recovered;
     return result;
 }
 
@@ -479,16 +479,16 @@ RecordingRecovery RecordingRecovery::recover(const std::vector<fs::path>& folder
         try {
             one = recoverFolder(folder);
         } catch (const std::exception& error) {
-            one.outcome = isDiskFull(error) ? Outcome::waitingForSpace : Outcome::notFinished;
+            one.outcome = isDiskFull(error) ? SalvageOutcome::waitingForSpace : SalvageOutcome::notFinished;
             one.reason = error.what();
         }
         switch (one.outcome) {
-        case Outcome::recovered: result.recovered.push_back(std::move(one.recovered)); break;
-        case Outcome::unusable: result.unusable.push_back(folder); break;
-        case Outcome::waitingForSpace: result.waitingForSpace.push_back(folder); break;
-        case Outcome::keptAsItIs:
-        case Outcome::notFinished: result.notFinished.emplace_back(folder, one.reason); break;
-        case Outcome::alreadyTold: break;
+        case SalvageOutcome::recovered: result.recovered.push_back(std::move(one.recovered)); break;
+        case SalvageOutcome::unusable: result.unusable.push_back(folder); break;
+        case SalvageOutcome::waitingForSpace: result.waitingForSpace.push_back(folder); break;
+        case SalvageOutcome::keptAsItIs:
+        case SalvageOutcome::notFinished: result.notFinished.emplace_back(folder, one.reason); break;
+        case SalvageOutcome::alreadyTold: break;
         }
     }
     return result;

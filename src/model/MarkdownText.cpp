@@ -33,7 +33,7 @@ std::string unifiedLineBreaks(std::string_view text)
     return out;
 }
 
-std::string trimmed(std::string_view text)
+std::string trimmedMarkdown(std::string_view text)
 {
     std::size_t from = 0, to = text.size();
     while (from < to && (isSpace(text[from]) || text[from] == '\n'))
@@ -131,7 +131,7 @@ std::string paragraphLine(std::string_view line)
 
 std::string inlineText(std::string_view text, bool inHeading)
 {
-    return trimmed(escapedLine(trimmed(unifiedLineBreaks(text)), inHeading));
+    return trimmedMarkdown(escapedLine(trimmedMarkdown(unifiedLineBreaks(text)), inHeading));
 }
 
 std::string blockText(std::string_view text)

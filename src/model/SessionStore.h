@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +63,19 @@ struct SessionSummary {
 };
 
 // The folder of recordings ("Quorva/Sessions" in the user's data folder), one
-// folder per recording named by its upper-case identifier.
+// folder per recording named by its upper-case identifier. Copies share one
+// memory of the summaries already made, each kept while its files stay as
+// they were (size, time and identity), so that a listing reads only what
+// changed.
 class SessionStore {
 public:
+    // Files of a recording read at once by a quick listing; larger ones are
+    // read later, off the main thread (see Listing::deferred).
+    static constexpr std::uint64_t kQuickReadBytes = std::uint64_t{2} << 20;
+    // Files larger than this are not read at all (no recording's manifest or
+    // guide comes near it).
+    static constexpr std::uint64_t kLargestReadBytes = std::uint64_t{256} << 20;
+
     // The standard place; created with its parents (errors are ignored here
     // and show up in the operations).
     SessionStore();
@@ -81,21 +92,48 @@ public:
     std::vector<SessionSummary> listSessions() const;
 
     // What the listing leaves out or shows incompletely, for the user's
-    // notice: recordings whose "manifest.json" exists but can't be read (not
-    // listed), whose "guide.json" exists but can't be read (listed without
-    // their guide), and folders holding a recording whose identifier another
-    // folder already holds (the folder named by the identifier is listed,
-    // else the first by name). Nothing is changed on disk. Never fails.
+    // notice: recordings whose "manifest.json" exists but is damaged (not
+    // listed) or can't be opened (not listed), whose "guide.json" exists but
+    // is damaged or can't be opened (listed without their guide), whose files
+    // are too large to be read, folders holding a recording whose identifier
+    // another folder already holds (the folder named by the identifier is
+    // listed, else the first by name), entries that are symbolic links
+    // (never followed, not listed), and the sessions folder itself when it
+    // is not a folder or can't be read. Nothing is changed on disk. Never fails.
     struct Problems {
         std::vector<std::filesystem::path> unreadableManifests;
+        std::vector<std::filesystem::path> deniedManifests;
         std::vector<std::filesystem::path> unreadableGuides;
+        std::vector<std::filesystem::path> deniedGuides;
+        std::vector<std::filesystem::path> tooLargeFiles;
         std::vector<std::filesystem::path> duplicateFolders;
+        std::vector<std::filesystem::path> linkedEntries;
+        // The sessions folder can't be used: why, for the user.
+        std::optional<std::string> sessionsFolder;
         bool empty() const
         {
-            return unreadableManifests.empty() && unreadableGuides.empty() && duplicateFolders.empty();
+            return unreadableManifests.empty() && deniedManifests.empty() && unreadableGuides.empty()
+                   && deniedGuides.empty() && tooLargeFiles.empty() && duplicateFolders.empty()
+                   && linkedEntries.empty() && !sessionsFolder;
         }
     };
     Problems problems() const;
+
+    // One pass over the sessions folder: the summaries, what is wrong, and
+    // the recordings left out because a file of theirs is larger than
+    // `quickReadBytes` and was not read yet (summarize() reads them; the
+    // next listing then has them).
+    struct Listing {
+        std::vector<SessionSummary> sessions;
+        Problems problems;
+        std::vector<std::filesystem::path> deferred;
+    };
+    Listing list(std::uint64_t quickReadBytes = kLargestReadBytes) const;
+
+    // Reads the recordings `folders` whatever their size (up to
+    // kLargestReadBytes) and keeps their summaries for the next listing.
+    // Any thread; never fails.
+    void summarize(const std::vector<std::filesystem::path>& folders) const;
 
     // Nothing when the folder has no readable manifest. Never fails. Removes
     // the temporary files left in the folder by interrupted saves.
@@ -114,8 +152,11 @@ public:
     // saves not counted; 0 when it cannot be read.
     static std::int64_t folderSize(const std::filesystem::path& folder);
 
+    struct SummaryMemory;
+
 private:
     std::filesystem::path root_;
+    std::shared_ptr<SummaryMemory> memory_;
 };
 
 } // namespace quorva

@@ -55,6 +55,15 @@ std::string diskName(const fs::path& path)
     }
 }
 
+std::string describeReadFailure(int error, const fs::path& path)
+{
+    if (error == EACCES || error == EPERM)
+        return "Quorva isn't allowed to read " + path.string() + " (check its permissions).";
+    if (error == ENOTDIR)
+        return path.string() + " is a file, not a folder.";
+    return path.string() + " can't be read: " + std::string(std::strerror(error)) + ".";
+}
+
 std::string describeWriteFailure(const std::exception& error, const fs::path& target)
 {
     if (dynamic_cast<const WriteError*>(&error))

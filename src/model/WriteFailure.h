@@ -31,6 +31,10 @@ std::string diskName(const std::filesystem::path& path);
 // keeps its own sentence.
 std::string describeWriteFailure(const std::exception& error, const std::filesystem::path& target);
 
+// The sentence for a file or folder that can't be read (`error`: the
+// system's error number): one Quorva may not read says so, not "damaged".
+std::string describeReadFailure(int error, const std::filesystem::path& path);
+
 // A write that failed, with the person's sentence (describeWriteFailure) as
 // what(), the system's error number behind it and the file meant.
 class WriteError : public std::runtime_error {

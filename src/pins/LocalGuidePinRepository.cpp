@@ -25,19 +25,31 @@ const Logger& pinsLog()
 
 enum class ReadOutcome { read, missing, failed };
 
-ReadOutcome readBytes(const std::filesystem::path& path, std::string& bytes)
+// `why` says what is wrong when the file is there but can't be read.
+ReadOutcome readBytes(const std::filesystem::path& path, std::string& bytes, std::string& why)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)
         return ReadOutcome::missing;
-    if (error || !std::filesystem::is_regular_file(status))
+    if (std::filesystem::is_directory(status)) {
+        why = path.string() + " is a folder, not the file of your pins.";
         return ReadOutcome::failed;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    }
+    if (error || !std::filesystem::is_regular_file(status)) {
+        why = path.string() + " is not a file Quorva can read.";
         return ReadOutcome::failed;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() ? ReadOutcome::failed : ReadOutcome::read;
+    }
+    try {
+        bytes = readFile(path);
+    } catch (const std::system_error& failure) {
+        const int number = failure.code().value();
+        why = number == EACCES || number == EPERM
+                  ? "Quorva isn't allowed to read " + path.string() + " (check its permissions)."
+                  : path.string() + " couldn't be read: " + failure.code().message() + ".";
+        return ReadOutcome::failed;
+    }
+    return ReadOutcome::read;
 }
 
 } // namespace
@@ -112,14 +124,15 @@ const PinsFileContents& LocalGuidePinRepository::load()
         pinsLog().error("pins.json is a symbolic link; opened read-only");
     }
     std::string bytes;
-    switch (readBytes(file(), bytes)) {
+    std::string why;
+    switch (readBytes(file(), bytes, why)) {
     case ReadOutcome::missing:
         break;
     case ReadOutcome::failed:
         // The file is there but can't be read: keep it, and refuse every change
         // that would replace it with an empty list.
-        refusal_ = PinStorageError::unreadable();
-        pinsLog().error("pins.json couldn't be read; opened read-only");
+        refusal_ = PinStorageError::unreadable(why);
+        pinsLog().error("pins.json couldn't be read ({}); opened read-only", why);
         break;
     case ReadOutcome::read:
         try {

@@ -37,6 +37,12 @@ public:
         return {Kind::unreadable, "pins.json couldn't be read, so Quorva won't change your pins and risk "
                                   "losing them. Check the file's permissions and restart Quorva."};
     }
+    // `why`: what is wrong with the file, a sentence ("pins.json is a folder, not a file.").
+    static PinStorageError unreadable(const std::string& why)
+    {
+        return {Kind::unreadable, why + " Quorva won't change your pins and risk losing them. Put the file right "
+                                        "and restart Quorva."};
+    }
 
     Kind kind() const { return kind_; }
 

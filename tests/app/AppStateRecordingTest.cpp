@@ -1,4 +1,5 @@
 #include "AppFakes.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include "capture/Permissions.h"
 #include "document/GuideDocument.h"
@@ -7,6 +8,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace quorva::test {
 namespace {
@@ -202,6 +205,106 @@ TEST_F(AppStateRecording, ADamagedSettingsFileIsToldWithWhereItsCopyWent)
     EXPECT_NE(app->alert()->message.find((dir / "config" / "settings.json.corrupt").string()), std::string::npos)
         << app->alert()->message;
     EXPECT_EQ(readFile(dir / "config" / "settings.json.corrupt"), "{\"hasFinishedSetup\": tru");
+}
+
+// Sessions as a file gave an empty library and no word; a Sessions entry
+// that was a link to a folder elsewhere was listed as an ordinary guide.
+TEST_F(AppStateRecording, StoresThatCantBeUsedAreToldInWords)
+{
+    {
+        test::TempDir other;
+        test::writeText(other / "Sessions", "not a folder");
+        h.store = SessionStore(other / "Sessions");
+        auto app = h.make();
+        h.runtime.drain();
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Recordings folder can't be used");
+        EXPECT_NE(app->alert()->message.find((other / "Sessions").string() + " is a file, not a folder."),
+                  std::string::npos)
+            << app->alert()->message;
+    }
+    test::TempDir elsewhere;
+    SessionStore outside(elsewhere / "Sessions");
+    const Uuid id = Uuid::random();
+    writeRecording(outside, id, false, 1, 1.0, 1920);
+    h.store = SessionStore(dir / "Sessions");
+    std::filesystem::create_directory_symlink(outside.folderFor(id), h.store.folderFor(id));
+    auto app = h.make();
+    h.runtime.drain();
+    EXPECT_TRUE(app->sessions().empty());
+    ASSERT_TRUE(app->alert());
+    EXPECT_NE(app->alert()->message.find(h.store.folderFor(id).string() + " is a symbolic link"), std::string::npos)
+        << app->alert()->message;
+}
+
+// pins.json as a folder, or unreadable, was opened read-only with a line in the log only.
+TEST_F(AppStateRecording, APinsFileThatIsAFolderOrCantBeReadIsToldAndKeptAsItIs)
+{
+    h.pinsFolder = dir / "Pins";
+    std::filesystem::create_directories(h.pinsFolder / "pins.json");
+    {
+        auto app = h.make();
+        h.runtime.drain();
+        ASSERT_TRUE(app->alert());
+        EXPECT_EQ(app->alert()->title, "Pins can't be changed");
+        EXPECT_NE(app->alert()->message.find("is a folder, not the file of your pins"), std::string::npos)
+            << app->alert()->message;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(h.pinsFolder / "pins.json"));
+
+    std::filesystem::remove(h.pinsFolder / "pins.json");
+    test::writeText(h.pinsFolder / "pins.json", "{\"schemaVersion\": 2, \"pins\": []}");
+    std::filesystem::permissions(h.pinsFolder / "pins.json", std::filesystem::perms::none);
+    test::WithoutPermissionOverride binding;
+    ASSERT_TRUE(binding.binds());
+    auto app = h.make();
+    h.runtime.drain();
+    ASSERT_TRUE(app->alert());
+    EXPECT_EQ(app->alert()->title, "Pins can't be changed");
+    EXPECT_NE(app->alert()->message.find("isn't allowed to read"), std::string::npos) << app->alert()->message;
+}
+
+// A guide of 100,000 steps held up the first window 12.8 s, a manifest of a
+// million frames 7.5 s: start-up now reads only small files, and the
+// recordings with large ones are read off the main thread and then listed
+// (how long start-up takes is measured by bench/model_startup_listing).
+TEST_F(AppStateRecording, StartUpLeavesLargeFilesToAWorkerAndListsTheirRecordingsOnceRead)
+{
+    const Uuid small = Uuid::random(), manyFrames = Uuid::random(), manySteps = Uuid::random();
+    writeRecording(h.store, small);
+    {
+        // The pictures themselves don't matter to the list: only the manifest is written.
+        RecordingManifest manifest = writeRecording(h.store, manyFrames, false, 1);
+        for (std::int64_t i = 1; i < 40000; ++i)
+            manifest.frames.push_back(FrameRecord{i, double(i) * 0.5, FrameRecord::fileName(i)});
+        sharedJSONEncoder().write(manifest, h.store.folderFor(manyFrames) / RecordingFiles::manifest);
+    }
+    writeRecording(h.store, manySteps);
+    std::vector<Step> steps;
+    for (int i = 0; i < 12000; ++i)
+        steps.push_back(draftStep("Step " + std::to_string(i)));
+    sharedJSONEncoder().write(makeGuide(manySteps, steps, "Long"), h.store.folderFor(manySteps) / RecordingFiles::guide);
+    ASSERT_GT(std::filesystem::file_size(h.store.folderFor(manyFrames) / RecordingFiles::manifest),
+              SessionStore::kQuickReadBytes);
+    ASSERT_GT(std::filesystem::file_size(h.store.folderFor(manySteps) / RecordingFiles::guide),
+              SessionStore::kQuickReadBytes);
+
+    h.runtime.runBackground = false;
+    auto app = h.make();
+    h.runtime.drain(); // the main thread's work only
+    ASSERT_EQ(app->sessions().size(), 1u) << "a large file was read on the main thread";
+    EXPECT_EQ(app->sessions()[0].id, small);
+
+    h.runtime.runBackground = true;
+    h.runtime.drain();
+    ASSERT_EQ(app->sessions().size(), 3u);
+    std::map<Uuid, SessionSummary> byID;
+    for (const auto& summary : app->sessions())
+        byID[summary.id] = summary;
+    EXPECT_EQ(byID[manyFrames].frameCount, 40000);
+    EXPECT_EQ(byID[manySteps].stepCount, 12000);
+    EXPECT_EQ(byID[manySteps].guideTitle, "Long");
+    EXPECT_FALSE(app->alert());
 }
 
 // A settings change that could not be written failed silently.

@@ -196,7 +196,10 @@ TEST_F(ExportRunTest, AFolderThatIsGoneGivesExportFailedAndKeepsTheSheet)
     EXPECT_EQ(runOnce(ExportFormat::html), false);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].first, "Export failed");
-    EXPECT_NE(alerts[0].second.find("No such file or directory"), std::string::npos) << alerts[0].second;
+    // The folder and what is wrong with it, not a temporary file's name.
+    EXPECT_NE(alerts[0].second.find((out / "gone").string()), std::string::npos) << alerts[0].second;
+    EXPECT_NE(alerts[0].second.find("doesn't exist"), std::string::npos) << alerts[0].second;
+    EXPECT_EQ(alerts[0].second.find(".quorva-export-"), std::string::npos) << alerts[0].second;
     EXPECT_TRUE(revealed.empty());
 }
 

@@ -4,6 +4,7 @@
 #include "model/SessionStore.h"
 #include "model/SharedJsonCoders.h"
 #include "support/TempDir.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,123 @@ TEST_F(SessionStoreTest, ACopiedRecordingIsListedOnceAndTheCopyIsReported)
     EXPECT_EQ(sessions[0].directory, original); // the folder named by the identifier
     EXPECT_EQ(store.problems().duplicateFolders,
               (std::vector<fs::path>{store.root() / "A copy", store.root() / "ZZ copy"}));
+}
+
+// Sessions as a file or unreadable gave an empty library and no word.
+TEST_F(SessionStoreTest, ASessionsFolderThatIsAFileOrCantBeReadIsSaidSo)
+{
+    test::TempDir other;
+    test::writeText(other / "Sessions", "a file, not a folder");
+    SessionStore file(other / "Sessions");
+    const auto asFile = file.list();
+    EXPECT_TRUE(asFile.sessions.empty());
+    ASSERT_TRUE(asFile.problems.sessionsFolder);
+    EXPECT_EQ(*asFile.problems.sessionsFolder, (other / "Sessions").string() + " is a file, not a folder.");
+
+    addRecording("2025-01-01T10:00:00Z", 1);
+    fs::permissions(store.root(), fs::perms::none);
+    {
+        test::WithoutPermissionOverride binding;
+        ASSERT_TRUE(binding.binds());
+        const auto denied = store.list();
+        EXPECT_TRUE(denied.sessions.empty());
+        ASSERT_TRUE(denied.problems.sessionsFolder);
+        EXPECT_NE(denied.problems.sessionsFolder->find("isn't allowed to read " + store.root().string()),
+                  std::string::npos)
+            << *denied.problems.sessionsFolder;
+    }
+    fs::permissions(store.root(), fs::perms::owner_all);
+    EXPECT_FALSE(store.list().problems.sessionsFolder);
+}
+
+// A manifest its owner made unreadable (chmod 000) was called "damaged".
+TEST_F(SessionStoreTest, FilesQuorvaIsNotAllowedToReadAreNotCalledDamaged)
+{
+    const fs::path lockedManifest = addRecording("2025-01-01T10:00:00Z", 1, test::sampleGuide());
+    const fs::path lockedGuide = addRecording("2025-01-02T10:00:00Z", 1, test::sampleGuide());
+    fs::permissions(lockedManifest / "manifest.json", fs::perms::none);
+    fs::permissions(lockedGuide / "guide.json", fs::perms::none);
+    SessionStore::Listing listing;
+    {
+        test::WithoutPermissionOverride binding;
+        ASSERT_TRUE(binding.binds());
+        listing = SessionStore(store.root()).list();
+    }
+    EXPECT_EQ(listing.problems.deniedManifests, std::vector<fs::path>{lockedManifest / "manifest.json"});
+    EXPECT_EQ(listing.problems.deniedGuides, std::vector<fs::path>{lockedGuide / "guide.json"});
+    EXPECT_TRUE(listing.problems.unreadableManifests.empty());
+    EXPECT_TRUE(listing.problems.unreadableGuides.empty());
+    ASSERT_EQ(listing.sessions.size(), 1u);
+    EXPECT_EQ(listing.sessions[0].directory, lockedGuide);
+    EXPECT_FALSE(listing.sessions[0].guideTitle);
+}
+
+// A Sessions entry that was a symbolic link to a folder elsewhere was listed
+// as an ordinary guide (and written through).
+TEST_F(SessionStoreTest, AnEntryThatIsASymbolicLinkIsNeverFollowedAndIsReported)
+{
+    test::TempDir elsewhere;
+    SessionStore outside(elsewhere / "Sessions");
+    RecordingManifest m = test::sampleManifest();
+    m.id = Uuid::random();
+    const fs::path target = outside.makeFramesFolder(m.id);
+    sharedJSONEncoder().write(m, target / "manifest.json");
+    fs::create_directory_symlink(target, store.root() / m.id.toString());
+    fs::create_symlink(elsewhere / "nothing", store.root() / "dangling");
+
+    const auto listing = store.list();
+    EXPECT_TRUE(listing.sessions.empty());
+    EXPECT_EQ(listing.problems.linkedEntries, std::vector<fs::path>{store.root() / m.id.toString()});
+    EXPECT_TRUE(store.listSessions().empty());
+}
+
+// A guide of 100,000 steps held up the first window 12.8 s, a manifest of a
+// million frames 7.5 s: the quick listing leaves recordings with large files
+// for later, and reading them later lists them.
+TEST_F(SessionStoreTest, AQuickListingLeavesLargeFilesForLaterAndSummarizingListsThem)
+{
+    const fs::path small = addRecording("2025-01-01T10:00:00Z", 2, test::sampleGuide());
+    const fs::path large = addRecording("2025-01-02T10:00:00Z", 2, test::sampleGuide());
+    {
+        Guide big = test::sampleGuide();
+        big.title = "Many steps";
+        const Step step = big.steps.front();
+        big.steps.assign(4000, step);
+        sharedJSONEncoder().write(big, large / "guide.json");
+    }
+    const std::uint64_t cap = fs::file_size(large / "guide.json") - 1;
+    ASSERT_GT(cap, fs::file_size(small / "guide.json"));
+
+    const auto quick = store.list(cap);
+    ASSERT_EQ(quick.sessions.size(), 1u);
+    EXPECT_EQ(quick.sessions[0].directory, small);
+    EXPECT_EQ(quick.deferred, std::vector<fs::path>{large});
+    EXPECT_TRUE(quick.problems.empty());
+
+    store.summarize(quick.deferred);
+    const auto later = store.list(cap);
+    EXPECT_TRUE(later.deferred.empty());
+    ASSERT_EQ(later.sessions.size(), 2u);
+    EXPECT_EQ(later.sessions[0].guideTitle, "Many steps");
+    EXPECT_EQ(later.sessions[0].stepCount, 4000);
+
+    // Remembered only while its files stay as they were: a new guide is read again.
+    Guide renamed = test::sampleGuide();
+    renamed.title = "Renamed";
+    sharedJSONEncoder().write(renamed, large / "guide.json");
+    const auto changed = store.list(cap);
+    ASSERT_EQ(changed.sessions.size(), 2u);
+    EXPECT_EQ(changed.sessions[0].guideTitle, "Renamed");
+}
+
+TEST_F(SessionStoreTest, FilesTooLargeToReadAreReportedNotRead)
+{
+    const fs::path huge = addRecording("2025-01-01T10:00:00Z", 1, test::sampleGuide());
+    fs::resize_file(huge / "guide.json", SessionStore::kLargestReadBytes + 1);
+    const auto listing = store.list();
+    ASSERT_EQ(listing.sessions.size(), 1u);
+    EXPECT_FALSE(listing.sessions[0].guideTitle);
+    EXPECT_EQ(listing.problems.tooLargeFiles, std::vector<fs::path>{huge / "guide.json"});
 }
 
 } // namespace
