@@ -102,6 +102,7 @@ fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asI
                           const fs::path& folder, const UserDefaults& defaults, const ExportProgress& progress,
                           const std::atomic<bool>* cancel)
 {
+    requirePlainFileName(name);
     for (GuideDocument* document : documents)
         if (document->isDirty())
             document->save(); // a failure here is logged by the document; the export goes on
@@ -171,6 +172,7 @@ fs::path writePDFOrImages(const std::vector<GuideDocument*>& documents, bool asI
 fs::path writeHTML(GuideDocument& document, const std::string& name, const fs::path& folder,
                    const UserDefaults& defaults, const ExportProgress& progress, const std::atomic<bool>* cancel)
 {
+    requirePlainFileName(name);
     document.save();
     std::string text;
     {

@@ -45,6 +45,23 @@ fs::path candidate(const fs::path& folder, const std::string& name, const std::s
 
 } // namespace
 
+bool isPlainFileName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == ".." || name.front() == '.')
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || u < 0x20 || u == 0x7F;
+    });
+}
+
+void requirePlainFileName(std::string_view name)
+{
+    if (!isPlainFileName(name))
+        throw std::invalid_argument("\u201c" + std::string(name)
+                                    + "\u201d isn't a plain file name, so the export wasn't written.");
+}
+
 fs::path freeName(const fs::path& folder, const std::string& name, const std::string& extension)
 {
     for (int number = 1;; ++number) {
@@ -94,6 +111,7 @@ std::size_t removeExportLeftovers(const fs::path& folder)
 ExportOutput::ExportOutput(fs::path folder, std::string name, std::string extension)
     : folder_(std::move(folder)), name_(std::move(name)), extension_(std::move(extension))
 {
+    requirePlainFileName(name_);
     removeExportLeftovers(folder_);
     std::string pattern = (folder_ / (".quorva-export-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -12,6 +12,15 @@
 
 namespace quorva {
 
+// True for a name that is one plain entry of a folder: not empty, not "." or
+// "..", no slash, no leading dot (a hidden file), no control character.
+bool isPlainFileName(std::string_view name);
+
+// Throws std::invalid_argument, with the sentence for the user, unless
+// `name` is a plain file name: an export never writes outside its folder or
+// under a hidden name, whatever name it is given.
+void requirePlainFileName(std::string_view name);
+
 // `folder/name.ext` when nothing is there, else `folder/name 2.ext`, 3, ...
 // An empty extension names a folder entry ("name", "name 2").
 std::filesystem::path freeName(const std::filesystem::path& folder, const std::string& name,
@@ -31,7 +40,7 @@ std::size_t removeExportLeftovers(const std::filesystem::path& folder);
 class ExportOutput {
 public:
     // Throws std::filesystem::filesystem_error when the folder is missing or
-    // not writable.
+    // not writable, std::invalid_argument when `name` is not a plain file name.
     ExportOutput(std::filesystem::path folder, std::string name, std::string extension);
     ~ExportOutput();
     ExportOutput(const ExportOutput&) = delete;

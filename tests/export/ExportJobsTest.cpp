@@ -105,6 +105,38 @@ TEST_F(ExportJobsTest, SeveralGuidesGetOneEntryEachWithFreeNames)
     EXPECT_EQ(folderNames(out.path()), (std::vector<std::string>{"All 2.zip", "All.zip", "None.zip"}));
 }
 
+// Given "/etc/passwd" as a name, the writers wrote /etc/passwd.html: a name
+// that is not one plain file name (a path, "..", a hidden name, a line
+// break, nothing) is refused and nothing is written anywhere.
+TEST_F(ExportJobsTest, TheWritersRefuseANameThatIsNotAPlainFileName)
+{
+    auto document = a.open();
+    fs::create_directories(out / "exports");
+    const std::vector<std::string> names{(out / "elsewhere" / "passwd").string(), "../up", "inside/deeper", ".hidden",
+                                         "..", ".", "", "two\nlines"};
+    std::vector<fs::path> before;
+    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
+        before.push_back(entry.path());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        EXPECT_THROW(writeHTML(*document, name, out / "exports", defaults), std::invalid_argument);
+        EXPECT_THROW(writePDFOrImages({document.get()}, false, name, out / "exports", defaults), std::invalid_argument);
+        EXPECT_THROW(writePDFOrImages({document.get()}, true, name, out / "exports", defaults), std::invalid_argument);
+        try {
+            writeHTML(*document, name, out / "exports", defaults);
+        } catch (const std::exception& error) {
+            EXPECT_NE(describeExportFailure(error).find("isn't a plain file name"), std::string::npos)
+                << describeExportFailure(error);
+        }
+    }
+    std::vector<fs::path> after;
+    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
+        after.push_back(entry.path());
+    EXPECT_EQ(after, before) << "something was written";
+    // A plain name is written as always.
+    EXPECT_EQ(writeHTML(*document, "Plain name", out / "exports", defaults), out / "exports" / "Plain name.html");
+}
+
 TEST_F(ExportJobsTest, AFolderThatIsGoneFailsCleanly)
 {
     auto document = a.open();
