@@ -9,7 +9,7 @@
 namespace quorva {
 namespace hiddentyping {
 
-constexpr double kCoveredShare = 0.5; // of a field or a typed text a hidden area must cover
+constexpr double kHiddenTypingShare = 0.5; // of a field or a typed text a hidden area must cover
 constexpr std::size_t kShortestWord = 3;
 constexpr std::size_t kQuotedLength = 39; // characters of a typed text a step text quotes before "…"
 constexpr std::size_t kHintTypedLength = 40; // characters of a typed text the goal hint quotes
@@ -23,7 +23,7 @@ NormalizedRect rectOf(const UserAnnotation& drawing)
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
 }
 
-double overlap(const NormalizedRect& a, const NormalizedRect& b)
+double sharedArea(const NormalizedRect& a, const NormalizedRect& b)
 {
     const double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
     const double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
@@ -117,7 +117,7 @@ bool typingIsHidden(const Step& step)
         const NormalizedRect hidden = hiddentyping::rectOf(drawing);
         for (const NormalizedRect& place : places) {
             const double area = place.width * place.height;
-            if (area > 0 && hiddentyping::overlap(hidden, place) >= hiddentyping::kCoveredShare * area)
+            if (area > 0 && hiddentyping::sharedArea(hidden, place) >= hiddentyping::kHiddenTypingShare * area)
                 return true;
         }
     }

@@ -164,9 +164,11 @@ class FrontChange : public PasteEngineTest, public ::testing::WithParamInterface
 
 TEST_P(FrontChange, AnotherWindowInFrontInterruptsAtTheNextPiece)
 {
-    desktop.onKeystroke = [this] {
+    // The other window comes forward once the target has taken the first piece.
+    std::unique_ptr<PasteTimer> change;
+    desktop.onKeystroke = [this, &change] {
         if (desktop.keystrokes == 1)
-            desktop.front = GetParam().after;
+            change = clock.after(0.1, [this] { desktop.front = GetParam().after; });
     };
     run(test::sampleClips(2, false));
     ASSERT_TRUE(outcome);
