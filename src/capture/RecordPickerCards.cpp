@@ -200,10 +200,18 @@ Thumbnail::Thumbnail(QWidget* parent) : QWidget(parent), spin_(new MotionTimer(8
 void Thumbnail::setImage(std::optional<QImage> image)
 {
     image_ = std::move(image);
-    if (image_ && !image_->isNull())
+    if ((image_ && !image_->isNull()) || standIn_)
         spin_->stop();
     else
         spin_->start();
+    update();
+}
+
+void Thumbnail::setStandIn(std::optional<QImage> icon, const QString& text)
+{
+    standIn_ = StandIn{std::move(icon), text};
+    spin_->stop();
+    setAccessibleDescription(text);
     update();
 }
 
@@ -232,6 +240,27 @@ void Thumbnail::paintEvent(QPaintEvent*)
     p.fillPath(clip, pickerColors::resolve(pickerColors::thumbnailWell, *this));
     if (image_ && !image_->isNull()) {
         p.drawImage(imageRect(), *image_);
+        return;
+    }
+    if (standIn_) {
+        const QRectF well = QRectF(rect()).adjusted(6, 4, -6, -4);
+        const double side = std::min(28.0, std::max(12.0, well.height() - 22));
+        QFont font = this->font();
+        font.setPointSizeF(9.5);
+        const QFontMetricsF metrics(font);
+        const double block = side + 4 + metrics.height();
+        const QRectF icon(well.center().x() - side / 2, well.center().y() - block / 2, side, side);
+        if (standIn_->icon && !standIn_->icon->isNull()) {
+            p.drawImage(icon, *standIn_->icon);
+        } else {
+            QPainterPath square;
+            square.addRoundedRect(icon, side / 4, side / 4);
+            p.fillPath(square, pickerColors::resolve(pickerColors::placeholder, *this));
+        }
+        p.setFont(font);
+        p.setPen(pickerColors::resolve(pickerColors::textSecondary, *this));
+        const QRectF line(well.left(), icon.bottom() + 4, well.width(), metrics.height());
+        p.drawText(line, Qt::AlignCenter, metrics.elidedText(standIn_->text, Qt::ElideRight, line.width()));
         return;
     }
     // A mini spinner: eight ticks, the leading one darkest.

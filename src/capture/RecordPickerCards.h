@@ -88,12 +88,16 @@ private:
 };
 
 // A picture fitted into its frame on a rounded well; a small spinner until
-// the picture exists (still while motion is reduced).
+// the picture exists (still while motion is reduced). When no picture can be
+// taken, what stands in for it: an icon (or a rounded placeholder) over a
+// line of text.
 class Thumbnail : public QWidget {
 public:
     explicit Thumbnail(QWidget* parent = nullptr);
     void setImage(std::optional<QImage> image);
     const std::optional<QImage>& image() const { return image_; }
+    void setStandIn(std::optional<QImage> icon, const QString& text);
+    bool showsStandIn() const { return standIn_.has_value() && (!image_ || image_->isNull()); }
     // Where the picture is drawn inside the frame (empty without a picture).
     QRectF imageRect() const;
 
@@ -101,7 +105,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct StandIn {
+        std::optional<QImage> icon;
+        QString text;
+    };
     std::optional<QImage> image_;
+    std::optional<StandIn> standIn_;
     MotionTimer* spin_ = nullptr;
     int angle_ = 0;
 };

@@ -241,6 +241,7 @@ void RecordPickerModel::captureNext(std::shared_ptr<Listing> listing, std::size_
                                        [&](const ScreenItem& s) { return s.id == id; });
                 if (it != model.screens_.end()) {
                     it->thumbnail = image;
+                    it->pictureUnavailable = !image || image->isNull();
                     emit model.screensChanged();
                 }
             } else {
@@ -248,6 +249,7 @@ void RecordPickerModel::captureNext(std::shared_ptr<Listing> listing, std::size_
                                        [&](const WindowItem& w) { return w.id == id; });
                 if (it != model.windows_.end()) {
                     it->thumbnail = image;
+                    it->pictureUnavailable = !image || image->isNull();
                     emit model.windowsChanged();
                 }
             }

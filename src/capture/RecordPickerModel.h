@@ -25,6 +25,8 @@ public:
         std::uint32_t id = 0;
         std::string name;
         std::optional<QImage> thumbnail;
+        // Its picture could not be taken: the card shows what stands in for it.
+        bool pictureUnavailable = false;
     };
     struct WindowItem {
         std::uint32_t id = 0;
@@ -32,6 +34,9 @@ public:
         std::string title;
         std::optional<QImage> icon;
         std::optional<QImage> thumbnail;
+        // Its picture could not be taken (a window covered by others, with
+        // no compositor to keep its contents): the card shows its icon and title.
+        bool pictureUnavailable = false;
     };
 
     static constexpr double displayThumbnailWidth = 320;

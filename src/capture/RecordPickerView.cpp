@@ -198,6 +198,8 @@ PickerCard* RecordPickerView::makeScreenCard(const RecordPickerModel::ScreenItem
     if (item) {
         card->setAccessibleName(QString::fromStdString(pickerText::screenAccessibleName(screenCount, name)));
         thumb->setImage(item->thumbnail);
+        if (item->pictureUnavailable)
+            thumb->setStandIn(std::nullopt, QString::fromStdString(item->name));
         screenThumbs_.emplace_back(item->id, thumb);
         const std::uint32_t id = item->id;
         connect(card, &PickerCard::clicked, this, [this, id] {
@@ -220,6 +222,8 @@ PickerCard* RecordPickerView::makeWindowCard(const RecordPickerModel::WindowItem
     thumb->setFixedHeight(static_cast<int>(metrics_.windowThumbHeight));
     thumb->setMinimumWidth(10);
     thumb->setImage(item.thumbnail);
+    if (item.pictureUnavailable)
+        thumb->setStandIn(item.icon, QString::fromStdString(item.title));
     column->addWidget(thumb);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -383,14 +387,23 @@ void RecordPickerView::refreshThumbnails()
 {
     for (const auto& item : model_->screens()) {
         for (auto& [id, thumb] : screenThumbs_) {
-            if (id == item.id && thumb->image().has_value() != item.thumbnail.has_value())
+            if (id != item.id)
+                continue;
+            if (thumb->image().has_value() != item.thumbnail.has_value())
                 thumb->setImage(item.thumbnail);
+            if (item.pictureUnavailable && !thumb->showsStandIn())
+                thumb->setStandIn(std::nullopt, QString::fromStdString(item.name));
         }
     }
     for (const auto& item : model_->windows()) {
         for (auto& [id, thumb] : windowThumbs_) {
-            if (id == item.id && thumb->image().has_value() != item.thumbnail.has_value())
+            if (id != item.id)
+                continue;
+            if (thumb->image().has_value() != item.thumbnail.has_value())
                 thumb->setImage(item.thumbnail);
+            // No picture can be taken: the window's icon and title stand in for it.
+            if (item.pictureUnavailable && !thumb->showsStandIn())
+                thumb->setStandIn(item.icon, QString::fromStdString(item.title));
         }
     }
 }

@@ -193,14 +193,43 @@ std::optional<QRectF> calloutFrame(const Step& step, const RenderLayout& layout)
     return g->pillRect;
 }
 
+namespace {
+
+// Whether a disc of radius `r` at `c` covers any of `rect`.
+bool discCovers(QPointF c, double r, const QRectF& rect)
+{
+    const double x = std::clamp(c.x(), rect.left(), rect.right());
+    const double y = std::clamp(c.y(), rect.top(), rect.bottom());
+    const double dx = c.x() - x;
+    const double dy = c.y() - y;
+    return dx * dx + dy * dy < r * r;
+}
+
+} // namespace
+
 QPointF numberBadgeCenter(const std::optional<QRectF>& target, const QRectF& bounds, double u)
 {
     const double r = 15 * u;
-    QPointF c = target ? QPointF(target->left() - 0.4 * r, target->top() - 0.4 * r)
-                       : QPointF(bounds.left() + 28 * u, bounds.top() + 28 * u);
-    c.setX(std::min(std::max(c.x(), bounds.left() + r + 4), bounds.right() - r - 4));
-    c.setY(std::min(std::max(c.y(), bounds.top() + r + 4), bounds.bottom() - r - 4));
-    return c;
+    const auto kept = [&](QPointF c) {
+        c.setX(std::min(std::max(c.x(), bounds.left() + r + 4), bounds.right() - r - 4));
+        c.setY(std::min(std::max(c.y(), bounds.top() + r + 4), bounds.bottom() - r - 4));
+        return c;
+    };
+    if (!target)
+        return kept(QPointF(bounds.left() + 28 * u, bounds.top() + 28 * u));
+    // Off a corner of the target, so that the disc covers none of what the
+    // target shows (a menu item's text starts at its left edge): the top-left
+    // corner first, then the other corners where the picture's edge leaves
+    // no room there; the top-left corner when none has room.
+    const double d = 0.75 * r;
+    const QPointF corners[] = {{target->left() - d, target->top() - d},
+                               {target->right() + d, target->top() - d},
+                               {target->left() - d, target->bottom() + d},
+                               {target->right() + d, target->bottom() + d}};
+    for (const QPointF& corner : corners)
+        if (const QPointF c = kept(corner); !discCovers(c, r, *target))
+            return c;
+    return kept(corners[0]);
 }
 
 } // namespace quorva::ScreenshotRenderer

@@ -1,5 +1,7 @@
 #include "editor/DictationButton.h"
 
+#include "model/ModelsState.h"
+
 #include "look/DesktopAppearance.h"
 #include "look/MotionTimer.h"
 #include "look/SharedLook.h"
@@ -206,8 +208,12 @@ void DictationButton::refresh()
         button_->setText(QString());
         button_->setIcon(micIcon());
         button_->setAccessibleName("Dictate description");
-        button_->setToolTip(ready ? "Dictate the description"
-                                  : "Available once required resources finish downloading");
+        ModelsState models;
+        models.kind = ModelsState::Kind::downloading;
+        if (host_.modelsState)
+            models = host_.modelsState();
+        button_->setToolTip(
+            QString::fromStdString(ready ? std::string("Dictate the description") : dictationWaitHelp(models)));
         button_->setEnabled(ready && dictation_ && phase.kind == Dictation::Phase::Kind::idle);
         // The model may finish downloading while the editor is open.
         if (!ready && host_.speechModelLocation && !readyPoll_.isActive())

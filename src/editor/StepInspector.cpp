@@ -35,6 +35,9 @@ namespace quorva {
 
 namespace {
 
+// How far the zoom's − and + move the slider (tenths of magnification).
+constexpr int kZoomButtonStep = 5;
+
 QLabel* header(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -386,16 +389,30 @@ QWidget* StepInspector::buildContent()
     zoomColumn->setSpacing(8);
     auto* sliderRow = new QHBoxLayout;
     sliderRow->setSpacing(10);
-    auto* minus = new QLabel(QString::fromUtf8("\u2212"), zoomControls_);
-    setLookStyleSheet(minus, "color:@inkSecondary;");
+    // The signs beside the slider are buttons: each moves the zoom by half a
+    // step of magnification (one undo step each).
+    const auto zoomButton = [this](const char* sign, const char* name, const char* label) {
+        auto* button = new QToolButton(zoomControls_);
+        button->setObjectName(name);
+        button->setText(QString::fromUtf8(sign));
+        button->setAccessibleName(label);
+        button->setToolTip(label);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        setLookStyleSheet(button, "QToolButton{color:@inkSecondary;border:none;padding:0 3px;}");
+        return button;
+    };
+    auto* minus = zoomButton("\u2212", "zoomOut", "Zoom out");
     zoomSlider_ = new QSlider(Qt::Horizontal, zoomControls_);
     zoomSlider_->setObjectName("zoomSlider");
     zoomSlider_->setRange(10, 40);
     zoomSlider_->setSingleStep(1);
     zoomSlider_->setPageStep(5);
     zoomSlider_->setAccessibleName("Zoom level");
-    auto* plusSign = new QLabel("+", zoomControls_);
-    setLookStyleSheet(plusSign, "color:@inkSecondary;");
+    auto* plusSign = zoomButton("+", "zoomIn", "Zoom in");
+    connect(minus, &QToolButton::clicked, this, [this] { zoomSlider_->setValue(zoomSlider_->value() - kZoomButtonStep); });
+    connect(plusSign, &QToolButton::clicked, this,
+            [this] { zoomSlider_->setValue(zoomSlider_->value() + kZoomButtonStep); });
     zoomReadout_ = new QLabel(zoomControls_);
     zoomReadout_->setObjectName("zoomReadout");
     zoomReadout_->setFixedWidth(34);

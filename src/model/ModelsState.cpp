@@ -172,6 +172,24 @@ std::string editorNarrationNote(const ModelsState& s)
            "into step text.";
 }
 
+std::string dictationWaitHelp(const ModelsState& s)
+{
+    switch (s.kind) {
+    case ModelsState::Kind::waitingForNetwork:
+        return "Dictation needs the speech model, which isn’t on this computer: it downloads when this computer is "
+               "connected";
+    case ModelsState::Kind::failed:
+        return "Dictation needs the speech model, whose download failed: use Try again on the library’s download card";
+    case ModelsState::Kind::notStarted:
+        return "Dictation needs the speech model, which isn’t on this computer yet: use Try again on the library’s "
+               "download card";
+    case ModelsState::Kind::downloading:
+    case ModelsState::Kind::ready:
+        break;
+    }
+    return "Available once required resources finish downloading";
+}
+
 ModelsMissingQuestion modelsMissingQuestion(const ModelsState& s)
 {
     ModelsMissingQuestion q;

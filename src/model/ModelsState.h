@@ -89,6 +89,10 @@ std::optional<std::string> modelsNarrationNote(const ModelsState& state);
 // ready, how to make it again with its narration.
 std::string editorNarrationNote(const ModelsState& state);
 
+// The Dictate button's help while the speech model is not on this computer:
+// why dictation waits, and what brings it.
+std::string dictationWaitHelp(const ModelsState& state);
+
 // The question when a recording starts without the models.
 struct ModelsMissingQuestion {
     std::string message;

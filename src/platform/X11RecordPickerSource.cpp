@@ -48,7 +48,38 @@ QImage toQImage(const BgraImage& image)
     return out;
 }
 
+// Whether a compositing manager runs on the connection's screen (it owns
+// the selection _NET_WM_CM_S<screen>): it keeps every window's contents,
+// the covered parts too.
+bool compositorRuns(X11CaptureConnection& x)
+{
+    int number = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(x.get())); it.rem; xcb_screen_next(&it), ++number)
+        if (it.data->root == x.root())
+            break;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(number);
+    auto reply = xcbReply(
+        xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom(name.c_str())), nullptr));
+    return reply && reply->owner != XCB_NONE;
+}
+
 } // namespace
+
+double coveredShare(const ScreenRect& window, const std::vector<ScreenRect>& above)
+{
+    if (window.area() <= 0)
+        return 0;
+    constexpr int kGrid = 32;
+    int covered = 0;
+    for (int row = 0; row < kGrid; ++row)
+        for (int column = 0; column < kGrid; ++column) {
+            const double px = window.x + (column + 0.5) * window.width / kGrid;
+            const double py = window.y + (row + 0.5) * window.height / kGrid;
+            if (std::any_of(above.begin(), above.end(), [&](const ScreenRect& r) { return r.contains(px, py); }))
+                ++covered;
+        }
+    return double(covered) / (kGrid * kGrid);
+}
 
 X11RecordPickerSource::X11RecordPickerSource(std::optional<std::string> displayName)
     : displayName_(std::move(displayName))
@@ -352,6 +383,24 @@ std::optional<QImage> X11RecordPickerSource::captureWindow(const PickerWindow& w
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window.windowID, x.root(), 0, 0), nullptr));
     if (!geometry || !position)
         return std::nullopt;
+    // Without a compositor the parts of a window that others cover have no
+    // contents to read (they come back black): a window mostly covered gets
+    // no picture, and its card shows its icon and title instead.
+    if (!compositorRuns(x)) {
+        const auto tops = x.topLevels(); // bottom to top
+        const auto own = std::find_if(tops.begin(), tops.end(), [&](const X11CaptureConnection::TopLevel& t) {
+            return t.client == window.windowID || t.frame == window.windowID;
+        });
+        if (own != tops.end()) {
+            std::vector<ScreenRect> above;
+            for (auto it = std::next(own); it != tops.end(); ++it)
+                above.push_back(it->bounds);
+            const ScreenRect area{double(position->dst_x), double(position->dst_y), double(geometry->width),
+                                  double(geometry->height)};
+            if (coveredShare(area, above) > kMostCoveredForAPicture)
+                return std::nullopt;
+        }
+    }
     // Only the part of the window that lies on the screen can be read.
     const int screenWidth = x.screen()->width_in_pixels;
     const int screenHeight = x.screen()->height_in_pixels;

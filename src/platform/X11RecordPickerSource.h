@@ -7,10 +7,20 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorva {
 
 class X11CaptureConnection;
+
+// The share (0 to 1) of `window` that the rectangles `above` it cover,
+// measured on a grid of points. Without a compositor a covered part of a
+// window has no contents to read.
+double coveredShare(const ScreenRect& window, const std::vector<ScreenRect>& above);
+
+// A window covered more than this, with no compositor, gets no picture in
+// the picker: its icon and title stand in for it.
+inline constexpr double kMostCoveredForAPicture = 0.25;
 
 // The record picker's view of an X display: RandR monitors, the window
 // manager's client list (EWMH, front to back; the root's mapped children

@@ -272,6 +272,38 @@ TEST_F(PickerOnDisplay, ListsTheDisplayAndSuitableWindowsWithPictures)
     EXPECT_EQ(find(untitled->id()), model.windows().end());
 }
 
+// Without a compositor the covered part of a window reads back black: a
+// window another one covers gets no picture (its card shows its icon and
+// title instead), while the window on top still gets its own.
+TEST_F(PickerOnDisplay, AWindowCoveredByAnotherGetsNoBlackPicture)
+{
+    // As big as the screen: wherever a window manager places it, it covers the others.
+    const auto displays = source->shareableContent().displays;
+    ASSERT_FALSE(displays.empty());
+    test::TitledWindow cover(0, 0, int(displays[0].frame.width), int(displays[0].frame.height),
+                             "Quorva picker test — cover", "PickerCover");
+    ASSERT_TRUE(test::waitFor([&] {
+        const auto content = source->shareableContent();
+        return std::any_of(content.windows.begin(), content.windows.end(),
+                           [&](const PickerWindow& w) { return w.windowID == cover.id() && w.isOnScreen; });
+    }));
+    RecordPickerModel model(source);
+    model.load();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.isFinished(); }));
+    const auto find = [&](std::uint32_t id) {
+        return std::find_if(model.windows().begin(), model.windows().end(),
+                            [&](const RecordPickerModel::WindowItem& w) { return w.id == id; });
+    };
+    const auto covered = find(large->id());
+    ASSERT_NE(covered, model.windows().end());
+    EXPECT_FALSE(covered->thumbnail.has_value()) << "a covered window's picture is mostly black";
+    EXPECT_TRUE(covered->pictureUnavailable);
+    const auto onTop = find(cover.id());
+    ASSERT_NE(onTop, model.windows().end());
+    EXPECT_TRUE(onTop->thumbnail.has_value());
+    EXPECT_FALSE(onTop->pictureUnavailable);
+}
+
 #ifdef QT_WIDGETS_LIB
 TEST_F(PickerOnDisplay, PickingTheWindowCardAnswersThatWindow)
 {

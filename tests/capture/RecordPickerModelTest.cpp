@@ -154,6 +154,10 @@ TEST_F(RecordPickerModelTest, AFailedPictureDoesNotStopTheOthers)
     EXPECT_FALSE(model->screens()[0].thumbnail);
     EXPECT_FALSE(model->windows()[0].thumbnail);
     EXPECT_TRUE(model->windows()[1].thumbnail);
+    // What can't be pictured is said so, for the card to show what stands in.
+    EXPECT_TRUE(model->screens()[0].pictureUnavailable);
+    EXPECT_TRUE(model->windows()[0].pictureUnavailable);
+    EXPECT_FALSE(model->windows()[1].pictureUnavailable);
 }
 
 TEST_F(RecordPickerModelTest, RefusedListing)

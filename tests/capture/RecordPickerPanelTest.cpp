@@ -99,6 +99,27 @@ TEST_F(PickerWidgets, FreePanelShowsDisplaysAndWindows)
     EXPECT_EQ(view->windowsArea()->height(), 118);
 }
 
+// A window that can't be pictured (covered, with no compositor) shows its
+// icon and title in its card, not a spinner that never ends.
+TEST_F(PickerWidgets, AWindowWithoutAPictureShowsItsIconAndTitle)
+{
+    source->failingCaptures = {31};
+    auto panel = makePanel();
+    open(*panel);
+    auto* view = panel->view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->windowCards().size(), 3u);
+    const auto thumbOf = [&](std::size_t card) { return view->windowCards()[card]->findChild<Thumbnail*>(); };
+    ASSERT_TRUE(thumbOf(1) && thumbOf(0));
+    EXPECT_TRUE(thumbOf(1)->showsStandIn());
+    EXPECT_EQ(thumbOf(1)->accessibleDescription(), "Notes");
+    EXPECT_FALSE(thumbOf(0)->showsStandIn());
+    EXPECT_TRUE(thumbOf(0)->image().has_value());
+    view->adjustSize();
+    if (const char* folder = std::getenv("QUORVA_TEST_SHOTS"))
+        view->grab().save(QString::fromUtf8(folder) + "/picker-stand-in.png");
+}
+
 // A name too long for its card ends with an ellipsis, not cut mid-letter.
 TEST_F(PickerWidgets, LongApplicationNamesEndWithAnEllipsis)
 {

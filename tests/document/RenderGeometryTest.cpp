@@ -174,14 +174,42 @@ TEST_F(RenderGeometryTest, LabelPlacementAroundTheTarget)
     }
 }
 
+// The badge sits off a corner of its target, its whole disc outside it (a
+// badge on the corner itself covered the start of a menu item's text,
+// "Save As…"): the top-left corner, or the first other corner the picture's
+// edges leave room at. The disc and 4 pixels always lie inside the picture.
 TEST_F(RenderGeometryTest, NumberBadgeCentre)
 {
     const QRectF bounds(0, 0, 800, 600);
+    const auto covers = [](QPointF c, double r, const QRectF& rect) {
+        const double dx = c.x() - std::clamp(c.x(), rect.left(), rect.right());
+        const double dy = c.y() - std::clamp(c.y(), rect.top(), rect.bottom());
+        return dx * dx + dy * dy < r * r;
+    };
     EXPECT_EQ(numberBadgeCenter(std::nullopt, bounds, 1), QPointF(28, 28));
-    EXPECT_EQ(numberBadgeCenter(QRectF(100, 200, 50, 50), bounds, 1), QPointF(94, 194));
-    // Pushed inward: the whole disc and 4 pixels inside.
-    EXPECT_EQ(numberBadgeCenter(QRectF(0, 0, 10, 10), bounds, 1), QPointF(19, 19));
-    EXPECT_EQ(numberBadgeCenter(QRectF(790, 590, 10, 10), bounds, 2), QPointF(766, 566));
+    struct Case {
+        const char* what;
+        QRectF target;
+        double unit;
+        QPointF centre;
+    };
+    const Case cases[] = {
+        {"room at the top left", QRectF(100, 200, 50, 50), 1, QPointF(88.75, 188.75)},
+        {"a menu item at the top edge: below its left end", QRectF(300, 0, 200, 22), 1, QPointF(288.75, 33.25)},
+        {"a row at the left edge: above its right end", QRectF(0, 300, 300, 24), 1, QPointF(311.25, 288.75)},
+        {"a small target in the top-left corner: its bottom right", QRectF(0, 0, 10, 10), 1, QPointF(21.25, 21.25)},
+        {"in the bottom-right corner, pushed inward", QRectF(790, 590, 10, 10), 2, QPointF(766, 566)},
+    };
+    for (const Case& c : cases) {
+        const QPointF centre = numberBadgeCenter(c.target, bounds, c.unit);
+        EXPECT_NEAR(centre.x(), c.centre.x(), 1e-9) << c.what;
+        EXPECT_NEAR(centre.y(), c.centre.y(), 1e-9) << c.what;
+        EXPECT_FALSE(covers(centre, 15 * c.unit, c.target)) << c.what;
+        const double r = 15 * c.unit;
+        EXPECT_TRUE(bounds.adjusted(r + 4, r + 4, -r - 4, -r - 4).contains(centre)) << c.what;
+    }
+    // No corner has room (the target fills the picture): the top-left one, kept inside.
+    EXPECT_EQ(numberBadgeCenter(QRectF(0, 0, 800, 600), bounds, 1), QPointF(19, 19));
 }
 
 TEST_F(RenderGeometryTest, CalloutFrameFollowsTheRendererRules)

@@ -242,8 +242,9 @@ TEST_F(ScreenshotRendererTest, ClickHighlightDrawsRingSpotlightAndBadge)
         EXPECT_LT(qBlue(out->pixel(x, 150)) - qRed(out->pixel(x, 150)), 10) << x;
     EXPECT_TRUE(isWhitish(out->pixel(200, 150)));       // inside the spotlight hole
     EXPECT_EQ(qRed(out->pixel(390, 290)), 237);          // darkened by 7 % outside it
-    // Badge at the target's top-left corner, moved out by 0.4 r: (182, 132).
-    EXPECT_TRUE(isAccentish(out->pixel(182 + 6, 132 + 6)));
+    // Badge off the target's top-left corner (186.5, 136.5), moved out by 0.75 r: (178.1, 128.1).
+    EXPECT_TRUE(isAccentish(out->pixel(178 + 6, 128 + 6)));
+    EXPECT_FALSE(isAccentish(out->pixel(190, 140))) << "the badge covers none of the target";
     EXPECT_TRUE(isWhitish(out->pixel(300, 150)));
 }
 

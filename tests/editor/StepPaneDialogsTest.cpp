@@ -4,11 +4,13 @@
 
 #include "annotations/AnnotationTools.h"
 #include "editor/BackgroundPaletteDialog.h"
+#include "editor/DictationButton.h"
 #include "editor/FrameDialog.h"
 #include "editor/FramePickerSheet.h"
 #include "editor/FrameTile.h"
 #include "editor/SensitiveScan.h"
 #include "editor/StepInspector.h"
+#include "model/ModelsState.h"
 #include "model/UserDefaults.h"
 
 #include "PaneFixture.h"
@@ -187,6 +189,33 @@ TEST_F(PaneWidgets, AScanThatCouldNotLookGivesNoAllClear)
     ASSERT_TRUE(done.wait(20000));
     EXPECT_EQ(inspector.scanNote(), kCouldNotCheckNote);
     EXPECT_EQ(undo.count(), 0);
+}
+
+// Without the speech model the Dictate button is off, and its help says
+// why: offline it does not promise a download that is not coming.
+TEST(DictateButton, SaysWhyItWaitsAsTheModelsAre)
+{
+    for (const auto kind : {ModelsState::Kind::downloading, ModelsState::Kind::waitingForNetwork,
+                            ModelsState::Kind::failed, ModelsState::Kind::notStarted}) {
+        SCOPED_TRACE(modelsStateName(kind));
+        EditorHost host;
+        host.speechModelLocation = [] { return std::optional<SpeechModelLocation>(); };
+        host.modelsState = [kind] {
+            ModelsState state;
+            state.kind = kind;
+            return state;
+        };
+        DictationButton button(nullptr, nullptr, nullptr, host);
+        auto* shown = button.findChild<QToolButton*>();
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(shown->isEnabled());
+        ModelsState state;
+        state.kind = kind;
+        EXPECT_EQ(shown->toolTip().toStdString(), dictationWaitHelp(state));
+        if (kind == ModelsState::Kind::waitingForNetwork) {
+            EXPECT_EQ(shown->toolTip().toStdString().find("finish downloading"), std::string::npos);
+        }
+    }
 }
 
 } // namespace

@@ -161,6 +161,29 @@ TEST_F(StepPanesDesktop, ReorderTitleZoomFrameAndFindAndHide)
     keys({"ctrl+z"});
     ASSERT_TRUE(savedNow());
     EXPECT_EQ(stored().steps[1].zoom, 1.5) << "undo takes back the whole drag";
+    // The − and + beside the slider are buttons: half a step of magnification each, one undo step each.
+    auto* zoomIn = inspector->findChild<QToolButton*>("zoomIn");
+    auto* zoomOut = inspector->findChild<QToolButton*>("zoomOut");
+    ASSERT_TRUE(zoomIn && zoomOut) << "the zoom's signs are buttons";
+    EXPECT_EQ(zoomIn->accessibleName(), "Zoom in");
+    EXPECT_EQ(zoomOut->accessibleName(), "Zoom out");
+    const int before = undo->index();
+    click(zoomIn);
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps[1].zoom, 2.0);
+    click(zoomOut);
+    click(zoomOut);
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps[1].zoom, 1.0);
+    EXPECT_EQ(undo->index(), before + 3);
+    EXPECT_EQ(undo->undoText(), "Zoom");
+    keys({"ctrl+z"});
+    keys({"ctrl+z"});
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps[1].zoom, 2.0);
+    keys({"ctrl+z"});
+    ASSERT_TRUE(savedNow());
+    EXPECT_EQ(stored().steps[1].zoom, 1.5);
 
     // 4. Another frame from the frame dialog.
     auto* change = inspector->findChild<QPushButton*>("changeFrame");

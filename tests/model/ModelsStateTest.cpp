@@ -275,5 +275,29 @@ TEST(ModelsQuestion, PercentNeverReads100BeforeReady)
     EXPECT_EQ(speechOnly.totalSizeText(), "0.6 GB");
 }
 
+// The Dictate button says why it waits: offline or after a failed download
+// there is nothing to wait for but the user's connection or their Try again.
+TEST(DictationWaitHelp, SaysWhatBringsTheSpeechModel)
+{
+    struct Case {
+        Kind kind;
+        std::string help;
+    };
+    const Case cases[] = {
+        {Kind::downloading, "Available once required resources finish downloading"},
+        {Kind::waitingForNetwork,
+         "Dictation needs the speech model, which isn’t on this computer: it downloads when this computer is connected"},
+        {Kind::failed, "Dictation needs the speech model, whose download failed: use Try again on the library’s "
+                       "download card"},
+        {Kind::notStarted, "Dictation needs the speech model, which isn’t on this computer yet: use Try again on the "
+                           "library’s download card"},
+    };
+    for (const Case& c : cases) {
+        ModelsState state;
+        state.kind = c.kind;
+        EXPECT_EQ(dictationWaitHelp(state), c.help) << modelsStateName(c.kind);
+    }
+}
+
 } // namespace
 } // namespace quorva

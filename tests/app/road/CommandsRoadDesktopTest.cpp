@@ -125,6 +125,19 @@ protected:
             milliseconds);
         return found;
     }
+    // The largest window the application shows (the library window).
+    std::optional<QRect> largestWindow()
+    {
+        QString ids;
+        if (!xdotool({"search", "--onlyvisible", "--pid", QString::number(quorva_->processId())}, &ids))
+            return std::nullopt;
+        std::optional<QRect> largest;
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            if (const auto area = windowArea(id); area && (!largest || area->width() * area->height() > largest->width() * largest->height()))
+                largest = area;
+        return largest;
+    }
+
     // A window brought to the front, as a person switches to it (Alt+Tab, or a click on its title).
     void bringForward(const QString& title)
     {
@@ -285,6 +298,46 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         screenshot("13-pasted-text");
     } catch (const std::runtime_error&) {
         screenshot("failed");
+    }
+}
+
+// A frame saved while the window reached past the screen's bottom edge
+// (15 pixels here): the library window comes back whole on the screen, at
+// the start and after a recording hid it and brought it back.
+TEST_F(CommandsRoad, TheLibraryWindowComesBackOnTheScreenFromAFramePastIt)
+{
+    QFile settings(home_.path() + "/quorva/config/Quorva/settings.json");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(R"({"hasFinishedSetup": true, "libraryWindowFrame": "{{2, -15}, {1918, 1055}}"})");
+    settings.close();
+    startQuorva();
+    const QString library = waitForTitle("^Quorva$", 60000);
+    ASSERT_FALSE(library.isEmpty()) << "no library window";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const auto onScreen = [&](const char* when) {
+        std::optional<QRect> area;
+        // The window manager places and decorates the window a moment after it maps.
+        waitFor([&] { return (area = largestWindow()) && screen.contains(*area); }, 5000);
+        ASSERT_TRUE(area) << when;
+        EXPECT_TRUE(screen.contains(*area)) << when << ": the window's area " << area->x() << "," << area->y() << " "
+                                            << area->width() << "x" << area->height() << " is not all on the "
+                                            << screen.width() << "x" << screen.height() << " screen";
+    };
+    pause(1500);
+    screenshot("frame-1-start");
+    ASSERT_NO_FATAL_FAILURE(onScreen("at the start"));
+    try {
+        ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
+        click(quorva("push button", "Record now"));
+        click(quorva("push button", "Record the entire screen"));
+        ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
+        pause(1500);
+        stopRecording("");
+        nlohmann::json made;
+        ASSERT_NO_FATAL_FAILURE(waitForGuide("frame-2-after-recording", &made));
+        ASSERT_NO_FATAL_FAILURE(onScreen("after a recording"));
+    } catch (const std::runtime_error&) {
+        screenshot("frame-failed");
     }
 }
 
