@@ -459,8 +459,13 @@ AccessibleElementRef AccessibilityPinInspector::elementAt(QPoint point)
         if (auto pid = element->processID(); pid && !sameApplication(target_.app.processID, *pid))
             return nullptr;
         // A page, scroll area or group answers for everything inside it: go
-        // down to the deepest element that holds the point.
+        // down to the deepest element that holds the point. On a page, first
+        // the element whose text is at the point: the page's text finds what
+        // lies outside its parents' boxes or lets clicks through.
         const auto r = role(*element);
+        if (r == "AXWebArea")
+            if (auto atText = element->elementAtTextPosition(point.x(), point.y()); atText && role(*atText) != "AXWebArea")
+                return atText;
         if (r == "AXWebArea" || r == "AXScrollArea" || r == "AXGroup")
             return deepestElement(element, point);
         return element;

@@ -54,6 +54,16 @@ public:
     // What names this element among all applications' elements for as long
     // as it lives, known without asking its application; none when unknown.
     virtual std::optional<std::string> identity() const { return std::nullopt; }
+    // For a page: the deepest element whose text lies at the global point
+    // (x, y), found by the position in the page's text (the offset at the
+    // point, then the link or element at that offset), whose box holds the
+    // point; none when the point is on none of its text.
+    virtual AccessibleElementRef elementAtTextPosition(double x, double y) const
+    {
+        (void)x;
+        (void)y;
+        return nullptr;
+    }
 };
 
 // The application that owns a process, as recordings name it.

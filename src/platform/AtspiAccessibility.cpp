@@ -2,6 +2,7 @@
 
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiRoleTable.h"
+#include "platform/AtspiTextPosition.h"
 #include "platform/ControlChanges.h"
 #include "platform/FocusRepeats.h"
 #include "platform/FocusSignalStamps.h"
@@ -723,6 +724,16 @@ public:
     }
 
     std::optional<std::string> identity() const override { return objectKey(object_.get()); }
+
+    AccessibleElementRef elementAtTextPosition(double x, double y) const override
+    {
+        if (skip())
+            return nullptr;
+        AtspiAccessible* found =
+            quorva::elementAtTextPosition(object_.get(), static_cast<int>(std::lround(x - origin_.x)),
+                                          static_cast<int>(std::lround(y - origin_.y)), [this](GError* error) { check(error); });
+        return found ? wrap(found) : nullptr;
+    }
 
     AccessibleElementRef heldCopy() const override
     {

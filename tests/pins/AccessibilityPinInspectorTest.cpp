@@ -35,6 +35,14 @@ struct FakeElement : AccessibleElement, std::enable_shared_from_this<FakeElement
     std::optional<std::int64_t> processID() const override { return pid; }
     bool isSameElement(const AccessibleElement& other) const override { return this == &other; }
 
+    // What the element's text answers for a point (see elementAtTextPosition).
+    std::map<std::pair<int, int>, std::shared_ptr<FakeElement>> textAt;
+    AccessibleElementRef elementAtTextPosition(double x, double y) const override
+    {
+        auto it = textAt.find({static_cast<int>(x), static_cast<int>(y)});
+        return it == textAt.end() ? nullptr : it->second;
+    }
+
     std::shared_ptr<FakeElement> add(std::map<std::string, std::string, std::less<>> attrs,
                                      std::optional<ScreenRect> frame = {})
     {
@@ -162,6 +170,43 @@ TEST_F(PageInspection, DrillsDownFromThePageToTheElement)
     const auto hover = chromium()->hoverTarget(QPoint(120, 310));
     ASSERT_TRUE(hover);
     EXPECT_EQ(hover->summary, "button “Save”");
+}
+
+// The hit test stops at the page, and no box below it holds the point (a
+// link in a region of no size, placed by the page outside its parents'
+// boxes): the page's text at the point tells the link, before any box.
+TEST_F(PageInspection, PageTextFindsWhatTheHitTestAndTheBoxesMiss)
+{
+    auto region = page->add({{"AXRole", "AXGroup"}, {"AXSubrole", "AXLandmarkRegion"}, {"AXTitle", "Notes"}});
+    auto paragraph = region->add({{"AXRole", "AXGroup"}}, ScreenRect{40, 640, 400, 24});
+    auto link = paragraph->add({{"AXRole", "AXLink"}, {"AXTitle", "travel policy"}, {"AXDOMIdentifier", "policy-link"}},
+                               ScreenRect{137, 640, 126, 24});
+    // Below the main landmark, in a region without a box: the boxes lead nowhere.
+    service->at[{150, 650}] = page;
+    EXPECT_EQ(chromium()->capture(QPoint(150, 650)).element.role, "AXWebArea") << "without the text, the page";
+
+    page->textAt[{150, 650}] = link;
+    const auto hover = chromium()->hoverTarget(QPoint(150, 650));
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->summary, "link “travel policy”");
+    EXPECT_EQ(hover->frame, QRect(137, 640, 126, 24));
+    const auto captured = chromium()->capture(QPoint(150, 650));
+    EXPECT_EQ(captured.element.role, "AXLink");
+    EXPECT_EQ(captured.element.name, "travel policy");
+    EXPECT_EQ(captured.element.domIdentifier, "policy-link");
+    EXPECT_EQ(captured.element.landmark, "region");
+    EXPECT_EQ(captured.element.landmarkName, "Notes");
+    ASSERT_TRUE(captured.element.axPath);
+    EXPECT_EQ(captured.element.axPath->size(), 3u) << "region, paragraph, link";
+
+    // The text comes before the boxes: where the boxes lead to the second
+    // button, the text names the first.
+    service->at[{120, 310}] = page;
+    page->textAt[{120, 310}] = first;
+    EXPECT_EQ(chromium()->hoverTarget(QPoint(120, 310))->frame, QRect(100, 200, 80, 20));
+    // The text answering with the page itself leaves it to the boxes.
+    page->textAt[{120, 310}] = page;
+    EXPECT_EQ(chromium()->hoverTarget(QPoint(120, 310))->frame, QRect(100, 300, 80, 20));
 }
 
 TEST_F(PageInspection, NothingThereAndNoAddress)

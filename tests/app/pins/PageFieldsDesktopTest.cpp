@@ -8,6 +8,8 @@
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11Windows.h"
+#include "support/FirefoxProfile.h"
+#include "support/LocalPageServer.h"
 #include "support/TempDir.h"
 #include "support/Xdotool.h"
 
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <future>
+#include <iostream>
 
 namespace quorva::test {
 namespace {
@@ -238,6 +241,132 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
     EXPECT_EQ(amount->element.nearbyLabel, "Amount");
     EXPECT_EQ(amount->element.precedingHeading, "Billing details");
     EXPECT_FALSE(amount->element.roleDescription) << "the page gives no wording of its own";
+}
+
+// A page whose hit test stops at the page itself: a paragraph that lets
+// clicks through, placed by the page below a region of no size, so that
+// neither the browser's answer for the point nor the boxes of the page's
+// elements lead to it. The page's text at the point finds its link, in
+// Firefox ESR and in Chromium.
+TEST_F(PageFieldsDesktop, FindsALinkByThePagesTextWhereTheHitTestStopsAtThePage)
+{
+    LocalPageServer server(
+        "<!doctype html><html><head><meta charset='utf-8'><title>Travel notes</title></head>"
+        "<body style='margin:0;font-size:20px'><main><h1>Travel</h1>"
+        "<section aria-label='Notes' style='height:0;margin:0'>"
+        "<p style='position:absolute;left:40px;top:300px;margin:0;pointer-events:none'>Read the "
+        "<a id='policy-link' class='link policy' href='#policy'>travel policy</a> before you start.</p>"
+        "</section></main></body></html>");
+    ASSERT_GT(server.port(), 0);
+    const QString address = QString("http://127.0.0.1:%1/").arg(server.port());
+    // Assistive technologies on, as a screen reader would turn them on.
+    runTool("dbus-send", {"--session", "--type=method_call", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                          "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                          "variant:boolean:true"});
+    struct Browser {
+        const char* program;
+        const char* bundleID;
+        const char* name;
+    };
+    int tried = 0;
+    for (const Browser browser : {Browser{"firefox-esr", "firefox-esr", "Firefox"},
+                                  Browser{"chromium", "chromium", "Chromium"}}) {
+        SCOPED_TRACE(browser.program);
+        if (QStandardPaths::findExecutable(browser.program).isEmpty())
+            continue;
+        ++tried;
+        TempDir profile;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        QProcess* process = nullptr;
+        if (std::string(browser.program) == "firefox-esr") {
+            const QString folder = QString::fromStdString((profile.path() / "profile").string());
+            ASSERT_TRUE(writeQuietFirefoxProfile(folder));
+            env.insert("HOME", QString::fromStdString(profile.path().string()));
+            env.insert("GNOME_ACCESSIBILITY", "1");
+            process = start(browser.program,
+                            {"--no-remote", "--new-instance", "--profile", folder, "--width", "1000", "--height", "700",
+                             address},
+                            env);
+        } else {
+            env.insert("ACCESSIBILITY_ENABLED", "1");
+            process = start(browser.program,
+                            {"--force-renderer-accessibility", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                             "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                             "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                             "--password-store=basic",
+                             "--user-data-dir=" + QString::fromStdString(profile.path().string()),
+                             "--window-position=0,0", "--window-size=1000,700", address},
+                            env);
+        }
+        QString window;
+        ASSERT_TRUE(waitUntil([&] {
+            return !(window = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Travel notes"})).isEmpty();
+        }, 90000)) << "the browser did not show the page";
+        window = window.split('\n').first();
+        runTool("xdotool", {"windowmove", window, "0", "0"});
+        runTool("xdotool", {"windowactivate", window});
+        const qint64 pid = runTool("xdotool", {"getwindowpid", window}).toLongLong();
+        ASSERT_GT(pid, 0);
+        inspect(RunningApp{pid, std::string(browser.bundleID), browser.name});
+        if (HasFatalFailure())
+            return;
+
+        // The link sits 40 + the width of "Read the " right of the page's
+        // left edge, 300 below its top: looked for along that line.
+        QString geometry = runTool("xdotool", {"getwindowgeometry", "--shell", window});
+        int x = 0, y = 0;
+        for (const QString& line : geometry.split('\n')) {
+            if (line.startsWith("X="))
+                x = line.mid(2).toInt();
+            if (line.startsWith("Y="))
+                y = line.mid(2).toInt();
+        }
+        std::optional<QPoint> onLink;
+        ASSERT_TRUE(waitUntil([&] {
+            for (int dy = 0; dy <= 200 && !onLink; dy += 8)
+                for (int dx = 100; dx <= 240 && !onLink; dx += 40) {
+                    const QPoint point(x + dx, y + 300 + dy);
+                    const auto hover = onAccessibilityThread([this, point] { return inspector->hoverTarget(point); });
+                    if (hover && *hover && (*hover)->summary == "link “travel policy”")
+                        onLink = point;
+                }
+            return onLink.has_value();
+        }, 90000)) << "the link was not found under the pointer";
+
+        // The browser's own answer for the point is the page itself.
+        const auto hit = onAccessibilityThread([this, &onLink] {
+            auto element = service->elementAt(onLink->x(), onLink->y());
+            return element ? element->text("AXRole").value_or("") : std::string();
+        });
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(*hit, "AXWebArea") << "the hit test found more than the page";
+
+        const auto captured = onAccessibilityThread([this, &onLink] { return inspector->capture(*onLink); });
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(captured->element.role, "AXLink");
+        EXPECT_EQ(captured->element.name, "travel policy");
+        EXPECT_EQ(captured->element.domIdentifier, "policy-link");
+        EXPECT_EQ(captured->element.domClasses, (std::vector<std::string>{"link", "policy"}));
+        EXPECT_EQ(captured->element.landmark, "region");
+        EXPECT_EQ(captured->element.landmarkName, "Notes");
+        EXPECT_EQ(captured->page.browserName, browser.name);
+        EXPECT_EQ(captured->summary, "link “travel policy”");
+        EXPECT_TRUE(captured->screenFrame.contains(*onLink));
+        std::cout << browser.program << ": the link found by the page's text at " << onLink->x() << "," << onLink->y()
+                  << "\n";
+
+        // The service goes with the browser's inspector.
+        onAccessibilityThread([this] {
+            inspector.reset();
+            service.reset();
+            return true;
+        });
+        process->kill();
+        process->waitForFinished(10000);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "neither firefox-esr nor chromium is installed (scripts/setup installs both)";
 }
 
 // An application window: its selected tab becomes the pin's anchor.
