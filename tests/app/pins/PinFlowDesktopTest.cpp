@@ -2,7 +2,8 @@
 // scripts/test: Xvfb, a window manager, a session bus with the AT-SPI bus):
 // the flow started through AppState over a small Qt window and over a page
 // in Chromium, driven with xdotool, checked by screenshots and in
-// pins.json; and the pick grab released on every path.
+// pins.json; over a page in Firefox ESR likewise; and the pick grab
+// released on every path.
 
 #include "../AppFakes.h"
 
@@ -18,6 +19,8 @@
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11SelectionGrab.h"
 #include "platform/X11Windows.h"
+#include "support/FirefoxProfile.h"
+#include "support/LocalPageServer.h"
 #include "support/TempDir.h"
 #include "support/Xdotool.h"
 
@@ -442,6 +445,120 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     ASSERT_TRUE(page->placement);
     EXPECT_DOUBLE_EQ(page->placement->rect.x, 0.0);
     EXPECT_DOUBLE_EQ(page->placement->rect.width, 1.0);
+    EXPECT_TRUE(anotherClientCanGrab());
+}
+
+// Firefox ESR, Debian's own browser, in a profile that asks nothing, on a
+// page served here: the button is pinned through the whole flow as on any
+// other browser, with its element's identity and the page's address.
+TEST_F(PinFlowDesktop, PinsAButtonOnAFirefoxPage)
+{
+    if (QStandardPaths::findExecutable("firefox-esr").isEmpty())
+        GTEST_SKIP() << "firefox-esr is not installed (scripts/setup installs it)";
+    LocalPageServer server("<!doctype html><html><head><meta charset='utf-8'><title>New expense</title></head>"
+                           "<body style='margin:0'><main><h1>Expense</h1><button id='submit-expense' "
+                           "class='btn primary-action' type='button' style='position:absolute;left:40px;top:200px;"
+                           "width:200px;height:60px'>Submit expense</button></main></body></html>");
+    ASSERT_GT(server.port(), 0);
+    TempDir home;
+    const QString profile = QString::fromStdString((home.path() / "profile").string());
+    ASSERT_TRUE(writeQuietFirefoxProfile(profile));
+    // Assistive technologies on, as a screen reader would turn them on.
+    run("dbus-send", {"--session", "--type=method_call", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                      "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                      "variant:boolean:true"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    env.insert("GNOME_ACCESSIBILITY", "1");
+    env.remove("QT_QPA_PLATFORM");
+    start("firefox-esr",
+          {"--no-remote", "--new-instance", "--profile", profile, "--width", "1000", "--height", "700",
+           QString("http://127.0.0.1:%1/").arg(server.port())},
+          env);
+    QString id;
+    ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^New expense"}, &id); }, 90000))
+        << "firefox did not show the page";
+    id = id.trimmed().split('\n').first();
+    xdotool({"windowmove", id, "0", "0"});
+    xdotool({"windowactivate", id});
+    pump(3000); // the page's accessibility tree
+
+    app->startPinning();
+    ASSERT_EQ(phase(), PinCoordinator::Phase::selecting)
+        << (app->alert() ? app->alert()->title + ": " + app->alert()->message : std::string("no alert"));
+    const auto& model = app->pinCoordinator().overlayModel();
+    EXPECT_EQ(model.message, "Select an element (Firefox support is experimental)");
+    QString geometry;
+    xdotool({"getwindowgeometry", "--shell", id}, &geometry);
+    int x = 0, y = 0;
+    for (const QString& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+    }
+    // The button sits at 40,200 in the page, below the browser's toolbar.
+    bool found = false;
+    for (int dy = 0; dy <= 260 && !found; dy += 20) {
+        xdotool({"mousemove", QString::number(x + 140), QString::number(y + 230 + dy)});
+        found = waitFor([&] { return model.label && model.label->find("Submit expense") != std::string::npos; }, 4000);
+    }
+    if (!found)
+        screenshot("pin-overlay-firefox-failed");
+    ASSERT_TRUE(found) << "no hover highlight over the page's button; label: " << model.label.value_or("none");
+    EXPECT_EQ(*model.label, "button “Submit expense”");
+    ASSERT_TRUE(model.highlight);
+    const QRect button = *model.highlight;
+    EXPECT_EQ(button.size(), QSize(200, 60)) << "the outline follows the button's own box";
+    pump(300);
+    const QImage shot = QImage(screenshot("pin-overlay-firefox"));
+    const QColor accent(0xff, 0x95, 0x00);
+    EXPECT_EQ(shot.pixelColor(button.center().x(), button.top() - 2), accent);
+    EXPECT_EQ(shot.pixelColor(button.left() - 2, button.center().y()), accent);
+    EXPECT_NE(shot.pixelColor(button.center()), accent) << "the button itself stays visible";
+    ASSERT_TRUE(movePointer(button.center().x(), button.center().y()));
+    ASSERT_TRUE(waitFor([&] { return model.label == "button “Submit expense”"; }, 60000));
+
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 60000))
+        << (app->alert() ? app->alert()->message : std::string("still reading"));
+    EXPECT_TRUE(anotherClientCanGrab()) << "the grab is released once the element is read";
+    pickGuideByTyping("expense");
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], "Pinned “Submit an expense report” to button “Submit expense”");
+
+    // The page at the server's root: its address keeps the one slash.
+    const std::string address = QString("127.0.0.1:%1/").arg(server.port()).toStdString();
+    std::vector<GuidePin> pins;
+    std::string addresses;
+    for (const GuidePin& pin : decodePinsFile(readFile(pinsFile())).pins) {
+        addresses += pin.page.normalizedURL + " ";
+        if (pin.page.normalizedURL == address)
+            pins.push_back(pin);
+    }
+    ASSERT_EQ(pins.size(), 1u) << "pinned at " << addresses;
+    const GuidePin& pin = pins[0];
+    EXPECT_EQ(pin.guide.sessionID, guideID);
+    EXPECT_FALSE(pin.app);
+    EXPECT_EQ(pin.page.browserName, "Firefox");
+    EXPECT_EQ(pin.page.browserBundleID, "firefox-esr");
+    EXPECT_EQ(pin.page.domain, "127.0.0.1");
+    EXPECT_EQ(pin.page.match, (URLMatch{URLMatchScope::page, address}));
+    EXPECT_EQ(pin.page.pageTitle, "New expense");
+    EXPECT_EQ(pin.element.role, "AXButton");
+    EXPECT_EQ(pin.element.name, "Submit expense");
+    EXPECT_EQ(pin.element.reportedDOMIdentifier, "submit-expense");
+    EXPECT_EQ(pin.element.domIdentifier, "submit-expense");
+    EXPECT_EQ(pin.element.domClasses, (std::vector<std::string>{"btn", "primary-action"}));
+    EXPECT_EQ(pin.element.landmark, "main");
+    EXPECT_EQ(pin.element.precedingHeading, "Expense");
+    EXPECT_EQ(pin.element.ordinal, 1);
+    EXPECT_EQ(pin.element.sameNameCount, 1);
+    EXPECT_EQ(pin.element.axPathBrowser, "gecko");
+    EXPECT_EQ(pin.strength, PinStrength::strong);
+    ASSERT_TRUE(pin.placement);
+    EXPECT_DOUBLE_EQ(pin.placement->rect.width * pin.placement->viewportWidth, 200.0);
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
