@@ -224,6 +224,14 @@ std::optional<std::int64_t> X11Windows::processOf(std::uint32_t window, int dept
         const auto client = clientProcessOf(window);
         return windowProcess(claimed, client, client && *client != claimed && flatpakAppID(*client, procRoot_));
     }
+    // An application's own window that claims no pid (GTK claims none in a
+    // sandbox with a numbering of its own): a sandboxed client is known by
+    // the server's record of it. A frame or a helper window names no class.
+    if (textProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+        const auto client = clientProcessOf(window);
+        if (auto process = windowProcess(std::nullopt, client, client && flatpakAppID(*client, procRoot_)))
+            return process;
+    }
     if (depth <= 0)
         return std::nullopt;
     WindowsReply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));

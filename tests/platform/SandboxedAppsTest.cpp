@@ -133,6 +133,8 @@ TEST(SandboxWindowProcess, ClaimOrClient)
         {"hostClientClaimsAnotherProcess", 31001, 4100, false, 31001},
         {"clientOverTheNetwork", 2, std::nullopt, true, 2},
         {"noClaim", std::nullopt, 4100, false, std::nullopt},
+        // GTK in a sandbox with a numbering of its own claims no pid at all.
+        {"sandboxedClientWithoutAClaim", std::nullopt, 4100, true, 4100},
     };
     for (const auto& c : cases)
         EXPECT_EQ(windowProcess(c.claimed, c.client, c.clientSandboxed), c.process) << c.name;

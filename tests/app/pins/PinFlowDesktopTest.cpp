@@ -2,8 +2,8 @@
 // scripts/test: Xvfb, a window manager, a session bus with the AT-SPI bus):
 // the flow started through AppState over a small Qt window and over a page
 // in Chromium, driven with xdotool, checked by screenshots and in
-// pins.json; over a page in Firefox ESR likewise; and the pick grab
-// released on every path.
+// pins.json; over a page in Firefox ESR and over the Qt window in a real
+// sandbox likewise; and the pick grab released on every path.
 
 #include "../AppFakes.h"
 
@@ -17,8 +17,10 @@
 #include "pins/PinCoordinator.h"
 #include "pins/Toast.h"
 #include "platform/AtspiAccessibility.h"
+#include "platform/SandboxedApps.h"
 #include "platform/X11SelectionGrab.h"
 #include "platform/X11Windows.h"
+#include "support/BubblewrapSandbox.h"
 #include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
 #include "support/TempDir.h"
@@ -42,7 +44,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace quorva::test {
 namespace {
@@ -255,6 +261,138 @@ TEST_F(PinFlowDesktop, PinsAButtonOfAQtApplication)
     EXPECT_EQ(pin.app->windowTitle, "Input test window");
     EXPECT_EQ(pin.page.normalizedURL, "app:" + pin.app->bundleID);
     EXPECT_EQ(pin.page.match.scope, URLMatchScope::site);
+    EXPECT_TRUE(anotherClientCanGrab());
+}
+
+// The process whose command line begins with `program` and that runs in
+// the sandbox of `appID`; none when there is none.
+std::optional<std::int64_t> sandboxProcess(const std::string& program, const std::string& appID)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string first;
+        std::getline(cmdline, first, '\0');
+        const std::int64_t pid = std::strtoll(name.c_str(), nullptr, 10);
+        if (first == program && flatpakAppID(pid) == appID)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+// A GTK dialog run in a real sandbox with bubblewrap, as Flatpak runs an
+// application: its window claims the pid it has inside its sandbox, and
+// its accessibility connection comes through a proxy in a sandbox of its
+// own, as Flatpak's does, so that the accessibility bus knows the
+// application by the proxy's process. What ties the window to its
+// accessibility tree, and names its pins, is the sandboxes' application id.
+TEST_F(PinFlowDesktop, PinsAButtonOfASandboxedApplication)
+{
+    const QString proxyProgram = QStandardPaths::findExecutable("xdg-dbus-proxy");
+    const QString dialogProgram = QStandardPaths::findExecutable("zenity");
+    if (!test::hasBubblewrap() || proxyProgram.isEmpty() || dialogProgram.isEmpty())
+        GTEST_SKIP() << "bwrap, xdg-dbus-proxy or zenity is not installed (scripts/setup installs them)";
+    const std::string appID = "org.example.SandboxedQuestion";
+    const std::string bus = accessibilityBusAddress(5.0, true);
+    ASSERT_FALSE(bus.empty()) << "no accessibility bus";
+    const std::filesystem::path proxySocket = dir.path() / "sandbox" / "a11y-bus";
+    const QStringList proxy = test::flatpakStyleSandbox(
+        dir.path() / "sandbox", appID, proxyProgram, {QString::fromStdString(bus), QString::fromStdString(proxySocket.string())});
+    QProcess* carrierProcess = start(proxy.front(), proxy.mid(1), QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(proxySocket); }, 60000)) << "the proxy did not start";
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("AT_SPI_BUS_ADDRESS", "unix:path=" + QString::fromStdString(proxySocket.string()));
+    env.remove("NO_AT_BRIDGE");
+    const QStringList sandbox = test::flatpakStyleSandbox(
+        dir.path() / "sandbox", appID, dialogProgram,
+        {"--question", "--title", "Sandboxed question", "--text", "Pin a guide to this question?"});
+    QProcess* dialog = start(sandbox.front(), sandbox.mid(1), env);
+    QString id;
+    ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^Sandboxed question$"}, &id); }, 60000))
+        << "the sandboxed dialog did not show; it said: " << dialog->readAllStandardError().toStdString();
+    id = id.trimmed().split('\n').first();
+
+    // GTK in a sandbox with a numbering of its own claims no pid for its
+    // window (or one of that numbering): the window system's own record of
+    // its client is the real process, whose root is the sandbox's.
+    X11Windows windows;
+    QString claimed;
+    if (xdotool({"getwindowpid", id}, &claimed)) {
+        EXPECT_NE(claimed.trimmed().toLongLong(), windows.clientProcessOf(id.toUInt()).value_or(0));
+    }
+    const auto client = windows.clientProcessOf(id.toUInt());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(flatpakAppID(*client), appID) << "read through the sandbox's own root";
+    QString geometry;
+    xdotool({"getwindowgeometry", "--shell", id}, &geometry);
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+        if (line.startsWith("WIDTH="))
+            width = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT="))
+            height = line.mid(7).toInt();
+    }
+    const auto hit = windows.windowAt(x + width / 2, y + height / 2);
+    ASSERT_TRUE(hit) << "the window under the point has no process";
+    EXPECT_EQ(hit->processID, *client);
+    EXPECT_EQ(windows.application(*client).bundleID, appID);
+    // The proxy, a process of another sandbox of the application, stands
+    // for the same application; this test's process does not.
+    const auto carrier = sandboxProcess(proxyProgram.toStdString(), appID);
+    ASSERT_TRUE(carrier) << "the proxy runs in no sandbox of the application";
+    EXPECT_NE(*carrier, *client);
+    EXPECT_TRUE(ApplicationMatch(*client).matches(*carrier));
+    EXPECT_FALSE(ApplicationMatch(*client).matches(::getpid()));
+    EXPECT_FALSE(ApplicationMatch(::getpid()).matches(*client));
+
+    ASSERT_TRUE(xdotool({"windowactivate", id}));
+    pump(500);
+    app->startPinning();
+    ASSERT_EQ(phase(), PinCoordinator::Phase::selecting)
+        << (app->alert() ? app->alert()->title + ": " + app->alert()->message : std::string("no alert"));
+    const auto& model = app->pinCoordinator().overlayModel();
+    EXPECT_EQ(model.message, "Select an element in " + appID + " to pin a guide");
+    // The dialog's buttons stand along its bottom edge: the pointer goes
+    // along it, right to left, as a person's eye does.
+    bool found = false;
+    for (int dy = 12; dy <= 60 && !found; dy += 12)
+        for (int dx = 20; dx <= width / 2 && !found; dx += 20) {
+            ASSERT_TRUE(movePointer(x + width - dx, y + height - dy));
+            found = waitFor([&] { return model.label == "button “Yes”"; }, 1500);
+        }
+    if (!found)
+        screenshot("pin-overlay-sandboxed-failed");
+    ASSERT_TRUE(found) << "no hover highlight over the dialog's button; label: " << model.label.value_or("none")
+                       << "; the proxy said: " << carrierProcess->readAllStandardError().toStdString();
+    ASSERT_TRUE(model.highlight);
+    const QRect button = *model.highlight;
+    ASSERT_TRUE(movePointer(button.center().x(), button.center().y()));
+    ASSERT_TRUE(waitFor([&] { return model.label == "button “Yes”"; }, 60000));
+    pump(300);
+    screenshot("pin-overlay-sandboxed");
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::searching; }, 60000))
+        << (app->alert() ? app->alert()->message : std::string("still reading"));
+    pickGuideByTyping("expense");
+    ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
+
+    std::vector<GuidePin> pins;
+    for (const GuidePin& pin : decodePinsFile(readFile(pinsFile())).pins)
+        if (pin.app && pin.app->bundleID == appID)
+            pins.push_back(pin);
+    ASSERT_EQ(pins.size(), 1u) << "the pin is the sandboxed application's";
+    EXPECT_EQ(pins[0].page.normalizedURL, "app:" + appID);
+    EXPECT_EQ(pins[0].page.match, (URLMatch{URLMatchScope::site, "app:" + appID}));
+    EXPECT_EQ(pins[0].element.role, "AXButton");
+    EXPECT_EQ(pins[0].element.name, "Yes");
+    EXPECT_EQ(pins[0].app->windowTitle, "Sandboxed question");
     EXPECT_TRUE(anotherClientCanGrab());
 }
 
