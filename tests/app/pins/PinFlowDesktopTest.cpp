@@ -2,7 +2,7 @@
 // scripts/test: Xvfb, a window manager, a session bus with the AT-SPI bus):
 // the flow started through AppState over a small Qt window and over a page
 // in Chromium, driven with xdotool, checked by screenshots and in
-// pins.json; over a page in Firefox ESR and over the Qt window in a real
+// pins.json; over a page in Firefox ESR and over a GTK dialog in a real
 // sandbox likewise; and the pick grab released on every path.
 
 #include "../AppFakes.h"
