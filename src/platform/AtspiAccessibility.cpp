@@ -6,6 +6,7 @@
 #include "platform/ControlChanges.h"
 #include "platform/FocusRepeats.h"
 #include "platform/FocusSignalStamps.h"
+#include "platform/GObjectRef.h"
 #include "platform/SandboxedApps.h"
 #include "platform/ToldNames.h"
 #include "platform/UptimeClock.h"
@@ -67,38 +68,6 @@ constexpr std::size_t kPopoverTreeLimit = 800; // elements of an application's w
 constexpr double kPopoverTreeBudget = 0.5;     // seconds that search may take
 constexpr double kPopoverSearchPause = 5.0;    // seconds a pop-up found to hold no popover is not searched again
 constexpr double kPopupSizeSlack = 2;          // pixels a popover's box may differ from its pop-up window's
-
-// An owned reference to a GObject.
-template <typename T>
-class GRef {
-public:
-    GRef() = default;
-    explicit GRef(T* object) : object_(object) {}
-    ~GRef() { reset(); }
-    GRef(GRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GRef& operator=(GRef&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    GRef(const GRef&) = delete;
-    GRef& operator=(const GRef&) = delete;
-    T* get() const { return object_; }
-    T* release() { return std::exchange(object_, nullptr); }
-    explicit operator bool() const { return object_ != nullptr; }
-    void reset()
-    {
-        if (object_)
-            g_object_unref(object_);
-        object_ = nullptr;
-    }
-
-private:
-    T* object_ = nullptr;
-};
 
 std::string busNameOf(AtspiAccessible* object)
 {

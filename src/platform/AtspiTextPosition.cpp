@@ -1,5 +1,7 @@
 #include "platform/AtspiTextPosition.h"
 
+#include "platform/GObjectRef.h"
+
 #include <atspi/atspi.h>
 
 #include <deque>
@@ -14,36 +16,6 @@ constexpr int kMostSearched = 64;       // elements looked at below one whose ow
 constexpr int kMostLinksEach = 64;      // embedded elements of one element looked at
 constexpr int kBoxTolerance = 2;        // pixels a character's box may reach beyond its element's
 
-// An owned reference to a GObject.
-template <typename T>
-class Ref {
-public:
-    explicit Ref(T* object = nullptr) : object_(object) {}
-    ~Ref()
-    {
-        if (object_)
-            g_object_unref(object_);
-    }
-    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept
-    {
-        if (this != &other) {
-            if (object_)
-                g_object_unref(object_);
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* get() const { return object_; }
-    T* release() { return std::exchange(object_, nullptr); }
-    explicit operator bool() const { return object_ != nullptr; }
-
-private:
-    T* object_;
-};
-
 class TextWalk {
 public:
     TextWalk(int x, int y, const std::function<void(GError*)>& failed) : x_(x), y_(y), failed_(failed) {}
@@ -51,7 +23,7 @@ public:
     // The character offset of the element's text at the point; -1 for none.
     int offsetAt(AtspiAccessible* element) const
     {
-        Ref<AtspiText> text(atspi_accessible_get_text_iface(element));
+        GRef<AtspiText> text(atspi_accessible_get_text_iface(element));
         if (!text)
             return -1;
         GError* error = nullptr;
@@ -61,29 +33,29 @@ public:
 
     // The element the character at `offset` stands for; none for a
     // character of the element's own text.
-    Ref<AtspiAccessible> embeddedAt(AtspiAccessible* element, int offset) const
+    GRef<AtspiAccessible> embeddedAt(AtspiAccessible* element, int offset) const
     {
-        Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(element));
+        GRef<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(element));
         if (!hypertext)
-            return Ref<AtspiAccessible>();
+            return GRef<AtspiAccessible>();
         GError* error = nullptr;
         const gint index = atspi_hypertext_get_link_index(hypertext.get(), offset, &error);
         if (failed(error) || index < 0)
-            return Ref<AtspiAccessible>();
+            return GRef<AtspiAccessible>();
         return linkObject(hypertext.get(), index);
     }
 
     // Below an element whose own box misses the point (a region of no size,
     // a parent of something placed outside it): the first embedded element,
     // breadth first, whose text is at the point, with its offset there.
-    std::pair<Ref<AtspiAccessible>, int> searchBelow(AtspiAccessible* element) const
+    std::pair<GRef<AtspiAccessible>, int> searchBelow(AtspiAccessible* element) const
     {
-        std::deque<Ref<AtspiAccessible>> queue;
+        std::deque<GRef<AtspiAccessible>> queue;
         queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(element)));
         for (int looked = 0; !queue.empty() && looked < kMostSearched; ++looked) {
-            Ref<AtspiAccessible> current = std::move(queue.front());
+            GRef<AtspiAccessible> current = std::move(queue.front());
             queue.pop_front();
-            Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(current.get()));
+            GRef<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(current.get()));
             if (!hypertext)
                 continue;
             GError* error = nullptr;
@@ -91,7 +63,7 @@ public:
             if (failed(error))
                 continue;
             for (gint i = 0; i < links && i < kMostLinksEach; ++i) {
-                Ref<AtspiAccessible> embedded = linkObject(hypertext.get(), i);
+                GRef<AtspiAccessible> embedded = linkObject(hypertext.get(), i);
                 if (!embedded)
                     continue;
                 if (const int offset = offsetAt(embedded.get()); offset >= 0)
@@ -99,12 +71,12 @@ public:
                 queue.push_back(std::move(embedded));
             }
         }
-        return {Ref<AtspiAccessible>(), -1};
+        return {GRef<AtspiAccessible>(), -1};
     }
 
     bool boxHoldsPoint(AtspiAccessible* element) const
     {
-        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(element));
+        GRef<AtspiComponent> component(atspi_accessible_get_component_iface(element));
         if (!component)
             return false;
         GError* error = nullptr;
@@ -129,16 +101,16 @@ private:
         return true;
     }
 
-    Ref<AtspiAccessible> linkObject(AtspiHypertext* hypertext, int index) const
+    GRef<AtspiAccessible> linkObject(AtspiHypertext* hypertext, int index) const
     {
         GError* error = nullptr;
-        Ref<AtspiHyperlink> link(atspi_hypertext_get_link(hypertext, index, &error));
+        GRef<AtspiHyperlink> link(atspi_hypertext_get_link(hypertext, index, &error));
         if (failed(error) || !link)
-            return Ref<AtspiAccessible>();
+            return GRef<AtspiAccessible>();
         GError* objectError = nullptr;
-        Ref<AtspiAccessible> object(atspi_hyperlink_get_object(link.get(), 0, &objectError));
+        GRef<AtspiAccessible> object(atspi_hyperlink_get_object(link.get(), 0, &objectError));
         if (failed(objectError))
-            return Ref<AtspiAccessible>();
+            return GRef<AtspiAccessible>();
         return object;
     }
 
@@ -159,10 +131,10 @@ AtspiAccessible* elementAtTextPosition(AtspiAccessible* container, int x, int y,
     if (offset < 0)
         return nullptr;
     // The elements stepped down through, deepest last.
-    std::deque<Ref<AtspiAccessible>> path;
+    std::deque<GRef<AtspiAccessible>> path;
     AtspiAccessible* current = container;
     for (int level = 0; level < kMostLevels; ++level) {
-        Ref<AtspiAccessible> embedded = walk.embeddedAt(current, offset);
+        GRef<AtspiAccessible> embedded = walk.embeddedAt(current, offset);
         if (!embedded)
             break; // the text at the point is the current element's own
         offset = walk.offsetAt(embedded.get());

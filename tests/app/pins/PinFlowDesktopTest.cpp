@@ -95,6 +95,25 @@ bool movePointer(int x, int y)
     return xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
 }
 
+// Where a window stands (xdotool's box of it); all 0 when it can't tell.
+QRect windowBox(const QString& id)
+{
+    QString geometry;
+    xdotool({"getwindowgeometry", "--shell", id}, &geometry);
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+        if (line.startsWith("WIDTH="))
+            width = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT="))
+            height = line.mid(7).toInt();
+    }
+    return QRect(x, y, width, height);
+}
+
 QString screenshot(const QString& name)
 {
     const QString path = QString("%1/%2.png").arg(QUORVA_PIN_SCREENSHOTS, name);
@@ -166,6 +185,16 @@ protected:
     }
 
     std::string pinsFile() const { return (LocalGuidePinRepository::defaultFolder() / "pins.json").string(); }
+
+    // The pins on one page (the file also holds those of the other tests).
+    std::vector<GuidePin> pinsAt(const std::string& normalizedURL) const
+    {
+        std::vector<GuidePin> pins;
+        for (const GuidePin& pin : decodePinsFile(readFile(pinsFile())).pins)
+            if (pin.page.normalizedURL == normalizedURL)
+                pins.push_back(pin);
+        return pins;
+    }
 
     PinCoordinator::Phase phase() { return app->pinCoordinator().phase(); }
 
@@ -326,20 +355,8 @@ TEST_F(PinFlowDesktop, PinsAButtonOfASandboxedApplication)
     const auto client = windows.clientProcessOf(id.toUInt());
     ASSERT_TRUE(client);
     EXPECT_EQ(flatpakAppID(*client), appID) << "read through the sandbox's own root";
-    QString geometry;
-    xdotool({"getwindowgeometry", "--shell", id}, &geometry);
-    int x = 0, y = 0, width = 0, height = 0;
-    for (const QString& line : geometry.split('\n')) {
-        if (line.startsWith("X="))
-            x = line.mid(2).toInt();
-        if (line.startsWith("Y="))
-            y = line.mid(2).toInt();
-        if (line.startsWith("WIDTH="))
-            width = line.mid(6).toInt();
-        if (line.startsWith("HEIGHT="))
-            height = line.mid(7).toInt();
-    }
-    const auto hit = windows.windowAt(x + width / 2, y + height / 2);
+    const QRect box = windowBox(id);
+    const auto hit = windows.windowAt(box.center().x(), box.center().y());
     ASSERT_TRUE(hit) << "the window under the point has no process";
     EXPECT_EQ(hit->processID, *client);
     EXPECT_EQ(windows.application(*client).bundleID, appID);
@@ -363,8 +380,8 @@ TEST_F(PinFlowDesktop, PinsAButtonOfASandboxedApplication)
     // along it, right to left, as a person's eye does.
     bool found = false;
     for (int dy = 12; dy <= 60 && !found; dy += 12)
-        for (int dx = 20; dx <= width / 2 && !found; dx += 20) {
-            ASSERT_TRUE(movePointer(x + width - dx, y + height - dy));
+        for (int dx = 20; dx <= box.width() / 2 && !found; dx += 20) {
+            ASSERT_TRUE(movePointer(box.right() + 1 - dx, box.bottom() + 1 - dy));
             found = waitFor([&] { return model.label == "button “Yes”"; }, 1500);
         }
     if (!found)
@@ -458,15 +475,8 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     app->startPinning();
     ASSERT_EQ(phase(), PinCoordinator::Phase::selecting)
         << (app->alert() ? app->alert()->title + ": " + app->alert()->message : std::string("no alert"));
-    QString geometry;
-    xdotool({"getwindowgeometry", "--shell", id}, &geometry);
-    int x = 0, y = 0;
-    for (const QString& line : geometry.split('\n')) {
-        if (line.startsWith("X="))
-            x = line.mid(2).toInt();
-        if (line.startsWith("Y="))
-            y = line.mid(2).toInt();
-    }
+    const QRect window = windowBox(id);
+    const int x = window.x(), y = window.y();
     const auto& model = app->pinCoordinator().overlayModel();
     // The button sits at 40,200 in the page; the page starts below the
     // browser's toolbar (and an info bar), so the pointer walks down to it.
@@ -512,17 +522,9 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], "Pinned “Submit an expense report” to button “Submit expense”");
 
-    // The pins on this page (the file also holds those of the other tests).
     const std::string address = QString("127.0.0.1:%1/expenses/new").arg(port).toStdString();
-    const auto pinsOnThePage = [&] {
-        std::vector<GuidePin> pins;
-        for (const GuidePin& pin : decodePinsFile(readFile(pinsFile())).pins)
-            if (pin.page.normalizedURL == address)
-                pins.push_back(pin);
-        return pins;
-    };
     {
-        const auto pins = pinsOnThePage();
+        const auto pins = pinsAt(address);
         ASSERT_EQ(pins.size(), 1u);
         const GuidePin& pin = pins[0];
         EXPECT_EQ(pin.guide.sessionID, guideID);
@@ -571,7 +573,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
         << (app->alert() ? app->alert()->message : std::string("still reading"));
     pickGuideByTyping("password");
     ASSERT_TRUE(waitFor([&] { return phase() == PinCoordinator::Phase::idle; }, 60000));
-    const auto pins = pinsOnThePage();
+    const auto pins = pinsAt(address);
     ASSERT_EQ(pins.size(), 2u);
     const auto page = std::find_if(pins.begin(), pins.end(),
                                    [](const GuidePin& p) { return p.guide.titleAtPinTime == "Change the password"; });
@@ -626,15 +628,8 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAFirefoxPage)
         << (app->alert() ? app->alert()->title + ": " + app->alert()->message : std::string("no alert"));
     const auto& model = app->pinCoordinator().overlayModel();
     EXPECT_EQ(model.message, "Select an element (Firefox support is experimental)");
-    QString geometry;
-    xdotool({"getwindowgeometry", "--shell", id}, &geometry);
-    int x = 0, y = 0;
-    for (const QString& line : geometry.split('\n')) {
-        if (line.startsWith("X="))
-            x = line.mid(2).toInt();
-        if (line.startsWith("Y="))
-            y = line.mid(2).toInt();
-    }
+    const QRect window = windowBox(id);
+    const int x = window.x(), y = window.y();
     // The button sits at 40,200 in the page, below the browser's toolbar.
     bool found = false;
     for (int dy = 0; dy <= 260 && !found; dy += 20) {
@@ -668,14 +663,8 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAFirefoxPage)
 
     // The page at the server's root: its address keeps the one slash.
     const std::string address = QString("127.0.0.1:%1/").arg(server.port()).toStdString();
-    std::vector<GuidePin> pins;
-    std::string addresses;
-    for (const GuidePin& pin : decodePinsFile(readFile(pinsFile())).pins) {
-        addresses += pin.page.normalizedURL + " ";
-        if (pin.page.normalizedURL == address)
-            pins.push_back(pin);
-    }
-    ASSERT_EQ(pins.size(), 1u) << "pinned at " << addresses;
+    const auto pins = pinsAt(address);
+    ASSERT_EQ(pins.size(), 1u);
     const GuidePin& pin = pins[0];
     EXPECT_EQ(pin.guide.sessionID, guideID);
     EXPECT_FALSE(pin.app);
