@@ -574,6 +574,11 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
                     label = found->text;
                     if (!action->note)
                         reviewReason = kReadFromScreen;
+                    // A name read off the screen marks where it stands,
+                    // unless a control pressed there holds it: a list's or
+                    // a view's frame says nothing of where its item lies.
+                    if (!clickedControl(d))
+                        target = found->rect;
                 }
                 if (!target)
                     target = found->rect;

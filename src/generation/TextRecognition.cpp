@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -380,6 +381,103 @@ std::optional<RecognizedLabel> labelUnderPoint(const std::vector<RecognizedLine>
     return std::nullopt;
 }
 
+namespace {
+
+// How far apart two colours are: their largest channel difference.
+int colourDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Colours this close belong to one plain area (anti-aliasing and gradients
+// of a theme's selection stay within it).
+constexpr int kSameColour = 18;
+
+} // namespace
+
+std::optional<ColouredBox> colouredBoxAround(const QImage& source, const QPoint& point, const QRect& within)
+{
+    const QRect area = within.intersected(source.rect());
+    if (!area.contains(point))
+        return std::nullopt;
+    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    // The colour behind the point: the one most of a small patch round it
+    // shares, within a little (strokes of text are the fewer pixels there;
+    // a compressed frame varies a plain colour slightly).
+    const QRect patch = QRect(point.x() - 8, point.y() - 3, 17, 7).intersected(area);
+    std::vector<QRgb> samples;
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x)
+            samples.push_back(picture.pixel(x, y));
+    QRgb colour = 0;
+    std::size_t shared = 0;
+    for (const QRgb candidate : samples) {
+        const auto alike = static_cast<std::size_t>(std::count_if(samples.begin(), samples.end(), [&](QRgb other) {
+            return colourDistance(candidate, other) <= kSameColour / 2;
+        }));
+        if (alike > shared) {
+            shared = alike;
+            colour = candidate;
+        }
+    }
+    if (samples.empty() || shared * 3 < samples.size())
+        return std::nullopt; // no plain colour there: a picture, an icon
+
+    // The area of that colour joined to the patch, holes (the text) and all.
+    const int w = area.width();
+    const int h = area.height();
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(w) * h, 0);
+    std::vector<QPoint> queue;
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x)
+            if (colourDistance(picture.pixel(x, y), colour) <= kSameColour) {
+                seen[static_cast<std::size_t>(y - area.top()) * w + (x - area.left())] = 1;
+                queue.emplace_back(x, y);
+            }
+    int left = point.x(), right = point.x(), top = point.y(), bottom = point.y();
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const QPoint p = queue[i];
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+        for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint n = p + step;
+            if (!area.contains(n))
+                continue;
+            auto& mark = seen[static_cast<std::size_t>(n.y() - area.top()) * w + (n.x() - area.left())];
+            if (mark || colourDistance(picture.pixel(n), colour) > kSameColour)
+                continue;
+            mark = 1;
+            queue.push_back(n);
+        }
+    }
+    const QRect box(QPoint(left, top), QPoint(right, bottom));
+    // The window's own background reaches the region's edges on both sides,
+    // or takes most of it; a box behind a name is a line or two high.
+    const bool acrossRegion = (box.left() == area.left() && box.right() == area.right())
+                              || (box.top() == area.top() && box.bottom() == area.bottom());
+    if (acrossRegion || queue.size() * 2 > static_cast<std::size_t>(w) * h || box.height() < 8 || box.height() > 64
+        || box.width() < 12)
+        return std::nullopt;
+    return ColouredBox{box, colour};
+}
+
+QImage textAgainst(const QImage& source, QRgb background)
+{
+    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    QImage out(picture.size(), QImage::Format_Grayscale8);
+    if (out.isNull())
+        return {};
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        std::uint8_t* row = out.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = static_cast<std::uint8_t>(255 - std::min(255, 2 * colourDistance(in[x], background)));
+    }
+    return out;
+}
+
 std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, double y,
                                             const std::optional<NormalizedRect>& control)
 {
@@ -422,6 +520,19 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
     const QRect region = labelSearchRegion(width, height, point);
     if (region.isEmpty())
         return std::nullopt;
+    // A name on a box of its own colour (a selected file's name, white on
+    // blue; a coloured button) is read inside that box, as dark text on
+    // white: the engine misses light text on a colour within a light window.
+    if (const auto coloured = colouredBoxAround(picture, point.toPoint(), region)) {
+        // (The box's own pixels only: its edge against the window would read
+        // as a dark frame round the text.)
+        const QRect box = coloured->box;
+        const QImage inside = textAgainst(picture.copy(box), coloured->colour);
+        if (auto lines = inside.isNull() ? std::nullopt : recognizer.recognize(inside)) {
+            if (auto label = labelUnderPoint(*lines, box, point, width, height))
+                return label;
+        }
+    }
     const QImage crop = picture.copy(region);
     if (crop.isNull())
         return std::nullopt;

@@ -42,6 +42,21 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
                                             const std::optional<NormalizedRect>& control,
                                             TextRecognizer& recognizer);
 
+// A box of one colour round a point, drawn behind text (a selected name,
+// a coloured button, a highlighted row), with that colour; pixels of
+// `picture`. None when the point lies on the window's own background (the
+// colour reaches across most of the region searched) or on no plain colour.
+struct ColouredBox {
+    QRect box;
+    QRgb colour = 0;
+};
+std::optional<ColouredBox> colouredBoxAround(const QImage& picture, const QPoint& point, const QRect& within);
+
+// A picture as dark text on white, whatever the text's own colours: each
+// pixel as dark as it stands apart from `background` (light text on a dark
+// or coloured box reads as well as dark text on a light one).
+QImage textAgainst(const QImage& picture, QRgb background);
+
 // The lines recognised in `picture` (boxes in its pixels), each cut where a
 // rule drawn across it divides two of its words: the edge of a list or box
 // drawn over the line, a column's border. The recogniser joins what lies

@@ -219,6 +219,39 @@ TEST_F(BuildStepsTest, NameReadFromTheScreenWhenTheElementHasNone)
     EXPECT_TRUE(log.utterances().empty());
 }
 
+// A new folder in a file manager's icon view, its name selected (white on
+// blue): the view (a list with no name) is what the bus tells, the name is
+// read off the screen, and the highlight marks the name, not the view.
+TEST_F(BuildStepsTest, ASelectedNameInAViewIsReadAndMarkedWhereItStands)
+{
+    const NormalizedRect name{0.3, 0.5, 0.16, 0.055};
+    r.frame(0, [&](QPainter& p) {
+        p.fillRect(r.pixels({0.05, 0.1, 0.6, 0.55}), Qt::white);
+        p.fillRect(r.pixels({0.33, 0.38, 0.08, 0.1}), QColor(200, 160, 80)); // the folder's icon
+        p.fillRect(r.pixels(name), QColor(53, 132, 228));
+        p.setFont(test::testFont(12));
+        p.setPen(Qt::white);
+        p.drawText(r.pixels(name), Qt::AlignCenter, "New Folder");
+    });
+    r.write(5);
+    const RecordingData recording = loadRecordingData(folder);
+    UIElementInfo view = test::element("AXList");
+    view.frame = NormalizedRect{0.05, 0.1, 0.6, 0.55}; // 0.33 of the screen
+    UserAction open = test::action(K::doubleClick, 1, 1, view);
+    open.location = {0.38, 0.527};
+    const auto steps = buildSteps({detected(StepKind::doubleClick, open, 0, 0, 0)}, recording, {}, nullptr, true);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].title, "Double-click “New Folder”");
+    EXPECT_EQ(steps[0].reviewReason, "The name was read from the screen, not from the app.");
+    ASSERT_EQ(steps[0].annotations.size(), 1u);
+    ASSERT_TRUE(steps[0].annotations[0].targetRect);
+    const NormalizedRect box = *steps[0].annotations[0].targetRect;
+    EXPECT_GE(box.x, name.x - 0.01);
+    EXPECT_LE(box.x + box.width, name.x + name.width + 0.01);
+    EXPECT_GE(box.y, name.y - 0.01);
+    EXPECT_LE(box.y + box.height, name.y + name.height + 0.01);
+}
+
 // A button whose name was told only after the press may have been renamed
 // by the click before it was read (a stopwatch's Start that became Pause):
 // the text it showed inside it before the click names it when that text is

@@ -390,6 +390,65 @@ TEST_F(TextRecognitionTest, LabelAtAClickReadsAButtonsShortCapitals)
     EXPECT_FALSE(labelAtClick(picture, 320.0 / 640, 200.0 / 240, std::nullopt, *recognizer));
 }
 
+// A name on a box of its own colour (a selected file, a highlighted row):
+// white on the blues and greys desktops select with, at the small sizes
+// file managers name icons in, is read under the point; its box is the
+// text's own.
+TEST_F(TextRecognitionTest, LabelAtAClickReadsLightTextOnItsSelection)
+{
+    ASSERT_TRUE(recognizer);
+    const std::vector<QColor> selections{QColor(53, 132, 228), QColor(33, 93, 156), QColor(74, 144, 217),
+                                         QColor(0, 0, 128),    QColor(60, 60, 60),  QColor(30, 30, 30),
+                                         QColor(0, 120, 215)};
+    for (const QColor& selection : selections) {
+        for (int size : {11, 12, 13}) {
+            QImage picture = test::blankPicture(1280, 720, QColor(246, 245, 244));
+            {
+                QPainter p(&picture);
+                p.fillRect(QRect(100, 100, 900, 500), Qt::white);
+                p.fillRect(QRect(300, 250, 48, 40), QColor(200, 160, 80));
+                p.fillRect(QRect(420, 250, 48, 40), QColor(200, 160, 80));
+                p.fillRect(QRect(282, 296, 86, 20), selection);
+            }
+            test::drawText(picture, 402, 300, "Documents", size);
+            test::drawText(picture, 287, 299, "New Folder", size, Qt::white);
+            const auto name = labelAtClick(picture, 320.0 / 1280, 306.0 / 720, std::nullopt, *recognizer);
+            ASSERT_TRUE(name) << selection.name().toStdString() << " at " << size << " px";
+            EXPECT_EQ(name->text, "New Folder") << selection.name().toStdString() << " at " << size << " px";
+            EXPECT_GE(name->rect.x * 1280, 282);
+            EXPECT_LE((name->rect.x + name->rect.width) * 1280, 368);
+            EXPECT_GE(name->rect.y * 720, 296);
+            EXPECT_LE((name->rect.y + name->rect.height) * 720, 316);
+        }
+    }
+}
+
+// The coloured box round a point: a selection behind a name is found, the
+// window's own background and a picture are not.
+TEST(ColouredBoxTest, ABoxBehindTextButNotTheWindowOrAPicture)
+{
+    test::ensureGuiApplication();
+    QImage picture = test::blankPicture(600, 300, Qt::white);
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(100, 100, 90, 22), QColor(53, 132, 228));
+        for (int x = 300; x < 400; ++x)
+            for (int y = 100; y < 160; ++y)
+                picture.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, (x * y) % 256));
+    }
+    test::drawText(picture, 106, 104, "Selected", 13, Qt::white);
+    const QRect all = picture.rect();
+    const auto box = colouredBoxAround(picture, QPoint(130, 111), all);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->box, QRect(100, 100, 90, 22));
+    EXPECT_NEAR(qRed(box->colour), 53, 9);
+    EXPECT_NEAR(qGreen(box->colour), 132, 9);
+    EXPECT_NEAR(qBlue(box->colour), 228, 9);
+    EXPECT_FALSE(colouredBoxAround(picture, QPoint(50, 50), all));   // the window
+    EXPECT_FALSE(colouredBoxAround(picture, QPoint(350, 130), all)); // a photograph
+    EXPECT_FALSE(colouredBoxAround(picture, QPoint(700, 130), all)); // outside
+}
+
 // An open drop-down list drawn over a page: its option shares a row with
 // the words the list half covers ("Gi" of "Gift wrap"). The option under the
 // point is the name, never with the covered words beside it.
