@@ -333,6 +333,23 @@ UIElementInfo ElementInspector::describe(const AccessibleElement& element)
         // ("Pi [Ctrl+P]"): it is what a reader finds on the screen.
         info.title = childText(element);
     }
+    // A pop-up button Qt names by the choice it shows ("Top"): the label
+    // tied to it ("Tab position"), or on its row just to its left, names it;
+    // the choice is kept as its value.
+    if (info.title && info.role == "AXPopUpButton") {
+        std::optional<std::string> label;
+        if (auto titleElement = element.element("AXTitleUIElement")) {
+            label = cleanedText(titleElement->text("AXValue"));
+            if (!label)
+                label = cleanedText(titleElement->text("AXTitle"));
+        }
+        if (!label)
+            label = sideLabel(element);
+        if (label && *label != *info.title) {
+            info.value = std::move(info.title);
+            info.title = std::move(label);
+        }
+    }
     info.placeholder = cleanedText(element.text("AXPlaceholderValue"));
     info.help = cleanedText(element.text("AXHelp"));
     info.frame = normalizedFrame(element);

@@ -258,7 +258,8 @@ ListChoice choiceOfFocusedList(ElementInspector& inspector, AccessibilityService
     const auto choice = [&](const AccessibleElementRef& option, bool told) -> ListChoice {
         UIElementInfo chosen = inspector.describe(*option);
         chosen.frame.reset();
-        if (!told && pressedOpener && chosen.label() == pressedOpener->label())
+        // (What the opener showed: its choice, or the name it took from it.)
+        if (!told && pressedOpener && chosen.label() == (pressedOpener->value ? pressedOpener->value : pressedOpener->label()))
             return {};
         return {std::move(chosen), false, told};
     };

@@ -52,6 +52,8 @@ void hashInto(Hasher& hasher, const UIElementInfo& e)
 {
     for (const auto* text : {&e.role, &e.subrole, &e.title, &e.elementDescription, &e.placeholder, &e.help})
         combineText(hasher, *text);
+    if (e.value) // (elements without one hash as they always did)
+        combineText(hasher, e.value);
     combineRect(hasher, e.frame);
     combineText(hasher, e.windowTitle);
     combineRect(hasher, e.windowFrame);

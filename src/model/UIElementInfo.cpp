@@ -37,6 +37,7 @@ Json JsonCoder<UIElementInfo>::encode(const UIElementInfo& e)
     w.setIfPresent("elementDescription", e.elementDescription);
     w.setIfPresent("placeholder", e.placeholder);
     w.setIfPresent("help", e.help);
+    w.setIfPresent("value", e.value);
     w.setIfPresent("frame", e.frame);
     w.setIfPresent("windowTitle", e.windowTitle);
     w.setIfPresent("windowFrame", e.windowFrame);
@@ -61,6 +62,7 @@ UIElementInfo JsonCoder<UIElementInfo>::decode(const Json& json, const std::stri
     e.elementDescription = r.optional<std::string>("elementDescription");
     e.placeholder = r.optional<std::string>("placeholder");
     e.help = r.optional<std::string>("help");
+    e.value = r.optional<std::string>("value");
     e.frame = r.optional<NormalizedRect>("frame");
     e.windowTitle = r.optional<std::string>("windowTitle");
     e.windowFrame = r.optional<NormalizedRect>("windowFrame");

@@ -17,6 +17,9 @@ struct UIElementInfo {
     std::optional<std::string> elementDescription;
     std::optional<std::string> placeholder;
     std::optional<std::string> help;
+    // A pop-up button named by its label ("Tab position"): the choice it
+    // shows ("Top"), by which its toolkit names it.
+    std::optional<std::string> value;
     std::optional<NormalizedRect> frame;
     std::optional<std::string> windowTitle;
     std::optional<NormalizedRect> windowFrame;

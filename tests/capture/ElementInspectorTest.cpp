@@ -195,8 +195,42 @@ INSTANTIATE_TEST_SUITE_P(
         SideLabelCase{"NoLabelOnItsRow", "AXTextField", {180, 215, 168, 30}, {}, std::nullopt},
         SideLabelCase{"LabelFarAwayIsNoName", "AXTextField", {420, 170, 60, 34}, {}, std::nullopt},
         // A button is named by itself only.
-        SideLabelCase{"ButtonIsNotNamedFromBesideIt", "AXButton", {180, 130, 60, 34}, {}, std::nullopt}),
+        SideLabelCase{"ButtonIsNotNamedFromBesideIt", "AXButton", {180, 130, 60, 34}, {}, std::nullopt},
+        // Qt names a combo box by the choice it shows: its label names it.
+        SideLabelCase{"ListNamedByItsChoiceIsNamedByItsLabel", "AXPopUpButton", {180, 170, 168, 34},
+                      {{"AXTitle", "1234"}}, "Door code"}),
     [](const ::testing::TestParamInfo<SideLabelCase>& info) { return std::string(info.param.name); });
+
+// Qt names a combo box by its current text ("Top") and ties its label to it
+// ("Tab position:"): the label names it, the choice it shows is its value.
+// A combo named by its label already, or without one, is left as it is.
+TEST_F(ElementInspectorTest, AComboBoxIsNamedByItsLabelNotItsChoice)
+{
+    auto label = window->add(makeElement("AXStaticText", ScreenRect{20, 40, 90, 24}, {{"AXValue", "Tab position:"}}));
+    auto combo = window->add(makeElement("AXPopUpButton", ScreenRect{300, 40, 120, 24}, {{"AXTitle", "Top"}}));
+    combo->titleElement = label;
+    hitAt(combo);
+    auto info = clickOn(combo);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, "Tab position:");
+    EXPECT_EQ(info->value, "Top");
+    EXPECT_EQ(info->label(), "Tab position:");
+
+    auto named = window->add(makeElement("AXPopUpButton", ScreenRect{300, 100, 120, 24}, {{"AXTitle", "Tab position:"}}));
+    named->titleElement = label;
+    hitAt(named);
+    info = clickOn(named);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, "Tab position:");
+    EXPECT_FALSE(info->value);
+
+    auto alone = window->add(makeElement("AXPopUpButton", ScreenRect{300, 300, 120, 24}, {{"AXTitle", "Medium"}}));
+    hitAt(alone);
+    info = clickOn(alone);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, "Medium");
+    EXPECT_FALSE(info->value);
+}
 
 TEST_F(ElementInspectorTest, LongTitlesAreCutToEightyCharacters)
 {

@@ -1126,17 +1126,26 @@ void recordQtConfigurationTool(Toolkits& test, const char* program, const char* 
 
     expectPressedElements(
         events,
-        {{"AXRadioButton", "Custom"}, {"AXPopUpButton", "Fusion"}, {"AXListItem", "Windows"}, {"AXRadioButton", "Default"}},
+        {{"AXRadioButton", "Custom"}, {"AXPopUpButton", "Style:"}, {"AXListItem", "Windows"}, {"AXRadioButton", "Default"}},
         NamedBy::title);
     if (::testing::Test::HasFatalFailure())
         return;
     const auto downs = only(events, Kind::down);
+    // Qt names the list by the choice it shows; its label names it, the choice is its value.
+    EXPECT_EQ(downs[1].element->value, "Fusion");
     EXPECT_EQ(downs[2].element->popupKind, "list");
     // Qt told that each radio button pressed turned on.
     EXPECT_EQ(downs[0].controlChanged, true) << "no change was told of “Custom” turned on";
     EXPECT_EQ(downs[3].controlChanged, true) << "no change was told of “Default” turned on";
     const auto titles = stepTitles(events);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Choose “Windows”"), titles.end()) << "no step chooses from the list";
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Open the “Style” menu"), titles.end())
+        << "the list is not named by its label";
+    PipelineDebugLog log;
+    const auto actions = cleanUpActions(events, ActionCleanupSettings::standard(), &log, events.back().time + 1);
+    const auto choice = std::find_if(actions.begin(), actions.end(), [](const UserAction& a) { return a.chosenFrom; });
+    ASSERT_NE(choice, actions.end()) << "no choice from the list";
+    EXPECT_EQ(choice->chosenFrom, "Style");
 }
 
 TEST_P(Toolkits, Qt5RadioButtonsAndAListChoice)

@@ -712,7 +712,8 @@ TEST_P(Qt6SettingsRoad, StyleChosenAndSavedWithOkBecomesItsGuide)
 
     const std::vector<std::string> expected{
         "Select “Custom”",
-        "Open the “Fusion” menu",
+        // Named by its label, not by the choice it showed.
+        "Open the “Style” menu",
         "Choose “Windows”",
         "Click “Interface”",
         "Select “Menus have icons”",
