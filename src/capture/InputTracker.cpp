@@ -1022,6 +1022,8 @@ void InputTracker::markChangedControls()
         if (deps_.accessibility->controlChanged(*identity, from, start + until)
             || (spin && deps_.accessibility->textChanged(*identity, from, start + until)))
             press.controlChanged = true;
+        if (const auto on = deps_.accessibility->controlTurned(*identity, from, start + until))
+            press.turnedOn = on;
     }
 }
 

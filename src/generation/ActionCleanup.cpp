@@ -50,6 +50,7 @@ UserAction actionAt(CleanupKind kind, const TimelineEvent& event)
     if (kind == CleanupKind::click) {
         action.modifiers = event.modifiers;
         action.controlChanged = event.controlChanged.value_or(false);
+        action.turnedOn = event.turnedOn;
         action.nameToldAfterPress = event.nameToldAfterPress.value_or(false);
     }
     return action;

@@ -122,8 +122,11 @@ std::string clickTitle(const UserAction* action, const std::optional<std::string
     }
     const std::string quoted = quotedLabel(*label);
     std::string title;
+    const bool isSwitch = role == "AXSwitch" || (element && element->subrole == "AXSwitch");
     if ((action && action->chosenFrom) || role == "AXMenuItem")
         title = "Choose " + quoted;
+    else if (isSwitch && action && action->turnedOn)
+        title = (*action->turnedOn ? "Turn on " : "Turn off ") + quoted;
     else if (isIn(kFieldRoles, role))
         title = "Click the " + quoted + " field";
     else if (isIn(kToggleRoles, role))

@@ -92,6 +92,8 @@ void hashInto(Hasher& hasher, const UserAction& a)
         combineText(hasher, a.modifiers);
     if (a.chosenAt)
         hasher.combine(*a.chosenAt);
+    if (a.turnedOn)
+        hasher.combine(*a.turnedOn);
     hasher.combine(a.scrollDX);
     hasher.combine(a.scrollDY);
 }

@@ -34,6 +34,7 @@ struct UserAction {
     std::optional<std::string> chosenFrom;      // the control a picker choice came from
     std::optional<std::string> modifiers;       // clicks: the modifier keys held, as stored symbols ("⌃")
     bool controlChanged = false;                // clicks: the application told the control changed its state
+    std::optional<bool> turnedOn;               // clicks: what the application told the control turned to
     bool nameToldAfterPress = false;            // clicks: the button's name was told only after the press
     // Menu paths joined into one click: when the item that ends the path was
     // pressed. The step's picture shows the screen then (the menu open, the

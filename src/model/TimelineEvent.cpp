@@ -42,6 +42,7 @@ Json JsonCoder<TimelineEvent>::encode(const TimelineEvent& e)
     w.setIfPresent("gestureStart", e.gestureStart);
     w.setIfPresent("elementSource", e.elementSource);
     w.setIfPresent("controlChanged", e.controlChanged);
+    w.setIfPresent("turnedOn", e.turnedOn);
     w.setIfPresent("nameToldAfterPress", e.nameToldAfterPress);
     return w.take();
 }
@@ -66,6 +67,7 @@ TimelineEvent JsonCoder<TimelineEvent>::decode(const Json& json, const std::stri
     e.gestureStart = r.optional<double>("gestureStart");
     e.elementSource = r.optional<std::string>("elementSource");
     e.controlChanged = r.optional<bool>("controlChanged");
+    e.turnedOn = r.optional<bool>("turnedOn");
     e.nameToldAfterPress = r.optional<bool>("nameToldAfterPress");
     return e;
 }

@@ -51,6 +51,9 @@ struct TimelineEvent {
     // on or off, took another value) before the next press or key: true;
     // absent otherwise.
     std::optional<bool> controlChanged;
+    // A press whose control its application told turned on (true) or off
+    // (false) by it, as controlChanged: the last it told; absent otherwise.
+    std::optional<bool> turnedOn;
     // A press whose button was first told the name `element` holds only
     // after the press, and never before it: the click may have renamed it
     // (a Start button that became Pause) before it was read. True; absent

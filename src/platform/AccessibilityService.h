@@ -135,6 +135,16 @@ public:
         (void)to;
         return false;
     }
+    // What the application of the element `identity` last told it turned to
+    // between two host uptimes: on (true) or off (false); none when it told
+    // no on or off then. Safe on any thread.
+    virtual std::optional<bool> controlTurned(const std::string& identity, double from, double to) const
+    {
+        (void)identity;
+        (void)from;
+        (void)to;
+        return std::nullopt;
+    }
     // Whether the application of the element `identity` told that its text
     // changed between two host uptimes (GTK 4 tells a spin button's new
     // value so). Safe on any thread.

@@ -403,7 +403,8 @@ public:
                 context.multiLine = atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE);
                 context.editable = atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE);
             }
-            if (role == ATSPI_ROLE_LANDMARK || role == ATSPI_ROLE_ENTRY)
+            if (role == ATSPI_ROLE_LANDMARK || role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TOGGLE_BUTTON
+                || role == ATSPI_ROLE_CHECK_BOX)
                 context.xmlRoles = objectAttribute("xml-roles").value_or("");
             const bool parentMatters = role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_FILLER
                                        || role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_ROOT_PANE
@@ -1362,6 +1363,11 @@ void AtspiAccessibility::followFocus(FocusHandler handler)
 bool AtspiAccessibility::controlChanged(const std::string& identity, double from, double to) const
 {
     return controlChanges().changedBetween(identity, from, to);
+}
+
+std::optional<bool> AtspiAccessibility::controlTurned(const std::string& identity, double from, double to) const
+{
+    return controlChanges().turnedBetween(identity, from, to);
 }
 
 bool AtspiAccessibility::textChanged(const std::string& identity, double from, double to) const

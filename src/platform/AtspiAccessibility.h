@@ -37,6 +37,7 @@ public:
     void setPatient(bool patient) override;
     std::optional<double> focusToldUntil(double since, double now) const override;
     bool controlChanged(const std::string& identity, double from, double to) const override;
+    std::optional<bool> controlTurned(const std::string& identity, double from, double to) const override;
     bool optionSelectedSince(const std::string& identity, double since) const override;
     bool textChanged(const std::string& identity, double from, double to) const override;
     std::map<std::string, std::vector<ToldName>> namesToldSince(double since) const override;

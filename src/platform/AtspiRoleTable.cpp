@@ -25,10 +25,13 @@ constexpr Row kRows[] = {
     {ATSPI_ROLE_PUSH_BUTTON_MENU, When::always, {}, "AXMenuButton", {}},
     {ATSPI_ROLE_TOGGLE_BUTTON, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_TOGGLE_BUTTON, When::opensPopup, {}, "AXMenuButton", {}},
+    // A page's switch (role "switch"), told as a toggle button or check box.
+    {ATSPI_ROLE_TOGGLE_BUTTON, When::xmlRole, "switch", "AXCheckBox", "AXSwitch"},
     // Not known to be either: no role is better than "a check box" for a menu button.
     {ATSPI_ROLE_TOGGLE_BUTTON, When::popupUnread, {}, {}, {}},
     {ATSPI_ROLE_TOGGLE_BUTTON, When::always, {}, "AXCheckBox", "AXToggle"},
     {ATSPI_ROLE_CHECK_BOX, When::inPopover, {}, "AXMenuItem", {}},
+    {ATSPI_ROLE_CHECK_BOX, When::xmlRole, "switch", "AXCheckBox", "AXSwitch"},
     {ATSPI_ROLE_CHECK_BOX, When::always, {}, "AXCheckBox", {}},
     {ATSPI_ROLE_RADIO_BUTTON, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_RADIO_BUTTON, When::always, {}, "AXRadioButton", {}},

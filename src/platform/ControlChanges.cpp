@@ -11,10 +11,10 @@ constexpr std::size_t kMostChanges = 4096;
 
 } // namespace
 
-void ControlChanges::note(std::string object, double time)
+void ControlChanges::note(std::string object, double time, std::optional<bool> on)
 {
     std::lock_guard lock(mutex_);
-    changes_.push_back({std::move(object), time});
+    changes_.push_back({std::move(object), time, on});
     while (changes_.size() > kMostChanges)
         changes_.pop_front();
 }
@@ -28,6 +28,15 @@ bool ControlChanges::changedBetween(const std::string& object, double from, doub
         if (change->time <= to && change->object == object)
             return true;
     return false;
+}
+
+std::optional<bool> ControlChanges::turnedBetween(const std::string& object, double from, double to) const
+{
+    std::lock_guard lock(mutex_);
+    for (auto change = changes_.rbegin(); change != changes_.rend() && change->time >= from; ++change)
+        if (change->time <= to && change->object == object && change->on)
+            return change->on;
+    return std::nullopt;
 }
 
 ControlChanges& controlChanges()

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace quorva {
@@ -14,15 +15,20 @@ namespace quorva {
 // that changed so did what it is for, however little of the screen shows it.
 class ControlChanges {
 public:
-    // The control `object` (its bus name and path) changed at `time` (host uptime).
-    void note(std::string object, double time);
+    // The control `object` (its bus name and path) changed at `time` (host
+    // uptime); `on`: whether it was told turned on or off, when it was.
+    void note(std::string object, double time, std::optional<bool> on = std::nullopt);
     // Whether `object` was told changed at a time from `from` to `to`.
     bool changedBetween(const std::string& object, double from, double to) const;
+    // What `object` was last told turned to (on or off) from `from` to `to`;
+    // none when no on or off was told then.
+    std::optional<bool> turnedBetween(const std::string& object, double from, double to) const;
 
 private:
     struct Change {
         std::string object;
         double time = 0;
+        std::optional<bool> on;
     };
     mutable std::mutex mutex_;
     std::deque<Change> changes_; // in arrival order, the oldest dropped beyond a bound

@@ -56,6 +56,25 @@ bool changesControl(DBusMessage* message)
     return std::strcmp(name, "checked") == 0 || std::strcmp(name, "pressed") == 0;
 }
 
+// Whether a check box, switch or toggle button was told turned on (true)
+// or off (false); none for another change (a value).
+std::optional<bool> toldOn(DBusMessage* message)
+{
+    if (!dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "StateChanged"))
+        return std::nullopt;
+    DBusMessageIter args;
+    if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_STRING)
+        return std::nullopt;
+    const char* name = nullptr;
+    dbus_message_iter_get_basic(&args, &name);
+    if (!name || (std::strcmp(name, "checked") != 0 && std::strcmp(name, "pressed") != 0) || !dbus_message_iter_next(&args)
+        || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_INT32)
+        return std::nullopt;
+    dbus_int32_t detail = 0;
+    dbus_message_iter_get_basic(&args, &detail);
+    return detail == 1;
+}
+
 // The name an object was told it took (a PropertyChange of
 // "accessible-name", the name in its fourth argument), if the signal is one.
 std::optional<std::string> toldName(DBusMessage* message)
@@ -133,7 +152,7 @@ void watch(FocusSignalStamps* stamps)
                 if (sender && path && focusSignal)
                     stamps->note(sender, path, now);
                 else if (sender && path && changesControl(message))
-                    controlChanges().note(std::string(sender) + path, now);
+                    controlChanges().note(std::string(sender) + path, now, toldOn(message));
                 else if (sender && path && stateChange && gains(message, "selected"))
                     selectedOptions().note(std::string(sender) + path, now);
                 else if (sender && path && dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "TextChanged"))

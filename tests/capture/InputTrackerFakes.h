@@ -18,6 +18,7 @@
 #include <string>
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace quorva::inputtest {
@@ -168,6 +169,16 @@ public:
         return std::any_of(controlChanges.begin(), controlChanges.end(), [&](const auto& change) {
             return change.first == identity && change.second >= from && change.second <= to;
         });
+    }
+    // What the controls were told turned to (on or off), by identity, and when (host uptime).
+    std::vector<std::tuple<std::string, double, bool>> controlTurns;
+    std::optional<bool> controlTurned(const std::string& identity, double from, double to) const override
+    {
+        std::optional<bool> last;
+        for (const auto& [object, time, on] : controlTurns)
+            if (object == identity && time >= from && time <= to)
+                last = on;
+        return last;
     }
     // The objects whose text their applications told changed, by identity, and when (host uptime).
     std::vector<std::pair<std::string, double>> textChanges;

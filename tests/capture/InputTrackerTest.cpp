@@ -451,6 +451,31 @@ TEST_F(InputTrackerTest, APressWhoseControlItsApplicationToldChangedIsMarked)
     }
 }
 
+// A switch's press keeps what its application told it turned to, on or off
+// (the last told before the next press), for the step to say which.
+TEST_F(InputTrackerTest, APressKeepsWhatItsSwitchWasToldTurnedTo)
+{
+    auto toggle = element("AXCheckBox", {100, 100, 40, 20}, 42, "org.example.app", {{"AXTitle", "Email me"}});
+    toggle->id = "app/switch";
+    accessibility->controlChanges = {{"app/switch", kTrackerStart + 1.06}, {"app/switch", kTrackerStart + 3.06}};
+    accessibility->controlTurns = {{"app/switch", kTrackerStart + 1.06, true}, {"app/switch", kTrackerStart + 3.06, false}};
+    auto tracker = makeTracker();
+    for (double at : {1.0, 3.0}) {
+        tracker->handle(mouse(Type::mouseDown, at, 110, 110));
+        tracker->handle(mouse(Type::mouseUp, at + 0.05, 110, 110));
+    }
+    tracker->handle(mouse(Type::mouseDown, 5.0, 500, 400));
+    tracker->handle(mouse(Type::mouseUp, 5.05, 500, 400));
+    std::vector<TimelineEvent> downs;
+    for (const auto& e : tracker->stop())
+        if (e.kind == TrackerKind::down)
+            downs.push_back(e);
+    ASSERT_EQ(downs.size(), 3u);
+    EXPECT_EQ(downs[0].turnedOn, true);
+    EXPECT_EQ(downs[1].turnedOn, false);
+    EXPECT_EQ(downs[2].turnedOn, std::nullopt);
+}
+
 // A button its click renamed (a stopwatch's Pause becoming Resume) and that
 // was read only after the click, with no read at rest (an instant click), is
 // named as it was pressed: by the name its application last told it had

@@ -43,6 +43,15 @@ UserAction chosenFrom(UserAction a, std::string from)
     return a;
 }
 
+UserAction turned(bool on)
+{
+    UIElementInfo toggle = test::element("AXCheckBox");
+    toggle.subrole = "AXSwitch";
+    UserAction a = test::action(K::click, 1, 1, toggle);
+    a.turnedOn = on;
+    return a;
+}
+
 UserAction held(UserAction a, std::string modifiers)
 {
     a.modifiers = std::move(modifiers);
@@ -91,6 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"ClickLabel40", StepKind::click, kButtonClick, kLong45.substr(0, 40),
                     {"Click “" + kLong45.substr(0, 40) + "”", "Click “" + kLong45.substr(0, 40) + "”", {}}},
         WordingCase{"CheckBox", StepKind::click, test::action(K::click, 1, 1, test::element("AXCheckBox")),
+                    "Remember me", {"Select “Remember me”", "Select “Remember me”", {}}},
+        // A switch says which way it was turned; not known, it is selected.
+        WordingCase{"SwitchTurnedOn", StepKind::click, turned(true), "Email me about comments",
+                    {"Turn on “Email me about comments”", "Turn on “Email me about comments”", {}}},
+        WordingCase{"SwitchTurnedOff", StepKind::click, turned(false), "Dark mode",
+                    {"Turn off “Dark mode”", "Turn off “Dark mode”", {}}},
+        WordingCase{"CheckBoxTurnedOnIsSelected", StepKind::click,
+                    [] { UserAction a = test::action(K::click, 1, 1, test::element("AXCheckBox")); a.turnedOn = true; return a; }(),
                     "Remember me", {"Select “Remember me”", "Select “Remember me”", {}}},
         WordingCase{"PopUp", StepKind::click, test::action(K::click, 1, 1, test::element("AXPopUpButton")), "Size",
                     {"Open the “Size” menu", "Open the “Size” menu", {}}},

@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{ATSPI_ROLE_PUSH_BUTTON_MENU, {}, "AXMenuButton", nullptr},
         RoleCase{ATSPI_ROLE_TOGGLE_BUTTON, {}, "AXCheckBox", "AXToggle"},
         RoleCase{ATSPI_ROLE_CHECK_BOX, {}, "AXCheckBox", nullptr},
+        // A page's switch: Chromium tells it a toggle button, Firefox a check box.
+        RoleCase{ATSPI_ROLE_TOGGLE_BUTTON, xml("switch"), "AXCheckBox", "AXSwitch"},
+        RoleCase{ATSPI_ROLE_CHECK_BOX, xml("switch"), "AXCheckBox", "AXSwitch"},
         RoleCase{ATSPI_ROLE_RADIO_BUTTON, {}, "AXRadioButton", nullptr},
         RoleCase{ATSPI_ROLE_LINK, {}, "AXLink", nullptr},
         RoleCase{ATSPI_ROLE_PASSWORD_TEXT, {}, "AXTextField", "AXSecureTextField"},

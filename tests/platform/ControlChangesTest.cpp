@@ -56,5 +56,22 @@ TEST(ControlChanges, AFloodOfChangesKeepsTheLatest)
     EXPECT_TRUE(changes.changedBetween(":1.5/a/clock", 11.9, 12.0));
 }
 
+// What a switch or check box was told turned to: the last on or off told in
+// the span; a value's change tells none.
+TEST(ControlChangesTurned, TheLastOnOrOffToldInTheSpan)
+{
+    ControlChanges changes;
+    changes.note(":1.5/a/switch", 10.0, true);
+    changes.note(":1.5/a/switch", 10.2, false);
+    changes.note(":1.5/a/slider", 11.0);
+    changes.note(":1.5/a/switch", 20.0, true);
+    EXPECT_EQ(changes.turnedBetween(":1.5/a/switch", 9.0, 10.1), true);
+    EXPECT_EQ(changes.turnedBetween(":1.5/a/switch", 9.0, 11.0), false);
+    EXPECT_EQ(changes.turnedBetween(":1.5/a/switch", 19.0, 21.0), true);
+    EXPECT_EQ(changes.turnedBetween(":1.5/a/switch", 12.0, 19.0), std::nullopt);
+    EXPECT_EQ(changes.turnedBetween(":1.5/a/slider", 9.0, 21.0), std::nullopt);
+    EXPECT_TRUE(changes.changedBetween(":1.5/a/slider", 9.0, 21.0));
+}
+
 } // namespace
 } // namespace quorva

@@ -282,6 +282,59 @@ TEST_P(BrowserFormRoad, SurveyWithRadioButtonsATextAreaAndALinkBecomesItsGuide)
     EXPECT_EQ(typedInRecording(), "Lovely view");
 }
 
+// A page's settings drawn as switches (role "switch", as a page's scripts
+// make them): one turned on, one turned off; the title tells what they hold.
+constexpr const char* kSwitchesPage = R"page(<!doctype html><html><head><meta charset="utf-8"><title>Notifications</title>
+<script>function flip(b){b.setAttribute('aria-checked',b.getAttribute('aria-checked')==='true'?'false':'true');
+document.title='Saved '+['comments','dark'].map(function(i){return document.getElementById(i).getAttribute('aria-checked')}).join(' ');}</script>
+<style>button{font-size:20px;margin:12px;padding:8px 16px}</style></head>
+<body style="font-size:20px"><h1>Notifications</h1>
+<p><button id="comments" role="switch" aria-checked="false" onclick="flip(this)">Email me about comments</button></p>
+<p><button id="dark" role="switch" aria-checked="true" onclick="flip(this)">Dark mode</button></p>
+</body></html>)page";
+
+// A switch says which way it was turned, as a careful person writes it.
+TEST_P(BrowserFormRoad, SwitchesTurnedOnAndOffBecomeItsGuide)
+{
+    const BrowserCase& road = GetParam();
+    LocalPageServer server(kSwitchesPage);
+    ASSERT_GT(server.port(), 0) << "the page could not be served on 127.0.0.1";
+    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
+    const QString address = QString("http://127.0.0.1:%1/").arg(server.port());
+    if (road.browser == Browser::firefox) {
+        ASSERT_NO_FATAL_FAILURE(startFirefox(address));
+    } else {
+        startChromium(address);
+    }
+    const QString window = waitForTitle("^Notifications", 90000);
+    ASSERT_FALSE(window.isEmpty()) << "the browser showed no window with the page";
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "700", "260"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 680 && box->y >= 200; }, 60000))
+        << "the browser's window did not move";
+    ASSERT_TRUE(waitForShowing(page("toggle button", "Dark mode"), 60000)) << "the browser did not show the switches";
+    pause(500);
+
+    ASSERT_NO_FATAL_FAILURE(startRecording(road.pick, "Notifications"));
+    const auto comments = waitForShowing(page("toggle button", "Email me about comments"));
+    ASSERT_TRUE(comments);
+    ASSERT_TRUE(click(*comments));
+    ASSERT_FALSE(waitForTitle("^Saved true true", 60000).isEmpty()) << "the first switch did not turn on";
+    pause(600);
+    const auto dark = waitForShowing(page("toggle button", "Dark mode"));
+    ASSERT_TRUE(dark);
+    ASSERT_TRUE(click(*dark));
+    ASSERT_FALSE(waitForTitle("^Saved true false", 60000).isEmpty()) << "the second switch did not turn off";
+    pause(800);
+
+    ASSERT_NO_FATAL_FAILURE(stopRecording("5-tray-menu"));
+    nlohmann::json guide;
+    ASSERT_NO_FATAL_FAILURE(waitForGuide("6-guide", &guide));
+    const std::vector<std::string> expected{"Turn on “Email me about comments”", "Turn off “Dark mode”"};
+    EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
+    expectOnlyTheApplication(guide, entryName());
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, BrowserFormRoad, ::testing::ValuesIn(kBrowserCases),
                          [](const ::testing::TestParamInfo<BrowserCase>& info) { return std::string(info.param.name); });
 
