@@ -335,7 +335,8 @@ UIElementInfo ElementInspector::describe(const AccessibleElement& element)
     }
     // A pop-up button Qt names by the choice it shows ("Top"): the label
     // tied to it ("Tab position"), or on its row just to its left, names it;
-    // the choice is kept as its value.
+    // the choice is kept as its value. A name the label gave already (a
+    // page's select: its label's text holds the name and the choice) stays.
     if (info.title && info.role == "AXPopUpButton") {
         std::optional<std::string> label;
         if (auto titleElement = element.element("AXTitleUIElement")) {
@@ -345,7 +346,7 @@ UIElementInfo ElementInspector::describe(const AccessibleElement& element)
         }
         if (!label)
             label = sideLabel(element);
-        if (label && *label != *info.title) {
+        if (label && label->find(*info.title) == std::string::npos) {
             info.value = std::move(info.title);
             info.title = std::move(label);
         }
@@ -569,7 +570,8 @@ std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, 
 }
 
 void resolveElement(double x, double y, bool focused, ElementInspector& inspector,
-                    const std::optional<UIElementInfo>& fallback, ResolvedElements& resolved, std::size_t index)
+                    const std::function<std::optional<UIElementInfo>()>& fallback, ResolvedElements& resolved,
+                    std::size_t index)
 {
     std::optional<UIElementInfo> description;
     std::string source = focused ? "focus" : "lookup";
@@ -584,8 +586,9 @@ void resolveElement(double x, double y, bool focused, ElementInspector& inspecto
         if (couldNotRead) {
             source = "could not read";
         } else if (!description && fallback) {
-            description = fallback;
-            source = "window list";
+            description = fallback();
+            if (description)
+                source = "window list";
         }
     }
     if (!description && source != "could not read")

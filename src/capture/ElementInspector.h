@@ -7,6 +7,7 @@
 #include "platform/UptimeClock.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -112,8 +113,10 @@ std::optional<UIElementInfo> lookUpPoint(ElementInspector& inspector, double x, 
 // how it was found. A look-up that an application did not answer in time is
 // tried once more; when that fails too the source says "could not read".
 // The identity of the element found at the point is stored with it.
+// `fallback` is asked only when the point look-up finds nothing.
 void resolveElement(double x, double y, bool focused, ElementInspector& inspector,
-                    const std::optional<UIElementInfo>& fallback, ResolvedElements& resolved, std::size_t index);
+                    const std::function<std::optional<UIElementInfo>()>& fallback, ResolvedElements& resolved,
+                    std::size_t index);
 
 // The reduced description from the window list: the front-most layer-0 window
 // of another process under the point (window title, frame, application name).

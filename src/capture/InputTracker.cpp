@@ -472,9 +472,14 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
         if (waited > delay->load())
             delay->store(waited);
-        std::optional<UIElementInfo> fallback;
-        if (!focused && !inspector->isTrusted() && windows)
-            fallback = windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
+        // The window list describes what the bus does not: every window
+        // without accessibility, and an application not on the bus (a GTK 2
+        // program, xterm): its window, title and application at least.
+        const auto fallback = [&]() -> std::optional<UIElementInfo> {
+            if (focused || !windows)
+                return std::nullopt;
+            return windowListElement(x, y, bounds, windows->onScreenWindows(), ownPID);
+        };
         const std::uint32_t window = (rest || pressedWindow) && windowIDAt ? windowIDAt(x, y) : 0;
         resolveElement(x, y, focused, *inspector, fallback, *resolved, index);
         // The answer holds what the point showed at some moment up to now.
@@ -1423,7 +1428,9 @@ void maskPrivateTyping(std::vector<TimelineEvent>& events)
     bool signInFieldInSight = false; // as the latest description of the screen tells
     bool clickedIntoPassword = false; // the last click went into a password field, and no key moved on since
     for (auto& event : events) {
-        if (event.element && event.kind != TimelineEvent::Kind::key)
+        // (A window known only from the window list tells nothing of the
+        // fields in sight.)
+        if (event.element && event.element->role && event.kind != TimelineEvent::Kind::key)
             signInFieldInSight = event.element->privateFields && !event.element->privateFields->empty();
         if (event.kind == TimelineEvent::Kind::down)
             clickedIntoPassword = event.element && isPasswordField(*event.element);

@@ -106,6 +106,54 @@ bool readsAsWords(const std::string& text)
 
 } // namespace
 
+std::string withCapitalsAsShown(const std::string& text)
+{
+    std::u32string chars = gentext::toU32(text);
+    // Letters whose small and capital forms differ only in size.
+    static const std::u32string sameShape = U"cosuvwxz";
+    const auto isUpper = [](char32_t c) { return u_isupper(static_cast<UChar32>(c)) != 0; };
+    const auto isLower = [](char32_t c) { return u_islower(static_cast<UChar32>(c)) != 0; };
+    const auto upper = [](char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); };
+    for (std::size_t begin = 0; begin < chars.size();) {
+        std::size_t end = begin;
+        while (end < chars.size() && !gentext::isWhiteSpace(chars[end]))
+            ++end;
+        bool letters = false, otherDigits = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            letters = letters || isUpper(chars[i]) || isLower(chars[i]);
+            otherDigits = otherDigits || (chars[i] != U'0' && u_isdigit(static_cast<UChar32>(chars[i])));
+        }
+        if (letters && !otherDigits) {
+            // A zero among letters is the letter O ("0K", "N0NE"); read so
+            // at a word's start, it stood as tall as a capital: a word of
+            // two is in capitals ("0k" is the OK it shows).
+            const bool zeroFirst = chars[begin] == U'0';
+            for (std::size_t i = begin; i < end; ++i)
+                if (chars[i] == U'0')
+                    chars[i] = U'O';
+            if (zeroFirst && end - begin == 2)
+                chars[begin + 1] = upper(chars[begin + 1]);
+            // The small form of a letter shaped like its capital, before a
+            // capital in a word otherwise in capitals ("oK"; "So" stands).
+            bool asCapitals = true;
+            bool capitalAfter = false;
+            for (std::size_t i = end; i-- > begin;) {
+                if (isUpper(chars[i]))
+                    capitalAfter = true;
+                else if (isLower(chars[i]) && (!capitalAfter || sameShape.find(chars[i]) == std::u32string::npos))
+                    asCapitals = false;
+            }
+            if (asCapitals)
+                for (std::size_t i = begin; i < end; ++i)
+                    chars[i] = upper(chars[i]);
+        }
+        begin = end;
+        while (begin < chars.size() && gentext::isWhiteSpace(chars[begin]))
+            ++begin;
+    }
+    return gentext::toUtf8(chars);
+}
+
 std::optional<std::string> cleanRecognizedLabel(const std::string& raw)
 {
     std::string text = gentext::trimmedWhere(
@@ -116,7 +164,7 @@ std::optional<std::string> cleanRecognizedLabel(const std::string& raw)
     }
     if (text::graphemeCount(text) < 2 || !readsAsWords(text))
         return std::nullopt;
-    return text::prefixGraphemes(text, kLongestLabel);
+    return text::prefixGraphemes(withCapitalsAsShown(text), kLongestLabel);
 }
 
 double pointDistance(const QRectF& rect, const QPointF& point)
@@ -337,26 +385,138 @@ std::vector<RecognizedLine> splitAtRules(const std::vector<RecognizedLine>& line
         const double height = line.box.height();
         const int top = static_cast<int>(std::floor(line.box.top() - height / 2));
         const int bottom = static_cast<int>(std::ceil(line.box.bottom() + height / 2));
-        std::size_t first = 0;
-        QRectF box = words[0].box;
-        for (std::size_t i = 1; i <= words.size(); ++i) {
-            bool cut = i == words.size();
-            if (!cut) {
-                const int from = static_cast<int>(std::ceil(words[i - 1].box.right()));
-                const int to = static_cast<int>(std::floor(words[i].box.left()));
-                for (int x = from; x <= to && !cut; ++x)
-                    cut = isRule(picture, x, top, bottom);
-            }
-            if (cut) {
-                out.push_back(linePart(line, words[first].begin, words[i - 1].end, box));
-                if (i < words.size()) {
-                    first = i;
-                    box = words[i].box;
-                }
+        // A lone bar between words is a border drawn across the line (a
+        // button's edge), read as a character: the line is cut there and
+        // the bar left out.
+        const auto isBar = [&line](const Word& w) {
+            const std::string_view text(line.text.data() + w.begin, w.end - w.begin);
+            return text.find_first_not_of("|") == std::string_view::npos || text == "¦";
+        };
+        std::vector<std::vector<Word>> runs(1);
+        for (const Word& w : words) {
+            if (isBar(w)) {
+                if (!runs.back().empty())
+                    runs.emplace_back();
             } else {
-                box = box.united(words[i].box);
+                runs.back().push_back(w);
             }
         }
+        for (const auto& run : runs) {
+            if (run.empty())
+                continue;
+            std::size_t first = 0;
+            QRectF box = run[0].box;
+            for (std::size_t i = 1; i <= run.size(); ++i) {
+                bool cut = i == run.size();
+                if (!cut) {
+                    const int from = static_cast<int>(std::ceil(run[i - 1].box.right()));
+                    const int to = static_cast<int>(std::floor(run[i].box.left()));
+                    for (int x = from; x <= to && !cut; ++x)
+                        cut = isRule(picture, x, top, bottom);
+                }
+                if (cut) {
+                    out.push_back(linePart(line, run[first].begin, run[i - 1].end, box));
+                    if (i < run.size()) {
+                        first = i;
+                        box = run[i].box;
+                    }
+                } else {
+                    box = box.united(run[i].box);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Whether the strokes inside a box are mostly of a strong colour (an icon's),
+// not the neutral greys of text; the box's edge stands for the background.
+bool colouredStrokes(const QImage& picture, const QRectF& box)
+{
+    const QRect area = box.toAlignedRect().intersected(picture.rect());
+    if (area.width() < 2 || area.height() < 2)
+        return false;
+    std::vector<int> edge;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        edge.push_back(qGray(picture.pixel(x, area.top())));
+        edge.push_back(qGray(picture.pixel(x, area.bottom())));
+    }
+    std::nth_element(edge.begin(), edge.begin() + static_cast<std::ptrdiff_t>(edge.size() / 2), edge.end());
+    const int background = edge[edge.size() / 2];
+    int ink = 0;
+    int coloured = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (std::abs(qGray(p) - background) < 48)
+                continue;
+            ++ink;
+            if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 60)
+                ++coloured;
+        }
+    return ink > 0 && coloured * 2 > ink;
+}
+
+} // namespace
+
+std::vector<RecognizedLine> withoutIcons(const std::vector<RecognizedLine>& lines, const QImage& picture)
+{
+    std::vector<RecognizedLine> out;
+    for (const auto& line : lines) {
+        // An icon's box is taller than any letter beside it (its strokes
+        // may be grey: a stock picture's outline), however many characters
+        // it reads as: the longest run at an end all taller than every
+        // character of the rest (at least two) is a picture.
+        const std::size_t n = line.glyphs.size();
+        const auto tallestOf = [&](std::size_t from, std::size_t to) {
+            double tallest = 0;
+            for (std::size_t i = from; i < to; ++i)
+                tallest = std::max(tallest, line.glyphs[i].box.height());
+            return tallest;
+        };
+        const auto allTallerThan = [&](std::size_t from, std::size_t to, double height) {
+            for (std::size_t i = from; i < to; ++i)
+                if (line.glyphs[i].box.height() <= 1.3 * height)
+                    return false;
+            return true;
+        };
+        std::size_t first = 0;
+        for (std::size_t k = n >= 2 ? n - 2 : 0; k >= 1; --k)
+            if (allTallerThan(0, k, tallestOf(k, n))) {
+                first = k;
+                break;
+            }
+        std::size_t last = n;
+        for (std::size_t k = n >= 2 ? n - 2 : 0; k >= 1 && first == 0; --k)
+            if (allTallerThan(n - k, n, tallestOf(0, n - k))) {
+                last = n - k;
+                break;
+            }
+        while (first < last && colouredStrokes(picture, line.glyphs[first].box))
+            ++first;
+        while (last > first && colouredStrokes(picture, line.glyphs[last - 1].box))
+            --last;
+        if (first == 0 && last == line.glyphs.size()) {
+            out.push_back(line);
+            continue;
+        }
+        if (first == last)
+            continue; // a picture and nothing else
+        // The box stays the whole read's: the picture is part of what it
+        // names (a click on a button's icon is a click on the button).
+        RecognizedLine part = linePart(line, line.glyphs[first].begin, line.glyphs[last - 1].end, line.box);
+        // Without the blank that parted it from the picture.
+        const std::size_t lead = part.text.find_first_not_of(' ');
+        if (lead != std::string::npos && lead > 0) {
+            part.text.erase(0, lead);
+            for (auto& glyph : part.glyphs) {
+                glyph.begin -= lead;
+                glyph.end -= lead;
+            }
+        }
+        out.push_back(std::move(part));
     }
     return out;
 }
@@ -503,7 +663,7 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
             auto lines = crop.isNull() ? std::nullopt : recognizer.recognize(crop);
             if (!lines)
                 return std::nullopt;
-            *lines = splitAtRules(*lines, crop);
+            *lines = withoutIcons(splitAtRules(*lines, crop), crop);
             if (auto label = labelUnderPoint(*lines, region, point, width, height))
                 return label;
             // The control's own text away from the point: its first
@@ -542,7 +702,7 @@ std::optional<RecognizedLabel> labelAtClick(const QImage& picture, double x, dou
     const auto lines = recognizer.recognize(crop, kLowestText / crop.height());
     if (!lines || lines->empty())
         return std::nullopt;
-    return labelUnderPoint(splitAtRules(*lines, crop), region, point, width, height);
+    return labelUnderPoint(withoutIcons(splitAtRules(*lines, crop), crop), region, point, width, height);
 }
 
 std::optional<std::string> textInRect(const QImage& picture, const NormalizedRect& rect)

@@ -63,6 +63,14 @@ QImage textAgainst(const QImage& picture, QRgb background);
 // on one row: an open list's option with the words its window half covers.
 std::vector<RecognizedLine> splitAtRules(const std::vector<RecognizedLine>& lines, const QImage& picture);
 
+// The lines without the characters read off an icon at either end (a
+// button's stock picture beside its caption reads as "ZI" before "OK"):
+// characters at an end all taller than every one of the rest, or one whose
+// strokes in `picture` (the recognised picture, boxes in its pixels) are
+// mostly of a strong colour, are a picture's. Each line keeps its box: the
+// picture is part of what the line names.
+std::vector<RecognizedLine> withoutIcons(const std::vector<RecognizedLine>& lines, const QImage& picture);
+
 // The search of `labelAtClick` over lines recognised in `region` (boxes in
 // pixels of the region) of a width x height picture.
 std::optional<RecognizedLabel> labelUnderPoint(const std::vector<RecognizedLine>& lines, const QRect& region,
@@ -97,6 +105,12 @@ std::optional<RecognizedLabel> nearestLabel(const std::vector<RecognizedLine>& l
 // letters or digits side by side, or more other marks than letters and
 // digits: a title bar's buttons read as "=o").
 std::optional<std::string> cleanRecognizedLabel(const std::string& text);
+
+// A short word in capitals as it shows: the engine reads its O as a zero
+// ("0K", most often where a mnemonic's line runs under it) or a capital
+// shaped like its small letter in the small form ("oK"). Other words, and
+// words holding other digits ("H2O", "Win10"), are left as read.
+std::string withCapitalsAsShown(const std::string& text);
 
 // The first line, leftmost first, that cleans to at least 2 characters, cut
 // to 48; none when no line does.

@@ -224,6 +224,16 @@ TEST_F(ElementInspectorTest, AComboBoxIsNamedByItsLabelNotItsChoice)
     EXPECT_EQ(info->title, "Tab position:");
     EXPECT_FALSE(info->value);
 
+    // A page's select, named by its label, whose text holds the choice too.
+    auto pageLabel = window->add(makeElement("AXStaticText", ScreenRect{20, 200, 200, 24}, {{"AXValue", "Size Small"}}));
+    auto select = window->add(makeElement("AXPopUpButton", ScreenRect{300, 200, 120, 24}, {{"AXTitle", "Size"}}));
+    select->titleElement = pageLabel;
+    hitAt(select);
+    info = clickOn(select);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, "Size");
+    EXPECT_FALSE(info->value);
+
     auto alone = window->add(makeElement("AXPopUpButton", ScreenRect{300, 300, 120, 24}, {{"AXTitle", "Medium"}}));
     hitAt(alone);
     info = clickOn(alone);

@@ -2391,6 +2391,39 @@ TEST_F(InputTrackerTest, WithoutAccessibilityTheWindowListDescribesClicks)
     EXPECT_FALSE(events[1].element) << "keys get no element without accessibility";
 }
 
+// An application not on the accessibility bus (a GTK 2 program, xterm)
+// answers no look-up: its window, as the window list tells it, describes the
+// click, so that the step knows its window and application. A press on an
+// element the bus tells keeps that element alone.
+TEST_F(InputTrackerTest, AWindowOffTheBusIsDescribedFromTheWindowList)
+{
+    element("AXButton", {600, 300, 80, 30}, 42, "org.example.app", {{"AXTitle", "Save"}});
+    windows->windows = {
+        WindowListEntry{"New Folder", "pcmanfm", 50, 0, ScreenRect{100, 100, 300, 150}},
+        WindowListEntry{"Editor", "Editor", 42, 0, ScreenRect{0, 0, 1000, 500}},
+    };
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1, 350, 220));
+    tracker->handle(mouse(Type::mouseUp, 1.05, 350, 220));
+    tracker->handle(mouse(Type::mouseDown, 2, 620, 310));
+    tracker->handle(mouse(Type::mouseUp, 2.05, 620, 310));
+    const auto events = tracker->stop();
+    std::vector<TimelineEvent> downs;
+    for (const auto& e : events)
+        if (e.kind == TrackerKind::down)
+            downs.push_back(e);
+    ASSERT_EQ(downs.size(), 2u);
+    ASSERT_TRUE(downs[0].element);
+    EXPECT_EQ(downs[0].elementSource, "window list");
+    EXPECT_EQ(downs[0].element->windowTitle, "New Folder");
+    EXPECT_EQ(downs[0].element->appName, "pcmanfm");
+    EXPECT_EQ(downs[0].element->windowFrame, (NormalizedRect{0.1, 0.2, 0.3, 0.3}));
+    EXPECT_FALSE(downs[0].element->role);
+    ASSERT_TRUE(downs[1].element);
+    EXPECT_EQ(downs[1].element->title, "Save");
+    EXPECT_EQ(downs[1].elementSource, "lookup");
+}
+
 TEST_F(InputTrackerTest, AHungApplicationDoesNotHoldUpStopForever)
 {
     element("AXButton", {0, 0, 100, 100}, 42, "org.example.a", {{"AXTitle", "A"}});

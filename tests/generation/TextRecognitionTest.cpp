@@ -73,6 +73,25 @@ TEST(CleanRecognizedLineTest, DropsLeadingMarksAndListNumbers)
         EXPECT_EQ(cleanRecognizedLine(line), cleaned) << line;
 }
 
+// A button's two capitals, the O underlined as its mnemonic (GTK 2's OK),
+// come out of the engine as "0K" or "oK": the word is given as it shows.
+TEST(CleanRecognizedLabelTest, ShortWordsInCapitalsAreGivenAsTheyShow)
+{
+    struct Case {
+        const char* read;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"0K", "OK"},     {"oK", "OK"},       {"0k", "OK"},         {"N0NE", "NONE"},  {"0PEN FILE", "OPEN FILE"},
+        {"OK", "OK"},     {"So", "So"},       {"Ok", "Ok"},         {"Win10", "Win10"},
+        {"H2O", "H2O"},   {"2020", "2020"},   {"iOS", "iOS"},       {"Save As", "Save As"},
+        {"Cancel", "Cancel"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withCapitalsAsShown(c.read), c.shown) << c.read;
+    EXPECT_EQ(cleanClickedLabel(")0K"), "OK");
+}
+
 TEST(CleanRecognizedLabelTest, TrimsCloseMarksAndCuts)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
@@ -190,6 +209,39 @@ INSTANTIATE_TEST_SUITE_P(
 // A line the recogniser joined across a rule drawn over it (the border of a
 // list that covers part of the row) is two lines; words apart without a
 // rule between them stay one.
+// A button's stock picture read as characters before its caption ("IOK",
+// "ZIOK") is left out: a coloured character, or characters taller than any
+// letter beside them, at a line's end. A tall letter of the caption stays.
+TEST(WithoutIconsTest, PicturesAtALinesEndsAreNoPartOfIt)
+{
+    test::ensureGuiApplication();
+    QImage picture = test::blankPicture(200, 40, QColor(220, 218, 213));
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(10, 8, 6, 16), QColor(40, 90, 200)); // a coloured picture's stroke
+    }
+    const auto glyph = [](std::size_t begin, QRectF box) { return RecognizedLine::Glyph{begin, begin + 1, box}; };
+    const RecognizedLine coloured{"ZOK", QRectF(10, 8, 40, 16),
+                                  {glyph(0, QRectF(10, 8, 6, 16)), glyph(1, QRectF(24, 11, 9, 10)), glyph(2, QRectF(34, 11, 8, 10))}};
+    const RecognizedLine tall{"IOK", QRectF(60, 6, 40, 18),
+                              {glyph(0, QRectF(60, 6, 3, 16)), glyph(1, QRectF(70, 11, 9, 10)), glyph(2, QRectF(80, 11, 8, 10))}};
+    const RecognizedLine cancel{"Cancel", QRectF(110, 11, 40, 10),
+                                {glyph(0, QRectF(110, 11, 7, 10)), glyph(1, QRectF(118, 14, 5, 7)),
+                                 glyph(2, QRectF(124, 14, 5, 7)), glyph(3, QRectF(130, 14, 5, 7)),
+                                 glyph(4, QRectF(136, 14, 5, 7)), glyph(5, QRectF(142, 11, 2, 10))}};
+    const auto out = withoutIcons({coloured, tall, cancel}, picture);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].text, "OK");
+    EXPECT_EQ(out[1].text, "OK");
+    EXPECT_EQ(out[1].box, tall.box); // a click on the picture is a click on the button
+    // Two characters read off one picture.
+    const RecognizedLine twoOff{"ZIOK", QRectF(120, 6, 40, 18),
+                                {glyph(0, QRectF(120, 6, 8, 17)), glyph(1, QRectF(128, 6, 4, 17)),
+                                 glyph(2, QRectF(134, 11, 9, 10)), glyph(3, QRectF(144, 11, 8, 10))}};
+    EXPECT_EQ(withoutIcons({twoOff}, picture).at(0).text, "OK");
+    EXPECT_EQ(out[2].text, "Cancel");
+}
+
 TEST(SplitAtRulesTest, ALineIsCutOnlyWhereARuleDividesItsWords)
 {
     QImage picture(300, 80, QImage::Format_RGB32);
@@ -447,6 +499,26 @@ TEST(ColouredBoxTest, ABoxBehindTextButNotTheWindowOrAPicture)
     EXPECT_FALSE(colouredBoxAround(picture, QPoint(50, 50), all));   // the window
     EXPECT_FALSE(colouredBoxAround(picture, QPoint(350, 130), all)); // a photograph
     EXPECT_FALSE(colouredBoxAround(picture, QPoint(700, 130), all)); // outside
+}
+
+// A recorded GTK 2 dialog (PCManFM's, not on the accessibility bus): its OK
+// has the O underlined and a stock picture beside it, Cancel its C; each is
+// read under the point as it shows, without the picture.
+TEST_F(TextRecognitionTest, LabelAtAClickReadsAGtk2DialogsButtons)
+{
+    ASSERT_TRUE(recognizer);
+    const QImage picture(QString::fromUtf8(QUORVA_TEST_DATA) + "/gtk2-folder-dialog.png");
+    ASSERT_FALSE(picture.isNull());
+    const double w = picture.width();
+    const double h = picture.height();
+    for (const QPointF at : {QPointF(450, 144), QPointF(458, 146), QPointF(447, 142)}) {
+        const auto ok = labelAtClick(picture, at.x() / w, at.y() / h, std::nullopt, *recognizer);
+        ASSERT_TRUE(ok) << at.x() << "," << at.y();
+        EXPECT_EQ(ok->text, "OK") << at.x();
+    }
+    const auto cancel = labelAtClick(picture, 360 / w, 144 / h, std::nullopt, *recognizer);
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text, "Cancel");
 }
 
 // An open drop-down list drawn over a page: its option shares a row with

@@ -21,12 +21,17 @@
 #include "RoadSession.h"
 
 #include "platform/AccessibilityThread.h"
+#include "generation/TextRecognition.h"
 #include "support/StaysPut.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+
+#include <climits>
 
 #include <memory>
 
@@ -1003,6 +1008,164 @@ protected:
     std::vector<const char*> programs() const override { return {"gtk4-icon-browser"}; }
     static ElementQuery icons(const char* role, const std::string& name) { return inGtk4("gtk4-icon-browser", role, name); }
 };
+
+// PCManFM (GTK 2, which joins no accessibility bus here): a folder made
+// with Ctrl+Shift+N, its dialog's OK clicked, and the new folder, selected
+// (its name light on the theme's selection), opened with a double click.
+// Nothing of the program is on the bus: where its dialog's OK and the new
+// folder stand is read off the screen, as a person finds them, and so are
+// their names in the guide.
+class FileManagerRoad : public ThirdPartyRoad {
+protected:
+    std::vector<const char*> programs() const override { return {"pcmanfm"}; }
+
+    // The screen's pixels in a box.
+    static QImage grab(const ScreenBox& box)
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->grabWindow(0, box.x, box.y, box.width, box.height).toImage() : QImage();
+    }
+
+    // Where a line reading `word` shows inside `within`, as the recogniser reads it.
+    static std::optional<ScreenBox> findWord(const std::string& word, const ScreenBox& within)
+    {
+        const QImage shot = grab(within);
+        auto recognizer = TextRecognizer::create();
+        if (shot.isNull() || !recognizer)
+            return std::nullopt;
+        const auto lines = recognizer->recognize(shot);
+        if (!lines)
+            return std::nullopt;
+        for (const auto& line : *lines) {
+            const std::string text = withCapitalsAsShown(line.text); // "0K" as the OK it is
+            if (text != word && !text.ends_with(" " + word))
+                continue;
+            if (const auto box = line.boxOfRange(text.size() - word.size(), text.size()))
+                return ScreenBox{within.x + int(box->x()), within.y + int(box->y()), int(box->width()),
+                                 int(box->height())};
+        }
+        return std::nullopt;
+    }
+
+    // The bounding box of what differs between two pictures of one box, on
+    // screen; a few noisy pixels apart are not a change.
+    static std::optional<ScreenBox> changedBetween(const QImage& before, const QImage& after, const ScreenBox& box)
+    {
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+        for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+            for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        if (right < 0)
+            return std::nullopt;
+        return ScreenBox{box.x + left, box.y + top, right - left + 1, bottom - top + 1};
+    }
+};
+
+TEST_P(FileManagerRoad, AFolderMadeAndOpenedBecomesItsGuide)
+{
+    startQuorvaWithItsTray();
+    if (HasFatalFailure())
+        return;
+    QDir(applicationHome()).mkpath("Projects");
+    QProcessEnvironment env = baseEnvironment();
+    env.insert("HOME", applicationHome());
+    env.insert("XDG_CONFIG_HOME", applicationHome() + "/config");
+    env.remove("GTK_MODULES"); // no accessibility module: GTK 2 stays off the bus
+    start("pcmanfm", {"--no-desktop", applicationHome() + "/Projects"}, env, "application.log");
+    const QString window = waitForTitle("^Projects$", 60000);
+    ASSERT_FALSE(window.isEmpty()) << "PCManFM showed no window";
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "720", "480"}));
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "400", "240"}));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    std::optional<ScreenBox> frame;
+    ASSERT_TRUE(waitFor([&] { return (frame = geometry(window)) && frame->x >= 380 && frame->y >= 200; }, 60000))
+        << "the window did not move";
+    pause(1000);
+    startRecording(GetParam().pick, "Projects");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    pause(500);
+    const QImage empty = grab(*frame);
+
+    // Ctrl+Shift+N asks for the new folder's name in a dialog of its own.
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+n"}));
+    QString dialog;
+    ASSERT_TRUE(waitFor([&] {
+        QString ids;
+        if (!xdotool({"search", "--onlyvisible", "--name", "Folder"}, &ids))
+            return false;
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            if (id != window)
+                dialog = id;
+        return !dialog.isEmpty();
+    }, 60000)) << "no dialog asked for the folder's name";
+    pause(person() ? 900 : 400);
+    screenshot("3-new-folder-dialog");
+    const auto dialogBox = geometry(dialog);
+    ASSERT_TRUE(dialogBox);
+    std::optional<ScreenBox> ok;
+    ASSERT_TRUE(waitFor([&] { return (ok = findWord("OK", *dialogBox)).has_value(); }, 20000))
+        << "no OK shows in the dialog";
+    ASSERT_TRUE(click(*ok));
+    const QString made = applicationHome() + "/Projects/New";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(made).isDir(); }, 60000)) << "PCManFM made no folder";
+    pause(1200);
+    screenshot("4-new-folder");
+
+    // The new folder, selected: the name under its icon, where the view changed.
+    const QImage shown = grab(*frame);
+    ScreenBox view = *frame;
+    view.height -= 60; // above the status bar, which counts the items
+    const auto changed = changedBetween(empty.copy(0, 0, view.width, view.height),
+                                        shown.copy(0, 0, view.width, view.height), view);
+    ASSERT_TRUE(changed) << "the new folder did not show";
+    const ScreenBox name{changed->centreX() - 8, changed->y + changed->height - 12, 16, 8};
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(name.centreX()), QString::number(name.centreY())}));
+    pause(person() ? 700 : 100);
+    ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "120", "1"}));
+    ASSERT_FALSE(waitForTitle("^New$", 60000).isEmpty()) << "the double click did not open the folder";
+    pause(900);
+
+    stopRecording("5-tray-menu");
+    if (HasFatalFailure())
+        return;
+    nlohmann::json guide;
+    waitForGuide("6-guide", &guide);
+    if (HasFatalFailure())
+        return;
+    // As a careful person writes it: the shortcut, the dialog's button and
+    // the folder by the names they show.
+    const auto titles = stepsOf(guide, "title");
+    const std::vector<std::string> expected{"Press Ctrl + Shift + N", "Click “OK”", "Double-click “New”"};
+    EXPECT_EQ(titles, expected) << "(the recording's files are in " << shots_ << ")";
+    // The folder's highlight is its name, not the whole view.
+    if (titles == expected) {
+        const auto& open = guide.at("steps")[2];
+        ASSERT_FALSE(open.at("annotations").empty());
+        const auto& target = open.at("annotations")[0].at("targetRect");
+        const double width = QGuiApplication::primaryScreen()->geometry().width();
+        EXPECT_LT(target.value("width", 1.0) * width, 120) << open.dump(2);
+        // Each step is shown in its window whole: the dialog, the file manager.
+        for (std::size_t i = 1; i < 3; ++i)
+            EXPECT_TRUE(guide.at("steps")[i].value("cropEnabled", false)) << guide.at("steps")[i].dump(2);
+    }
+}
+
+// At a person's pace. (With instant clicks the dialog's step and the
+// shortcut's are taken for an opening undone, the new folder being less of
+// the screen than a change that counts: a fault of its own.)
+constexpr RoadCase kFileManagerCases[] = {
+    {"PersonClicksPicksItsWindowStopsWithShortcut", 250, Pick::applicationWindow, Stop::shortcut},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, FileManagerRoad, ::testing::ValuesIn(kFileManagerCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 TEST_P(IconBrowserRoad, AnIconFoundAndOpenedBecomesItsGuide)
 {
