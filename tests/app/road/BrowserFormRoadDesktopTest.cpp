@@ -105,6 +105,26 @@ protected:
         start("firefox-esr", {"--no-remote", "--new-instance", "--profile", profile, "--width", "900", "--height", "720", url},
               env, "firefox.log");
     }
+
+    // The application in its home and the browser beside it on the page at
+    // `address`, its window (titled `title` and after) away from the screen's
+    // corner, once `ready` shows on the page.
+    void openPage(const QString& address, const QString& title, const ElementQuery& ready)
+    {
+        ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
+        if (GetParam().browser == Browser::firefox) {
+            ASSERT_NO_FATAL_FAILURE(startFirefox(address));
+        } else {
+            startChromium(address);
+        }
+        const QString window = waitForTitle("^" + title, 90000);
+        ASSERT_FALSE(window.isEmpty()) << "the browser showed no window with the page";
+        ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "700", "260"}));
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+        ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 680 && box->y >= 200; }, 60000))
+            << "the browser's window did not move";
+        ASSERT_TRUE(waitForShowing(ready, 60000)) << "the browser did not show the page";
+    }
 };
 
 TEST_P(BrowserFormRoad, OrderFormBecomesItsGuideWithThePasswordNowhere)
@@ -234,20 +254,8 @@ TEST_P(BrowserFormRoad, SurveyWithRadioButtonsATextAreaAndALinkBecomesItsGuide)
     const BrowserCase& road = GetParam();
     LocalPageServer server(kSurveyPage);
     ASSERT_GT(server.port(), 0) << "the page could not be served on 127.0.0.1";
-    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
-    const QString address = QString("http://127.0.0.1:%1/").arg(server.port());
-    if (road.browser == Browser::firefox) {
-        ASSERT_NO_FATAL_FAILURE(startFirefox(address));
-    } else {
-        startChromium(address);
-    }
-    const QString window = waitForTitle("^Survey", 90000);
-    ASSERT_FALSE(window.isEmpty()) << "the browser showed no window with the page";
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "700", "260"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
-    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 680 && box->y >= 200; }, 60000))
-        << "the browser's window did not move";
-    ASSERT_TRUE(waitForShowing(page("radio button", "Coffee"), 60000)) << "the browser did not show the survey";
+    ASSERT_NO_FATAL_FAILURE(
+        openPage(QString("http://127.0.0.1:%1/").arg(server.port()), "Survey", page("radio button", "Coffee")));
     pause(500);
 
     ASSERT_NO_FATAL_FAILURE(startRecording(road.pick, "Survey"));
@@ -299,20 +307,8 @@ TEST_P(BrowserFormRoad, SwitchesTurnedOnAndOffBecomeItsGuide)
     const BrowserCase& road = GetParam();
     LocalPageServer server(kSwitchesPage);
     ASSERT_GT(server.port(), 0) << "the page could not be served on 127.0.0.1";
-    ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
-    const QString address = QString("http://127.0.0.1:%1/").arg(server.port());
-    if (road.browser == Browser::firefox) {
-        ASSERT_NO_FATAL_FAILURE(startFirefox(address));
-    } else {
-        startChromium(address);
-    }
-    const QString window = waitForTitle("^Notifications", 90000);
-    ASSERT_FALSE(window.isEmpty()) << "the browser showed no window with the page";
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "700", "260"}));
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
-    ASSERT_TRUE(waitFor([&] { const auto box = geometry(window); return box && box->x >= 680 && box->y >= 200; }, 60000))
-        << "the browser's window did not move";
-    ASSERT_TRUE(waitForShowing(page("toggle button", "Dark mode"), 60000)) << "the browser did not show the switches";
+    ASSERT_NO_FATAL_FAILURE(openPage(QString("http://127.0.0.1:%1/").arg(server.port()), "Notifications",
+                                     page("toggle button", "Dark mode")));
     pause(500);
 
     ASSERT_NO_FATAL_FAILURE(startRecording(road.pick, "Notifications"));
