@@ -5,6 +5,17 @@
 // A recording of a small window of these tests ("Show details", a notes
 // field) gives the guide; a file manager of these tests on the session bus
 // notes what it is asked to show.
+//
+// The editor: Copy for Markdown with its panel and its paste into a
+// plain-text editor, Copy Markdown (text only), the rename pencil, every
+// drawing tool and the colour menu, the Edit menu (Undo, Redo, Rename
+// Guide), Preview, Download with its reveal, the More menu (Recording
+// Details…, Regenerate Guide…), Help, the add-step menu (result screenshot,
+// recorded frames, uploaded images, a new shot) and back to All Guides. The
+// library: a guide's More actions (Rename…, Move to, Share…, Open Editor,
+// Delete…) and its Export… button, a new folder, the sidebar button, Cloud
+// storage, Help, the search field, Settings and New recording. The Quorva
+// menu: Start Recording, Pinned Guides…, Open Quorva… and Quit Quorva.
 
 #include "RoadSession.h"
 
@@ -188,6 +199,30 @@ protected:
         pause(500);
     }
 
+    // A menu opened by a click on `opener` (a menu bar's entry, a button
+    // with a menu): its `row`th enabled item (from 0) chosen with the keys a
+    // person uses in a menu. Pop-up menus are no part of the application's
+    // tree on the accessibility bus, so the item is reached by its place.
+    void chooseFromMenu(const ElementQuery& opener, int row, const char* shot = nullptr)
+    {
+        click(opener);
+        pause(400);
+        if (shot)
+            screenshot(shot);
+        for (int i = 0; i <= row; ++i)
+            ASSERT_TRUE(xdotool({"key", "Down"}));
+        pause(200);
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        pause(600);
+    }
+
+    // The drawings of the guide's step `index`.
+    std::vector<UserAnnotation> drawings(std::size_t index = 0) const
+    {
+        const Guide g = guide();
+        return index < g.steps.size() ? g.steps[index].userAnnotations : std::vector<UserAnnotation>{};
+    }
+
     // What shows of the application, beside the screenshots (to read after a change of its windows).
     void dump(const std::string& name)
     {
@@ -244,8 +279,8 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         type("Order 42 is ready");
         pause(1500);
         stopRecording("");
-        nlohmann::json made;
-        ASSERT_NO_FATAL_FAILURE(waitForGuide("03-guide", &made));
+        nlohmann::json written;
+        ASSERT_NO_FATAL_FAILURE(waitForGuide("03-guide", &written));
         ASSERT_GE(guide().steps.size(), 2u);
         dump("03-editor");
 
@@ -296,6 +331,314 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         key("ctrl+v");
         ASSERT_TRUE(waitFor([&] { return notes() == copied.toStdString(); }, 10000)) << notes();
         screenshot("13-pasted-text");
+
+        // --- Rename with the toolbar's pencil --------------------------------
+        ASSERT_NO_FATAL_FAILURE(bringForward(QString::fromStdString(title)));
+        click(quorva("push button", "Rename guide"));
+        key("ctrl+a");
+        type("Checkout for new staff");
+        key("Return");
+        EXPECT_TRUE(guideSays([](const Guide& g) { return g.title == "Checkout for new staff"; })) << guide().title;
+        screenshot("20-renamed");
+
+        // --- The drawing tools: one drawing each on the first step's picture --
+        using Kind = UserAnnotation::Kind;
+        const ScreenBox area = shown(quorva("filler", "Annotation canvas"));
+        struct Tool {
+            const char* name;
+            Kind kind;
+        };
+        const Tool tools[] = {{"Arrow", Kind::arrow},   {"Rectangle", Kind::box}, {"Ellipse", Kind::circle},
+                              {"Text", Kind::text},     {"Counter", Kind::stepMarker},
+                              {"Hide (pixelate an area)", Kind::redact}, {"Freehand", Kind::freehand}};
+        std::size_t made = drawings().size();
+        int row = 0;
+        for (const Tool& tool : tools) {
+            SCOPED_TRACE(tool.name);
+            click(quorva("check box", tool.name));
+            const int x = area.x + area.width / 8 + (row % 4) * area.width / 5;
+            const int y = area.y + area.height / 5 + (row / 4) * area.height / 3;
+            ++row;
+            if (tool.kind == Kind::text || tool.kind == Kind::stepMarker) {
+                ASSERT_TRUE(clickAt({x, y, 1, 1}, "1", 80));
+                pause(400);
+                if (tool.kind == Kind::text) {
+                    type("Check this");
+                    key("Return");
+                }
+            } else {
+                ASSERT_NO_FATAL_FAILURE(drag(x, y, x + area.width / 8, y + area.height / 8));
+            }
+            ASSERT_TRUE(guideSays([&](const Guide&) { return drawings().size() == made + 1; }))
+                << drawings().size() << " drawings";
+            EXPECT_EQ(drawings().back().kind, tool.kind);
+            ++made;
+        }
+        screenshot("21-drawings");
+        // The colour menu: red, then a rectangle in red.
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "Annotation colour: "), 1, "22-colour-menu"));
+        shown(quorva("push button", "Annotation colour: Red"));
+        click(quorva("check box", "Rectangle"));
+        ASSERT_NO_FATAL_FAILURE(drag(area.x + area.width / 2, area.y + area.height * 3 / 4, area.x + area.width * 5 / 8,
+                                     area.y + area.height * 7 / 8));
+        ASSERT_TRUE(guideSays([&](const Guide&) { return drawings().size() == made + 1; }));
+        EXPECT_EQ(drawings().back().color, AnnotationColor::red);
+        ++made;
+
+        // --- The Edit menu: Undo, Redo, Rename Guide -------------------------
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("menu item", "Edit"), 0, "23-edit-menu")); // Undo
+        EXPECT_TRUE(guideSays([&](const Guide&) { return drawings().size() == made - 1; })) << "Undo";
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("menu item", "Edit"), 1)); // Redo
+        EXPECT_TRUE(guideSays([&](const Guide&) { return drawings().size() == made; })) << "Redo";
+        // (Redo is off now, with nothing left to redo: Rename Guide is the second item a key reaches.)
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("menu item", "Edit"), 1)); // Rename Guide
+        EXPECT_TRUE(waitForShowing([] {
+            ElementQuery q = quorva("text", "Guide title");
+            q.focused = true;
+            return q;
+        }(), 10000))
+            << "Rename Guide puts the keys into the title";
+        EXPECT_EQ(drawings().size(), made) << "the menu did what it should not";
+        key("Escape");
+
+        // --- Preview ---------------------------------------------------------
+        click(quorva("push button", "Preview"));
+        shown(quorva("dialog", "Preview"));
+        pause(800);
+        screenshot("24-preview");
+        click(quorva("push button", "Done"));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Preview")); }, 10000));
+
+        // --- Download: a PDF, shown selected in the file manager -------------
+        click(quorva("push button", "Download"));
+        click(quorva("check box", "PDF document"));
+        click(quorva("push button", "", "Download PDF"));
+        const auto pdf = exported(".pdf");
+        ASSERT_TRUE(pdf) << "no PDF was exported";
+        EXPECT_EQ(readText(*pdf).rfind("%PDF", 0), 0u);
+        ASSERT_TRUE(waitFor([&] { return !fileManagerCalls().empty(); }, 10000)) << "nothing was shown in the file manager";
+        EXPECT_EQ(fileManagerCalls(), (std::vector<std::string>{"ShowItems " + fileURI(*pdf)}))
+            << "the export shows its file selected, and nothing else";
+        screenshot("25-exported");
+
+        // --- The More menu: Recording Details…, Regenerate Guide… -----------
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "⋯"), 0, "26-more-menu")); // Recording Details…
+        shown(quorva("dialog", "Recording details"));
+        pause(800);
+        screenshot("27-recording-details");
+        click(quorva("push button", "Done"));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Recording details")); }, 10000));
+        const Date before = guide().createdAt;
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "⋯"), 1)); // Regenerate Guide…
+        click(quorva("push button", "Regenerate"));
+        EXPECT_TRUE(guideSays([&](const Guide& g) { return g.createdAt != before && !g.steps.empty(); }, 120000))
+            << "the guide was not made again";
+        const auto again = waitForShowing(quorva("push button", "Preview"), 120000);
+        EXPECT_TRUE(again) << "the editor did not show the guide again";
+        EXPECT_FALSE(findShowing(quorva("label", "Couldn't generate the guide"))) << "generation failed";
+        EXPECT_EQ(guide().title, "Checkout for new staff") << "the user's title goes";
+        EXPECT_TRUE(drawings().empty()) << "a guide made again starts without the drawings";
+        screenshot("28-regenerated");
+
+        // --- Help -------------------------------------------------------------
+        click(quorva("push button", "?"));
+        shown(quorva("dialog", "Report an issue"));
+        pause(500);
+        screenshot("29-help");
+        click(quorva("push button", "Cancel"));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Report an issue")); }, 10000));
+
+        // --- The add-step menu -------------------------------------------------
+        const std::size_t steps = guide().steps.size();
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "Add step"), 3, "30-add-step-menu"));
+        EXPECT_TRUE(guideSays([&](const Guide& g) { return g.steps.size() == steps + 1; }))
+            << "Add result screenshot added no step";
+        screenshot("31-result-step");
+        // (The result step is there now: its item is off, and the first three are the ones a key reaches.)
+        // Add from recorded frames: one frame the guide doesn't show yet.
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "Add step"), 1));
+        shown(quorva("dialog", "Add from recorded frames"));
+        pause(800);
+        dump("32-frame-picker");
+        click(quorva("push button", "Frame at 0:00"));
+        screenshot("32-frame-picker");
+        click(quorva("push button", "Add 1 step"));
+        EXPECT_TRUE(guideSays([&](const Guide& g) { return g.steps.size() == steps + 2; }))
+            << "Add from recorded frames added no step";
+        // Upload images: a picture of this computer's.
+        {
+            QImage picture(640, 400, QImage::Format_RGB32);
+            picture.fill(QColor(0x2b, 0x6c, 0xb0));
+            ASSERT_TRUE(picture.save(home_.path() + "/upload.png"));
+        }
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "Add step"), 2));
+        shown(quorva("dialog", "Upload images"));
+        pause(500);
+        type(home_.path() + "/upload.png");
+        key("Return");
+        EXPECT_TRUE(guideSays([&](const Guide& g) {
+            return g.steps.size() == steps + 3
+                   && std::any_of(g.steps.begin(), g.steps.end(), [](const Step& s) { return s.imageFile.has_value(); });
+        })) << "Upload images added no step";
+        screenshot("33-uploaded");
+        // Capture new shot: a short recording, its step added to this guide.
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "Add step"), 0));
+        if (const auto recordNow = waitForShowing(quorva("push button", "Record now"), 3000))
+            ASSERT_TRUE(clickAt(*recordNow, "1", 80));
+        click(quorva("push button", "Record Road test window"));
+        pause(1500);
+        click({"Road test window", "push button", "Show details", ""});
+        pause(1500);
+        stopRecording("");
+        EXPECT_TRUE(guideSays([&](const Guide& g) { return g.steps.size() > steps + 3; }, 120000))
+            << "the new shot added no step";
+        EXPECT_TRUE(waitFor([&] { return recordings().size() == 1; }, 60000))
+            << "the new shot's recording was not merged into the guide's";
+        shown(quorva("push button", "Preview"), 60000);
+        screenshot("34-new-shot");
+
+        click(quorva("push button", "‹ All Guides"));
+        const std::string guideTitle = guide().title;
+        shown(quorva("list item", guideTitle));
+        screenshot("41-library");
+
+        // --- The library: a guide's More actions menu -------------------------
+        // The row's buttons at its right end: More actions, and Export… beside it.
+        const auto rowButton = [&](int fromRight) {
+            const ScreenBox row = shown(quorva("list item", guide().title));
+            return ScreenBox{row.x + row.width - 14 - 16 - fromRight * 34 - 1, row.centreY() - 1, 2, 2};
+        };
+        const auto rowMenu = [&](int item, const char* shot = nullptr) {
+            ASSERT_TRUE(clickAt(rowButton(0), "1", 80));
+            pause(500);
+            if (shot)
+                screenshot(shot);
+            for (int i = 0; i <= item; ++i)
+                ASSERT_TRUE(xdotool({"key", "Down"}));
+            ASSERT_TRUE(xdotool({"key", "Return"}));
+            pause(800);
+        };
+        // Rename…
+        ASSERT_NO_FATAL_FAILURE(rowMenu(1, "42-guide-menu"));
+        shown(quorva("dialog", "Rename guide"));
+        key("ctrl+a");
+        type("Checkout guide");
+        click(quorva("push button", "Rename"));
+        EXPECT_TRUE(guideSays([](const Guide& g) { return g.title == "Checkout guide"; })) << guide().title;
+        shown(quorva("list item", "Checkout guide"));
+        // A folder, then Move to › the folder.
+        click(quorva("push button", "New folder"));
+        shown(quorva("dialog", "New Folder"));
+        type("Onboarding");
+        click(quorva("push button", "Create"));
+        shown(quorva("push button", "Onboarding"));
+        click(quorva("push button", "Collections")); // a new folder opens empty: back to every guide
+        ASSERT_TRUE(clickAt(rowButton(0), "1", 80));
+        pause(500);
+        for (const char* step : {"Down", "Down", "Down", "Down", "Right", "Down", "Return"})
+            ASSERT_TRUE(xdotool({"key", step}));
+        pause(800);
+        // The folder lists the guide now.
+        click(quorva("push button", "Onboarding"));
+        shown(quorva("list item", "Checkout guide"));
+        shown(quorva("label", "1 guide"));
+        screenshot("43-in-the-folder");
+        click(quorva("push button", "Collections"));
+        // Share…: the PDF, and what can be done with it; nothing opens by itself.
+        const auto callsBefore = fileManagerCalls().size();
+        ASSERT_NO_FATAL_FAILURE(rowMenu(2));
+        shown(quorva("label", "“Checkout guide.pdf” is ready to share"), 60000);
+        screenshot("44-share");
+        EXPECT_EQ(fileManagerCalls().size(), callsBefore) << "Share… showed the PDF before it was asked to";
+        click(quorva("push button", "Copy PDF"));
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return data && data->hasUrls() && data->urls().value(0).toLocalFile().endsWith("Checkout guide.pdf");
+        }, 10000)) << "the shared PDF is not on the clipboard";
+        const std::string shared = QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile().toStdString();
+        EXPECT_EQ(readText(shared).rfind("%PDF", 0), 0u);
+        click(quorva("push button", "Show in Files"));
+        ASSERT_TRUE(waitFor([&] { return fileManagerCalls().size() == callsBefore + 1; }, 10000));
+        EXPECT_EQ(fileManagerCalls().back(), "ShowItems " + fileURI(shared));
+        click(quorva("push button", "Done"));
+        // Export… of the row: the export sheet.
+        ASSERT_TRUE(clickAt(rowButton(1), "1", 80));
+        shown(quorva("dialog", "Export"));
+        screenshot("45-export-sheet");
+        click(quorva("push button", "Close"));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Export")); }, 10000));
+        // Open Editor, and back.
+        ASSERT_NO_FATAL_FAILURE(rowMenu(0));
+        shown(quorva("push button", "Preview"));
+        click(quorva("push button", "‹ All Guides"));
+        shown(quorva("list item", "Checkout guide"));
+
+        // --- The library's own buttons ----------------------------------------
+        click(quorva("push button", "☰")); // the sidebar goes
+        EXPECT_TRUE(waitFor([&] { return !findShowing(quorva("push button", "Settings")); }, 10000))
+            << "the sidebar stayed";
+        screenshot("46-no-sidebar");
+        click(quorva("push button", "☰"));
+        shown(quorva("push button", "Settings"));
+        click(quorva("push button", "Cloud storage"));
+        shown(quorva("dialog", "Cloud storage"));
+        screenshot("47-cloud-storage");
+        click(quorva("push button", "Close"));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Cloud storage")); }, 10000));
+        click(quorva("push button", "Help"));
+        shown(quorva("dialog", "Report an issue"));
+        click(quorva("push button", "Cancel"));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Report an issue")); }, 10000));
+        click(quorva("text", "Search guides"));
+        type("zzz");
+        EXPECT_TRUE(waitFor([&] { return !findShowing(quorva("list item", "Checkout guide")); }, 10000))
+            << "the search kept a guide it does not match";
+        key("ctrl+a");
+        type("Checkout");
+        shown(quorva("list item", "Checkout guide"));
+        key("ctrl+a");
+        key("BackSpace");
+        click(quorva("push button", "Settings"));
+        shown(quorva("push button", "‹  Back to Home"));
+        screenshot("48-settings");
+        click(quorva("push button", "‹  Back to Home"));
+        shown(quorva("list item", "Checkout guide"));
+        // New recording: the picker, cancelled.
+        click(quorva("push button", "New recording"));
+        // The question about the missing models was answered once already:
+        // it is asked again only when their state has changed.
+        if (const auto recordNow = waitForShowing(quorva("push button", "Record now"), 3000))
+            ASSERT_TRUE(clickAt(*recordNow, "1", 80));
+        shown(quorva("push button", "Record the entire screen"));
+        screenshot("49-picker");
+        click(quorva("push button", "Cancel"));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("push button", "Record the entire screen")); }, 10000));
+        EXPECT_EQ(recordings().size(), 1u) << "a cancelled picker recorded";
+
+        // --- Delete… -------------------------------------------------------------
+        ASSERT_NO_FATAL_FAILURE(rowMenu(4));
+        click(quorva("push button", "Move to Trash"));
+        EXPECT_TRUE(waitFor([&] { return recordings().empty(); }, 10000)) << "the recording is still there";
+        EXPECT_TRUE(waitFor([&] { return !findShowing(quorva("list item", "Checkout guide")); }, 10000));
+        std::error_code error;
+        EXPECT_TRUE(fs::exists(fs::path(home_.path().toStdString()) / "quorva/data/Trash/files" / recording_.filename(),
+                               error))
+            << "the recording is not in the Trash";
+        screenshot("50-deleted");
+
+        // --- The Quorva menu: Pinned Guides…, Open Quorva…, Quit Quorva --------
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("menu item", "Quorva"), 2, "51-quorva-menu")); // Pinned Guides…
+        const QString pins = waitForTitle("^Pinned Guides$", 20000);
+        EXPECT_FALSE(pins.isEmpty()) << "the pinned-guides window did not open";
+        screenshot("52-pinned-guides");
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", pins}));
+        key("ctrl+w");
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("menu item", "Quorva"), 1)); // Open Quorva…
+        shown(quorva("push button", "New recording"));
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("menu item", "Quorva"), 3)); // Quit Quorva
+        EXPECT_TRUE(quorva_->waitForFinished(20000)) << "Quit Quorva did not end the application";
+        EXPECT_EQ(quorva_->exitStatus(), QProcess::NormalExit);
     } catch (const std::runtime_error&) {
         screenshot("failed");
     }
