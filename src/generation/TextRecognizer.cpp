@@ -290,13 +290,8 @@ std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImag
     return recognize(picture, minimumTextHeight, std::nullopt);
 }
 
-std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeLine(const QImage& picture)
-{
-    return recognize(picture, 0, std::nullopt, true);
-}
-
 std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImage& picture, double minimumTextHeight,
-                                                                     std::optional<bool> turnOver, bool oneLine)
+                                                                     std::optional<bool> turnOver)
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return std::nullopt;
@@ -306,12 +301,9 @@ std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImag
 
     const EngineThreadLimit threadLimit;
     engine_->Clear();
-    engine_->SetPageSegMode(oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SPARSE_TEXT);
     engine_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
     engine_->SetSourceResolution(72 * kUpscale);
-    const int failed = engine_->Recognize(nullptr);
-    engine_->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
-    if (failed != 0) {
+    if (engine_->Recognize(nullptr) != 0) {
         engine_->Clear();
         return std::nullopt;
     }

@@ -76,11 +76,6 @@ public:
     // left out. Nothing when recognition fails or the picture is empty.
     std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight = 0);
 
-    // The picture read as one line of text (a button's caption, a selected
-    // name), without looking for a layout in it: a word of two letters in
-    // a box reads far better so. Nothing when recognition fails.
-    std::optional<std::vector<RecognizedLine>> recognizeLine(const QImage& picture);
-
     // The lines of a whole picture, found cheaply and read well: layout
     // analysis runs on the picture at its own size, and only the regions
     // round the text lines it finds are read, each enlarged as `recognize`
@@ -96,7 +91,7 @@ public:
 
 private:
     std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight,
-                                                         std::optional<bool> turnOver, bool oneLine = false);
+                                                         std::optional<bool> turnOver);
     explicit TextRecognizer(std::unique_ptr<tesseract::TessBaseAPI> engine);
     std::unique_ptr<tesseract::TessBaseAPI> engine_;
 };
