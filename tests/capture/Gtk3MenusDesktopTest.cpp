@@ -29,13 +29,14 @@ std::optional<ScreenRect> waitForElementInside(const std::string& role, const st
 {
     std::optional<ScreenRect> found;
     waitFor([&] {
-        for (int nth = 0; nth < 6 && !found; ++nth) {
-            const auto frame = frameOf(kApp, role, name, nth);
+        for (const auto& frame : framesOf(kApp, role, name, 6)) {
             if (!frame)
                 break;
             if (frame->width > 0 && frame->x >= area.x && frame->y >= area.y && frame->x + frame->width <= area.x + area.width
-                && frame->y + frame->height <= area.y + area.height)
+                && frame->y + frame->height <= area.y + area.height) {
                 found = frame;
+                break;
+            }
         }
         return found.has_value();
     }, 60000);
@@ -45,14 +46,11 @@ std::optional<ScreenRect> waitForElementInside(const std::string& role, const st
 // The text of the shown entry whose frame begins where `frame` does.
 std::string textOfEntryAt(const ScreenRect& frame)
 {
-    for (int nth = 0; nth < 8; ++nth) {
-        std::string text;
-        const auto found = frameOf(kApp, "text", "", nth, &text);
-        if (!found)
-            break;
-        if (std::lround(found->x) == std::lround(frame.x) && std::lround(found->y) == std::lround(frame.y))
-            return text;
-    }
+    std::vector<std::string> texts;
+    const auto found = framesOf(kApp, "text", "", 8, &texts);
+    for (std::size_t nth = 0; nth < found.size() && found[nth]; ++nth)
+        if (std::lround(found[nth]->x) == std::lround(frame.x) && std::lround(found[nth]->y) == std::lround(frame.y))
+            return texts[nth];
     return "(no entry there)";
 }
 

@@ -422,24 +422,27 @@ protected:
 
 // ---- Third-party applications from Debian -----------------------------
 
-// The screen frame of the `nth` showing element (breadth first) of `appName`
-// with `role` (AT-SPI role name) and `name`, read on the accessibility thread;
-// `text` gets its text. With `visibleCounts`, a visible element counts as
-// showing (GTK 4.8 marks its widgets visible, never showing).
-inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name, int nth = 0,
-                                  std::string* text = nullptr, bool visibleCounts = false)
+// The screen frames of the first `limit` showing elements (breadth first) of
+// `appName` with `role` (AT-SPI role name) and `name`, in one walk of its
+// tree on the accessibility thread (nothing for one whose frame it could not
+// read); `texts` gets the text of each.
+// With `visibleCounts`, a visible element counts as showing (GTK 4.8 marks its
+// widgets visible, never showing).
+inline std::vector<std::optional<ScreenRect>> framesOf(const std::string& appName, const std::string& role, const std::string& name,
+                                        int limit, std::vector<std::string>* texts = nullptr,
+                                        bool visibleCounts = false)
 {
-    auto contents = std::make_shared<std::string>();
-    auto result = std::make_shared<std::promise<std::optional<ScreenRect>>>();
+    auto contents = std::make_shared<std::vector<std::string>>();
+    auto result = std::make_shared<std::promise<std::vector<std::optional<ScreenRect>>>>();
     auto answer = result->get_future();
     AccessibilityThread::shared().post([=] {
         auto service = std::make_shared<AtspiAccessibility>(nullptr);
-        std::optional<ScreenRect> found;
-        int skip = nth;
+        std::vector<std::optional<ScreenRect>> found;
+        const auto done = [&] { return int(found.size()) >= limit; };
         if (service->isTrusted()) {
             AtspiAccessible* desktop = atspi_get_desktop(0);
             const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-            for (int a = 0; a < apps && !found; ++a) {
+            for (int a = 0; a < apps && !done(); ++a) {
                 AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
                 if (!app)
                     continue;
@@ -451,7 +454,7 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                     queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(app)), 0);
                 for (std::size_t i = 0; i < queue.size(); ++i) {
                     auto [node, depth] = queue[i];
-                    if (!found) {
+                    if (!done()) {
                         gchar* r = atspi_accessible_get_role_name(node, nullptr);
                         gchar* n = atspi_accessible_get_name(node, nullptr);
                         AtspiStateSet* states = atspi_accessible_get_state_set(node);
@@ -459,19 +462,22 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                                                         || (visibleCounts && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE)));
                         if (states)
                             g_object_unref(states);
-                        if (showing && r && n && role == r && name == n && skip-- == 0) {
+                        if (showing && r && n && role == r && name == n) {
+                            std::optional<ScreenRect> frame;
                             if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                                 if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-                                    found = ScreenRect{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
+                                    frame = ScreenRect{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
                                     g_free(rect);
                                 }
                                 g_object_unref(component);
                             }
+                            found.push_back(frame);
+                            contents->emplace_back();
                             if (AtspiText* textIface = atspi_accessible_get_text_iface(node)) {
                                 // GTK 4's entries give nothing for "to the end" (-1): up to their length.
                                 const gint length = atspi_text_get_character_count(textIface, nullptr);
                                 if (gchar* all = atspi_text_get_text(textIface, 0, length > 0 ? length : -1, nullptr)) {
-                                    *contents = all;
+                                    contents->back() = all;
                                     g_free(all);
                                 }
                                 g_object_unref(textIface);
@@ -480,7 +486,7 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
                         g_free(r);
                         g_free(n);
                         // libadwaita nests a preferences row's switch some 25 levels down.
-                        const int children = depth < 32 ? atspi_accessible_get_child_count(node, nullptr) : 0;
+                        const int children = depth < 32 && !done() ? atspi_accessible_get_child_count(node, nullptr) : 0;
                         for (int c = 0; c < std::min(children, 80); ++c)
                             if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr))
                                 queue.emplace_back(child, depth + 1);
@@ -494,11 +500,25 @@ inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::
         result->set_value(found);
     });
     if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return {};
+    auto frames = answer.get();
+    if (texts)
+        *texts = *contents;
+    return frames;
+}
+
+// The screen frame of the `nth` showing element (breadth first) of `appName`
+// with `role` and `name`, as framesOf finds them; `text` gets its text.
+inline std::optional<ScreenRect> frameOf(const std::string& appName, const std::string& role, const std::string& name, int nth = 0,
+                                  std::string* text = nullptr, bool visibleCounts = false)
+{
+    std::vector<std::string> texts;
+    const auto frames = framesOf(appName, role, name, nth + 1, &texts, visibleCounts);
+    if (int(frames.size()) <= nth)
         return std::nullopt;
-    auto frame = answer.get();
     if (text)
-        *text = *contents;
-    return frame;
+        *text = texts[std::size_t(nth)];
+    return frames[std::size_t(nth)];
 }
 
 // Waits until the accessibility thread has run every job posted to it so far

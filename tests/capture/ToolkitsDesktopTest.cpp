@@ -133,8 +133,14 @@ protected:
         ASSERT_FALSE(windowId->isEmpty()) << program.toStdString() << " showed no window";
         if (appName.empty())
             appName = program.toStdString();
-        ASSERT_TRUE(waitForElement(appName, role, name, 0, true))
-            << program.toStdString() << " showed no " << role << " “" << name << "”";
+        // A page's controls may have a hidden twin (a header's view switcher
+        // has one for narrow windows): one of them with a box will do.
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& frame : framesOf(appName, role, name, 4, nullptr, true))
+                if (frame && frame->width > 0)
+                    return true;
+            return false;
+        }, 60000)) << program.toStdString() << " showed no " << role << " “" << name << "”";
         ASSERT_TRUE(xdotool({"windowmove", "--sync", *windowId, QString::number(x), QString::number(y)}));
         ASSERT_TRUE(xdotool({"windowactivate", "--sync", *windowId}));
         ASSERT_TRUE(waitFor([&] { const auto c = clientOf(*windowId); return c && c->x > 100 && c->y > 100; }, 60000))
@@ -673,9 +679,8 @@ TEST_P(Toolkits, Gtk4PreferencesSwitchStyleAndClose)
     ASSERT_LE(window->width, client->width);
     // The main window has a Close button of its own: this one lies in the preferences.
     std::optional<ScreenRect> close;
-    for (int nth = 0; nth < 3 && !close; ++nth)
-        if (auto found = frameOf("gnome-text-editor", "push button", "Close", nth, nullptr, true);
-            found && found->x + found->width <= window->width)
+    for (const auto& found : framesOf("gnome-text-editor", "push button", "Close", 3, nullptr, true))
+        if (!close && found && found->x + found->width <= window->width)
             close = found;
     ASSERT_TRUE(close) << "the preferences have no Close button";
 
@@ -752,9 +757,8 @@ TEST_P(Toolkits, Gtk4StopwatchButtonsRenamedByTheirClicks)
     const auto shown = [&](const char* role, const char* name, int limitMs = 60000) -> std::optional<ScreenRect> {
         std::optional<ScreenRect> found;
         waitFor([&] {
-            for (int nth = 0; nth < 4; ++nth)
-                if (auto box = frameOf(app, role, name, nth, nullptr, true);
-                    box && box->width > 0 && (!found || box->width > found->width))
+            for (const auto& box : framesOf(app, role, name, 4, nullptr, true))
+                if (box && box->width > 0 && (!found || box->width > found->width))
                     found = box;
             return found.has_value();
         }, limitMs);
