@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -63,8 +64,10 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 60000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
+    while (!done() && timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     return done();
 }
 

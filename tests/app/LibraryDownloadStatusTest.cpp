@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ bool cardReaches(Done done)
         if (waited.elapsed() > 20000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
     }
     return true;
 }

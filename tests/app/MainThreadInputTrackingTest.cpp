@@ -60,8 +60,10 @@ TEST(MainThreadInputTracking, EveryCallRunsOnTheMainThread)
         tracker.reset();
         done = true;
     });
-    while (!done)
+    while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
     worker.join();
     EXPECT_TRUE(keyboard);
     EXPECT_EQ(events, 2u);

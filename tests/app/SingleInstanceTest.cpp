@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,10 @@ bool waitFor(const std::function<bool()>& check, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
-    while (!check() && t.elapsed() < ms)
+    while (!check() && t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     return check();
 }
 

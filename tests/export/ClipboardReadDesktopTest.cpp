@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -56,8 +57,10 @@ protected:
         });
         QElapsedTimer waited;
         waited.start();
-        while (!answer && waited.elapsed() < 60000)
+        while (!answer && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
         return answer;
     }
 };

@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <functional>
 #include <mutex>
@@ -211,8 +212,10 @@ RunnerOutcome runExport(ExportFormat format, const std::vector<SessionSummary>& 
     outcome.answeredInsideStart = outcome.result.has_value();
     QElapsedTimer waited;
     waited.start();
-    while (!outcome.result && waited.elapsed() < 120000)
+    while (!outcome.result && waited.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     outcome.worker = runner.workerThread();
     return outcome;
 }

@@ -6,6 +6,7 @@
 #include "model/UserDefaults.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 namespace fs = std::filesystem;
@@ -111,8 +112,10 @@ protected:
     {
         QElapsedTimer waited;
         waited.start();
-        while (!done() && waited.elapsed() < 120000)
+        while (!done() && waited.elapsed() < 120000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
     }
     std::size_t publishFolders() const { return tmp_.count("quorva-publish-"); }
 

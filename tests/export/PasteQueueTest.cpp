@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -379,8 +380,10 @@ protected:
     {
         QElapsedTimer waited;
         waited.start();
-        while (!condition() && waited.elapsed() < 60000)
+        while (!condition() && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
         return condition();
     }
     std::function<void()> job;
@@ -423,8 +426,10 @@ TEST_F(PasteQueueInBackground, CancelWhileDrawingStopsTheWorkerAndArmsNothing)
     worker.join();
     QElapsedTimer drain;
     drain.start();
-    while (drain.elapsed() < 200)
+    while (drain.elapsed() < 200) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     EXPECT_EQ(queue->phase(), Phase::of(Kind::idle));
     EXPECT_FALSE(queue->clips());
     EXPECT_TRUE(failures.empty()) << "a cancel is not a failure";

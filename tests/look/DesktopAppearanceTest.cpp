@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -41,8 +42,10 @@ bool appearanceWaitFor(const std::function<bool()>& done, int milliseconds = 600
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
+    while (!done() && timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     return done();
 }
 

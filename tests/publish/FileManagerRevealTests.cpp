@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -58,16 +59,20 @@ TEST(FileManagerReveal, ShowItemsNamesTheSharedFile)
     EXPECT_TRUE(desktop->revealFile(file));
     QElapsedTimer waited;
     waited.start();
-    while (manager.shown.isEmpty() && waited.elapsed() < 60000)
+    while (manager.shown.isEmpty() && waited.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     EXPECT_EQ(manager.shown, QStringList{"file:///tmp/quorva share/Guide %231.pdf"});
 
     // No file manager: the request is sent all the same; its error answer changes nothing.
     session.unregisterService("org.freedesktop.FileManager1");
     manager.shown.clear();
     EXPECT_TRUE(desktop->revealFile(file));
-    for (int turn = 0; turn < 20; ++turn)
+    for (int turn = 0; turn < 20; ++turn) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     EXPECT_TRUE(manager.shown.isEmpty());
 }
 

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWindow>
 
 #include <sys/stat.h>
@@ -147,8 +148,10 @@ TEST(ShareGuidePDF, InTheBackgroundTheWorkerWritesAndTheInterfaceThreadHearsOfIt
     EXPECT_FALSE(answer) << "answered on the interface thread only";
     QElapsedTimer waited;
     waited.start();
-    while (!answer && waited.elapsed() < 60000)
+    while (!answer && waited.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     ASSERT_TRUE(answer);
     ASSERT_TRUE(*answer) << failure;
     const std::filesystem::path file = **answer;
@@ -172,8 +175,10 @@ bool waitForCondition(const std::function<bool()>& condition)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!condition() && waited.elapsed() < 60000)
+    while (!condition() && waited.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     return condition();
 }
 
@@ -267,8 +272,10 @@ TEST_F(SharePDFWindowDesktop, CancelClickedWhileDrawingLeavesNoPDF)
     worker.join();
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300)
+    while (settle.elapsed() < 300) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     EXPECT_TRUE(desktop->opened.empty());
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(shareFolders(), before);

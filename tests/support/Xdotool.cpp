@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 
@@ -132,8 +133,10 @@ bool runXdotoolServingEvents(const QStringList& arguments, QString* output, cons
         }
         QElapsedTimer pause;
         pause.start();
-        while (pause.elapsed() < 100)
+        while (pause.elapsed() < 100) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
     }
 }
 
