@@ -62,13 +62,21 @@ void writeAt(const fs::path& file, std::uint64_t offset, const std::uint8_t* byt
     ::close(fd);
 }
 
-// An empty file whose name says something of the recording; made even on a
-// full disk (it takes no data block). Failures are ignored.
+// An empty file whose name says something of the recording (it takes no
+// data block, but a file entry). Failures are ignored.
 void touchMarker(const fs::path& file)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)
         ::close(fd);
+}
+
+// Renames the mark of how far the recording got (this takes no space); made
+// afresh when it is not there. Failures are ignored.
+void moveMarker(const fs::path& folder, const char* from, const char* to)
+{
+    if (::rename((folder / from).c_str(), (folder / to).c_str()) != 0)
+        touchMarker(folder / to);
 }
 
 } // namespace
@@ -211,7 +219,7 @@ void RecordingController::removeEmptyFolder()
     if (fs::is_empty(*directory_ / RecordingFiles::frames, ec) && !ec) {
         // The saves of the recording in progress, of a recording without frames.
         for (const char* name : {RecordingFiles::progressManifest, RecordingFiles::events, RecordingFiles::fingerprints,
-                                 RecordingFiles::stoppingMarker})
+                                 RecordingFiles::recordingMarker, RecordingFiles::stoppingMarker})
             fs::remove(*directory_ / name, ec);
         removeAtomicWriteLeftovers(*directory_);
     }
@@ -234,6 +242,7 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
             throw RecordingError::diskFull(diskFullMessage(store_.root()));
         throw;
     }
+    touchMarker(*directory_ / RecordingFiles::recordingMarker);
     try {
         Resolved resolved = resolveTarget(target);
         const ShareableDisplay& shown = resolved.filter.display;
@@ -440,7 +449,7 @@ Uuid RecordingController::stop()
     }
     // A recording cut off from here on was cut off while it was being saved.
     if (directory_)
-        touchMarker(*directory_ / RecordingFiles::stoppingMarker);
+        moveMarker(*directory_, RecordingFiles::recordingMarker, RecordingFiles::stoppingMarker);
     const double stopTime = services_.clock->now();
 
     std::vector<TimelineEvent> events;
@@ -516,7 +525,7 @@ Uuid RecordingController::stop()
     } catch (const std::exception& error) {
         // What was saved while recording stays, so the next start recovers it.
         if (isDiskFull(error)) {
-            touchMarker(*directory_ / RecordingFiles::diskFullMarker);
+            moveMarker(*directory_, RecordingFiles::stoppingMarker, RecordingFiles::diskFullMarker);
             throw RecordingError::diskFull(diskFullMessage(*directory_)
                                            + " What was recorded so far is kept, and the recording is finished as "
                                              "soon as some space is free.");
@@ -526,6 +535,7 @@ Uuid RecordingController::stop()
     std::error_code ec;
     fs::remove(*directory_ / RecordingFiles::progressManifest, ec);
     fs::remove(*directory_ / RecordingFiles::stoppingMarker, ec);
+    fs::remove(*directory_ / RecordingFiles::recordingMarker, ec);
     return sessionID_;
 }
 

@@ -380,8 +380,9 @@ FolderResult recoverFolder(const fs::path& folder)
         r.damagedManifestCopy = setAsideWithoutOverwriting(partial, RecordingFiles::damagedSuffix);
     else
         fs::remove(partial, ec);
-    fs::remove(folder / RecordingFiles::stoppingMarker, ec);
-    fs::remove(folder / RecordingFiles::diskFullMarker, ec);
+    for (const char* marker : {RecordingFiles::recordingMarker, RecordingFiles::stoppingMarker,
+                               RecordingFiles::diskFullMarker})
+        fs::remove(folder / marker, ec);
     recordingRecoveryLog().notice("Recovered the recording in {}: {} frames ({} taken back{}), {} events{}",
                                   folder.string(), r.frames, r.framesTakenBack, rebuilt ? ", rebuilt" : "", r.events,
                                   r.narration ? ", narration" : "");
@@ -457,8 +458,9 @@ std::vector<fs::path> RecordingRecovery::cutOff(const SessionStore& store)
         if (fs::exists(fs::symlink_status(folder / RecordingFiles::manifest, exists))) {
             // Finished, and cut off only after its manifest was written: what
             // the stop had still to tidy goes.
-            fs::remove(folder / RecordingFiles::progressManifest, exists);
-            fs::remove(folder / RecordingFiles::stoppingMarker, exists);
+            for (const char* stale : {RecordingFiles::progressManifest, RecordingFiles::recordingMarker,
+                                      RecordingFiles::stoppingMarker})
+                fs::remove(folder / stale, exists);
             continue;
         }
         // Only a folder that a recording made counts.

@@ -31,10 +31,13 @@ inline constexpr const char* polishDebug = "polish-debug.json";
 inline constexpr const char* progressManifest = "manifest.partial.json";
 // Present in a recording recovered that way (its row says so until it has a guide).
 inline constexpr const char* recoveredMarker = "recovered";
-// Made when a recording starts to stop, removed when its manifest is written:
-// a recording cut off with it was cut off while its files were written.
+// How far a recording got, told by one empty file made when it starts
+// ("recording"), renamed when it starts to stop ("stopping") and, when the
+// stop could not write the recording's files on a full disk, renamed again
+// ("disk-full"); removed once its manifest is written. Renaming takes no
+// space, so the mark holds even on a disk that has none left.
+inline constexpr const char* recordingMarker = "recording";
 inline constexpr const char* stoppingMarker = "stopping";
-// Made when the stop could not write the recording's files on a full disk.
 inline constexpr const char* diskFullMarker = "disk-full";
 // Present while the recording's guide is generated (made when the recording
 // stops, or when a generation starts; removed when the generation ends): a

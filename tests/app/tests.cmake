@@ -47,6 +47,9 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/ChromiumRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/BrowserFormRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/KilledRecordingRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/PrivateFilesRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/FullDiskRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/FaultInjectionRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SilentPromptRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/OneCoreRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/CommandsRoadDesktopTest.cpp

@@ -1037,6 +1037,71 @@ TEST(RecordingDiskSpace, ARecordingCutOffOnAFullDiskWaitsForSpaceAndIsFinishedOn
     EXPECT_EQ(text.substr(text.rfind('|') + 1), "recovered") << text;
 }
 
+// After space was freed the notice said "Quorva ended while recording",
+// which is not what happened: the stop could not write the recording's
+// files on a full disk. It says so now.
+TEST(RecordingDiskSpace, ARecordingWhoseStopFoundTheDiskFullIsToldAsSuchWhenFinished)
+{
+    test::TempDir dir;
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string text;
+        int code = 0;
+        if (!mountSmallFileSystem(small, text)) {
+            code = 77;
+        } else {
+            fs::create_directories(small / "Sessions");
+            Recording r(small / "Sessions");
+            auto controller = r.make();
+            controller->start(false, std::nullopt);
+            if (!recordFrames(r, *controller, 0, 2) || !saveUntil(*controller, 2)) {
+                text = "notRecorded";
+            } else {
+                const fs::path folder = *controller->directory();
+                fillFileSystem(small);
+                try {
+                    controller->stop();
+                    text = "stopped|";
+                } catch (const RecordingError& error) {
+                    text = std::string(error.kind() == RecordingError::Kind::diskFull ? "diskFull|" : "other|");
+                }
+                text += fs::exists(folder / RecordingFiles::diskFullMarker) ? "marked|" : "notMarked|";
+                std::error_code ec;
+                fs::remove(small / "filler", ec);
+                for (int n = 0; n < 1000; ++n)
+                    fs::remove(small / fmt::format("file-{}", n), ec);
+                const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+                if (recovery.recovered.size() == 1 && recovery.recovered[0].ending == RecordingRecovery::Ending::diskFull)
+                    text += "diskFullEnding|";
+                text += recovery.notice().second;
+            }
+        }
+        (void)!::write(answer[1], text.data(), text.size());
+        ::close(answer[1]);
+        ::_exit(code);
+    }
+    ::close(answer[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "this system can't give the test a small file system: " << text;
+    EXPECT_EQ(text.rfind("diskFull|marked|diskFullEnding|", 0), 0u) << text;
+    EXPECT_NE(text.find("couldn't be saved when it stopped because the disk was full"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Quorva ended"), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(RecordingDiskSpace, RecordingOnARealFullDisk,
                          ::testing::Values(RealFullDiskCase{"FreeSpaceReadFromTheDisk", true},
                                            RealFullDiskCase{"FreeSpaceNotYetSeenByTheCheck", false}),

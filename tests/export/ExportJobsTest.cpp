@@ -1,4 +1,5 @@
 #include "export/ExportJobs.h"
+#include "export/ExportOutput.h"
 
 #include "ExportTestSupport.h"
 #include "document/GuideDocument.h"
@@ -10,9 +11,12 @@
 #include <archive_entry.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
+#include <random>
 #include <mutex>
 #include <thread>
 #include <set>
@@ -136,6 +140,71 @@ TEST_F(ExportJobsTest, TheWritersRefuseANameThatIsNotAPlainFileName)
     EXPECT_EQ(after, before) << "something was written";
     // A plain name is written as always.
     EXPECT_EQ(writeHTML(*document, "Plain name", out / "exports", defaults), out / "exports" / "Plain name.html");
+}
+
+// Exports killed at random moments (pictures, PDF, HTML in turn): after the
+// next export, the folder holds only whole files under their own names (a
+// zip with its guide.md, a PDF to its end, a whole page), no hidden work
+// file, and no work folder of the killed program is left.
+TEST_F(ExportJobsTest, ExportsKilledMidwayLeaveNoPartOfAFile)
+{
+    a.guide.steps.clear();
+    for (int i = 0; i < 6; ++i)
+        a.guide.steps.push_back(test::frameStep(i % 2, i, "Step " + std::to_string(i + 1)));
+    a.save();
+    const fs::path cache = tmp_.path() / "cache";
+    std::mt19937 random(20260518);
+    std::uniform_int_distribution<int> delay(20, 700);
+    const int kills = 24;
+    int completed = 0;
+    for (int round = 0; round < kills; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(cache.string()));
+        child.setProcessEnvironment(env);
+        child.start(QUORVA_EXPORT_LOOP, {QString::fromStdString(a.dir.path().string()),
+                                         QString::fromStdString(a.manifest.id.toString()),
+                                         QString::fromStdString(out.path().string())});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QThread::msleep(static_cast<unsigned long>(delay(random)));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        completed += static_cast<int>(child.readAllStandardOutput().count('\n'));
+    }
+    auto document = a.open();
+    writePDFOrImages({document.get()}, true, "Guide", out.path(), defaults);
+    removeDeadWorkFolders(cache / "Quorva" / "work");
+
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        EXPECT_NE(name.front(), '.') << "left behind";
+        const std::string bytes = readFile(entry.path());
+        if (name.ends_with(".zip")) {
+            const auto names = zipNames(entry.path());
+            EXPECT_TRUE(names.contains("Guide/guide.md")) << "a broken archive";
+            EXPECT_TRUE(names.contains("Guide/step-06.png")) << "a broken archive";
+        } else if (name.ends_with(".pdf")) {
+            EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+            EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos) << "a PDF cut short";
+        } else if (name.ends_with(".html")) {
+            EXPECT_NE(bytes.rfind("</html>"), std::string::npos) << "a page cut short";
+        } else {
+            ADD_FAILURE() << "an unexpected file";
+        }
+        ++files;
+    }
+    EXPECT_GE(files, completed + 1);
+    EXPECT_LE(files, completed + 1 + kills);
+    std::error_code error;
+    std::size_t workLeft = 0;
+    for (auto it = fs::directory_iterator(cache / "Quorva" / "work", error); !error && it != fs::directory_iterator();
+         it.increment(error))
+        ++workLeft;
+    EXPECT_EQ(workLeft, 0u) << "work folders of killed exports were left in the cache";
+    std::printf("%d kills during exports, %d exports completed in between, %d files, all whole\n", kills, completed,
+                files);
 }
 
 TEST_F(ExportJobsTest, AFolderThatIsGoneFailsCleanly)

@@ -33,3 +33,10 @@ gtest_discover_tests(quorva_export_desktop_tests
 # The copy for Markdown is rendered with the CommonMark reference renderer (libcmark).
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
 target_link_libraries(${target} PRIVATE PkgConfig::CMARK)
+
+# Exports a guide in turn as pictures, PDF and HTML until it is killed (the
+# kills test of the export writers).
+add_executable(quorva_export_loop ${CMAKE_CURRENT_SOURCE_DIR}/export/child/ExportLoop.cpp)
+target_link_libraries(quorva_export_loop PRIVATE quorva_export)
+add_dependencies(${target} quorva_export_loop)
+target_compile_definitions(${target} PRIVATE QUORVA_EXPORT_LOOP="$<TARGET_FILE:quorva_export_loop>")
