@@ -344,22 +344,7 @@ void giveUsersModes(const std::filesystem::path& folder)
 
 std::size_t removeMarkdownExportLeftovers(const std::filesystem::path& parent)
 {
-    std::size_t removed = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto owner = markdownWorkOwner(it->path().filename().string());
-        struct stat info {};
-        if (!owner || *owner == ::getpid() || ::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            continue;
-        const double written =
-            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
-        if (!writerHasEnded(*owner, written))
-            continue;
-        std::error_code removeError;
-        std::filesystem::remove_all(it->path(), removeError);
-        removed += !removeError;
-    }
-    return removed;
+    return removeFoldersOfEndedWriters(parent, markdownWorkOwner);
 }
 
 ExportResult exportMarkdownFolder(GuideDocument& document, const std::filesystem::path& parent,

@@ -236,28 +236,7 @@ std::optional<long> workFolderOwner(std::string_view name)
 
 std::size_t removeDeadWorkFolders(const fs::path& root)
 {
-    std::size_t removed = 0;
-    std::error_code ec;
-    fs::directory_iterator it(root, ec);
-    if (ec)
-        return 0;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        const fs::path folder = it->path();
-        const std::optional<long> owner = workFolderOwner(folder.filename().string());
-        struct stat info {};
-        if (!owner || *owner == ::getpid() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            continue;
-        const double written =
-            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
-        if (!writerHasEnded(*owner, written))
-            continue;
-        std::error_code removeError;
-        fs::remove_all(folder, removeError);
-        removed += !removeError;
-    }
-    return removed;
+    return removeFoldersOfEndedWriters(root, workFolderOwner);
 }
 
 PrivateWorkFolder::~PrivateWorkFolder()

@@ -276,6 +276,28 @@ bool writerHasEnded(long pid, double writtenAt)
     return start && writtenAt < *start - kStartTimeSlack;
 }
 
+std::size_t removeFoldersOfEndedWriters(const fs::path& parent,
+                                        const std::function<std::optional<long>(std::string_view name)>& writerOf)
+{
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path folder = it->path();
+        const std::optional<long> writer = writerOf(folder.filename().string());
+        struct stat info {};
+        if (!writer || *writer == ::getpid() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        const double written =
+            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+        if (!writerHasEnded(*writer, written))
+            continue;
+        std::error_code removeError;
+        fs::remove_all(folder, removeError);
+        removed += !removeError;
+    }
+    return removed;
+}
+
 std::size_t removeAtomicWriteLeftovers(const fs::path& folder)
 {
     std::size_t removed = 0;

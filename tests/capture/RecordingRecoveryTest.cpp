@@ -900,6 +900,63 @@ void fillFileSystem(const fs::path& folder)
     }
 }
 
+// Runs `body` in a child process that has a small file system of its own
+// at `small` (in a mount namespace of its own), and answers the text it
+// gives; nothing when this system can't give it one (`why` says why).
+std::optional<std::string> inASmallFileSystem(const fs::path& small, const std::function<std::string()>& body,
+                                              std::string& why)
+{
+    fs::create_directories(small);
+    int answer[2];
+    if (::pipe(answer) != 0) {
+        why = "no pipe";
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        why = "no child process";
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string text;
+        int code = 0;
+        if (!mountSmallFileSystem(small, text))
+            code = 77;
+        else
+            text = body();
+        (void)!::write(answer[1], text.data(), text.size());
+        ::close(answer[1]);
+        ::_exit(code);
+    }
+    ::close(answer[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) {
+        why = "the child process ended abnormally: " + text;
+        return std::string("crashed|") + text;
+    }
+    if (WEXITSTATUS(status) == 77) {
+        why = text;
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Makes room again on a file system filled by fillFileSystem.
+void emptyFileSystem(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::remove(folder / "filler", ec);
+    for (int n = 0; n < 1000; ++n)
+        fs::remove(folder / fmt::format("file-{}", n), ec);
+}
+
 struct RealFullDiskCase {
     const char* name;
     // Whether the free space is read from the file system (else it is said
@@ -919,58 +976,35 @@ TEST_P(RecordingOnARealFullDisk, NamesTheFullDiskAsTheCause)
 {
     test::TempDir dir;
     const fs::path small = dir / "small";
-    fs::create_directories(small);
-    int answer[2];
-    ASSERT_EQ(::pipe(answer), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(answer[0]);
-        std::string text;
-        int code = 0;
-        if (!mountSmallFileSystem(small, text)) {
-            code = 77;
-        } else {
-            fs::create_directories(small / "Sessions");
-            fillFileSystem(small);
-            {
-                Recording r(small / "Sessions");
-                r.realFreeSpace = GetParam().realFreeSpace;
-                auto controller = r.make();
-                try {
-                    controller->start(false, std::nullopt);
-                    text = "started";
-                    controller->stop();
-                } catch (const RecordingError& error) {
-                    text = std::string(error.kind() == RecordingError::Kind::diskFull ? "diskFull|" : "other|")
-                           + error.what();
-                } catch (const std::exception& error) {
-                    text = std::string("exception|") + error.what();
-                }
+    std::string why;
+    const auto text = inASmallFileSystem(small, [&] {
+        std::string out;
+        fs::create_directories(small / "Sessions");
+        fillFileSystem(small);
+        {
+            Recording r(small / "Sessions");
+            r.realFreeSpace = GetParam().realFreeSpace;
+            auto controller = r.make();
+            try {
+                controller->start(false, std::nullopt);
+                out = "started";
+                controller->stop();
+            } catch (const RecordingError& error) {
+                out = std::string(error.kind() == RecordingError::Kind::diskFull ? "diskFull|" : "other|") + error.what();
+            } catch (const std::exception& error) {
+                out = std::string("exception|") + error.what();
             }
-            std::error_code ec;
-            text += fs::is_empty(small / "Sessions", ec) ? "|empty" : "|left";
         }
-        (void)!::write(answer[1], text.data(), text.size());
-        ::close(answer[1]);
-        ::_exit(code);
-    }
-    ::close(answer[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(answer[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "this system can't give the test a small file system: " << text;
-    EXPECT_EQ(text.rfind("diskFull|", 0), 0u) << text;
-    EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
-    EXPECT_NE(text.find((small / "Sessions").string()), std::string::npos) << text;
-    EXPECT_EQ(text.find("X11"), std::string::npos) << text;
-    EXPECT_NE(text.find("|empty"), std::string::npos) << "the failed start left a folder behind: " << text;
+        std::error_code ec;
+        return out + (fs::is_empty(small / "Sessions", ec) ? "|empty" : "|left");
+    }, why);
+    if (!text)
+        GTEST_SKIP() << "this system can't give the test a small file system: " << why;
+    EXPECT_EQ(text->rfind("diskFull|", 0), 0u) << *text;
+    EXPECT_NE(text->find("disk is full"), std::string::npos) << *text;
+    EXPECT_NE(text->find((small / "Sessions").string()), std::string::npos) << *text;
+    EXPECT_EQ(text->find("X11"), std::string::npos) << *text;
+    EXPECT_NE(text->find("|empty"), std::string::npos) << "the failed start left a folder behind: " << *text;
 }
 
 // A restart on a disk still full said nothing (the failed recovery was only
@@ -980,61 +1014,37 @@ TEST(RecordingDiskSpace, ARecordingCutOffOnAFullDiskWaitsForSpaceAndIsFinishedOn
 {
     test::TempDir dir;
     const fs::path small = dir / "small";
-    fs::create_directories(small);
-    int answer[2];
-    ASSERT_EQ(::pipe(answer), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(answer[0]);
-        std::string text;
-        int code = 0;
-        if (!mountSmallFileSystem(small, text)) {
-            code = 77;
-        } else {
-            fs::create_directories(small / "Sessions");
-            Recording r(small / "Sessions");
-            fs::path folder;
-            {
-                auto controller = r.make();
-                controller->start(false, std::nullopt);
-                if (recordFrames(r, *controller, 0, 2) && saveUntil(*controller, 2))
-                    folder = *controller->directory();
-                // Dropped without stop(): as a killed process leaves it.
-            }
-            const std::string before = folder.empty() ? "" : everythingStoredIn(folder);
-            fillFileSystem(small);
-            const RecordingRecovery full = RecordingRecovery::run(r.store);
-            text += full.waitingForSpace == std::vector<fs::path>{folder} ? "waiting|" : "notWaiting|";
-            text += full.recovered.empty() && full.unusable.empty() ? "nothingElse|" : "somethingElse|";
-            text += everythingStoredIn(folder) == before ? "unchanged|" : "changed|";
-            text += full.notice().first + "|" + full.notice().second + "|";
-            std::error_code ec;
-            fs::remove(small / "filler", ec);
-            for (int n = 0; n < 1000; ++n)
-                fs::remove(small / fmt::format("file-{}", n), ec);
-            const RecordingRecovery room = RecordingRecovery::recover(full.waitingForSpace);
-            text += room.recoveredIDs().size() == 1 && test::isLoadable(folder) ? "recovered" : "notRecovered";
+    std::string why;
+    const auto text = inASmallFileSystem(small, [&] {
+        fs::create_directories(small / "Sessions");
+        Recording r(small / "Sessions");
+        fs::path folder;
+        {
+            auto controller = r.make();
+            controller->start(false, std::nullopt);
+            if (recordFrames(r, *controller, 0, 2) && saveUntil(*controller, 2))
+                folder = *controller->directory();
+            // Dropped without stop(): as a killed process leaves it.
         }
-        (void)!::write(answer[1], text.data(), text.size());
-        ::close(answer[1]);
-        ::_exit(code);
-    }
-    ::close(answer[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(answer[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "this system can't give the test a small file system: " << text;
-    EXPECT_EQ(text.rfind("waiting|nothingElse|unchanged|Recording waits for space|", 0), 0u) << text;
-    EXPECT_NE(text.find("is full"), std::string::npos) << text;
-    EXPECT_NE(text.find("Nothing of it was removed"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.rfind('|') + 1), "recovered") << text;
+        const std::string before = folder.empty() ? "" : everythingStoredIn(folder);
+        fillFileSystem(small);
+        const RecordingRecovery full = RecordingRecovery::run(r.store);
+        std::string out;
+        out += full.waitingForSpace == std::vector<fs::path>{folder} ? "waiting|" : "notWaiting|";
+        out += full.recovered.empty() && full.unusable.empty() ? "nothingElse|" : "somethingElse|";
+        out += everythingStoredIn(folder) == before ? "unchanged|" : "changed|";
+        out += full.notice().first + "|" + full.notice().second + "|";
+        emptyFileSystem(small);
+        const RecordingRecovery room = RecordingRecovery::recover(full.waitingForSpace);
+        out += room.recoveredIDs().size() == 1 && test::isLoadable(folder) ? "recovered" : "notRecovered";
+        return out;
+    }, why);
+    if (!text)
+        GTEST_SKIP() << "this system can't give the test a small file system: " << why;
+    EXPECT_EQ(text->rfind("waiting|nothingElse|unchanged|Recording waits for space|", 0), 0u) << *text;
+    EXPECT_NE(text->find("is full"), std::string::npos) << *text;
+    EXPECT_NE(text->find("Nothing of it was removed"), std::string::npos) << *text;
+    EXPECT_EQ(text->substr(text->rfind('|') + 1), "recovered") << *text;
 }
 
 // After space was freed the notice said "Quorva ended while recording",
@@ -1044,62 +1054,36 @@ TEST(RecordingDiskSpace, ARecordingWhoseStopFoundTheDiskFullIsToldAsSuchWhenFini
 {
     test::TempDir dir;
     const fs::path small = dir / "small";
-    fs::create_directories(small);
-    int answer[2];
-    ASSERT_EQ(::pipe(answer), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(answer[0]);
-        std::string text;
-        int code = 0;
-        if (!mountSmallFileSystem(small, text)) {
-            code = 77;
-        } else {
-            fs::create_directories(small / "Sessions");
-            Recording r(small / "Sessions");
-            auto controller = r.make();
-            controller->start(false, std::nullopt);
-            if (!recordFrames(r, *controller, 0, 2) || !saveUntil(*controller, 2)) {
-                text = "notRecorded";
-            } else {
-                const fs::path folder = *controller->directory();
-                fillFileSystem(small);
-                try {
-                    controller->stop();
-                    text = "stopped|";
-                } catch (const RecordingError& error) {
-                    text = std::string(error.kind() == RecordingError::Kind::diskFull ? "diskFull|" : "other|");
-                }
-                text += fs::exists(folder / RecordingFiles::diskFullMarker) ? "marked|" : "notMarked|";
-                std::error_code ec;
-                fs::remove(small / "filler", ec);
-                for (int n = 0; n < 1000; ++n)
-                    fs::remove(small / fmt::format("file-{}", n), ec);
-                const RecordingRecovery recovery = RecordingRecovery::run(r.store);
-                if (recovery.recovered.size() == 1 && recovery.recovered[0].ending == RecordingRecovery::Ending::diskFull)
-                    text += "diskFullEnding|";
-                text += recovery.notice().second;
-            }
+    std::string why;
+    const auto text = inASmallFileSystem(small, [&]() -> std::string {
+        fs::create_directories(small / "Sessions");
+        Recording r(small / "Sessions");
+        auto controller = r.make();
+        controller->start(false, std::nullopt);
+        if (!recordFrames(r, *controller, 0, 2) || !saveUntil(*controller, 2))
+            return "notRecorded";
+        const fs::path folder = *controller->directory();
+        // Space and file entries all used up.
+        fillFileSystem(small);
+        std::string out;
+        try {
+            controller->stop();
+            out = "stopped|";
+        } catch (const RecordingError& error) {
+            out = error.kind() == RecordingError::Kind::diskFull ? "diskFull|" : "other|";
         }
-        (void)!::write(answer[1], text.data(), text.size());
-        ::close(answer[1]);
-        ::_exit(code);
-    }
-    ::close(answer[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(answer[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "this system can't give the test a small file system: " << text;
-    EXPECT_EQ(text.rfind("diskFull|marked|diskFullEnding|", 0), 0u) << text;
-    EXPECT_NE(text.find("couldn't be saved when it stopped because the disk was full"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Quorva ended"), std::string::npos) << text;
+        out += fs::exists(folder / RecordingFiles::diskFullMarker) ? "marked|" : "notMarked|";
+        emptyFileSystem(small);
+        const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+        if (recovery.recovered.size() == 1 && recovery.recovered[0].ending == RecordingRecovery::Ending::diskFull)
+            out += "diskFullEnding|";
+        return out + recovery.notice().second;
+    }, why);
+    if (!text)
+        GTEST_SKIP() << "this system can't give the test a small file system: " << why;
+    EXPECT_EQ(text->rfind("diskFull|marked|diskFullEnding|", 0), 0u) << *text;
+    EXPECT_NE(text->find("couldn't be saved when it stopped because the disk was full"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("Quorva ended"), std::string::npos) << *text;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordingDiskSpace, RecordingOnARealFullDisk,
