@@ -381,6 +381,11 @@ void AppState::finishRecovery(const std::vector<std::filesystem::path>& folders,
         presentRemoteNotice(title, text);
     }
     reloadSessions();
+    // A recording whose stop had begun was stopped by the user, who asked for its guide.
+    for (const auto& recovered : recovery.recovered)
+        if (recovered.ending != RecordingRecovery::Ending::recording && resumeSeen_.insert(recovered.id).second)
+            resumeQueue_.push_back(recovered.id);
+    generateNextResumed();
 }
 
 void AppState::resumeInterruptedGenerations()
@@ -390,13 +395,16 @@ void AppState::resumeInterruptedGenerations()
     std::vector<std::string> names;
     for (const auto& summary : sessions_) {
         std::error_code ec;
-        if (!std::filesystem::exists(folderFor(summary.id) / RecordingFiles::generatingMarker, ec))
+        // Each recording once (those listed only later, once their large
+        // files were read, come with a later call).
+        if (!std::filesystem::exists(folderFor(summary.id) / RecordingFiles::generatingMarker, ec)
+            || !resumeSeen_.insert(summary.id).second)
             continue;
         resumeQueue_.push_back(summary.id);
         names.push_back(summary.guideTitle ? "\u201c" + *summary.guideTitle + "\u201d"
                                            : "the recording of " + localDateTimeText(summary.createdAt));
     }
-    if (resumeQueue_.empty())
+    if (names.empty())
         return;
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -415,7 +423,7 @@ void AppState::generateNextResumed()
         std::error_code ec;
         const bool listed = std::any_of(sessions_.begin(), sessions_.end(),
                                         [&](const SessionSummary& s) { return s.id == id; });
-        if (!listed || !std::filesystem::exists(folderFor(id) / RecordingFiles::generatingMarker, ec))
+        if (!listed)
             continue;
         generateGuide(id);
         return;
@@ -424,6 +432,10 @@ void AppState::generateNextResumed()
 
 void AppState::showNotice(const std::string& key, std::string title, std::string message)
 {
+    // Closed by the person: not shown again while it says the same.
+    if (const auto closed = dismissedNotices_.find(key);
+        closed != dismissedNotices_.end() && closed->second == title + "\n" + message)
+        return;
     const auto it = std::find_if(notices_.begin(), notices_.end(), [&](const AppNotice& n) { return n.key == key; });
     if (it != notices_.end()) {
         if (it->title == title && it->message == message)
@@ -437,6 +449,7 @@ void AppState::showNotice(const std::string& key, std::string title, std::string
 
 void AppState::withdrawNotice(const std::string& key)
 {
+    dismissedNotices_.erase(key);
     const auto before = notices_.size();
     std::erase_if(notices_, [&](const AppNotice& n) { return n.key == key; });
     if (notices_.size() != before)
@@ -445,6 +458,9 @@ void AppState::withdrawNotice(const std::string& key)
 
 void AppState::dismissNotice(const Uuid& id)
 {
+    for (const auto& notice : notices_)
+        if (notice.id == id)
+            dismissedNotices_[notice.key] = notice.title + "\n" + notice.message;
     const auto before = notices_.size();
     std::erase_if(notices_, [&](const AppNotice& n) { return n.id == id; });
     if (notices_.size() != before)
@@ -640,6 +656,7 @@ void AppState::summarizeLater(std::vector<std::filesystem::path> folders)
             reportLibraryProblems(listing);
             set(sessions_, std::move(listing.sessions), Field::sessions);
             summarizeLater(std::move(listing.deferred));
+            resumeInterruptedGenerations();
         });
     });
 }

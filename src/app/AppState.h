@@ -343,8 +343,12 @@ private:
     // Recordings with large files are being read off the main thread.
     bool summarizing_ = false;
     std::set<std::filesystem::path> recovering_;
-    // Recordings whose generation was cut off, generated again one by one.
+    // Recordings whose generation was cut off, generated again one by one;
+    // those looked at already.
     std::deque<Uuid> resumeQueue_;
+    std::set<Uuid> resumeSeen_;
+    // Notices the person closed, by key, with what they said.
+    std::map<std::string, std::string> dismissedNotices_;
     std::uint64_t settingsObserver_ = 0;
     std::vector<SessionSummary> sessions_;
     std::set<Uuid> checkedIDs_;

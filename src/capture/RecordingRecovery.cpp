@@ -424,7 +424,10 @@ std::string recoveredParagraph(const RecordingRecovery::Recovered& r)
     if (r.damagedEventsCopy)
         text += " Its clicks and keys couldn't be read; they are kept as " + r.damagedEventsCopy->filename().string()
                 + " and the recording goes on without them.";
-    text += " It is in the library as \u201cRecovered recording\u201d, ready to generate its guide.";
+    // Stopped by the user: the guide asked for is made now.
+    text += r.ending == Ending::recording
+                ? " It is in the library as \u201cRecovered recording\u201d, ready to generate its guide."
+                : " It is in the library, and its guide is being generated.";
     return text;
 }
 

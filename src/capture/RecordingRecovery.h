@@ -24,7 +24,8 @@ struct RecordingRecovery {
     };
 
     // One recording finished from what is on disk; listed as "Recovered
-    // recording" and ready for its guide.
+    // recording", ready for its guide (cut off while recording) or to have it
+    // generated at once (its stop had begun).
     struct Recovered {
         Uuid id;
         std::filesystem::path folder;

@@ -325,11 +325,47 @@ TEST_F(AppStateRecording, ASettingsChangeThatCantBeWrittenIsToldUntilOneIsWritte
     EXPECT_EQ(message.find(".tmp-"), std::string::npos) << "a temporary file is named: " << message;
     EXPECT_FALSE(app->recordNarration()) << "the change holds meanwhile";
 
-    std::filesystem::remove(blocker);
+    // Closed by the person, it doesn't come back while the failure says the same.
+    app->dismissNotice(app->notices()[0].id);
     app->setRecordNarration(true);
     h.runtime.drain();
+    EXPECT_TRUE(app->notices().empty()) << "a closed notice came back";
+
+    std::filesystem::remove(blocker);
+    app->setRecordNarration(false);
+    h.runtime.drain();
     EXPECT_TRUE(app->notices().empty()) << "the notice stays once the settings are written again";
-    EXPECT_EQ(UserDefaults(blocker / "Quorva" / "settings.json").boolValue("recordNarration"), true);
+    EXPECT_EQ(UserDefaults(blocker / "Quorva" / "settings.json").boolValue("recordNarration"), false);
+
+    // A new failure after that is told again.
+    std::filesystem::remove_all(dir / "config");
+    test::writeText(blocker, "not a folder");
+    app->setRecordNarration(true);
+    h.runtime.drain();
+    EXPECT_EQ(app->notices().size(), 1u);
+}
+
+// A recording cut off once its stop had begun was stopped by the person, who
+// asked for its guide: recovered and generated at once. One cut off while
+// recording waits for the person.
+TEST_F(AppStateRecording, ARecordingCutOffWhileStoppingIsRecoveredAndItsGuideGenerated)
+{
+    const Uuid stopping = Uuid::random(), recording = Uuid::random();
+    for (const Uuid& id : {stopping, recording}) {
+        const auto folder = h.store.makeFramesFolder(id);
+        writeRecording(h.store, id, false, 2, 1.0, 1920);
+        std::filesystem::rename(folder / "manifest.json", folder / RecordingFiles::progressManifest);
+    }
+    test::writeText(h.store.folderFor(stopping) / RecordingFiles::stoppingMarker, "");
+    auto app = h.make();
+    h.runtime.drain();
+    ASSERT_EQ(app->sessions().size(), 2u);
+    EXPECT_EQ(h.generation.folders, std::vector<std::filesystem::path>{h.store.folderFor(stopping)});
+    EXPECT_EQ(app->guideStatus(stopping), GuideStatus::completed);
+    EXPECT_EQ(app->guideStatus(recording), GuideStatus::notGenerated);
+    ASSERT_TRUE(app->alert());
+    EXPECT_NE(app->alert()->message.find("its guide is being generated"), std::string::npos) << app->alert()->message;
+    EXPECT_NE(app->alert()->message.find("ready to generate its guide"), std::string::npos) << app->alert()->message;
 }
 
 // A damaged pins file was moved aside with a line in the log only.

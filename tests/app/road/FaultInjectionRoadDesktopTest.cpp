@@ -2,8 +2,9 @@
 // crash or a power loss ends it) at a random moment while recording, while
 // stopping and while generating a guide, round after round, and started
 // again each time. After each start, the recording is in the library with
-// every frame its folder holds; a guide cut off is generated again; nothing
-// with frames is thrown away. The rounds per phase come from
+// every frame its folder holds; a recording that was being stopped gets its
+// guide, a guide cut off is generated again; nothing with frames is thrown
+// away. The rounds per phase come from
 // QUORVA_FAULT_ROUNDS (1 by default; the full run takes 20 or more), the
 // random moments from QUORVA_FAULT_SEED; a line of figures per phase is
 // printed for the record.
@@ -161,12 +162,14 @@ TEST_P(FaultInjectionRoad, KilledAtRandomMomentsNothingIsLost)
         framesOnDiskAll += static_cast<int>(onDisk);
         framesKept += static_cast<int>(manifest.frames.size());
         EXPECT_EQ(manifest.frames.size(), onDisk) << "frames on disk that the recording doesn't hold";
-        if (cutOffWhileGenerating || phase == Phase::generating) {
-            // Generated again at this start.
+        if (phase != Phase::recording) {
+            // The person had stopped the recording: its guide is made at this
+            // start, whether the kill came before its files were written (a
+            // recovered recording) or during its generation.
             const bool guide = waitFor([&] { return fs::exists(folder / RecordingFiles::guide)
                                                     && !fs::exists(folder / RecordingFiles::generatingMarker); },
                                        180000);
-            EXPECT_TRUE(guide) << "the generation cut off was not taken up again";
+            EXPECT_TRUE(guide) << "the guide of a stopped recording was not made at the next start";
             generatedAgain += guide && cutOffWhileGenerating;
         }
         withGuide += fs::exists(folder / RecordingFiles::guide);
