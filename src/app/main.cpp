@@ -16,6 +16,7 @@
 #include "app/Trash.h"
 #include "app/wiring/LinuxServices.h"
 #include "document/GuideDocument.h"
+#include "export/ExportOutput.h"
 #include "export/PastePanel.h"
 #include "model/AppPaths.h"
 #include "model/AtomicFile.h"
@@ -250,6 +251,8 @@ int main(int argc, char* argv[])
     deps.pastePanel = &pastePanel;
 
     AppState app(std::move(deps));
+    // Work folders of exports cut off by a crash or a kill go, off the main thread.
+    runtime.background([] { removeDeadWorkFolders(); });
     shell.launch(app);
     // Later launches bring this copy's window forward (the setup while it is unfinished).
     if (!instance.listen([&app] { app.showLibrary(); }))

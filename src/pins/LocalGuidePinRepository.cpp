@@ -1,6 +1,7 @@
 #include "pins/LocalGuidePinRepository.h"
 
 #include "model/PrivateFiles.h"
+#include "model/WriteFailure.h"
 #include "model/AppPaths.h"
 #include "model/AtomicFile.h"
 #include "model/Logger.h"
@@ -187,7 +188,8 @@ void LocalGuidePinRepository::write(const PinsFileContents& contents)
         createPrivateFolders(folder_);
         writeFileAtomically(file(), bytes);
     } catch (const std::system_error& error) {
-        throw PinStorageError::writeFailed(error.code().message());
+        // The file and its disk, not a temporary name.
+        throw PinStorageError::writeFailed(describeWriteFailure(error, file()));
     }
     cache_ = contents;
 }
