@@ -19,6 +19,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -73,15 +75,31 @@ MotionSettings MotionSettings::read(const UserDefaults& defaults)
 
 namespace {
 
-// Writes a new export file's bytes; `meant` is the file the person asked
-// for. Throws WriteError.
+// Writes the bytes of an export into its temporary file (an ExportOutput's,
+// named only once complete); `meant` is the file the person asked for.
+// Throws WriteError.
 void writeAll(const fs::path& file, const std::string& bytes, const fs::path& meant)
 {
-    try {
-        writeFileAtomically(file, bytes, AtomicWriteOptions{FileAccess::ownerOnly, true, true});
-    } catch (const std::exception& error) {
-        throw WriteError(error, meant);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    const auto fail = [&] {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw WriteError(std::system_error(error, std::generic_category(), "write"), meant);
+    };
+    if (fd < 0)
+        fail();
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail();
+        done += static_cast<std::size_t>(n);
     }
+    if (::fsync(fd) != 0)
+        fail();
+    ::close(fd);
 }
 
 // Copies a finished file into a temporary file of the destination folder
