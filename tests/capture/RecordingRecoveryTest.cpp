@@ -145,6 +145,57 @@ bool saveUntil(RecordingController& controller, std::size_t frames)
     });
 }
 
+// Runs a recording in a child process that is then killed (SIGKILL: no
+// handler runs, the files are as a crash leaves them). `record` starts it
+// and records; it answers false when something it waited for did not come.
+// Answers the recording's folder.
+std::optional<fs::path> killedWhile(Recording& r, const std::function<bool(RecordingController&)>& record)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(ready[0]);
+        auto controller = r.make();
+        if (!record(*controller))
+            ::_exit(1);
+        const std::string id = controller->sessionID().toString();
+        (void)!::write(ready[1], id.data(), id.size());
+        for (;;)
+            ::pause(); // killed here
+    }
+    ::close(ready[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status) || n <= 0)
+        return std::nullopt;
+    const auto id = Uuid::fromString(std::string(buffer, static_cast<std::size_t>(n)));
+    if (!id)
+        return std::nullopt;
+    return r.store.folderFor(*id);
+}
+
+// Hands over frames of changing greys, each once the one before is on disk
+// (a frame arriving while one is written replaces the one waiting).
+bool recordFrames(Recording& r, RecordingController& controller, int from, int count)
+{
+    for (int i = from; i < from + count; ++i) {
+        r.clock.set(1000.0 + 0.25 * (i + 1));
+        r.screen->stream->deliver(solidImage(320, 180, static_cast<std::uint8_t>(10 + 5 * i)), 1000.0 + 0.25 * (i + 1));
+        const fs::path file = *controller.directory() / FrameRecord::fileName(i);
+        if (!waitFor([&] { return fs::exists(file); }))
+            return false;
+    }
+    return true;
+}
+
 TEST(RecordingProgress, TheManifestSoFarIsOnDiskFromTheStartAndTheFirstFrameIsSavedAtOnce)
 {
     Recording r;
@@ -217,36 +268,17 @@ TEST(RecordingRecovery, ARecordingKilledWhileRecordingIsRecoveredAtTheNextStart)
 {
     Recording r;
     r.tracker->events = {typed(kTypedSecret, 0.5)};
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        auto controller = r.make();
-        controller->start(false, std::nullopt);
+    const auto killed = killedWhile(r, [&](RecordingController& controller) {
+        controller.start(false, std::nullopt);
         r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
         r.screen->stream->deliver(solidImage(320, 180, 200), 1000.75);
         r.clock.set(1001.5);
-        if (!saveUntil(*controller, 2))
-            ::_exit(1);
-        const std::string id = controller->sessionID().toString();
-        (void)!::write(ready[1], id.data(), id.size());
-        for (;;)
-            ::pause(); // killed here, mid-recording
-    }
-    ::close(ready[1]);
-    char buffer[64] = {};
-    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_GT(n, 0);
-    const auto id = Uuid::fromString(std::string(buffer, static_cast<std::size_t>(n)));
+        return saveUntil(controller, 2); // killed then, mid-recording
+    });
+    ASSERT_TRUE(killed);
+    const fs::path folder = *killed;
+    const auto id = Uuid::fromString(folder.filename().string());
     ASSERT_TRUE(id);
-    const fs::path folder = r.store.folderFor(*id);
 
     EXPECT_TRUE(r.store.listSessions().empty()); // cut off: no manifest of a finished recording
     EXPECT_EQ(everythingStoredIn(folder).find(kTypedSecret), std::string::npos) << "a typed key is on disk in clear";
@@ -278,41 +310,22 @@ TEST(RecordingRecovery, ARecordingKilledWhileNarratingKeepsItsNarration)
 {
     Recording r;
     r.microphone = std::make_shared<test::FakeMicrophone>();
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        auto controller = r.make();
-        controller->start(true, std::nullopt);
+    const auto killed = killedWhile(r, [&](RecordingController& controller) {
+        controller.start(true, std::nullopt);
         if (!r.microphone->onBuffer)
-            ::_exit(1);
+            return false;
         // A second and a half of sound, a tenth of a second at a time.
         for (int i = 0; i < 15; ++i)
             r.microphone->deliver(4800, 1000.0 + 0.1 * i);
         r.screen->stream->deliver(solidImage(320, 180, 30), 1000.25);
         r.screen->stream->deliver(solidImage(320, 180, 200), 1000.75);
         r.clock.set(1001.5);
-        if (!saveUntil(*controller, 2))
-            ::_exit(1);
-        const std::string id = controller->sessionID().toString();
-        (void)!::write(ready[1], id.data(), id.size());
-        for (;;)
-            ::pause(); // killed here, the audio file still open
-    }
-    ::close(ready[1]);
-    char buffer[64] = {};
-    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_GT(n, 0);
-    const auto id = Uuid::fromString(std::string(buffer, static_cast<std::size_t>(n)));
+        return saveUntil(controller, 2); // killed then, the audio file still open
+    });
+    ASSERT_TRUE(killed);
+    const fs::path folder = *killed;
+    const auto id = Uuid::fromString(folder.filename().string());
     ASSERT_TRUE(id);
-    const fs::path folder = r.store.folderFor(*id);
 
     const RecordingRecovery recovery = RecordingRecovery::run(r.store);
     EXPECT_EQ(recovery.recoveredIDs(), std::vector<Uuid>{*id});
@@ -482,57 +495,6 @@ TEST(RecordingRecovery, LeavesFinishedRecordingsAndForeignFoldersAlone)
 }
 
 // --- Salvage of what a killed recording left --------------------------------
-
-// Runs a recording in a child process that is then killed (SIGKILL: no
-// handler runs, the files are as a crash leaves them). `record` starts it
-// and records; it answers false when something it waited for did not come.
-// Answers the recording's folder.
-std::optional<fs::path> killedWhile(Recording& r, const std::function<bool(RecordingController&)>& record)
-{
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        ::close(ready[0]);
-        auto controller = r.make();
-        if (!record(*controller))
-            ::_exit(1);
-        const std::string id = controller->sessionID().toString();
-        (void)!::write(ready[1], id.data(), id.size());
-        for (;;)
-            ::pause(); // killed here
-    }
-    ::close(ready[1]);
-    char buffer[64] = {};
-    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFSIGNALED(status) || n <= 0)
-        return std::nullopt;
-    const auto id = Uuid::fromString(std::string(buffer, static_cast<std::size_t>(n)));
-    if (!id)
-        return std::nullopt;
-    return r.store.folderFor(*id);
-}
-
-// Hands over frames of changing greys, each once the one before is on disk
-// (a frame arriving while one is written replaces the one waiting).
-bool recordFrames(Recording& r, RecordingController& controller, int from, int count)
-{
-    for (int i = from; i < from + count; ++i) {
-        r.clock.set(1000.0 + 0.25 * (i + 1));
-        r.screen->stream->deliver(solidImage(320, 180, static_cast<std::uint8_t>(10 + 5 * i)), 1000.0 + 0.25 * (i + 1));
-        const fs::path file = *controller.directory() / FrameRecord::fileName(i);
-        if (!waitFor([&] { return fs::exists(file); }))
-            return false;
-    }
-    return true;
-}
 
 TimelineEvent clickAt(double x, double y, double time)
 {
