@@ -327,8 +327,8 @@ TEST_F(PageWritersTest, MarkdownExportsKilledMidwayLeaveNoFolderWithoutItsGuide)
     folder.save();
     test::TempDir out;
     std::mt19937 random(20260517);
-    std::uniform_int_distribution<int> delay(20, 900);
-    int completed = 0;
+    std::uniform_int_distribution<int> delay(100, 2500);
+    int completed = 0, cutOff = 0, cutOffWithPictures = 0;
     const int kills = 24;
     for (int round = 0; round < kills; ++round) {
         QProcess child;
@@ -340,6 +340,19 @@ TEST_F(PageWritersTest, MarkdownExportsKilledMidwayLeaveNoFolderWithoutItsGuide)
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
         completed += static_cast<int>(child.readAllStandardOutput().count('\n'));
+        // What this kill left (the next export sweeps it): the work folder of
+        // an export cut off, and how far it got.
+        for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+            if (entry.path().filename().string().front() != '.')
+                continue;
+            ++cutOff;
+            std::error_code error;
+            for (const auto& inside : std::filesystem::directory_iterator(entry.path(), error))
+                if (inside.path().extension() == ".png") {
+                    ++cutOffWithPictures;
+                    break;
+                }
+        }
     }
 
     const auto document = folder.open();
@@ -362,8 +375,10 @@ TEST_F(PageWritersTest, MarkdownExportsKilledMidwayLeaveNoFolderWithoutItsGuide)
     EXPECT_GE(folders, completed + 1);
     EXPECT_LE(folders, completed + 1 + kills);
     EXPECT_TRUE(std::filesystem::exists(last.path / "guide.md"));
-    std::printf("%d kills, %d exports completed in between, %d folders, none without guide.md\n", kills, completed,
-                folders);
+    EXPECT_GT(cutOff, 0) << "no kill came in the middle of an export";
+    std::printf("%d kills, %d exports completed in between, %d cut off (%d with pictures written), %d folders "
+                "after the next export, none without guide.md\n",
+                kills, completed, cutOff, cutOffWithPictures, folders);
 }
 
 TEST_F(PageWritersTest, PdfPagesTitleAndTexts)

@@ -156,7 +156,8 @@ TEST_F(ExportJobsTest, ExportsKilledMidwayLeaveNoPartOfAFile)
     std::mt19937 random(20260518);
     std::uniform_int_distribution<int> delay(20, 700);
     const int kills = 24;
-    int completed = 0;
+    int completed = 0, cutOff = 0;
+    std::set<std::string> leftovers;
     for (int round = 0; round < kills; ++round) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -170,6 +171,18 @@ TEST_F(ExportJobsTest, ExportsKilledMidwayLeaveNoPartOfAFile)
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
         completed += static_cast<int>(child.readAllStandardOutput().count('\n'));
+        // A kill in the middle of an export leaves a work file or folder of its own.
+        bool leftSomething = false;
+        for (const fs::path& folder : {out.path(), cache / "Quorva" / "work"}) {
+            std::error_code error;
+            for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+                 it.increment(error)) {
+                const bool hidden = it->path().filename().string().front() == '.';
+                if ((hidden || folder != out.path()) && leftovers.insert(it->path().string()).second)
+                    leftSomething = true;
+            }
+        }
+        cutOff += leftSomething;
     }
     auto document = a.open();
     writePDFOrImages({document.get()}, true, "Guide", out.path(), defaults);
@@ -203,8 +216,10 @@ TEST_F(ExportJobsTest, ExportsKilledMidwayLeaveNoPartOfAFile)
          it.increment(error))
         ++workLeft;
     EXPECT_EQ(workLeft, 0u) << "work folders of killed exports were left in the cache";
-    std::printf("%d kills during exports, %d exports completed in between, %d files, all whole\n", kills, completed,
-                files);
+    EXPECT_GT(cutOff, 0) << "no kill came in the middle of an export";
+    std::printf("%d kills during exports, %d of them in the middle of one, %d exports completed in between, %d "
+                "files after the next export, all whole\n",
+                kills, cutOff, completed, files);
 }
 
 TEST_F(ExportJobsTest, AFolderThatIsGoneFailsCleanly)
