@@ -6,6 +6,7 @@
 #include "model/SessionStore.h"
 #include "platform/CafAudioFile.h"
 #include "platform/JpegWriter.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -813,111 +812,9 @@ TEST(RecordingDiskSpace, FramesThatCouldNotBeWrittenAreNotBlamedOnTheDisplay)
 } // namespace
 // --- A real full disk -------------------------------------------------------
 
-// Gives this (child) process a mount namespace of its own with a small
-// file system at `where`; says why when the system doesn't allow it.
-bool mountSmallFileSystem(const fs::path& where, std::string& why)
-{
-    auto writeProc = [](const char* file, const std::string& text) {
-        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(fd);
-        return ok;
-    };
-    if (::geteuid() == 0) {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return why = std::string("no mount namespace: ") + std::strerror(errno), false;
-    } else {
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return why = std::string("no user namespace: ") + std::strerror(errno), false;
-        if (!writeProc("/proc/self/setgroups", "deny") || !writeProc("/proc/self/uid_map", fmt::format("0 {} 1", uid))
-            || !writeProc("/proc/self/gid_map", fmt::format("0 {} 1", gid)))
-            return why = "the user namespace's ids could not be mapped", false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return why = std::string("mounts could not be made private: ") + std::strerror(errno), false;
-    if (::mount("quorva-test", where.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64,mode=0755") != 0)
-        return why = std::string("no small file system: ") + std::strerror(errno), false;
-    return true;
-}
-
-// Fills the file system holding `folder`: its space, then its files.
-void fillFileSystem(const fs::path& folder)
-{
-    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const std::string block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
-    for (int n = 0; n < 1000; ++n) {
-        const int file = ::open((folder / fmt::format("file-{}", n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (file < 0)
-            break;
-        ::close(file);
-    }
-}
-
-// Runs `body` in a child process that has a small file system of its own
-// at `small` (in a mount namespace of its own), and answers the text it
-// gives; nothing when this system can't give it one (`why` says why).
-std::optional<std::string> inASmallFileSystem(const fs::path& small, const std::function<std::string()>& body,
-                                              std::string& why)
-{
-    fs::create_directories(small);
-    int answer[2];
-    if (::pipe(answer) != 0) {
-        why = "no pipe";
-        return std::nullopt;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        why = "no child process";
-        return std::nullopt;
-    }
-    if (child == 0) {
-        ::close(answer[0]);
-        std::string text;
-        int code = 0;
-        if (!mountSmallFileSystem(small, text))
-            code = 77;
-        else
-            text = body();
-        (void)!::write(answer[1], text.data(), text.size());
-        ::close(answer[1]);
-        ::_exit(code);
-    }
-    ::close(answer[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(answer[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) {
-        why = "the child process ended abnormally: " + text;
-        return std::string("crashed|") + text;
-    }
-    if (WEXITSTATUS(status) == 77) {
-        why = text;
-        return std::nullopt;
-    }
-    return text;
-}
-
-// Makes room again on a file system filled by fillFileSystem.
-void emptyFileSystem(const fs::path& folder)
-{
-    std::error_code ec;
-    fs::remove(folder / "filler", ec);
-    for (int n = 0; n < 1000; ++n)
-        fs::remove(folder / fmt::format("file-{}", n), ec);
-}
+using test::emptyFileSystem;
+using test::fillFileSystem;
+using test::inASmallFileSystem;
 
 struct RealFullDiskCase {
     const char* name;

@@ -40,3 +40,10 @@ add_executable(quorva_export_loop ${CMAKE_CURRENT_SOURCE_DIR}/export/child/Expor
 target_link_libraries(quorva_export_loop PRIVATE quorva_export)
 add_dependencies(${target} quorva_export_loop)
 target_compile_definitions(${target} PRIVATE QUORVA_EXPORT_LOOP="$<TARGET_FILE:quorva_export_loop>")
+
+# Exports or saves a guide once and tells what came of it (the full-disk test
+# runs it on a small full file system).
+add_executable(quorva_export_once ${CMAKE_CURRENT_SOURCE_DIR}/export/child/ExportOnce.cpp)
+target_link_libraries(quorva_export_once PRIVATE quorva_export)
+add_dependencies(${target} quorva_export_once)
+target_compile_definitions(${target} PRIVATE QUORVA_EXPORT_ONCE="$<TARGET_FILE:quorva_export_once>")
