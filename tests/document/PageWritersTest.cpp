@@ -320,14 +320,14 @@ TEST_F(PageWritersTest, MarkdownShowsEveryTextAsWrittenAndNoElementOfItsOwn)
 // and nothing else is left.
 TEST_F(PageWritersTest, MarkdownExportsKilledMidwayLeaveNoFolderWithoutItsGuide)
 {
-    RecordingFolder folder(2, QSize(1280, 800));
+    RecordingFolder folder(2, QSize(640, 400));
     folder.guide.title = "Killed";
     for (int i = 0; i < 8; ++i)
         folder.guide.steps.push_back(test::frameStep(i % 2, i, "Step " + std::to_string(i + 1)));
     folder.save();
     test::TempDir out;
     std::mt19937 random(20260517);
-    std::uniform_int_distribution<int> delay(100, 2500);
+    std::uniform_int_distribution<int> delay(50, 1500);
     int completed = 0, cutOff = 0, cutOffWithPictures = 0;
     const int kills = 24;
     for (int round = 0; round < kills; ++round) {
