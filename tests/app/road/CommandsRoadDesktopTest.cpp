@@ -216,6 +216,13 @@ protected:
         pause(600);
     }
 
+    // A dialog of the application closed with one of its buttons; it goes.
+    void closeDialog(const char* dialog, const char* button)
+    {
+        click(quorva("push button", button));
+        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", dialog)); }, 10000)) << dialog << " stayed";
+    }
+
     // The drawings of the guide's step `index`.
     std::vector<UserAnnotation> drawings(std::size_t index = 0) const
     {
@@ -406,8 +413,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         shown(quorva("dialog", "Preview"));
         pause(800);
         screenshot("24-preview");
-        click(quorva("push button", "Done"));
-        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Preview")); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(closeDialog("Preview", "Done"));
 
         // --- Download: a PDF, shown selected in the file manager -------------
         click(quorva("push button", "Download"));
@@ -426,8 +432,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         shown(quorva("dialog", "Recording details"));
         pause(800);
         screenshot("27-recording-details");
-        click(quorva("push button", "Done"));
-        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Recording details")); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(closeDialog("Recording details", "Done"));
         const Date before = guide().createdAt;
         ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "⋯"), 1)); // Regenerate Guide…
         click(quorva("push button", "Regenerate"));
@@ -445,8 +450,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         shown(quorva("dialog", "Report an issue"));
         pause(500);
         screenshot("29-help");
-        click(quorva("push button", "Cancel"));
-        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Report an issue")); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(closeDialog("Report an issue", "Cancel"));
 
         // --- The add-step menu -------------------------------------------------
         const std::size_t steps = guide().steps.size();
@@ -566,8 +570,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         ASSERT_TRUE(clickAt(rowButton(1), "1", 80));
         shown(quorva("dialog", "Export"));
         screenshot("45-export-sheet");
-        click(quorva("push button", "Close"));
-        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Export")); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(closeDialog("Export", "Close"));
         // Open Editor, and back.
         ASSERT_NO_FATAL_FAILURE(rowMenu(0));
         shown(quorva("push button", "Preview"));
@@ -584,12 +587,10 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         click(quorva("push button", "Cloud storage"));
         shown(quorva("dialog", "Cloud storage"));
         screenshot("47-cloud-storage");
-        click(quorva("push button", "Close"));
-        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Cloud storage")); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(closeDialog("Cloud storage", "Close"));
         click(quorva("push button", "Help"));
         shown(quorva("dialog", "Report an issue"));
-        click(quorva("push button", "Cancel"));
-        ASSERT_TRUE(waitFor([&] { return !findShowing(quorva("dialog", "Report an issue")); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(closeDialog("Report an issue", "Cancel"));
         click(quorva("text", "Search guides"));
         type("zzz");
         EXPECT_TRUE(waitFor([&] { return !findShowing(quorva("list item", "Checkout guide")); }, 10000))
