@@ -269,7 +269,7 @@ void AppShell::launch(AppState& app)
     connect(tray_.get(), &MenuBarExtra::toggleRecordingRequested, this, [this] { app_->toggleRecording(false); });
     connect(tray_.get(), &MenuBarExtra::openLibraryRequested, this, [this] { app_->showLibrary(); });
     connect(tray_.get(), &MenuBarExtra::openPinsRequested, this, [this] { openWindow("pins"); });
-    connect(tray_.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
+    connect(tray_.get(), &MenuBarExtra::quitRequested, this, [this] { endApplication(); });
     // A permission granted in the system settings since shows on the next opening.
     connect(tray_->menu(), &QMenu::aboutToShow, this, [this] {
         if (app_)
@@ -506,12 +506,25 @@ void AppShell::quit()
     if (tray_)
         tray_->quit();
     else
-        QApplication::quit();
+        endApplication();
+}
+
+void AppShell::endApplication()
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    // Every window is asked to close, so each keeps what it holds; one that
+    // refuses while at work (an export sheet) does not keep Quorva running,
+    // as QApplication::quit() would: what it writes is written whole or not
+    // at all. After the loop the recording and the guide are saved.
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
 }
 
 void AppShell::libraryClosed()
 {
-    if (!app_ || trayShown())
+    if (!app_ || ending_ || trayShown())
         return;
     // A recording goes on with its indicator; its end brings the library back.
     if (!app_->phase().is(RecordingPhase::Kind::idle))

@@ -67,6 +67,10 @@ public:
     void libraryClosed();
     // Quits as the menu's "Quit Quorva" does (a recording is saved first).
     void quit();
+    // The end the menu's quit, Ctrl+Q and the last window's close come to:
+    // the windows are closed, and the application ends even when one at
+    // work refuses.
+    void endApplication();
 
     void saveLibraryFrame();
     UserDefaults& defaults() const { return defaults_; }
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<RecordingIndicator> indicator_;
     bool trayFallbackWatch_ = false;
     bool quitting_ = false;
+    bool ending_ = false;
     QPointer<QWidget> alertBox_;
     QPointer<QObject> observedLibrary_;
     // The last restore ran before the window manager framed the window: its

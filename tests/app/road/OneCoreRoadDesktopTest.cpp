@@ -2,9 +2,11 @@
 // machine with one processor or a container limited to one): the record
 // picker draws its cards, a recording of the entire screen starts and stops,
 // its guide shows in the editor, the editor's Preview opens and a PDF is
-// exported. The library, the picker, a recording and a video export are
-// ended with SIGTERM, as a logout or a service manager ends a program: the
-// application is gone within 10 seconds, a recording under way saved.
+// exported. In every state a person meets (the library, the picker, a
+// recording, a guide being generated, the editor, a video export) SIGTERM,
+// as a logout or a service manager ends a program, ends the application
+// within 10 seconds, what was recorded saved; so do Ctrl+Q and the window's
+// close button wherever a person can press them.
 
 #include "RoadSession.h"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
 #include <set>
 
 namespace quorva::test {
@@ -23,11 +26,28 @@ constexpr int kTermMs = 10000;
 
 class OneCoreRoad : public RoadSession {
 protected:
-    std::string caseName() const override { return "one-core"; }
+    // A folder of screenshots for each test.
+    std::string caseName() const override
+    {
+        return std::string("one-core/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
     Stop stopWay() const override { return Stop::shortcut; }
     int typingDelayMs() const override { return 60; }
     std::vector<const char*> programs() const override { return {"taskset"}; }
-    QStringList launcher() const override { return {"taskset", "-c", "0"}; }
+    QStringList launcher() const override { return {"taskset", "-c", QString::number(firstProcessor())}; }
+
+    // The first processor this test may use: the application gets that one
+    // alone (processor 0 on a machine of its own).
+    static int firstProcessor()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &set))
+                    return cpu;
+        return 0;
+    }
 
     void SetUp() override
     {
@@ -46,37 +66,72 @@ protected:
     void expectOneProcessor()
     {
         QProcess taskset;
-        taskset.start("taskset", {"-p", QString::number(quorva_->processId())});
+        taskset.start("taskset", {"-cp", QString::number(quorva_->processId())});
         ASSERT_TRUE(taskset.waitForFinished(10000));
-        const QString mask = QString::fromLocal8Bit(taskset.readAllStandardOutput()).trimmed();
-        EXPECT_TRUE(mask.endsWith(": 1")) << mask.toStdString();
+        const QString list = QString::fromLocal8Bit(taskset.readAllStandardOutput()).trimmed();
+        EXPECT_TRUE(list.endsWith(": " + QString::number(firstProcessor()))) << list.toStdString();
     }
 
-    // SIGTERM, and the time the application takes to end.
-    void terminateWithin(const std::string& state)
+    // How the application is asked to end.
+    enum class Way { term, ctrlQ, closeButton };
+    static const char* wayName(Way way)
     {
-        screenshot("term-" + state);
+        switch (way) {
+        case Way::term: return "SIGTERM";
+        case Way::ctrlQ: return "Ctrl+Q";
+        case Way::closeButton: return "the close button";
+        }
+        return "?";
+    }
+
+    // The application asked to end `way`, and the time it takes to end.
+    void endWithin(Way way, const std::string& state)
+    {
+        const std::string name = std::string(way == Way::term ? "term-" : way == Way::ctrlQ ? "quit-" : "close-") + state;
+        screenshot(name);
         const auto started = Clock::now();
-        ::kill(pid_t(quorva_->processId()), SIGTERM);
+        switch (way) {
+        case Way::term: ::kill(pid_t(quorva_->processId()), SIGTERM); break;
+        case Way::ctrlQ: ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+q"})); break;
+        case Way::closeButton: ASSERT_NO_FATAL_FAILURE(clickCloseButton()); break;
+        }
         const bool ended = quorva_->waitForFinished(kTermMs);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-        EXPECT_TRUE(ended) << "SIGTERM did not end the application within " << kTermMs / 1000 << " s (" << state
-                           << ")";
+        EXPECT_TRUE(ended) << wayName(way) << " did not end the application within " << kTermMs / 1000 << " s ("
+                           << state << ")";
         if (!ended) {
+            screenshot(name + "-stayed");
             quorva_->kill();
             quorva_->waitForFinished(10000);
             return;
         }
-        std::printf("SIGTERM in %s: ended in %lld ms\n", state.c_str(), static_cast<long long>(took));
+        std::printf("%s in %s: ended in %lld ms\n", wayName(way), state.c_str(), static_cast<long long>(took));
         EXPECT_EQ(quorva_->exitStatus(), QProcess::NormalExit) << state << ": the application crashed as it ended";
+        EXPECT_EQ(quorva_->exitCode(), 0) << state;
+    }
+    void terminateWithin(const std::string& state) { endWithin(Way::term, state); }
+
+    // The close button of the library window's title bar, where the window
+    // manager draws it: the right end of the bar above the window's own area.
+    void clickCloseButton()
+    {
+        const QString library = waitForTitle("^(Quorva|.* guide|Recording)$", 10000);
+        ASSERT_FALSE(library.isEmpty()) << "no library window";
+        const auto area = geometry(library);
+        ASSERT_TRUE(area);
+        ASSERT_GT(area->y, 8) << "the window has no title bar";
+        ASSERT_TRUE(clickAt({area->x + area->width - 14, area->y - 14, 6, 6}, "1", 80));
     }
 
     // The picker as it shows: its card for the entire screen answers over
     // the accessibility bus, and its window holds a drawn picture (not one
     // colour: a window that maps but never paints shows what lay beneath or
     // nothing).
-    void waitForPickerDrawn()
+    void waitForPickerDrawn(const std::string& shot = "picker")
     {
+        // What lies where the picker opens, before it does.
+        screenshot(shot + "-before");
+        const QImage before(QString::fromStdString(shots_ + "/" + shot + "-before.png"));
         ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
         const auto recordNow = waitForShowing(quorva("push button", "Record now"), 60000);
         ASSERT_TRUE(recordNow) << "the question about the missing models did not show\n"
@@ -86,15 +141,98 @@ protected:
         card_ = waitForShowing(quorva("push button", "Record the entire screen"), 60000);
         ASSERT_TRUE(card_) << "the record picker's card did not show";
         pause(1500); // the pictures of the cards come in
-        screenshot("picker");
-        const QImage shot(QString::fromStdString(shots_ + "/picker.png"));
-        ASSERT_FALSE(shot.isNull());
-        const QImage cardPicture = shot.copy(card_->x, card_->y, card_->width, card_->height);
+        screenshot(shot);
+        const QImage after(QString::fromStdString(shots_ + "/" + shot + ".png"));
+        ASSERT_FALSE(after.isNull());
+        const QImage cardPicture = after.copy(card_->x, card_->y, card_->width, card_->height);
         std::set<QRgb> colours;
+        int changed = 0;
         for (int y = 0; y < cardPicture.height(); y += 2)
-            for (int x = 0; x < cardPicture.width(); x += 2)
+            for (int x = 0; x < cardPicture.width(); x += 2) {
                 colours.insert(cardPicture.pixel(x, y));
+                changed += cardPicture.pixel(x, y) != before.pixel(card_->x + x, card_->y + y);
+            }
         EXPECT_GT(colours.size(), 20u) << "the picker's card is not drawn";
+        // A window that maps but never paints shows what lay beneath it.
+        EXPECT_GT(changed, cardPicture.width() * cardPicture.height() / 4 / 20) << "the picker's card is not drawn";
+    }
+
+    // A recording of the road test window under way: the picker's card for
+    // the entire screen, then `clicks` clicks on "Show details".
+    void recordClicks(int clicks, const std::string& shot)
+    {
+        const std::size_t before = recordings().size();
+        ASSERT_NO_FATAL_FAILURE(waitForPickerDrawn(shot));
+        ASSERT_TRUE(clickAt(*card_));
+        ASSERT_TRUE(waitFor([&] { return recordings().size() > before; }, 60000)) << "no recording started";
+        pause(1500);
+        for (int i = 0; i < clicks; ++i) {
+            const auto button = waitForShowing({"Road test window", "push button", "Show details", ""}, 30000);
+            ASSERT_TRUE(button);
+            ASSERT_TRUE(clickAt(*button, "1", 100));
+            pause(900);
+        }
+    }
+    // The newest recording.
+    fs::path newestRecording() const
+    {
+        fs::path newest;
+        std::error_code error;
+        for (const fs::path& folder : recordings())
+            if (newest.empty() || fs::last_write_time(folder / "manifest.json", error) > fs::last_write_time(newest / "manifest.json", error))
+                newest = folder;
+        return newest;
+    }
+    // The editor of the one guide of the library, opened by a click on its row.
+    void openTheGuide()
+    {
+        // A guide cut off by the end is made again at the start, and the
+        // application says so: the person reads it and clicks it away.
+        if (const auto ok = waitForShowing(quorva("push button", "OK"), 3000)) {
+            pause(300);
+            screenshot("told");
+            ASSERT_TRUE(clickAt(*ok));
+            pause(500);
+        }
+        // A guide whose steps are being written opens once they are
+        // ("Processing…" stands for "New recording" until then).
+        ASSERT_TRUE(waitForShowing(quorva("push button", "New recording"), 120000)) << "the guide is still being made";
+        const auto row = waitForShowing(quorva("list item", ""), 60000);
+        ASSERT_TRUE(row) << "the library lists no guide\n" << describeShowing("Quorva");
+        ASSERT_TRUE(clickAt({row->x + 80, row->y, 200, row->height}));
+        const bool opened = waitForShowing(quorva("push button", "Preview"), 60000).has_value();
+        if (!opened)
+            screenshot("editor-not-opened");
+        ASSERT_TRUE(opened) << "the editor did not open\n" << describeShowing("Quorva");
+        pause(800);
+    }
+    // A video export at work, from the editor.
+    void startVideoExport()
+    {
+        const auto download = waitForShowing(quorva("push button", "Download"), 60000);
+        ASSERT_TRUE(download);
+        ASSERT_TRUE(clickAt(*download));
+        const auto video = waitForShowing(quorva("check box", "Video walkthrough"), 60000);
+        ASSERT_TRUE(video) << describeShowing("Quorva");
+        ASSERT_TRUE(clickAt(*video));
+        const auto saveVideo = waitForShowing(quorva("push button", "", "Download video"), 60000);
+        ASSERT_TRUE(saveVideo) << describeShowing("Quorva");
+        ASSERT_TRUE(clickAt(*saveVideo));
+        pause(300);
+    }
+
+    // An export cut off by the end leaves nothing half-written in the
+    // export folder: a video there is a finished one (its index written).
+    void expectNoHalfWrittenExport()
+    {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(exports_, error)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".pdf")
+                continue;
+            EXPECT_EQ(entry.path().extension(), ".mp4") << "left in the export folder: " << name;
+            EXPECT_NE(readText(entry.path()).find("moov"), std::string::npos) << "a half-written video: " << name;
+        }
     }
 
     fs::path exports_;
@@ -106,16 +244,7 @@ TEST_F(OneCoreRoad, RecordsAGuideEditsAndExportsIt)
     ASSERT_NO_FATAL_FAILURE(startRoadTestWindow());
     startQuorvaWithItsTray();
     expectOneProcessor();
-    ASSERT_NO_FATAL_FAILURE(waitForPickerDrawn());
-    ASSERT_TRUE(clickAt(*card_));
-    ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
-    pause(1500);
-    for (int i = 0; i < 2; ++i) {
-        const auto button = waitForShowing({"Road test window", "push button", "Show details", ""}, 30000);
-        ASSERT_TRUE(button);
-        ASSERT_TRUE(clickAt(*button, "1", 100));
-        pause(1500);
-    }
+    ASSERT_NO_FATAL_FAILURE(recordClicks(2, "picker"));
     screenshot("recording");
     stopRecording("stop");
     nlohmann::json guide;
@@ -160,28 +289,22 @@ TEST_F(OneCoreRoad, RecordsAGuideEditsAndExportsIt)
     pause(1500);
     screenshot("exported");
     // Without a file manager on this desktop, the application says where the file went.
-    if (const auto ok = findShowing(quorva("push button", "OK")))
+    if (const auto ok = findShowing(quorva("push button", "OK"))) {
         ASSERT_TRUE(clickAt(*ok));
+    }
 
     // A video export, and SIGTERM while it runs: its sheet refuses to close
     // while at work, which does not keep the application from ending.
-    const auto again = waitForShowing(quorva("push button", "Download"), 60000);
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(clickAt(*again));
-    const auto video = waitForShowing(quorva("check box", "Video walkthrough"), 60000);
-    ASSERT_TRUE(video);
-    ASSERT_TRUE(clickAt(*video));
-    const auto saveVideo = waitForShowing(quorva("push button", "", "Download video"), 60000);
-    ASSERT_TRUE(saveVideo) << describeShowing("Quorva");
-    ASSERT_TRUE(clickAt(*saveVideo));
-    pause(300);
+    ASSERT_NO_FATAL_FAILURE(startVideoExport());
     terminateWithin("exporting");
+    expectNoHalfWrittenExport();
 }
 
 // One state each time: the application starts anew on one processor, is
 // brought there as a person would, and gets SIGTERM.
 TEST_F(OneCoreRoad, TermEndsItInEveryState)
 {
+    ASSERT_NO_FATAL_FAILURE(startRoadTestWindow());
     startQuorvaWithItsTray();
     pause(1000);
     terminateWithin("library");
@@ -190,17 +313,73 @@ TEST_F(OneCoreRoad, TermEndsItInEveryState)
     ASSERT_NO_FATAL_FAILURE(waitForPickerDrawn());
     terminateWithin("picker");
 
+    // A guide being generated: its recording is kept, and the guide is
+    // made at the next start.
+    startQuorvaWithItsTray();
+    ASSERT_NO_FATAL_FAILURE(recordClicks(4, "picker-2"));
+    stopRecording("");
+    ASSERT_TRUE(waitForShowing(quorva("label", "Everything is processed on this computer."), 30000))
+        << "no generation showed\n" << describeShowing("Quorva");
+    const fs::path generated = newestRecording();
+    ASSERT_FALSE(fs::exists(generated / "guide.json")) << "the guide was made before the signal";
+    terminateWithin("generating");
+    EXPECT_TRUE(fs::exists(generated / "manifest.json")) << "the recording was not kept";
+
+    startQuorvaWithItsTray();
+    EXPECT_TRUE(waitFor([&] { return fs::exists(generated / "guide.json"); }, 120000))
+        << "the guide cut off was not made at the next start";
+    ASSERT_NO_FATAL_FAILURE(openTheGuide());
+    terminateWithin("editor");
+
+    startQuorvaWithItsTray();
+    ASSERT_NO_FATAL_FAILURE(recordClicks(1, "picker-3"));
+    const fs::path recorded = newestRecording();
+    terminateWithin("recording");
+    EXPECT_EQ(recordings().size(), 2u);
+    EXPECT_TRUE(fs::exists(recorded / "manifest.json")) << "the recording under way was not saved";
+}
+
+// Ctrl+Q and the library window's close button (without a tray, closing it
+// quits): each in the states where a person can press it.
+TEST_F(OneCoreRoad, QuitAndTheCloseButtonEndItInEveryState)
+{
+    ASSERT_NO_FATAL_FAILURE(startRoadTestWindow());
+    startQuorvaWithItsTray();
+    pause(1000);
+    endWithin(Way::ctrlQ, "library");
+    startQuorvaWithItsTray();
+    pause(1000);
+    endWithin(Way::closeButton, "library");
+
     startQuorvaWithItsTray();
     ASSERT_NO_FATAL_FAILURE(waitForPickerDrawn());
-    ASSERT_TRUE(clickAt(*card_));
-    ASSERT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
-    pause(1500);
-    ASSERT_TRUE(xdotool({"mousemove", "700", "500"}));
-    ASSERT_TRUE(xdotool({"click", "1"}));
-    pause(1500);
-    terminateWithin("recording");
+    endWithin(Way::ctrlQ, "picker");
+
+    // Generating the guide of a recording just stopped.
+    startQuorvaWithItsTray();
+    ASSERT_NO_FATAL_FAILURE(recordClicks(4, "picker-2"));
+    stopRecording("");
+    ASSERT_TRUE(waitForShowing(quorva("label", "Everything is processed on this computer."), 30000))
+        << "no generation showed\n" << describeShowing("Quorva");
+    endWithin(Way::closeButton, "generating");
     ASSERT_EQ(recordings().size(), 1u);
-    EXPECT_TRUE(fs::exists(recordings().front() / "manifest.json")) << "the recording under way was not saved";
+    EXPECT_TRUE(fs::exists(recordings().front() / "manifest.json")) << "the recording was not kept";
+
+    // The guide, made at the next start, in its editor.
+    startQuorvaWithItsTray();
+    EXPECT_TRUE(waitFor([&] { return fs::exists(recordings().front() / "guide.json"); }, 120000));
+    ASSERT_NO_FATAL_FAILURE(openTheGuide());
+    endWithin(Way::ctrlQ, "editor");
+    startQuorvaWithItsTray();
+    ASSERT_NO_FATAL_FAILURE(openTheGuide());
+    endWithin(Way::closeButton, "editor");
+
+    // A video export at work: its sheet refuses to close, but Quit is Quit.
+    startQuorvaWithItsTray();
+    ASSERT_NO_FATAL_FAILURE(openTheGuide());
+    ASSERT_NO_FATAL_FAILURE(startVideoExport());
+    endWithin(Way::ctrlQ, "exporting");
+    expectNoHalfWrittenExport();
 }
 
 } // namespace
