@@ -37,8 +37,14 @@ const char* const kMachineServices[] = {
     "org.freedesktop.Notifications",  // a notification daemon
     "org.freedesktop.secrets",        // gnome-keyring
     "org.gnome.keyring",
+    "org.kde.kwalletd5",
     "org.freedesktop.portal.Desktop", // desktop portals
+    "org.freedesktop.impl.portal.desktop.gtk",
     "org.gtk.vfs.Daemon",             // GVfs
+    "org.gtk.vfs.Metadata",
+    "org.xfce.Tumbler.Thumbnailer1",  // thumbnails
+    "org.freedesktop.Tracker3.Miner.Files", // indexing
+    "org.xfce.Xfconf",                // a desktop's settings
     "org.kde.StatusNotifierWatcher",  // a panel's tray
     "org.a11y.Bus",                   // started beside the bus, never on demand
     "org.gnome.TextEditor",           // applications that start on demand
