@@ -1,6 +1,9 @@
 #include "capture/InputTracker.h"
 
+#include "capture/TypingDecision.h"
+
 #include "model/PrivateField.h"
+#include "model/TerminalEmulators.h"
 #include "model/UnicodeText.h"
 #include "model/UserDefaults.h"
 #include "platform/AccessibleSnapshot.h"
@@ -15,6 +18,7 @@
 #include <QStyleHints>
 
 #include <chrono>
+#include <fstream>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -164,14 +168,64 @@ bool isPasswordField(const UIElementInfo& element)
 }
 
 // The focused element as the look-up thread reads it, with its process, and
-// the element itself when it is a terminal.
+// the element itself when it is a terminal that tells what it shows.
 struct FocusRead {
     std::optional<UIElementInfo> info;
     std::optional<std::int64_t> processID;
     AccessibleElementRef terminal;
+    bool intoTerminal = false; // a terminal's screen, by its role or by its program
 };
 
-FocusRead readElement(ElementInspector& inspector, const AccessibleElementRef& element)
+using TerminalProgram = std::function<bool(std::int64_t processID)>;
+
+// How a step names a terminal it typed into: "Terminal", at its screen
+// (its window and application as the element read tells them).
+UIElementInfo terminalDescription(UIElementInfo read, std::optional<NormalizedRect> screen)
+{
+    UIElementInfo terminal;
+    terminal.role = "AXTextArea";
+    terminal.title = "Terminal";
+    terminal.frame = screen;
+    terminal.windowTitle = std::move(read.windowTitle);
+    terminal.windowFrame = read.windowFrame;
+    terminal.appName = std::move(read.appName);
+    terminal.bundleID = std::move(read.bundleID);
+    terminal.area = std::move(read.area);
+    return terminal;
+}
+
+// The screen of a terminal program's window whose focused element is not
+// its terminal (QTermWidget tells of the page tab as focused, and of its
+// screen as a nameless pane): among the window's focused elements, the one
+// that tells what it shows, else the innermost pane (not a tab, a menu or a
+// button). Bounded like every look-up.
+AccessibleElementRef terminalScreenOf(const AccessibleElement& focused)
+{
+    constexpr std::size_t kSearched = 400;
+    const AccessibleElementRef window = focused.element("AXWindow");
+    if (!window)
+        return nullptr;
+    AccessibleElementRef innermost;
+    std::deque<AccessibleElementRef> queue{window};
+    std::size_t visited = 0;
+    while (!queue.empty() && visited++ < kSearched) {
+        AccessibleElementRef node = queue.front();
+        queue.pop_front();
+        if (node.get() != window.get() && node->boolean("AXFocused") == true) {
+            if (node->text("AXTerminalText"))
+                return node;
+            const std::string role = node->text("AXRole").value_or("");
+            if ((role == "AXGroup" || role == "AXTextArea") && node->frame())
+                innermost = node;
+        }
+        for (auto& child : node->children(64))
+            queue.push_back(std::move(child));
+    }
+    return innermost;
+}
+
+FocusRead readElement(ElementInspector& inspector, const AccessibleElementRef& element,
+                      const TerminalProgram& terminalProgram = {})
 {
     FocusRead read;
     if (!element)
@@ -182,16 +236,38 @@ FocusRead readElement(ElementInspector& inspector, const AccessibleElementRef& e
     const auto once = AccessibleSnapshot::of(element);
     read.processID = once->processID();
     read.info = inspector.describe(*once);
-    if (once->text("AXTerminalText"))
+    if (once->text("AXTerminalText")) {
         read.terminal = element;
+        read.intoTerminal = true;
+        // A terminal that gives itself no name (Konsole's) is named as one.
+        if (read.info && !read.info->label())
+            read.info->title = "Terminal";
+        return read;
+    }
+    // A terminal program whose focus lies on no text input: the keys go to
+    // its screen, whatever the element told.
+    const bool textInput = read.info && isTextInputRole(read.info->role.value_or(""));
+    if (textInput || !read.processID || !terminalProgram || !terminalProgram(*read.processID))
+        return read;
+    read.intoTerminal = true;
+    std::optional<NormalizedRect> screenFrame;
+    if (const AccessibleElementRef screen = terminalScreenOf(*once)) {
+        const auto shown = AccessibleSnapshot::of(screen);
+        screenFrame = inspector.normalizedFrame(*shown);
+        if (shown->text("AXTerminalText"))
+            read.terminal = screen;
+    }
+    read.info = terminalDescription(read.info.value_or(UIElementInfo{}), screenFrame);
     return read;
 }
 
-FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service, bool patiently = false)
+FocusRead readFocus(ElementInspector& inspector, AccessibilityService& service, bool patiently = false,
+                    const TerminalProgram& terminalProgram = {})
 {
     if (!inspector.isTrusted())
         return {};
-    return readElement(inspector, patiently ? service.focusedElementPatiently() : service.focusedElement());
+    return readElement(inspector, patiently ? service.focusedElementPatiently() : service.focusedElement(),
+                       terminalProgram);
 }
 
 // The option a drop-down list marks as chosen, once the list closed with
@@ -336,28 +412,30 @@ void InputTracker::followFocus()
     // On the look-up thread: every focus change from now on, time-stamped on
     // the recording clock, and the focus the recording starts with.
     inspectorQueue_->async([inspector = inspector_, service = deps_.accessibility, focus = focus_,
-                            knowable = focusKnowable_, start = options_.startUptime, terminal = terminal_] {
+                            knowable = focusKnowable_, start = options_.startUptime, terminal = terminal_,
+                            terminalProgram = deps_.terminalProgram] {
         if (!inspector->isTrusted()) {
             knowable->store(2);
             return;
         }
         knowable->store(1);
-        service->followFocus([inspector, focus, start, terminal](const AccessibleElementRef& element, double uptime) {
+        service->followFocus([inspector, focus, start, terminal, terminalProgram](const AccessibleElementRef& element,
+                                                                                  double uptime) {
             if (!element)
                 return;
-            FocusRead read = readElement(*inspector, element);
-            if (read.terminal)
-                *terminal = read.terminal;
-            focus->noteChange(uptime - start, std::move(read.info), read.processID, read.terminal != nullptr);
+            FocusRead read = readElement(*inspector, element, terminalProgram);
+            // Only the terminal focused now is read for what it echoed.
+            *terminal = read.terminal;
+            focus->noteChange(uptime - start, std::move(read.info), read.processID, read.intoTerminal);
         });
         // Nothing waits on this read: the search may take its time in a
         // window whose application answers slowly (else the first keys of
         // the recording would have no field).
-        FocusRead initial = readFocus(*inspector, *service, true);
+        FocusRead initial = readFocus(*inspector, *service, true, terminalProgram);
         if (initial.terminal)
             *terminal = initial.terminal;
         if (initial.info)
-            focus->noteChange(0, std::move(initial.info), initial.processID, initial.terminal != nullptr);
+            focus->noteChange(0, std::move(initial.info), initial.processID, initial.intoTerminal);
     }, true);
 }
 
@@ -466,7 +544,8 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
                             start = options_.startUptime, windows = deps_.windowList,
                             bounds = options_.displayBounds, ownPID = deps_.ownProcessID,
                             delay = lookupDelay_, queued = std::chrono::steady_clock::now(),
-                            service = deps_.accessibility, terminal = terminal_, rest, windowIDAt = deps_.windowIDAt,
+                            service = deps_.accessibility, terminal = terminal_, terminalProgram = deps_.terminalProgram,
+                            rest, windowIDAt = deps_.windowIDAt,
                             pressedWindow, pressedPopup, previousPress, location, arrived] {
         // How far behind the look-up thread runs: focus changes are heard as late.
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
@@ -607,11 +686,9 @@ void InputTracker::appendWithLookup(TimelineEvent event, double x, double y, boo
             const double wait = start + time + kFocusSettle - clock->now();
             if (wait > 0 && clock == &UptimeClock::system())
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
-            FocusRead read = service ? readFocus(*inspector, *service) : FocusRead{};
-            if (read.terminal)
-                *terminal = read.terminal;
-            focus->noteAfterClick(time, clock->now() - start, std::move(read.info), read.processID,
-                                  read.terminal != nullptr);
+            FocusRead read = service ? readFocus(*inspector, *service, false, terminalProgram) : FocusRead{};
+            *terminal = read.terminal;
+            focus->noteAfterClick(time, clock->now() - start, std::move(read.info), read.processID, read.intoTerminal);
         }
     }, focused);
 }
@@ -729,14 +806,21 @@ void InputTracker::handle(const RawInputEvent& event)
         // The key's element is the focus at its time, taken from the focus
         // timeline when the tracker stops; the last input that may have moved
         // the focus decides how long a change may lag behind.
-        keyContexts_.push_back(KeyContext{events_.size(), lastCause_, lastCauseTime_, event.focusReported,
-                                          event.focusProcessID, event.keyboardGrabbed});
+        KeyContext context{events_.size(), lastCause_, lastCauseTime_, event.focusReported,
+                           event.focusProcessID, event.keyboardGrabbed, std::nullopt};
+        if (event.focusReported && event.focusProcessID)
+            context.terminalWindow = terminalWindowOf(*event.focusProcessID, now);
+        keyContexts_.push_back(std::move(context));
         if (key.key->kind != KeyInfo::Kind::text) {
             lastCause_ = key.key->keyCode == kTabKeyCode ? FocusTimeline::Cause::tab : FocusTimeline::Cause::maybe;
             lastCauseTime_ = now;
             causeTimes_.push_back(now);
             readTerminalAfter(now);
         } else {
+            // What a terminal shows as the first key of a line comes: the
+            // prompt it answers (a password prompt hides the line).
+            if (lastTextKeyTime_ < (lastCause_ ? lastCauseTime_ : 0) || lastTextKeyTime_ < 0)
+                readTerminalAfter(now);
             lastTextKeyTime_ = now;
         }
         append(std::move(key));
@@ -760,6 +844,32 @@ void InputTracker::handle(const RawInputEvent& event)
         break;
     }
     }
+}
+
+std::optional<UIElementInfo> InputTracker::terminalWindowOf(std::int64_t processID, double now)
+{
+    constexpr double kAskedAgainAfter = 1.0; // seconds: a window's place and title change
+    if (!deps_.terminalWindow)
+        return std::nullopt;
+    auto asked = terminalWindows_.find(processID);
+    if (asked != terminalWindows_.end() && (!asked->second.window || now - asked->second.at < kAskedAgainAfter))
+        return asked->second.window;
+    std::optional<UIElementInfo> described;
+    if (const auto window = deps_.terminalWindow(processID)) {
+        UIElementInfo read;
+        read.windowTitle = window->title;
+        const NormalizedPoint origin = normalized(window->screen.x, window->screen.y);
+        const auto& b = options_.displayBounds;
+        if (b.width > 0 && b.height > 0 && window->screen.width > 0 && window->screen.height > 0)
+            read.windowFrame = NormalizedRect{origin.x, origin.y, window->screen.width / b.width,
+                                              window->screen.height / b.height};
+        read.appName = window->application.name;
+        read.bundleID = window->application.bundleID;
+        const auto frame = read.windowFrame;
+        described = terminalDescription(std::move(read), frame);
+    }
+    terminalWindows_[processID] = AskedTerminal{now, described};
+    return described;
 }
 
 void InputTracker::moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location)
@@ -928,7 +1038,9 @@ void InputTracker::gatherTypingToConfirm(const std::vector<std::size_t>& kept)
     auto confirmable = [&](std::size_t index) {
         return unconfirmed_.count(index) && index < probe.size() && probe[index].key && probe[index].key->text == "x";
     };
-    // Runs of such keys with no other key nor press between them.
+    // Runs of such keys with no other key nor press between them, each with
+    // the input before it: whether it begins a line (after Enter, a press
+    // or nothing) or goes on with one (after Backspace, an arrow).
     std::optional<TypingToConfirm> run;
     auto close = [&](double nextInput) {
         if (run) {
@@ -937,6 +1049,8 @@ void InputTracker::gatherTypingToConfirm(const std::vector<std::size_t>& kept)
             run.reset();
         }
     };
+    double previousInput = -std::numeric_limits<double>::infinity();
+    bool lineBegins = true;
     for (std::size_t position = 0; position < kept.size(); ++position) {
         const std::size_t index = kept[position];
         const TimelineEvent& event = events_[index];
@@ -944,12 +1058,19 @@ void InputTracker::gatherTypingToConfirm(const std::vector<std::size_t>& kept)
             if (!run) {
                 run.emplace();
                 run->firstKeyTime = event.time;
+                run->previousInputTime = previousInput;
+                run->startsLine = lineBegins;
             }
             run->events.push_back(position);
             run->texts.push_back(unconfirmed_.at(index));
             run->lastKeyTime = event.time;
         } else if (event.kind == TimelineEvent::Kind::key || event.kind == TimelineEvent::Kind::down) {
             close(event.time);
+        }
+        if (event.kind == TimelineEvent::Kind::key || event.kind == TimelineEvent::Kind::down) {
+            previousInput = event.time;
+            const bool enter = event.key && event.key->kind == KeyInfo::Kind::special && event.key->text == "Enter";
+            lineBegins = event.kind == TimelineEvent::Kind::down || enter;
         }
     }
     close(std::numeric_limits<double>::infinity());
@@ -1299,10 +1420,13 @@ void InputTracker::readTerminalAfter(double time)
         return;
     // The text of the terminal typed into, once it has handled the keys
     // before this input; read only while typing went to a terminal.
-    inspectorQueue_->async([terminal = terminal_, focus = focus_, time] {
+    inspectorQueue_->async([terminal = terminal_, focus = focus_, time, clock = &clock_, start = options_.startUptime] {
         if (!*terminal)
             return;
-        std::this_thread::sleep_for(std::chrono::duration<double>(kFocusSettle));
+        // A read the queue comes to late waits no more.
+        const double wait = start + time + kFocusSettle - clock->now();
+        if (wait > 0 && clock == &UptimeClock::system())
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kFocusSettle)));
         if (auto text = (*terminal)->text("AXTerminalText"))
             focus->noteTerminalText(time, std::move(*text));
     });
@@ -1313,36 +1437,63 @@ void InputTracker::hideUnechoedTerminalTyping(const std::vector<bool>& intoTermi
     // A terminal shows what it echoes: a prompt that does not echo (a
     // password for sudo, ssh, read -s) shows nothing of what was typed. Each
     // run of typed keys into a terminal is kept only when the terminal's text,
-    // read after the run, holds it; otherwise it becomes bullets.
+    // read after the run, holds it; otherwise it becomes bullets. A prompt
+    // for a secret shown as a line begins hides that line up to its Enter,
+    // whatever was echoed.
+    const auto isText = [&](std::size_t k) {
+        const auto& context = keyContexts_[k];
+        if (context.index >= events_.size())
+            return false;
+        const TimelineEvent& e = events_[context.index];
+        return e.key && e.key->kind == KeyInfo::Kind::text;
+    };
+    bool secretLine = false;
     std::size_t i = 0;
     while (i < keyContexts_.size()) {
-        auto isTerminalText = [&](std::size_t k) {
-            const auto& context = keyContexts_[k];
-            if (!intoTerminal[k] || context.index >= events_.size())
-                return false;
-            const TimelineEvent& e = events_[context.index];
-            return e.key && e.key->kind == KeyInfo::Kind::text;
-        };
-        if (!isTerminalText(i)) {
+        if (keyContexts_[i].index >= events_.size()) {
+            ++i;
+            continue;
+        }
+        if (!isText(i)) {
+            const auto& key = events_[keyContexts_[i].index].key;
+            if (key && key->kind == KeyInfo::Kind::special && key->text == "Enter")
+                secretLine = false;
+            ++i;
+            continue;
+        }
+        if (!intoTerminal[i]) {
             ++i;
             continue;
         }
         std::size_t end = i;
         std::string run;
-        while (end < keyContexts_.size() && isTerminalText(end)) {
+        while (end < keyContexts_.size() && isText(end) && intoTerminal[end]) {
             run += events_[keyContexts_[end].index].key->text;
             ++end;
         }
+        const double first = events_[keyContexts_[i].index].time;
         const double last = events_[keyContexts_[end - 1].index].time;
+        // What the terminal showed as the run began, and after it.
+        if (const auto before = focus_->terminalTextAfter(first); before && asksForSecret(*before, run))
+            secretLine = true;
         const auto shown = focus_->terminalTextAfter(last);
-        const bool echoed = shown && shown->find(run) != std::string::npos;
+        const std::size_t at = shown ? shown->find(run) : std::string::npos;
+        if (at != std::string::npos && !secretLine) {
+            // The line holding the echo asks for a secret ("Password: " and what was typed).
+            const std::size_t lineStart = shown->rfind('\n', at);
+            const std::size_t lineEnd = shown->find('\n', at);
+            const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+            secretLine = isSecretPrompt(std::string_view(*shown).substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from), run);
+        }
+        const bool echoed = at != std::string::npos && !secretLine;
         if (!echoed) {
-            // The text may have been read before the terminal drew the
-            // keys (a busy terminal): the recorded screen may still show
-            // them echoed (see typingToConfirm).
             for (std::size_t k = i; k < end; ++k) {
                 TimelineEvent& e = events_[keyContexts_[k].index];
-                unconfirmed_[keyContexts_[k].index] = e.key->text;
+                // The text may have been read before the terminal drew the
+                // keys (a busy terminal): the recorded screen may still show
+                // them echoed (see typingToConfirm). A secret line stays hidden.
+                if (!secretLine)
+                    unconfirmed_[keyContexts_[k].index] = e.key->text;
                 e.key->text = bullets(e.key->text);
             }
         }
@@ -1352,10 +1503,10 @@ void InputTracker::hideUnechoedTerminalTyping(const std::vector<bool>& intoTermi
 
 void InputTracker::resolveKeys()
 {
-    // A key is kept as typed only when the field it went to is known and is
-    // not secret. Without a service nothing is known of any element; a
-    // service that had not answered yet when the tracker stopped leaves
-    // every key unknown.
+    // A key is kept as typed only when it is known to have gone to a text
+    // input that is not secret (see typedKeeping). Without a service nothing
+    // is known of any element; a service that had not answered yet when the
+    // tracker stopped leaves every key unknown.
     const bool blind = !deps_.accessibility || focusKnowable_->load() == 2;
     const double lag = std::max({deps_.focusWait, deps_.focusLag, lookupDelay_->load() + kFocusSettle});
     // A look-up thread that never caught up heard nothing after its last
@@ -1372,53 +1523,68 @@ void InputTracker::resolveKeys()
             continue;
         TimelineEvent& event = events_[context.index];
         const bool text = event.key && event.key->kind == KeyInfo::Kind::text;
-        // `confirmable`: the screen may still show where the key went (what
-        // another client's grab took never shows).
-        auto doubt = [&](bool confirmable) {
-            if (text) {
-                if (confirmable)
-                    unconfirmed_[context.index] = event.key->text;
-                event.key->text = bullets(event.key->text);
-                ++keysWithUnknownFocus_;
+        KeyDestination destination;
+        destination.grabbed = context.keyboardGrabbed;
+        destination.windowOfATerminal = context.terminalWindow.has_value();
+        std::optional<UIElementInfo> element;
+        if (!blind) {
+            const auto next = std::upper_bound(causeTimes_.begin(), causeTimes_.end(), event.time);
+            const double nextCause = next == causeTimes_.end() ? std::numeric_limits<double>::infinity() : *next;
+            // A key that may move the focus itself (Tab, Enter) expects the change heard after it.
+            auto answer =
+                focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait, text ? lag : 0, nextCause);
+            if (answer.known && text && std::min(event.time + lag, nextCause) > heardUntil)
+                answer = {}; // a change after the key may not have been heard
+            if (answer.known) {
+                destination.known = true;
+                element = std::move(answer.element);
+                // A field whose role could not be read (its application did
+                // not answer in time) is no known text input.
+                destination.role = element ? element->role : std::nullopt;
+                destination.secretField = element && isPasswordField(*element);
+                destination.terminal = answer.terminal;
+                // The key went elsewhere than the field: to a window of
+                // another process (one that tells nothing of its fields, a
+                // terminal without accessibility).
+                destination.elsewhere = context.focusReported
+                                        && (!context.focusProcessID || !answer.processID
+                                            || !sameApplication(*context.focusProcessID, *answer.processID));
             }
-        };
-        if (blind) {
-            event.elementSource = "none"; // no accessibility: nothing is known of any element
-            doubt(!context.keyboardGrabbed);
-            continue;
         }
-        const auto next = std::upper_bound(causeTimes_.begin(), causeTimes_.end(), event.time);
-        const double nextCause = next == causeTimes_.end() ? std::numeric_limits<double>::infinity() : *next;
-        // A key that may move the focus itself (Tab, Enter) expects the change heard after it.
-        auto answer = focus_->at(event.time, context.cause, context.causeTime, deps_.focusWait, text ? lag : 0, nextCause);
-        if (answer.known && text && std::min(event.time + lag, nextCause) > heardUntil)
-            answer = {}; // a change after the key may not have been heard
-        if (answer.known) {
-            intoTerminal[k] = answer.terminal;
-            event.element = std::move(answer.element);
+        const TypedKeeping keeping = typedKeeping(destination);
+        const bool intoElement = destination.known && !destination.elsewhere && !destination.grabbed;
+        const bool intoTerminalElement = intoElement && destination.terminal;
+        // Where the key went, as the recording keeps it: the element, or the
+        // terminal window the element did not tell of.
+        if (intoElement && (keeping != TypedKeeping::whenEchoed || destination.terminal)) {
+            event.element = std::move(element);
             event.elementSource = event.element ? "focus" : "none";
-            // The key went elsewhere than the field: to another client that
-            // held the keyboard, or to a window of another process (one that
-            // tells nothing of its fields, a terminal without accessibility).
-            const bool elsewhere = context.keyboardGrabbed
-                                   || (context.focusReported
-                                       && (!context.focusProcessID || !answer.processID
-                                           || !sameApplication(*context.focusProcessID, *answer.processID)));
-            // A field whose role could not be read (its application did not
-            // answer in time) may as well be a password field.
-            const bool unreadable = event.element && event.element->role.value_or("").empty();
-            if (elsewhere || unreadable) {
-                event.element.reset();
-                event.elementSource = "none";
-                intoTerminal[k] = false;
-                doubt(!context.keyboardGrabbed);
-            }
-            continue;
+        } else if (keeping == TypedKeeping::whenEchoed && context.terminalWindow) {
+            event.element = context.terminalWindow;
+            event.elementSource = "window";
+        } else {
+            event.element.reset();
+            event.elementSource = "none";
         }
-        // Nobody knows where this key went: it might have been a password.
-        event.element.reset();
-        event.elementSource = "none";
-        doubt(!context.keyboardGrabbed);
+        if (!text)
+            continue;
+        if (!destination.known)
+            ++keysWithUnknownFocus_;
+        switch (keeping) {
+        case TypedKeeping::asTyped:
+            break;
+        case TypedKeeping::whenEchoed:
+            if (intoTerminalElement) {
+                intoTerminal[k] = true; // its text is read, then the screen
+                break;
+            }
+            unconfirmed_[context.index] = event.key->text; // the recorded screen may show it echoed
+            event.key->text = bullets(event.key->text);
+            break;
+        case TypedKeeping::bullets:
+            event.key->text = bullets(event.key->text);
+            break;
+        }
     }
     hideUnechoedTerminalTyping(intoTerminal);
 }
@@ -1504,6 +1670,49 @@ std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineE
     return out;
 }
 
+namespace {
+
+// Whether a process is a terminal emulator's: by its application's desktop
+// entry (listed among the terminal emulators), or by a name of it (its
+// entry's or window class's, the name it shows, its command).
+bool isTerminalProcess(X11Windows& windows, std::int64_t processID)
+{
+    const ApplicationInfo application = windows.application(processID);
+    if (application.bundleID
+        && (desktopEntryIsTerminalEmulator(*application.bundleID) || isTerminalEmulatorName(*application.bundleID)))
+        return true;
+    if (application.name && isTerminalEmulatorName(*application.name))
+        return true;
+    std::ifstream comm("/proc/" + std::to_string(processID) + "/comm");
+    std::string command;
+    return std::getline(comm, command) && isTerminalEmulatorName(command);
+}
+
+// The answers of isTerminalProcess, by process, shared by the threads that ask.
+class TerminalProcesses {
+public:
+    explicit TerminalProcesses(std::shared_ptr<X11Windows> windows) : windows_(std::move(windows)) {}
+    bool isTerminal(std::int64_t processID)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (auto known = known_.find(processID); known != known_.end())
+                return known->second;
+        }
+        const bool terminal = isTerminalProcess(*windows_, processID);
+        std::lock_guard lock(mutex_);
+        known_[processID] = terminal;
+        return terminal;
+    }
+
+private:
+    std::shared_ptr<X11Windows> windows_;
+    std::mutex mutex_;
+    std::map<std::int64_t, bool> known_;
+};
+
+} // namespace
+
 InputTracker::Dependencies x11TrackerDependencies(const std::shared_ptr<X11Windows>& windows, const std::string& display)
 {
     InputTracker::Dependencies deps;
@@ -1517,6 +1726,19 @@ InputTracker::Dependencies x11TrackerDependencies(const std::shared_ptr<X11Windo
     deps.pointingCursor = [windows] { return windows->isPointingCursor(); };
     deps.windowIDAt = [windows](double x, double y) { return windows->windowIDAt(x, y); };
     deps.ownBundleID = [windows] { return windows->application(::getpid()).bundleID; };
+    auto terminals = std::make_shared<TerminalProcesses>(windows);
+    deps.terminalProgram = [terminals](std::int64_t processID) { return terminals->isTerminal(processID); };
+    deps.terminalWindow = [terminals, windows](std::int64_t processID) -> std::optional<InputTracker::Dependencies::TerminalWindow> {
+        if (!terminals->isTerminal(processID))
+            return std::nullopt;
+        InputTracker::Dependencies::TerminalWindow window;
+        window.application = windows->application(processID);
+        if (const auto active = windows->activeWindow(); active && sameApplication(active->processID, processID)) {
+            window.screen = active->client;
+            window.title = active->title;
+        }
+        return window;
+    };
     return deps;
 }
 

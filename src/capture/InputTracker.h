@@ -59,6 +59,20 @@ public:
         // meets another window there (the dialog the click took down)
         // describes what the press never touched.
         std::function<std::uint32_t(double x, double y)> pressedWindowAt;
+        // The window a process shows whose window has the keyboard, when that
+        // process is a terminal emulator's (by its desktop entry, its window's
+        // class or its command); none for any other. Asked as keys come, on
+        // the main thread, at most once a second per process.
+        struct TerminalWindow {
+            ScreenRect screen; // the window's own area, global points
+            std::optional<std::string> title;
+            ApplicationInfo application;
+        };
+        std::function<std::optional<TerminalWindow>(std::int64_t processID)> terminalWindow;
+        // Whether a process is a terminal emulator's, asked on the look-up
+        // thread of the element focused (QTermWidget tells of its screen as a
+        // nameless pane, and of its tab as focused).
+        std::function<bool(std::int64_t processID)> terminalProgram;
         // This application's identity, asked once when stopping; none skips the test.
         std::function<std::optional<std::string>()> ownBundleID;
         std::int64_t ownProcessID = -1; // -1: this process
@@ -144,7 +158,17 @@ private:
         bool focusReported = false;               // the source read the session's focus for this key
         std::optional<std::int64_t> focusProcessID; // the focused window's process
         bool keyboardGrabbed = false;             // another client held the keyboard
+        // The window that had the keyboard, described as a terminal, when it
+        // belongs to a terminal program.
+        std::optional<UIElementInfo> terminalWindow;
     };
+    // The terminal windows asked for, by process, with when.
+    struct AskedTerminal {
+        double at = 0;
+        std::optional<UIElementInfo> window;
+    };
+    std::map<std::int64_t, AskedTerminal> terminalWindows_;
+    std::optional<UIElementInfo> terminalWindowOf(std::int64_t processID, double now);
     std::vector<KeyContext> keyContexts_;
     std::vector<double> causeTimes_; // every click and non-text key, in order
     double lastTextKeyTime_ = -1;

@@ -40,11 +40,12 @@ struct InputTrackingOptions {
     friend bool operator==(const InputTrackingOptions&, const InputTrackingOptions&) = default;
 };
 
-// A run of typed keys stored as bullets only because nothing told where
-// they went (a window that tells nothing over the accessibility bus, or no
-// bus at all) or what they showed (a terminal whose text, read after them,
-// did not hold them), with what was typed. Held in memory only, never stored: the
-// keys may be kept as typed once the recorded screen shows them echoed.
+// A run of keys typed into a terminal, stored as bullets only because
+// nothing told what it showed of them (a terminal that tells nothing of its
+// screen over the accessibility bus, or is not on it, or a terminal whose
+// text, read after them, did not hold them), with what was typed. Held in
+// memory only, never stored: the keys may be kept as typed once the
+// recorded screen shows them echoed.
 struct TypingToConfirm {
     std::vector<std::size_t> events; // the run's key events, by index in the stopped events
     std::vector<std::string> texts;  // each key's text as typed, in the same order
@@ -52,6 +53,11 @@ struct TypingToConfirm {
     double lastKeyTime = 0;
     // The next key or press after the run; infinity when none came.
     double nextInputTime = std::numeric_limits<double>::infinity();
+    // The key or press before the run; minus infinity when none came.
+    double previousInputTime = -std::numeric_limits<double>::infinity();
+    // Whether the run begins a line: nothing, Enter or a press came before
+    // it (not a key that edits the line, such as Backspace).
+    bool startsLine = true;
 };
 
 // One tracker records one recording: created, started once, stopped once,

@@ -1,5 +1,7 @@
 #include "capture/ScreenEcho.h"
 
+#include "capture/TypingDecision.h"
+
 #include "model/UnicodeText.h"
 
 #include <algorithm>
@@ -26,11 +28,11 @@ std::string withoutSpaces(const std::string& text)
     return out;
 }
 
-int linesHolding(const std::vector<std::string>& lines, const std::string& needle)
+int linesHolding(const std::vector<std::string>& lines, const std::string& typed)
 {
     int count = 0;
     for (const auto& line : lines)
-        if (withoutSpaces(line).find(needle) != std::string::npos)
+        if (showsTyped(line, typed))
             ++count;
     return count;
 }
@@ -69,6 +71,8 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
         return found;
     };
 
+    // A line that answers a prompt for a secret stays hidden up to its Enter.
+    bool secretLine = false;
     for (const TypingToConfirm& run : runs) {
         bool valid = run.events.size() == run.texts.size() && !run.events.empty();
         for (const std::size_t index : run.events)
@@ -77,12 +81,27 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
         for (const auto& text : run.texts)
             typed += text;
         const std::string needle = withoutSpaces(typed);
-        if (!valid || text::graphemeCount(needle) < kShortestRun) {
+        // The last frame before the first key.
+        const auto before = frameIn(-INFINITY, run.firstKeyTime, false);
+        if (run.startsLine) {
+            // What the screen showed anew since the input before the line
+            // (the output of a command, and the prompt it ends with).
+            secretLine = false;
+            const auto previous = std::isfinite(run.previousInputTime)
+                                      ? frameIn(-INFINITY, run.previousInputTime, false)
+                                      : std::nullopt;
+            // The last line shown anew is where the line is typed: the
+            // prompt it answers (lines above it may be an earlier prompt
+            // the cursor left).
+            if (before && (!previous || *previous != *before)) {
+                const auto& anew = linesOf(*before, previous);
+                secretLine = anew && !anew->empty() && isSecretPrompt(anew->back(), typed);
+            }
+        }
+        if (!valid || secretLine || text::graphemeCount(needle) < kShortestRun) {
             ++result.hidden;
             continue;
         }
-        // The last frame before the first key.
-        const auto before = frameIn(-INFINITY, run.firstKeyTime, false);
         // What the screen showed after the last key: just before the next
         // input (a command that clears the screen), a moment after it (the
         // echo drawn late), or else the first frame that came at all.
@@ -100,15 +119,22 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
                 after.push_back(*first);
         const bool echoed = std::any_of(after.begin(), after.end(), [&](std::size_t position) {
             const auto& shown = linesOf(position, before);
-            const int holding = shown ? linesHolding(*shown, needle) : 0;
+            const int holding = shown ? linesHolding(*shown, typed) : 0;
             if (holding == 0)
                 return false;
+            // Echoed after a prompt for a secret ("Password: " and the keys).
+            if (std::any_of(shown->begin(), shown->end(), [&](const std::string& line) {
+                    return showsTyped(line, typed) && isSecretPrompt(line, typed);
+                })) {
+                secretLine = true;
+                return false;
+            }
             if (!before)
                 return true;
             const auto& earlier = linesOf(*before, position);
-            return earlier && holding > linesHolding(*earlier, needle);
+            return earlier && holding > linesHolding(*earlier, typed);
         });
-        if (!echoed) {
+        if (!echoed || secretLine) {
             ++result.hidden;
             continue;
         }

@@ -1,10 +1,12 @@
 #pragma once
 
-// Keys typed into a window that tells nothing of its fields (xterm and the
-// other terminals without accessibility, or any window while there is no
-// accessibility bus) are bullets at first. A run of them is kept as typed
-// only when the recorded screen shows it echoed: a prompt that does not echo
-// (a password for sudo, ssh, `read -s`) shows nothing of what was typed.
+// Keys typed into a terminal that tells nothing of what it shows (xterm and
+// other terminals without accessibility, QTermWidget's, any terminal while
+// there is no accessibility bus) are bullets at first. A run of them is kept
+// as typed only when the recorded screen shows it echoed: a prompt that does
+// not echo (a password for sudo, ssh, `read -s`) shows nothing of what was
+// typed, and a line begun after a prompt for a secret that the screen shows
+// stays hidden up to its Enter, whatever was echoed.
 
 #include "capture/InputTracking.h"
 #include "model/RecordingManifest.h"
@@ -31,11 +33,12 @@ struct ScreenEchoResult {
 
 // Restores, in `events`, the text of each run whose characters the screen
 // echoed: a line read on a frame after the run (before the next input, or
-// up to a second after it) holds the run's text, spaces aside, and more
-// lines do than on the last frame before the run (both read where the two
-// frames differ). A run shorter than three
-// characters, a frame that cannot be read, or a run that shows nowhere
-// stays bullets. `frames` in time order; `read` is asked at most once per
+// up to a second after it) holds the run's text, as the recogniser reads
+// text (see showsTyped), and more lines do than on the last frame before
+// the run (both read where the two frames differ). A run shorter than three
+// characters, a frame that cannot be read, a run that shows nowhere, and a
+// run of a line that answers a prompt for a secret (shown anew on the frame
+// before the line began, or in front of the echo) stays bullets. `frames` in time order; `read` is asked at most once per
 // pair of frames. After `deadline` (steady clock) no frame is read: the runs left
 // stay bullets.
 ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, const std::vector<TypingToConfirm>& runs,

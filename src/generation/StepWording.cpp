@@ -3,6 +3,7 @@
 #include "generation/PrivateTyping.h"
 #include "generation/ReadableKeys.h"
 #include "model/ShownKeys.h"
+#include "model/TerminalEmulators.h"
 #include "model/UnicodeText.h"
 
 #include <algorithm>
@@ -47,10 +48,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kTerminal
     {"Ctrl+Shift+N", "Open a new window"},
 }};
 
-// Terminal applications, by a word of their identity or name.
-constexpr std::array<std::string_view, 10> kTerminalWords{"terminal", "konsole", "xterm", "kitty", "alacritty",
-                                                          "tilix", "terminator", "rxvt", "foot", "qterminal"};
-
 bool isTerminal(const UIElementInfo* element)
 {
     if (!element)
@@ -58,10 +55,8 @@ bool isTerminal(const UIElementInfo* element)
     for (const auto& name : {element->bundleID, element->appName}) {
         if (!name)
             continue;
-        const std::string lower = text::lowercased(*name);
-        for (auto word : kTerminalWords)
-            if (lower.find(word) != std::string::npos)
-                return true;
+        if (isTerminalEmulatorName(*name))
+            return true;
     }
     return false;
 }

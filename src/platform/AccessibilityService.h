@@ -33,8 +33,8 @@ public:
     virtual std::optional<std::string> text(std::string_view attribute) const = 0;
     // "AXParent", "AXWindow", "AXTitleUIElement".
     virtual AccessibleElementRef element(std::string_view attribute) const = 0;
-    // "AXHasPopup", "AXExpanded", "AXSelected", "AXValue" (a radio button's,
-    // check box's or switch's on or off).
+    // "AXHasPopup", "AXExpanded", "AXSelected", "AXFocused", "AXValue" (a
+    // radio button's, check box's or switch's on or off).
     virtual std::optional<bool> boolean(std::string_view attribute) const = 0;
     // Whether the element has the attribute at all ("AXExpanded").
     virtual bool hasAttribute(std::string_view attribute) const = 0;

@@ -253,6 +253,8 @@ public:
             return std::nullopt;
         if (attribute == "AXHasPopup")
             return hasState(ATSPI_STATE_HAS_POPUP);
+        if (attribute == "AXFocused")
+            return hasState(ATSPI_STATE_FOCUSED);
         if (attribute == "AXExpanded") {
             if (!hasState(ATSPI_STATE_EXPANDABLE))
                 return std::nullopt;
@@ -1907,7 +1909,9 @@ AccessibleElementRef AtspiAccessibility::searchFocused(std::optional<std::int64_
                 queue.pop_front();
                 ++visited;
                 if (node.get() != window.get() && node->hasState(ATSPI_STATE_FOCUSED)) {
-                    if (node->hasState(ATSPI_STATE_EDITABLE))
+                    // A terminal takes typing as a field does (Konsole marks
+                    // the pane round its terminal focused too, and first).
+                    if (node->hasState(ATSPI_STATE_EDITABLE) || node->atspiRole() == ATSPI_ROLE_TERMINAL)
                         return node;
                     if (!firstFocused) {
                         firstFocused = node;

@@ -115,8 +115,10 @@ constexpr Row kRows[] = {
     {ATSPI_ROLE_LANDMARK, When::always, {}, "AXGroup", {}},
     // Documents
     {ATSPI_ROLE_DOCUMENT_WEB, When::always, {}, "AXWebArea", {}},
+    {ATSPI_ROLE_DOCUMENT_FRAME, When::editable, {}, "AXTextArea", {}},
     {ATSPI_ROLE_DOCUMENT_FRAME, When::always, {}, "AXGroup", "AXDocument"},
     {ATSPI_ROLE_DOCUMENT_TEXT, When::always, {}, "AXTextArea", {}},
+    {ATSPI_ROLE_DOCUMENT_EMAIL, When::editable, {}, "AXTextArea", {}},
     {ATSPI_ROLE_DOCUMENT_EMAIL, When::always, {}, "AXGroup", "AXDocument"},
     {ATSPI_ROLE_DOCUMENT_SPREADSHEET, When::always, {}, "AXTable", {}},
     {ATSPI_ROLE_DOCUMENT_PRESENTATION, When::always, {}, "AXGroup", "AXDocument"},
@@ -130,7 +132,10 @@ constexpr Row kRows[] = {
     {ATSPI_ROLE_ICON, When::always, {}, "AXImage", {}},
     {ATSPI_ROLE_DESKTOP_ICON, When::always, {}, "AXImage", {}},
     {ATSPI_ROLE_ANIMATION, When::always, {}, "AXImage", {}},
-    // Groups
+    // Groups. An editable one is a document being written (a page's
+    // editable part, a word processor's paragraph): typing goes into it.
+    {ATSPI_ROLE_SECTION, When::editable, {}, "AXTextArea", {}},
+    {ATSPI_ROLE_PARAGRAPH, When::editable, {}, "AXTextArea", {}},
     {ATSPI_ROLE_PANEL, When::always, {}, "AXGroup", {}},
     {ATSPI_ROLE_FILLER, When::always, {}, "AXGroup", {}},
     {ATSPI_ROLE_SECTION, When::always, {}, "AXGroup", {}},

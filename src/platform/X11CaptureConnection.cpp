@@ -1,8 +1,6 @@
 #include "platform/X11CaptureConnection.h"
 #include "platform/X11Windows.h"
 
-#include <QStandardPaths>
-#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -114,20 +112,6 @@ std::string propertyText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t propert
                        static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
 }
 
-// The desktop-file id of an application class, when an installed desktop
-// file carries its name.
-std::optional<std::string> desktopFileFor(const std::string& className)
-{
-    if (className.empty() || className.find('/') != std::string::npos || className.front() == '.')
-        return std::nullopt;
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    for (const std::string& candidate : {className, QString::fromStdString(className).toLower().toStdString()})
-        for (const QString& folder : folders)
-            if (std::filesystem::exists(std::filesystem::path(folder.toStdString()) / (candidate + ".desktop")))
-                return candidate;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<ShareableApplication> X11CaptureConnection::ownerOf(xcb_window_t client)
@@ -140,15 +124,24 @@ std::optional<ShareableApplication> X11CaptureConnection::ownerOf(xcb_window_t c
     const std::string wmClass = propertyText(connection_, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     // WM_CLASS holds the instance name and the class name, each ending in NUL.
     const auto split = wmClass.find('\0');
+    const std::string instance = wmClass.substr(0, split);
     std::string className = split == std::string::npos ? wmClass : wmClass.substr(split + 1);
     if (!className.empty() && className.back() == '\0')
         className.pop_back();
-    // A GTK application names its desktop file on its windows.
+    if (className.empty())
+        className = instance;
+    // A GTK application names its desktop file on its windows. Otherwise the
+    // desktop file is found as the window list finds it (by name, else by
+    // its StartupWMClass), so that what the picker chose and what the
+    // recorded elements belong to are named alike (xterm's class XTerm is
+    // debian-xterm's, konsole's is org.kde.konsole's).
     const std::string applicationID = propertyText(connection_, client, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"));
     if (auto entry = desktopEntryForApplicationID(applicationID))
         app.bundleID = entry->id;
+    else if (auto byClass = desktopEntryForWindowClass(instance, className))
+        app.bundleID = byClass->id;
     else
-        app.bundleID = desktopFileFor(className).value_or(className);
+        app.bundleID = className;
     if (app.processID == 0 && app.bundleID.empty())
         return std::nullopt;
     return app;

@@ -70,9 +70,10 @@ bool plainFileName(const std::string& name)
     });
 }
 
-// Reads Name= and StartupWMClass= of the [Desktop Entry] group.
+// Reads Name= and StartupWMClass= of the [Desktop Entry] group, and its
+// Categories= when asked.
 void readDesktopFile(const std::filesystem::path& file, std::optional<std::string>& name,
-                     std::optional<std::string>& wmClass)
+                     std::optional<std::string>& wmClass, std::optional<std::string>* categories = nullptr)
 {
     std::ifstream in(file);
     std::string line;
@@ -88,6 +89,8 @@ void readDesktopFile(const std::filesystem::path& file, std::optional<std::strin
             name = line.substr(5);
         else if (line.rfind("StartupWMClass=", 0) == 0)
             wmClass = line.substr(15);
+        else if (categories && line.rfind("Categories=", 0) == 0)
+            *categories = line.substr(11);
     }
 }
 
@@ -137,6 +140,26 @@ std::optional<DesktopEntry> desktopEntryForApplicationID(const std::string& id)
         }
     }
     return std::nullopt;
+}
+
+bool desktopEntryIsTerminalEmulator(const std::string& id)
+{
+    if (!plainFileName(id))
+        return false;
+    std::error_code ec;
+    for (const auto& folder : applicationFolders()) {
+        const auto file = folder / (id + ".desktop");
+        if (!std::filesystem::is_regular_file(file, ec))
+            continue;
+        std::optional<std::string> name, wmClass, categories;
+        readDesktopFile(file, name, wmClass, &categories);
+        if (!categories)
+            return false;
+        // A list of categories, each followed by ";".
+        const std::string list = ";" + *categories + ";";
+        return list.find(";TerminalEmulator;") != std::string::npos;
+    }
+    return false;
 }
 
 std::optional<std::string> desktopEntryName(const std::string& id)

@@ -111,6 +111,9 @@ struct DesktopEntry {
     std::optional<std::string> name;
 };
 std::optional<DesktopEntry> desktopEntryForWindowClass(const std::string& instance, const std::string& windowClass);
+// Whether the desktop entry "<id>.desktop" lists its application among the
+// terminal emulators (its Categories hold TerminalEmulator).
+bool desktopEntryIsTerminalEmulator(const std::string& id);
 // The name the desktop entry "<id>.desktop" gives its application.
 std::optional<std::string> desktopEntryName(const std::string& id);
 // The desktop entry a GTK application gives its windows (_GTK_APPLICATION_ID,

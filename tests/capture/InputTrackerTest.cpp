@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace quorva {
 namespace {
@@ -99,6 +101,13 @@ protected:
         deps.pointingCursor = [this] { return pointing; };
         deps.popupAt = [this](double x, double y) { return popup.contains(x, y); };
         deps.ownBundleID = [own] { return own; };
+        deps.terminalWindow = [this](std::int64_t pid) -> std::optional<InputTracker::Dependencies::TerminalWindow> {
+            if (!terminalPrograms.count(pid))
+                return std::nullopt;
+            return InputTracker::Dependencies::TerminalWindow{ScreenRect{100, 50, 600, 400}, std::string("ann@host: ~"),
+                                                              ApplicationInfo{"Terminal", "org.example.Terminal"}};
+        };
+        deps.terminalProgram = [this](std::int64_t pid) { return terminalPrograms.count(pid) > 0; };
         return std::make_unique<InputTracker>(InputTrackingOptions{kTrackerStart, kTrackerDisplay, onlyBundleID}, std::move(deps));
     }
 
@@ -157,6 +166,7 @@ protected:
     RecordingShortcutKey shortcut;
     std::optional<bool> pointing = false;
     ScreenRect popup{0, 0, 0, 0}; // where a pop-up window shows at the presses
+    std::set<std::int64_t> terminalPrograms; // processes of terminal emulators
 };
 
 TEST_F(InputTrackerTest, EventBeforeTheStartIsNotRecorded)
@@ -1830,23 +1840,38 @@ TEST_F(InputTrackerTest, UnknownFocusWithASignInFieldInSightHidesTheText)
 
 // Without accessibility nothing tells where a key went, a password field
 // included: every typed character is a bullet, other keys stay as pressed.
+// Only keys whose window is a terminal's are offered to the check against
+// the recorded screen (what it echoed may still be kept, see ScreenEcho).
 TEST_F(InputTrackerTest, WithoutAccessibilityEveryTypedKeyIsABullet)
 {
     accessibility->trusted = false;
+    terminalPrograms = {77};
     auto blind = makeTracker();
     blind->handle(typed(2.0, "xy"));
     blind->handle(typed(2.1, "", 36)); // Enter
+    RawInputEvent intoTerminal = typed(3.0, "ls -la");
+    intoTerminal.focusReported = true;
+    intoTerminal.focusProcessID = 77;
+    blind->handle(intoTerminal);
     const auto events = blind->stop();
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].key->text, "••");
     EXPECT_EQ(events[0].elementSource, "none");
     EXPECT_EQ(events[1].key->text, "Enter");
-    // What the screen echoed of them may still be kept (see ScreenEcho).
+    EXPECT_EQ(events[2].key->text, "••••••");
+    // The terminal is named as such, at its window.
+    ASSERT_TRUE(events[2].element);
+    EXPECT_EQ(events[2].element->title, "Terminal");
+    EXPECT_EQ(events[2].element->windowTitle, "ann@host: ~");
+    EXPECT_EQ(events[2].element->bundleID, "org.example.Terminal");
+    ASSERT_TRUE(events[2].element->frame);
+    EXPECT_NEAR(events[2].element->frame->x, 0.1, 1e-9);
     const auto runs = blind->typingToConfirm();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].events, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"xy"}));
-    EXPECT_NEAR(runs[0].nextInputTime, 2.1, 1e-9);
+    EXPECT_EQ(runs[0].events, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"ls -la"}));
+    EXPECT_NEAR(runs[0].previousInputTime, 2.1, 1e-9);
+    EXPECT_TRUE(runs[0].startsLine) << "after Enter";
 }
 
 // Keys that went to a window of another process than the focused field's
@@ -1860,6 +1885,7 @@ TEST_F(InputTrackerTest, KeysWhoseFieldIsNotKnownAreOfferedRunByRunForTheScreenC
     auto city = makeElement("AXTextField", ScreenRect{10, 40, 200, 20}, {{"AXTitle", "City"}});
     city->pid = 42;
     accessibility->focused = city;
+    terminalPrograms = {77};
     auto tracker = makeTracker();
     tracker->handle(mouse(Type::mouseDown, 0.5, 120, 110)); // this application's own button: dropped
     tracker->handle(mouse(Type::mouseUp, 0.55, 120, 110));
@@ -1872,30 +1898,37 @@ TEST_F(InputTrackerTest, KeysWhoseFieldIsNotKnownAreOfferedRunByRunForTheScreenC
     tracker->handle(intoTerminal(1.0, "echo "));
     tracker->handle(intoTerminal(1.1, "before"));
     tracker->handle(intoTerminal(1.2, "", 36)); // Enter
-    tracker->handle(intoTerminal(2.0, "hunter2"));
-    RawInputEvent grabbed = intoTerminal(2.1, "x");
+    tracker->handle(intoTerminal(2.0, "hunt"));
+    tracker->handle(intoTerminal(2.05, "", 51)); // Backspace: the same line goes on
+    tracker->handle(intoTerminal(2.1, "er2"));
+    RawInputEvent grabbed = intoTerminal(2.15, "x");
     grabbed.keyboardGrabbed = true;
     tracker->handle(grabbed);
     tracker->handle(intoTerminal(2.2, "yz"));
     tracker->handle(intoTerminal(3.0, "", 36));
     const auto events = tracker->stop();
 
-    ASSERT_EQ(events.size(), 7u);
-    for (const std::size_t k : {0, 1, 3, 4, 5})
+    ASSERT_EQ(events.size(), 9u);
+    for (const std::size_t k : {0, 1, 3, 5, 6, 7})
         EXPECT_EQ(events[k].key->text.find_first_not_of("•"), std::string::npos) << "key " << k << " is in clear";
     const auto runs = tracker->typingToConfirm();
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_EQ(runs.size(), 4u);
     EXPECT_EQ(runs[0].events, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(runs[0].texts, (std::vector<std::string>{"echo ", "before"}));
     EXPECT_NEAR(runs[0].firstKeyTime, 1.0, 1e-9);
     EXPECT_NEAR(runs[0].lastKeyTime, 1.1, 1e-9);
     EXPECT_NEAR(runs[0].nextInputTime, 1.2, 1e-9);
+    EXPECT_TRUE(runs[0].startsLine);
     EXPECT_EQ(runs[1].events, (std::vector<std::size_t>{3}));
-    EXPECT_EQ(runs[1].texts, (std::vector<std::string>{"hunter2"}));
-    EXPECT_NEAR(runs[1].nextInputTime, 2.1, 1e-9) << "the grabbed key ends the run";
-    EXPECT_EQ(runs[2].events, (std::vector<std::size_t>{5}));
-    EXPECT_EQ(runs[2].texts, (std::vector<std::string>{"yz"}));
-    EXPECT_NEAR(runs[2].nextInputTime, 3.0, 1e-9);
+    EXPECT_EQ(runs[1].texts, (std::vector<std::string>{"hunt"}));
+    EXPECT_NEAR(runs[1].previousInputTime, 1.2, 1e-9);
+    EXPECT_TRUE(runs[1].startsLine);
+    EXPECT_EQ(runs[2].texts, (std::vector<std::string>{"er2"}));
+    EXPECT_FALSE(runs[2].startsLine) << "Backspace goes on with the line";
+    EXPECT_NEAR(runs[2].nextInputTime, 2.15, 1e-9) << "the grabbed key ends the run";
+    EXPECT_EQ(runs[3].events, (std::vector<std::size_t>{7}));
+    EXPECT_EQ(runs[3].texts, (std::vector<std::string>{"yz"}));
+    EXPECT_NEAR(runs[3].nextInputTime, 3.0, 1e-9);
 }
 
 // The source reads the session's focus with each key: a key goes to the
@@ -1944,6 +1977,142 @@ INSTANTIATE_TEST_SUITE_P(
                       SessionFocusCase{"anotherClientHoldsTheKeyboard", true, 42, true, false},
                       SessionFocusCase{"grabSeenWithoutTheFocus", false, std::nullopt, true, false}),
     [](const ::testing::TestParamInfo<SessionFocusCase>& info) { return info.param.name; });
+
+// What is stored of a line typed, by what had the focus: only a text input
+// that is not secret keeps it as typed, and a terminal keeps what it was
+// seen to echo. Everything else is bullets; of that, only what went to a
+// terminal is offered to the check against the recorded screen.
+struct FocusedKindCase {
+    std::string name;
+    // Sets up the focus (on the fixture's fakes) and says how the key comes.
+    std::function<void(InputTrackerTest&, RawInputEvent&)> focus;
+    const char* stored;   // the line "ls -la" as stored
+    bool offered;         // offered to the screen check
+    const char* named;    // the element the key event keeps, by its label; nullptr: none
+};
+
+void PrintTo(const FocusedKindCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FocusedKind : public InputTrackerTest, public ::testing::WithParamInterface<FocusedKindCase> {
+public:
+    using InputTrackerTest::accessibility;
+    using InputTrackerTest::terminalPrograms;
+    std::vector<std::shared_ptr<FakeElement>> windows; // elements hold their parents weakly
+};
+
+TEST_P(FocusedKind, TypingIsStoredAsTypedOnlyWhereItIsKnownToShow)
+{
+    const FocusedKindCase& c = GetParam();
+    RawInputEvent key = typed(1.0, "ls -la");
+    c.focus(*this, key);
+    auto tracker = makeTracker();
+    tracker->handle(key);
+    tracker->handle(typed(1.5, "", 36)); // Enter
+    const auto events = tracker->stop();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].key->text, c.stored);
+    EXPECT_EQ(!tracker->typingToConfirm().empty(), c.offered);
+    if (c.named) {
+        ASSERT_TRUE(events[0].element);
+        EXPECT_EQ(events[0].element->label(), c.named);
+    } else {
+        EXPECT_FALSE(events[0].element && events[0].element->label()) << *events[0].element->label();
+    }
+}
+
+// The focused element of the fakes, in a window.
+std::shared_ptr<FakeElement> focusOn(InputTrackerTest& test, const std::string& role,
+                                     std::map<std::string, std::string, std::less<>> texts = {}, std::int64_t pid = 42)
+{
+    auto window = makeElement("AXWindow", ScreenRect{0, 0, 1000, 500}, {{"AXTitle", "ann@host: ~"}});
+    auto element = window->add(makeElement(role, ScreenRect{10, 40, 600, 400}, std::move(texts)));
+    window->pid = element->pid = pid;
+    static_cast<FocusedKind&>(test).windows.push_back(window);
+    static_cast<FocusedKind&>(test).accessibility->focused = element;
+    return element;
+}
+
+const char* const kBullets = "••••••";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FocusedKind,
+    ::testing::Values(
+        FocusedKindCase{"textField", [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXTextField", {{"AXTitle", "Name"}}); },
+                        "ls -la", false, "Name"},
+        FocusedKindCase{"document",
+                        [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXTextArea", {{"AXTitle", "Letter"}}); },
+                        "ls -la", false, "Letter"},
+        FocusedKindCase{"passwordField",
+                        [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXTextField", {{"AXSubrole", "AXSecureTextField"}}); },
+                        kBullets, false, nullptr},
+        FocusedKindCase{"terminalSeenEchoing",
+                        [](InputTrackerTest& t, RawInputEvent&) {
+                            focusOn(t, "AXTextArea", {{"AXTitle", "Terminal"}, {"AXTerminalText", "$ ls -la\nnotes.txt\n$ "}});
+                        },
+                        "ls -la", false, "Terminal"},
+        FocusedKindCase{"terminalNotEchoing",
+                        [](InputTrackerTest& t, RawInputEvent&) {
+                            focusOn(t, "AXTextArea", {{"AXTitle", "Terminal"}, {"AXTerminalText", "$ read -rs pw\n"}});
+                        },
+                        kBullets, true, "Terminal"},
+        // The line answers sudo's prompt: hidden whatever the terminal shows.
+        FocusedKindCase{"terminalAskingForAPassword",
+                        [](InputTrackerTest& t, RawInputEvent&) {
+                            focusOn(t, "AXTextArea",
+                                    {{"AXTitle", "Terminal"}, {"AXTerminalText", "$ ls -la\n[sudo] password for ann: "}});
+                        },
+                        kBullets, false, "Terminal"},
+        FocusedKindCase{"tab", [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXTab", {{"AXTitle", "ann@host: ~"}}); },
+                        kBullets, false, "ann@host: ~"},
+        // QTermWidget: its tab is told focused, its screen is a nameless pane.
+        FocusedKindCase{"tabOfATerminalProgram",
+                        [](InputTrackerTest& t, RawInputEvent&) {
+                            auto tab = focusOn(t, "AXTab", {{"AXTitle", "ann@host: ~"}}, 77);
+                            auto screen = tab->parent.lock()->add(makeElement("AXGroup", ScreenRect{10, 80, 600, 360}));
+                            screen->booleans["AXFocused"] = true;
+                            screen->pid = 77;
+                            static_cast<FocusedKind&>(t).terminalPrograms = {77};
+                        },
+                        kBullets, true, "Terminal"},
+        FocusedKindCase{"group", [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXGroup", {{"AXTitle", "Shell"}}); },
+                        kBullets, false, "Shell"},
+        FocusedKindCase{"filler", [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXGroup"); }, kBullets, false, nullptr},
+        FocusedKindCase{"window", [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXWindow", {{"AXTitle", "Notes"}}); },
+                        kBullets, false, "Notes"},
+        FocusedKindCase{"button", [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "AXButton", {{"AXTitle", "OK"}}); },
+                        kBullets, false, "OK"},
+        FocusedKindCase{"noRole", [](InputTrackerTest& t, RawInputEvent&) { focusOn(t, "", {{"AXTitle", "Name"}}); },
+                        kBullets, false, "Name"},
+        FocusedKindCase{"unknown",
+                        [](InputTrackerTest& t, RawInputEvent&) { static_cast<FocusedKind&>(t).accessibility->focused = nullptr; },
+                        kBullets, false, nullptr},
+        FocusedKindCase{"noBus",
+                        [](InputTrackerTest& t, RawInputEvent&) {
+                            focusOn(t, "AXTextField", {{"AXTitle", "Name"}});
+                            static_cast<FocusedKind&>(t).accessibility->trusted = false;
+                        },
+                        kBullets, false, nullptr},
+        // A terminal without accessibility, or off the bus: its window has the keyboard.
+        FocusedKindCase{"noBusInATerminalWindow",
+                        [](InputTrackerTest& t, RawInputEvent& key) {
+                            static_cast<FocusedKind&>(t).accessibility->trusted = false;
+                            static_cast<FocusedKind&>(t).terminalPrograms = {77};
+                            key.focusReported = true;
+                            key.focusProcessID = 77;
+                        },
+                        kBullets, true, "Terminal"},
+        // The field told focused lies in another window than the one that has the keyboard.
+        FocusedKindCase{"fieldOfAnotherWindow",
+                        [](InputTrackerTest& t, RawInputEvent& key) {
+                            focusOn(t, "AXTextField", {{"AXTitle", "Name"}});
+                            key.focusReported = true;
+                            key.focusProcessID = 91;
+                        },
+                        kBullets, false, nullptr}),
+    [](const ::testing::TestParamInfo<FocusedKindCase>& info) { return info.param.name; });
 
 // Two-step sign-in: Enter on the e-mail page, the password field takes the
 // focus on the next page, and the look-up thread hears that change only

@@ -463,7 +463,7 @@ TEST(RecordingController, TypingWhoseFieldWasNotKnownIsKeptOnlyWhereTheScreenEch
         s.tracker->events = {typedKeyAt(0.5, "•••"), typedKeyAt(0.55, "••••"), typedKeyAt(0.7, "Enter"),
                              typedKeyAt(1.2, "•••••••"), typedKeyAt(1.4, "Enter")};
         s.tracker->toConfirm = {TypingToConfirm{{0, 1}, {"ls ", "-la"}, 0.5, 0.55, 0.7},
-                                TypingToConfirm{{3}, {"hunter2"}, 1.2, 1.2, 1.4}};
+                                TypingToConfirm{{3}, {"hunter2"}, 1.2, 1.2, 1.4, 0.7}};
         std::vector<std::string> read;
         const std::map<std::string, std::vector<std::string>> screens{
             {"000000.jpg", {"$"}}, {"000001.jpg", {"$ ls -la", "notes.txt", "$"}},
@@ -508,8 +508,11 @@ TEST(RecordingController, TypingWhoseFieldWasNotKnownIsKeptOnlyWhereTheScreenEch
         EXPECT_EQ(readFile(s.folderOf(id) / "events.json").find("hunter"), std::string::npos);
         if (withReader) {
             EXPECT_EQ(folder, s.folderOf(id));
-            EXPECT_EQ(read, (std::vector<std::string>{"000002.jpg/000000.jpg", "000000.jpg/000002.jpg",
-                                                      "000002.jpg/000001.jpg"}));
+            // Each line's frame before it is read for a prompt for a secret:
+            // the first whole (no input came before it), the second where it
+            // differs from the frame of the Enter before it.
+            EXPECT_EQ(read, (std::vector<std::string>{"000000.jpg/-", "000002.jpg/000000.jpg", "000000.jpg/000002.jpg",
+                                                      "000001.jpg/000000.jpg", "000002.jpg/000001.jpg"}));
         }
     }
 }

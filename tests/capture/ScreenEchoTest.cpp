@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace quorva {
@@ -41,6 +43,7 @@ TEST_P(ScreenEcho, KeysAreKeptOnlyWhereTheScreenShowsThem)
     run.firstKeyTime = 1.0;
     run.lastKeyTime = 1.2;
     run.nextInputTime = 1.4;
+    run.previousInputTime = 0.8; // no frame came since: nothing shown anew to ask for a secret
     for (std::size_t k = 0; k < c.typed.size(); ++k) {
         run.events.push_back(events.size());
         run.texts.push_back(c.typed[k]);
@@ -104,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScreenEchoRuns, EachRunIsDecidedOnItsOwn)
 {
     std::vector<TimelineEvent> events{echoTestKey(1.0, "•••••••••••"), echoTestKey(2.0, "•••••••")};
-    const std::vector<TypingToConfirm> runs{TypingToConfirm{{0}, {"echo before"}, 1.0, 1.0, 1.5},
-                                            TypingToConfirm{{1}, {"hunter2"}, 2.0, 2.0, 2.5}};
+    const std::vector<TypingToConfirm> runs{TypingToConfirm{{0}, {"echo before"}, 1.0, 1.0, 1.5, 0.8},
+                                            TypingToConfirm{{1}, {"hunter2"}, 2.0, 2.0, 2.5, 1.5}};
     const std::vector<FrameRecord> frames{{0, 0.5, "frames/000000.jpg"}, {1, 1.7, "frames/000001.jpg"},
                                           {2, 2.7, "frames/000002.jpg"}};
     const std::map<std::string, EchoLines> shown{{"frames/000000.jpg", {"$"}},
@@ -121,9 +124,125 @@ TEST(ScreenEchoRuns, EachRunIsDecidedOnItsOwn)
     EXPECT_EQ(result.hidden, 1);
     EXPECT_EQ(events[0].key->text, "echo before");
     EXPECT_EQ(events[1].key->text, "•••••••");
-    // The second run's frame after shows no "hunter2": the frame before it is not read.
+    // The second run's frame after shows no "hunter2": the frame before it
+    // is not read. What showed anew before it began (frame 1 against frame
+    // 0, no prompt for a secret) was read for the first run already.
     EXPECT_EQ(reads, (std::vector<std::string>{"000001/000000", "000000/000001", "000002/000001"}));
 }
+
+// Lines typed after a prompt for a secret that the screen showed anew stay
+// bullets up to their Enter, whatever the screen echoed; the lines around
+// them are kept where echoed, also when the recogniser misread a few
+// characters of them.
+struct PromptCase {
+    std::string name;
+    std::vector<TypingToConfirm> runs;
+    std::vector<std::pair<double, std::vector<std::string>>> frames;
+    std::vector<std::string> stored; // each run's first key as stored
+};
+
+void PrintTo(const PromptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ScreenEchoPrompts : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(ScreenEchoPrompts, ALineThatAnswersAPromptForASecretStaysHidden)
+{
+    const PromptCase& c = GetParam();
+    std::vector<TimelineEvent> events;
+    std::vector<TypingToConfirm> runs = c.runs;
+    for (auto& run : runs)
+        for (std::size_t k = 0; k < run.texts.size(); ++k) {
+            run.events.push_back(events.size());
+            events.push_back(echoTestKey(run.firstKeyTime, "•"));
+        }
+    std::vector<FrameRecord> frames;
+    std::map<std::string, std::vector<std::string>> shown;
+    for (const auto& [time, lines] : c.frames) {
+        frames.push_back(FrameRecord{std::int64_t(frames.size()), time, FrameRecord::fileName(std::int64_t(frames.size()))});
+        shown[frames.back().file] = lines;
+    }
+    keepTypingEchoedOnScreen(events, runs, frames, [&](const FrameRecord& frame, const FrameRecord* compared) {
+        // What changed between the two frames: the lines the later one has anew.
+        std::vector<std::string> lines = shown.at(frame.file);
+        if (compared) {
+            const auto& other = shown.at(compared->file);
+            std::erase_if(lines, [&](const std::string& line) { return std::find(other.begin(), other.end(), line) != other.end(); });
+        }
+        return std::optional<std::vector<std::string>>(lines);
+    });
+    std::vector<std::string> stored;
+    for (const auto& run : runs)
+        stored.push_back(events[run.events.front()].key->text);
+    EXPECT_EQ(stored, c.stored);
+}
+
+TypingToConfirm line(double first, std::vector<std::string> texts, double previous, bool startsLine = true)
+{
+    TypingToConfirm run;
+    run.texts = std::move(texts);
+    run.firstKeyTime = first;
+    run.lastKeyTime = first + 0.2;
+    run.nextInputTime = first + 0.4;
+    run.previousInputTime = previous;
+    run.startsLine = startsLine;
+    return run;
+}
+
+using Shown = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenEchoPrompts,
+    ::testing::Values(
+        // sudo asks; what was typed shows on the screen only as part of what ls listed.
+        PromptCase{"sudoPromptShownAnew",
+                   {line(1.0, {"sudo ls"}, -INFINITY), line(2.0, {"hunter2"}, 1.4), line(3.0, {"echo after"}, 2.4)},
+                   {{0.5, Shown{"$"}},
+                    {1.3, Shown{"$ sudo ls"}},
+                    {1.7, Shown{"$ sudo ls", "[sudo] password for ann:"}},
+                    {2.7, Shown{"$ sudo ls", "[sudo] password for ann:", "hunter2.txt", "$"}},
+                    {3.3, Shown{"$ sudo ls", "[sudo] password for ann:", "hunter2.txt", "$ echo after"}}},
+                   {"sudo ls", "•", "echo after"}},
+        // An ssh-like prompt that echoes what is typed after it.
+        PromptCase{"echoedAfterAPasswordPrompt",
+                   {line(2.0, {"hunter2"}, -INFINITY)},
+                   {{1.0, Shown{"Password:"}}, {2.5, Shown{"Password: hunter2"}}},
+                   {"•"}},
+        PromptCase{"ofAnSshLogin",
+                   {line(2.0, {"hunter22"}, 1.4)},
+                   {{1.0, Shown{"$ ssh ann@host"}}, {1.7, Shown{"$ ssh ann@host", "ann@host's password:"}},
+                    {2.5, Shown{"$ ssh ann@host", "ann@host's password: hunter22"}}},
+                   {"•"}},
+        // The line goes on after Backspace: hidden up to its Enter; the next line is not.
+        PromptCase{"theWholeLineUpToEnter",
+                   {line(2.0, {"hunt"}, 1.4), line(2.6, {"er2"}, 2.5, false), line(4.0, {"echo after"}, 3.4)},
+                   {{1.0, Shown{"$ su"}}, {1.7, Shown{"$ su", "Password:"}},
+                    {2.9, Shown{"$ su", "Password:", "er2 hunter2"}},
+                    {4.3, Shown{"$ su", "Password:", "er2 hunter2", "# echo after"}}},
+                   {"•", "•", "echo after"}},
+        // The cursor left sudo's prompt line as the password's Enter was
+        // pressed: that line shows anew, above the shell's prompt.
+        PromptCase{"thePromptTheCursorLeft",
+                   {line(2.0, {"hunter2"}, 1.4), line(3.0, {"echo after"}, 2.4)},
+                   {{1.0, Shown{"$ sudo ls"}},
+                    {1.7, Shown{"$ sudo ls", "[sudo] password for ann: █"}},
+                    {2.7, Shown{"$ sudo ls", "[sudo] password for ann:", "$"}},
+                    {3.3, Shown{"$ sudo ls", "[sudo] password for ann:", "$ echo after"}}},
+                   {"•", "echo after"}},
+        // A prompt that was on the screen before the line's previous input tells nothing of this line.
+        PromptCase{"anOldPromptStillShowing",
+                   {line(3.0, {"echo after"}, 2.4)},
+                   {{1.0, Shown{"[sudo] password for ann:"}}, {2.5, Shown{"[sudo] password for ann:", "$"}},
+                    {3.3, Shown{"[sudo] password for ann:", "$ echo after"}}},
+                   {"echo after"}},
+        // The recogniser misread characters of a long command: still the command.
+        PromptCase{"aCommandReadWithLettersAmiss",
+                   {line(1.0, {"sudo -k; sudo ls /root"}, 0.8)},
+                   {{0.5, Shown{"$"}}, {1.3, Shown{"$ sudo -k: sudo 1s /r0ot"}}},
+                   {"sudo -k; sudo ls /root"}}),
+    [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace quorva

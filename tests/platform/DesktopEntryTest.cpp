@@ -84,5 +84,20 @@ TEST_F(DesktopEntryTest, WindowClassNeverReachesOutsideTheApplicationsFolders)
     EXPECT_EQ(calc->name, "Calc");
 }
 
+TEST_F(DesktopEntryTest, TerminalEmulatorsAreKnownByTheirCategories)
+{
+    const std::string apps = folder.path().toStdString() + "/data/applications/";
+    write(apps + "qterminal.desktop", "[Desktop Entry]\nName=QTerminal\nCategories=Qt;System;TerminalEmulator;\n");
+    write(apps + "org.example.Editor.desktop",
+          "[Desktop Entry]\nName=Editor\nCategories=Utility;TextEditor;\n"
+          "[Desktop Action Terminal]\nCategories=TerminalEmulator;\n");
+    write(apps + "emulators.desktop", "[Desktop Entry]\nName=Emulators\nCategories=Game;TerminalEmulatorsPack;\n");
+    EXPECT_TRUE(desktopEntryIsTerminalEmulator("qterminal"));
+    EXPECT_FALSE(desktopEntryIsTerminalEmulator("org.example.Editor")) << "only the entry's own group counts";
+    EXPECT_FALSE(desktopEntryIsTerminalEmulator("emulators")) << "a whole category, not part of one";
+    EXPECT_FALSE(desktopEntryIsTerminalEmulator("org.example.Calc"));
+    EXPECT_FALSE(desktopEntryIsTerminalEmulator("../outside"));
+}
+
 } // namespace
 } // namespace quorva
