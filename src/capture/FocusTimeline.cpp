@@ -1,5 +1,6 @@
 #include "capture/FocusTimeline.h"
 
+#include "capture/TypingDecision.h"
 #include "model/PrivateField.h"
 
 #include <algorithm>
@@ -20,6 +21,15 @@ std::optional<std::string> FocusTimeline::terminalTextAfter(double time) const
     std::lock_guard lock(mutex_);
     for (const auto& [at, text] : terminalTexts_)
         if (at >= time)
+            return text;
+    return std::nullopt;
+}
+
+std::optional<std::string> FocusTimeline::terminalTextBetween(double from, double to) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [at, text] : terminalTexts_)
+        if (at >= from && at <= to)
             return text;
     return std::nullopt;
 }
@@ -197,9 +207,23 @@ FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Caus
             return known(before);
         return {};
     }
+    const auto pressed = std::find_if(pressed_.begin(), pressed_.end(),
+                                      [causeTime](const auto& entry) { return entry.first == causeTime; });
     // A change heard after the cause and by the key's time.
-    if (const Change* after = latestIn(causeTime, keyTime))
+    if (const Change* after = latestIn(causeTime, keyTime)) {
+        // A page focuses its document as a press lands on one of its text
+        // fields, and the field a moment later (Firefox): a key typed in
+        // between went to the field pressed, when that is what took the
+        // focus next.
+        const bool intoText = after->element && isTextInputRole(after->element->role.value_or(""));
+        if (*cause == Cause::click && !intoText && pressed != pressed_.end()
+            && isTextInputRole(pressed->second.role.value_or(""))) {
+            const Change* next = firstIn(keyTime, std::min(causeTime + kPressedFieldHeardLate, nextCauseTime));
+            if (next && sameField(next->element, pressed->second))
+                return known(next);
+        }
         return known(after);
+    }
     // The change the cause made, heard only after the key was typed.
     if (const Change* late = firstIn(keyTime, causeTime + wait))
         return known(late);
@@ -218,8 +242,6 @@ FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Caus
     // press (before the next input that may move the focus), naming that
     // very field, tells where they went however late it was heard, unless
     // the focus read after the press found another field before it.
-    const auto pressed = std::find_if(pressed_.begin(), pressed_.end(),
-                                      [causeTime](const auto& entry) { return entry.first == causeTime; });
     const Change* first = firstIn(causeTime, std::min(causeTime + kPressedFieldHeardLate, nextCauseTime));
     if (pressed != pressed_.end() && first && sameField(first->element, pressed->second)) {
         const bool contradicted = std::any_of(reads_.begin(), reads_.end(), [&](const ClickRead& read) {

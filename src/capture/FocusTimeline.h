@@ -43,6 +43,8 @@ public:
     void noteTerminalText(double time, std::string text);
     // The first terminal text read at or after `time`; none when none was.
     std::optional<std::string> terminalTextAfter(double time) const;
+    // The first one read for a time from `from` to `to`; none when none was.
+    std::optional<std::string> terminalTextBetween(double from, double to) const;
     // The focus as read at `readTime`, right after the click at `clickTime`.
     void noteAfterClick(double clickTime, double readTime, std::optional<UIElementInfo> element,
                         std::optional<std::int64_t> processID = std::nullopt, bool terminal = false);

@@ -325,5 +325,39 @@ TEST(FocusTimeline, ListItemUnderThePressNamesOnlyAPressNothingElseNamed)
     EXPECT_FALSE(movedOn.menuItemAt(7.5, onWindows, 0.5, true, true)) << "the focus moved elsewhere before the press";
 }
 
+// Firefox focuses a page's document as a press lands on one of its fields,
+// and the field a moment later: the key typed in between went to the field
+// pressed, when that field is what took the focus next. Anything else
+// taking it next leaves the key with the document.
+TEST(FocusTimeline, KeyBetweenThePagesFocusAndItsFieldsGoesToTheFieldPressed)
+{
+    UIElementInfo page;
+    page.role = "AXWebArea";
+    page.title = "Order form";
+    struct Case {
+        const char* name;
+        UIElementInfo pressed;
+        UIElementInfo next;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the field pressed takes the focus", field("Full name"), field("Full name"), "Full name"},
+        {"another field takes it", field("Full name"), field("City"), "Order form"},
+        {"a button was pressed", [] { UIElementInfo b; b.role = "AXButton"; b.title = "Send"; return b; }(),
+         [] { UIElementInfo b; b.role = "AXButton"; b.title = "Send"; return b; }(), "Order form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTimeline timeline;
+        timeline.notePressed(2.33, c.pressed);
+        timeline.noteChange(2.5, page);
+        timeline.noteChange(3.0, c.next);
+        const auto answer = timeline.at(2.94, Cause::click, 2.33, 0.4, 1.0);
+        ASSERT_TRUE(answer.known);
+        ASSERT_TRUE(answer.element);
+        EXPECT_EQ(answer.element->title, c.expected);
+    }
+}
+
 } // namespace
 } // namespace quorva
