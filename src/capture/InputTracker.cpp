@@ -1473,8 +1473,10 @@ void InputTracker::hideUnechoedTerminalTyping(const std::vector<bool>& intoTermi
         }
         const double first = events_[keyContexts_[i].index].time;
         const double last = events_[keyContexts_[end - 1].index].time;
-        // What the terminal showed as the run began, and after it.
-        if (const auto before = focus_->terminalTextAfter(first); before && asksForSecret(*before, run))
+        // What the terminal showed as the run began (read at its first key,
+        // not after it: the prompt a command's output ends with is not the
+        // command's), and after it.
+        if (const auto before = focus_->terminalTextBetween(first, last); before && asksForSecret(*before, run))
             secretLine = true;
         const auto shown = focus_->terminalTextAfter(last);
         const std::size_t at = shown ? shown->find(run) : std::string::npos;
@@ -1483,7 +1485,8 @@ void InputTracker::hideUnechoedTerminalTyping(const std::vector<bool>& intoTermi
             const std::size_t lineStart = shown->rfind('\n', at);
             const std::size_t lineEnd = shown->find('\n', at);
             const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
-            secretLine = isSecretPrompt(std::string_view(*shown).substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from), run);
+            const std::size_t length = lineEnd == std::string::npos ? std::string::npos : lineEnd - from;
+            secretLine = isSecretPrompt(std::string_view(*shown).substr(from, length), run);
         }
         const bool echoed = at != std::string::npos && !secretLine;
         if (!echoed) {

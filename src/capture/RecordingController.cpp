@@ -490,8 +490,9 @@ Uuid RecordingController::stop()
         throw RecordingError::noFrames(output ? output->error : std::nullopt);
     }
 
-    // Keys typed where nothing told their field stay bullets unless the
-    // recorded screen shows them echoed; decided before events.json is written.
+    // Keys typed into a terminal that tells nothing of its screen stay
+    // bullets unless the recorded screen shows them echoed; decided before
+    // events.json is written.
     if (!toConfirm.empty() && services_.readFrameText) {
         const auto deadline = std::chrono::steady_clock::now()
                               + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -506,8 +507,9 @@ Uuid RecordingController::stop()
                 return services_.readFrameText(*path, other);
             },
             deadline);
-        recordingControllerLog().info("Typing where no field was known: {} runs kept as the screen echoed them, {} hidden", echo.kept,
-                   echo.hidden);
+        recordingControllerLog().info("Typing into terminals that tell nothing of their screens: {} runs kept as the "
+                                      "screen echoed them, {} hidden",
+                                      echo.kept, echo.hidden);
     }
 
     const RecordingManifest manifest =
