@@ -9,6 +9,7 @@
 #include "export/VideoWriterJob.h"
 #include "generation/TextRecognizer.h"
 
+#include "DecodedFrames.h"
 #include "ExportTestSupport.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QProcess>
 
-#include <gif_lib.h>
 
 namespace fs = std::filesystem;
 
@@ -76,57 +76,6 @@ Guide guideWithHiddenWord(const test::RecordingFolder& folder, bool hidden)
     return guide;
 }
 
-// Every frame of a GIF as it shows (frames drawn over the ones before).
-std::vector<QImage> gifFrames(const fs::path& file)
-{
-    std::vector<QImage> frames;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
-    if (!gif)
-        return frames;
-    if (DGifSlurp(gif) != GIF_OK) {
-        DGifCloseFile(gif, &error);
-        return frames;
-    }
-    QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        GraphicsControlBlock control{};
-        control.TransparentColor = -1;
-        DGifSavedExtensionToGCB(gif, i, &control);
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        const GifImageDesc& d = image.ImageDesc;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = image.RasterBits[y * d.Width + x];
-                if (index == control.TransparentColor)
-                    continue;
-                const GifColorType c = map->Colors[index];
-                canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
-            }
-        frames.push_back(canvas.copy());
-    }
-    DGifCloseFile(gif, &error);
-    return frames;
-}
-
-// Every frame of a video, decoded by ffmpeg.
-std::vector<QImage> videoFrames(const fs::path& file, const fs::path& scratch)
-{
-    fs::create_directories(scratch);
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(file.string()), "-vsync", "0",
-                            QString::fromStdString((scratch / "%04d.png").string())});
-    std::vector<QImage> frames;
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
-        return frames;
-    const QStringList names = QDir(QString::fromStdString(scratch.string())).entryList({"*.png"}, QDir::Files, QDir::Name);
-    for (const QString& name : names)
-        frames.emplace_back(QString::fromStdString(scratch.string()) + "/" + name);
-    return frames;
-}
-
 // Whether the recogniser reads the word on a frame, whole or a good part of it.
 bool readsTheWord(const QImage& frame)
 {
@@ -172,7 +121,7 @@ protected:
         GIFExportOptions options;
         options.style = GIFExportOptions::Style::recording;
         GIFExporter::exportRecording(guideWithHiddenWord(folder, hidden), recording, out / name, options, nullptr);
-        return gifFrames(out / name);
+        return test::gifFrames(out / name);
     }
 
     std::vector<QImage> video(bool hidden, const std::string& name)
@@ -184,7 +133,7 @@ protected:
         const VideoPlan plan = VideoExporter::makePlan(guideWithHiddenWord(folder, hidden), recording, options);
         VideoWriterJob job(plan, out / name, options.size, std::nullopt, 0.0, nullptr);
         job.run();
-        return videoFrames(out / name, out / (name + "-frames"));
+        return test::videoFrames(out / name, out / (name + "-frames"));
     }
 
     test::RecordingFolder folder{6, QSize(kWidth, kHeight), false};

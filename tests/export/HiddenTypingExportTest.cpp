@@ -12,6 +12,7 @@
 #include "generation/TextRecognizer.h"
 #include "model/UserDefaults.h"
 
+#include "DecodedFrames.h"
 #include "ExportTestSupport.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <gif_lib.h>
 
 namespace fs = std::filesystem;
 
@@ -122,49 +122,6 @@ std::vector<QImage> zipPictures(const fs::path& file)
     return pictures;
 }
 
-std::vector<QImage> gifPictures(const fs::path& file)
-{
-    std::vector<QImage> pictures;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
-    if (!gif)
-        return pictures;
-    if (DGifSlurp(gif) == GIF_OK) {
-        QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
-        canvas.fill(Qt::black);
-        for (int i = 0; i < gif->ImageCount; ++i) {
-            const SavedImage& image = gif->SavedImages[i];
-            GraphicsControlBlock control{};
-            control.TransparentColor = -1;
-            DGifSavedExtensionToGCB(gif, i, &control);
-            const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-            const GifImageDesc& d = image.ImageDesc;
-            for (int y = 0; y < d.Height; ++y)
-                for (int x = 0; x < d.Width; ++x) {
-                    const int index = image.RasterBits[y * d.Width + x];
-                    if (index != control.TransparentColor)
-                        canvas.setPixel(d.Left + x, d.Top + y,
-                                        qRgb(map->Colors[index].Red, map->Colors[index].Green, map->Colors[index].Blue));
-                }
-            pictures.push_back(canvas.copy());
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return pictures;
-}
-
-std::vector<QImage> videoPictures(const fs::path& file, const fs::path& scratch)
-{
-    fs::create_directories(scratch);
-    programOutput("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(file.string()), "-vsync", "0",
-                   QString::fromStdString((scratch / "%04d.png").string())});
-    std::vector<QImage> pictures;
-    const QString folder = QString::fromStdString(scratch.string());
-    for (const QString& name : QDir(folder).entryList({"*.png"}, QDir::Files, QDir::Name))
-        pictures.emplace_back(folder + "/" + name);
-    return pictures;
-}
-
 // What the recogniser reads on a picture, lower-cased.
 std::string readOff(const QImage& picture)
 {
@@ -248,11 +205,11 @@ TEST_F(HiddenTypingExport, NoExportQuotesTheHiddenTypedText)
         pictures.emplace_back("a step picture", picture);
     MotionSettings settings = MotionSettings::read(defaults);
     settings.gifStyle = GIFExportOptions::Style::steps;
-    for (const QImage& picture : gifPictures(writeGIF(prepareGIF(*document, settings, defaults), "Steps", out.path(),
+    for (const QImage& picture : test::gifFrames(writeGIF(prepareGIF(*document, settings, defaults), "Steps", out.path(),
                                                       nullptr, nullptr)))
         pictures.emplace_back("a frame of the steps GIF", picture);
     settings.gifStyle = GIFExportOptions::Style::recording;
-    for (const QImage& picture : gifPictures(writeGIF(prepareGIF(*document, settings, defaults), "Recording",
+    for (const QImage& picture : test::gifFrames(writeGIF(prepareGIF(*document, settings, defaults), "Recording",
                                                       out.path(), nullptr, nullptr)))
         pictures.emplace_back("a frame of the recording GIF", picture);
     if (!QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
@@ -260,7 +217,7 @@ TEST_F(HiddenTypingExport, NoExportQuotesTheHiddenTypedText)
         VideoJobInput video = prepareVideo(*document, settings, false);
         video.options.framesPerSecond = 4;
         const fs::path file = writeVideo(video, "Video", out.path(), nullptr, nullptr);
-        for (const QImage& picture : videoPictures(file, out / "video-frames"))
+        for (const QImage& picture : test::videoFrames(file, out / "video-frames"))
             pictures.emplace_back("a frame of the video", picture);
     }
     ASSERT_GE(pictures.size(), 8u);

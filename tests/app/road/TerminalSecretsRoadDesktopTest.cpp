@@ -177,19 +177,26 @@ protected:
         }
         expectSecretNowhere(secret);
     }
+
+    // The person types a command, then `command` (the program `name`, with
+    // `script` as its body, asks for a password), then the password, then a
+    // command that writes a file; all of it is checked as above.
+    void typeThePasswordAtTheirPrompt(const QString& name, const char* script, const QString& command)
+    {
+        const std::string secret = "Kv#8!pQ&3";
+        ASSERT_NO_FATAL_FAILURE(writeProgram(home_.path(), name, script));
+        const QString after = home_.path() + "/after";
+        nlohmann::json guide;
+        ASSERT_NO_FATAL_FAILURE(
+            record({"echo before", command, QString::fromStdString(secret), "echo after > " + after}, after, &guide));
+        expectThePasswordNowhereAndTheCommandsKept(
+            guide, secret, {"echo before", command.toStdString(), "echo after > " + after.toStdString()});
+    }
 };
 
 TEST_P(TerminalSecretsRoad, SudosPasswordIsNowhereAndTheCommandsAroundItAreKept)
 {
-    const std::string secret = "Kv#8!pQ&3";
-    writeProgram(home_.path(), "sudo", kSudo);
-    const QString after = home_.path() + "/after";
-    nlohmann::json guide;
-    ASSERT_NO_FATAL_FAILURE(record({"echo before", "sudo -k; sudo ls /root", QString::fromStdString(secret),
-                                    "echo after > " + after},
-                                   after, &guide));
-    expectThePasswordNowhereAndTheCommandsKept(guide, secret,
-                                               {"echo before", "sudo -k; sudo ls /root", "echo after > " + after.toStdString()});
+    typeThePasswordAtTheirPrompt("sudo", kSudo, "sudo -k; sudo ls /root");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,15 +216,7 @@ class PasswordPromptRoad : public TerminalSecretsRoad {};
 
 TEST_P(PasswordPromptRoad, ThePasswordIsNowhereAndTheCommandsAroundItAreKept)
 {
-    const std::string secret = "Kv#8!pQ&3";
-    writeProgram(home_.path(), "ssh", kSsh);
-    const QString after = home_.path() + "/after";
-    nlohmann::json guide;
-    ASSERT_NO_FATAL_FAILURE(record({"echo before", "ssh ann@localhost", QString::fromStdString(secret),
-                                    "echo after > " + after},
-                                   after, &guide));
-    expectThePasswordNowhereAndTheCommandsKept(guide, secret,
-                                               {"echo before", "ssh ann@localhost", "echo after > " + after.toStdString()});
+    typeThePasswordAtTheirPrompt("ssh", kSsh, "ssh ann@localhost");
 }
 
 INSTANTIATE_TEST_SUITE_P(
