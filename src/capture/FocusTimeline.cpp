@@ -211,16 +211,23 @@ FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Caus
                                       [causeTime](const auto& entry) { return entry.first == causeTime; });
     // A change heard after the cause and by the key's time.
     if (const Change* after = latestIn(causeTime, keyTime)) {
-        // A page focuses its document as a press lands on one of its text
-        // fields, and the field a moment later (Firefox): a key typed in
-        // between went to the field pressed, when that is what took the
-        // focus next.
+        // A page focuses its document (and its parts) as a press lands on
+        // one of its text fields, and the field a moment later (Firefox): a
+        // key typed in between went to the field pressed, when that is the
+        // first field to take the focus after the key, and nothing where
+        // typing may be secret took it before.
         const bool intoText = after->element && isTextInputRole(after->element->role.value_or(""));
         if (*cause == Cause::click && !intoText && pressed != pressed_.end()
             && isTextInputRole(pressed->second.role.value_or(""))) {
-            const Change* next = firstIn(keyTime, std::min(causeTime + kPressedFieldHeardLate, nextCauseTime));
-            if (next && sameField(next->element, pressed->second))
-                return known(next);
+            const double until = std::min(causeTime + kPressedFieldHeardLate, nextCauseTime);
+            for (const auto& change : changes_) {
+                if (change.time <= keyTime || change.time > until)
+                    continue;
+                if (sameField(change.element, pressed->second))
+                    return known(&change);
+                if (maySeeSecrets(change) || isTextInputRole(change.element->role.value_or("")))
+                    break;
+            }
         }
         return known(after);
     }

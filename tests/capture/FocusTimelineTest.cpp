@@ -351,12 +351,25 @@ TEST(FocusTimeline, KeyBetweenThePagesFocusAndItsFieldsGoesToTheFieldPressed)
         FocusTimeline timeline;
         timeline.notePressed(2.33, c.pressed);
         timeline.noteChange(2.5, page);
-        timeline.noteChange(3.0, c.next);
-        const auto answer = timeline.at(2.94, Cause::click, 2.33, 0.4, 1.0);
-        ASSERT_TRUE(answer.known);
-        ASSERT_TRUE(answer.element);
-        EXPECT_EQ(answer.element->title, c.expected);
+        timeline.noteChange(3.0, page); // told again, on the way to the field
+        timeline.noteChange(3.1, c.next);
+        // Both keys typed before the field took the focus.
+        for (const double key : {2.7, 2.94}) {
+            const auto answer = timeline.at(key, Cause::click, 2.33, 0.4, 1.0);
+            ASSERT_TRUE(answer.known);
+            ASSERT_TRUE(answer.element);
+            EXPECT_EQ(answer.element->title, c.expected) << "key at " << key;
+        }
     }
+    // A password field taking the focus on the way leaves the key with the page.
+    FocusTimeline secret;
+    secret.notePressed(2.33, field("Full name"));
+    secret.noteChange(2.5, page);
+    UIElementInfo password = field("Password");
+    password.subrole = "AXSecureTextField";
+    secret.noteChange(3.0, password);
+    secret.noteChange(3.1, field("Full name"));
+    EXPECT_NE(secret.at(2.94, Cause::click, 2.33, 0.4, 0).element->title, "Full name");
 }
 
 } // namespace
