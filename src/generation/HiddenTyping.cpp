@@ -198,9 +198,12 @@ bool unquoteHiddenTyping(std::vector<Step>& steps, std::vector<std::string>* rem
         const std::string typed = *step.facts->typed;
         const std::string title = hiddenTypingTitle(step.facts->target, step.facts->pressedEnter);
         const std::string callout = hiddenTypingTitle(step.facts->target, false);
-        // A title the user wrote stays; one made by rule or by the language model does not.
+        // A title the user wrote stays; one made by rule does not, nor one
+        // the language model wrote that quotes the text (nothing tells it
+        // from one the user wrote over it afterwards: the text is hidden).
         const bool generated = step.templateTitle
-                               && (step.title == *step.templateTitle || step.polish == PolishState::polished);
+                               && (step.title == *step.templateTitle
+                                   || (step.polish == PolishState::polished && hiddentyping::quotes(step.title, typed)));
         if (generated)
             step.title = title;
         if (step.templateTitle)

@@ -133,8 +133,12 @@ TEST(HiddenTypingTest, ATitleTheUserWroteStaysAndAPolishedOneGoes)
     longText.facts->target.reset();
     longText.facts->pressedEnter = false;
     longText.userAnnotations = {hide(kField)};
-    std::vector<Step> steps{mine, polished, longText};
+    // A polished title that quotes nothing of it stays.
+    Step polishedElsewhere = polished;
+    polishedElsewhere.title = "Name the new list";
+    std::vector<Step> steps{mine, polished, longText, polishedElsewhere};
     ASSERT_TRUE(unquoteHiddenTyping(steps));
+    EXPECT_EQ(steps[3].title, "Name the new list");
     EXPECT_EQ(steps[0].title, "Name the list “Shopping list”");
     EXPECT_EQ(steps[0].callout, "Type in the “Name” field");
     EXPECT_EQ(steps[1].title, "Type in the “Name” field and press Enter");
