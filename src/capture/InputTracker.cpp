@@ -1564,7 +1564,7 @@ void InputTracker::resolveKeys()
             event.elementSource = event.element ? "focus" : "none";
         } else if (keeping == TypedKeeping::whenEchoed && context.terminalWindow) {
             event.element = context.terminalWindow;
-            event.elementSource = "window";
+            event.elementSource = "window list";
         } else {
             event.element.reset();
             event.elementSource = "none";
