@@ -84,16 +84,26 @@ protected:
         }
         return *box;
     }
+    // What follows a click or a key waits for its effect itself: the rest
+    // after it is only the time a person's next movement takes.
     void click(const ElementQuery& query, const char* button = "1")
     {
         const ScreenBox box = shown(query);
         ASSERT_TRUE(clickAt(box, button, 80));
-        pause(500);
+        pause(200);
     }
+    // A click that gives `field` the keys, once it has them.
+    void clickInto(const ElementQuery& target, ElementQuery field)
+    {
+        click(target);
+        field.focused = true;
+        shown(field, 10000);
+    }
+    void clickInto(const ElementQuery& field) { clickInto(field, field); }
     void key(const QString& keys)
     {
         ASSERT_TRUE(xdotool({"key", "--clearmodifiers", keys}));
-        pause(300);
+        pause(150);
     }
 
     Guide guide() const
@@ -158,6 +168,53 @@ protected:
         pause(500);
     }
 
+    // The windows of the application that show.
+    QStringList shownWindows()
+    {
+        QString ids;
+        if (!xdotool({"search", "--onlyvisible", "--pid", QString::number(quorva_->processId())}, &ids))
+            return {};
+        return ids.split('\n', Qt::SkipEmptyParts);
+    }
+    // The pop-up menu `open` opens: a window of the application that did
+    // not show before, once mapped.
+    QString menuOpenedBy(const std::function<void()>& open)
+    {
+        const QStringList before = shownWindows();
+        open();
+        QString menu;
+        waitFor(
+            [&] {
+                for (const QString& id : shownWindows())
+                    if (!before.contains(id))
+                        menu = id;
+                return !menu.isEmpty();
+            },
+            10000);
+        pause(150); // the menu takes the keys once shown
+        return menu;
+    }
+    // A chosen menu item's menu closes.
+    void menuCloses(const QString& menu)
+    {
+        EXPECT_TRUE(waitFor([&] { return !shownWindows().contains(menu); }, 10000)) << "the menu stayed open";
+        pause(200);
+    }
+    // `keys` in the menu `open` opens (its screenshot `shot`), then Return.
+    void chooseWithKeys(const std::function<void()>& open, const std::vector<const char*>& keys,
+                        const char* shot = nullptr)
+    {
+        const QString menu = menuOpenedBy(open);
+        ASSERT_FALSE(menu.isEmpty()) << "no menu opened";
+        if (shot)
+            screenshot(shot);
+        for (const char* step : keys)
+            ASSERT_TRUE(xdotool({"key", step}));
+        pause(100);
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        menuCloses(menu);
+    }
+
     // A pop-up menu of the application that opened at `at` (its top-left
     // corner within a few pixels): pop-ups are no part of its tree on the
     // accessibility bus, so the menu is found as a person sees it.
@@ -205,15 +262,8 @@ protected:
     // tree on the accessibility bus, so the item is reached by its place.
     void chooseFromMenu(const ElementQuery& opener, int row, const char* shot = nullptr)
     {
-        click(opener);
-        pause(400);
-        if (shot)
-            screenshot(shot);
-        for (int i = 0; i <= row; ++i)
-            ASSERT_TRUE(xdotool({"key", "Down"}));
-        pause(200);
-        ASSERT_TRUE(xdotool({"key", "Return"}));
-        pause(600);
+        const std::vector<const char*> downs(std::size_t(row + 1), "Down");
+        ASSERT_NO_FATAL_FAILURE(chooseWithKeys([&] { click(opener); }, downs, shot));
     }
 
     // A dialog of the application closed with one of its buttons; it goes.
@@ -255,7 +305,7 @@ protected:
             pause(40);
         }
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
-        pause(500);
+        pause(200);
     }
 
     fs::path exports_;
@@ -282,7 +332,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         pause(1500);
         click({"Road test window", "push button", "Show details", ""});
         pause(1000);
-        click({"Road test window", "text", "Notes", ""});
+        clickInto({"Road test window", "text", "Notes", ""});
         type("Order 42 is ready");
         pause(1500);
         stopRecording("");
@@ -299,7 +349,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         pause(500);
         screenshot("10-copy-for-markdown");
         ASSERT_NO_FATAL_FAILURE(bringForward("Road test window"));
-        click({"Road test window", "text", "Notes", ""});
+        clickInto({"Road test window", "text", "Notes", ""});
         key("ctrl+a");
         key("Delete");
         ASSERT_TRUE(waitFor([&] { return notes().empty(); }, 10000));
@@ -333,7 +383,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
             << "the clipboard holds: " << clipboardText().toStdString();
         EXPECT_TRUE(copied.contains(QString::fromUtf8("## Step 2 — Type “Order 42 is ready”"))) << copied.toStdString();
         ASSERT_NO_FATAL_FAILURE(bringForward("Road test window"));
-        click({"Road test window", "text", "Notes", ""});
+        clickInto({"Road test window", "text", "Notes", ""});
         key("ctrl+a");
         key("ctrl+v");
         ASSERT_TRUE(waitFor([&] { return notes() == copied.toStdString(); }, 10000)) << notes();
@@ -341,7 +391,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
 
         // --- Rename with the toolbar's pencil --------------------------------
         ASSERT_NO_FATAL_FAILURE(bringForward(QString::fromStdString(title)));
-        click(quorva("push button", "Rename guide"));
+        clickInto(quorva("push button", "Rename guide"), quorva("text", "Guide title"));
         key("ctrl+a");
         type("Checkout for new staff");
         key("Return");
@@ -487,8 +537,9 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         screenshot("33-uploaded");
         // Capture new shot: a short recording, its step added to this guide.
         ASSERT_NO_FATAL_FAILURE(chooseFromMenu(quorva("push button", "Add step"), 0));
-        if (const auto recordNow = waitForShowing(quorva("push button", "Record now"), 3000))
+        if (const auto recordNow = waitForShowing(quorva("push button", "Record now"), 3000)) {
             ASSERT_TRUE(clickAt(*recordNow, "1", 80));
+        }
         click(quorva("push button", "Record Road test window"));
         pause(1500);
         click({"Road test window", "push button", "Show details", ""});
@@ -513,14 +564,8 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
             return ScreenBox{row.x + row.width - 14 - 16 - fromRight * 34 - 1, row.centreY() - 1, 2, 2};
         };
         const auto rowMenu = [&](int item, const char* shot = nullptr) {
-            ASSERT_TRUE(clickAt(rowButton(0), "1", 80));
-            pause(500);
-            if (shot)
-                screenshot(shot);
-            for (int i = 0; i <= item; ++i)
-                ASSERT_TRUE(xdotool({"key", "Down"}));
-            ASSERT_TRUE(xdotool({"key", "Return"}));
-            pause(800);
+            const std::vector<const char*> downs(std::size_t(item + 1), "Down");
+            ASSERT_NO_FATAL_FAILURE(chooseWithKeys([&] { ASSERT_TRUE(clickAt(rowButton(0), "1", 80)); }, downs, shot));
         };
         // Rename…
         ASSERT_NO_FATAL_FAILURE(rowMenu(1, "42-guide-menu"));
@@ -537,11 +582,17 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         click(quorva("push button", "Create"));
         shown(quorva("push button", "Onboarding"));
         click(quorva("push button", "Collections")); // a new folder opens empty: back to every guide
-        ASSERT_TRUE(clickAt(rowButton(0), "1", 80));
-        pause(500);
-        for (const char* step : {"Down", "Down", "Down", "Down", "Right", "Down", "Return"})
-            ASSERT_TRUE(xdotool({"key", step}));
-        pause(800);
+        {
+            // Move to › Onboarding: the submenu opens with Right.
+            const QString menu = menuOpenedBy([&] { ASSERT_TRUE(clickAt(rowButton(0), "1", 80)); });
+            ASSERT_FALSE(menu.isEmpty()) << "no menu opened";
+            for (const char* step : {"Down", "Down", "Down", "Down", "Right", "Down", "Return"}) {
+                ASSERT_TRUE(xdotool({"key", step}));
+                if (std::string(step) == "Right")
+                    pause(300); // the submenu opens
+            }
+            menuCloses(menu);
+        }
         // The folder lists the guide now.
         click(quorva("push button", "Onboarding"));
         shown(quorva("list item", "Checkout guide"));
@@ -591,7 +642,7 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         click(quorva("push button", "Help"));
         shown(quorva("dialog", "Report an issue"));
         ASSERT_NO_FATAL_FAILURE(closeDialog("Report an issue", "Cancel"));
-        click(quorva("text", "Search guides"));
+        clickInto(quorva("text", "Search guides"));
         type("zzz");
         EXPECT_TRUE(waitFor([&] { return !findShowing(quorva("list item", "Checkout guide")); }, 10000))
             << "the search kept a guide it does not match";
@@ -609,8 +660,9 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
         click(quorva("push button", "New recording"));
         // The question about the missing models was answered once already:
         // it is asked again only when their state has changed.
-        if (const auto recordNow = waitForShowing(quorva("push button", "Record now"), 3000))
+        if (const auto recordNow = waitForShowing(quorva("push button", "Record now"), 3000)) {
             ASSERT_TRUE(clickAt(*recordNow, "1", 80));
+        }
         shown(quorva("push button", "Record the entire screen"));
         screenshot("49-picker");
         click(quorva("push button", "Cancel"));
