@@ -249,11 +249,18 @@ FocusTimeline::Answer FocusTimeline::answerAt(double keyTime, std::optional<Caus
     // press (before the next input that may move the focus), naming that
     // very field, tells where they went however late it was heard, unless
     // the focus read after the press found another field before it.
+    // A page's document read focused before its field was (Firefox focuses
+    // it as the press lands, the field a moment later) was passed over on
+    // the way: it says nothing against the field pressed.
     const Change* first = firstIn(causeTime, std::min(causeTime + kPressedFieldHeardLate, nextCauseTime));
     if (pressed != pressed_.end() && first && sameField(first->element, pressed->second)) {
+        const bool intoText = isTextInputRole(pressed->second.role.value_or(""));
         const bool contradicted = std::any_of(reads_.begin(), reads_.end(), [&](const ClickRead& read) {
-            return read.clickTime == causeTime && read.readTime < first->time
-                   && !sameField(read.element, first->element);
+            if (read.clickTime != causeTime || read.readTime >= first->time || sameField(read.element, first->element))
+                return false;
+            const Change seen{read.readTime, read.element, read.processID, read.terminal};
+            const bool onTheWay = intoText && !maySeeSecrets(seen) && !isTextInputRole(read.element->role.value_or(""));
+            return !onTheWay;
         });
         if (!contradicted)
             return known(first);

@@ -372,5 +372,40 @@ TEST(FocusTimeline, KeyBetweenThePagesFocusAndItsFieldsGoesToTheFieldPressed)
     EXPECT_NE(secret.at(2.94, Cause::click, 2.33, 0.4, 0).element->title, "Full name");
 }
 
+
+// Firefox, slow to move the focus: the focus read right after the press
+// still finds the page's document, and the key comes before the field
+// takes the focus. The document was passed over on the way to the field
+// pressed; a read that found another field, a password field or nothing
+// still tells against it.
+TEST(FocusTimeline, ReadFindingThePageBeforeItsFieldLeavesTheKeyToTheFieldPressed)
+{
+    UIElementInfo page;
+    page.role = "AXWebArea";
+    page.title = "Order form";
+    UIElementInfo password = field("Password");
+    password.subrole = "AXSecureTextField";
+    struct Case {
+        const char* name;
+        std::optional<UIElementInfo> read; // the focus read after the press
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the page's document", page, "Full name"},
+        {"another field", field("City"), "City"},
+        {"a password field", password, "Password"},
+        {"nothing", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTimeline timeline;
+        timeline.noteChange(0, page);
+        timeline.notePressed(1.7, field("Full name"));
+        timeline.noteAfterClick(1.7, 1.9, c.read);
+        timeline.noteChange(2.2, field("Full name"));
+        expectField(timeline.at(2.13, Cause::click, 1.7, 0.3, 0, 3.0), c.expected);
+    }
+}
+
 } // namespace
 } // namespace quorva
