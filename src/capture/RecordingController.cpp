@@ -508,8 +508,8 @@ Uuid RecordingController::stop()
             },
             deadline);
         recordingControllerLog().info("Typing into terminals that tell nothing of their screens: {} runs kept as the "
-                                      "screen echoed them, {} hidden",
-                                      echo.kept, echo.hidden);
+                                      "screen echoed them, {} hidden ({} of them left unread: the time ran out)",
+                                      echo.kept, echo.hidden, echo.unread);
     }
 
     const RecordingManifest manifest =

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace quorva {
@@ -44,6 +45,8 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
                                           std::chrono::steady_clock::time_point deadline)
 {
     ScreenEchoResult result;
+    std::set<std::pair<std::size_t, std::size_t>> unread; // reads not made: the time ran out
+    bool outOfTime = false; // the run needed one of them
     // By the frame read and the frame compared (none: SIZE_MAX).
     std::map<std::pair<std::size_t, std::size_t>, std::optional<std::vector<std::string>>> reads;
     auto linesOf = [&](std::size_t position,
@@ -54,8 +57,11 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
             std::optional<std::vector<std::string>> lines;
             if (read && std::chrono::steady_clock::now() < deadline)
                 lines = read(frames[position], compared ? &frames[*compared] : nullptr);
+            else
+                unread.insert(key);
             found = reads.emplace(key, std::move(lines)).first;
         }
+        outOfTime = outOfTime || unread.count(key) > 0;
         return found->second;
     };
     // The last frame in (after, until], or the first one when `first`.
@@ -74,6 +80,7 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
     // A line that answers a prompt for a secret stays hidden up to its Enter.
     bool secretLine = false;
     for (const TypingToConfirm& run : runs) {
+        outOfTime = false;
         bool valid = run.events.size() == run.texts.size() && !run.events.empty();
         for (const std::size_t index : run.events)
             valid = valid && index < events.size() && events[index].key && events[index].key->kind == KeyInfo::Kind::text;
@@ -100,6 +107,7 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
         }
         if (!valid || secretLine || text::graphemeCount(needle) < kShortestRun) {
             ++result.hidden;
+            result.unread += outOfTime ? 1 : 0;
             continue;
         }
         // What the screen showed after the last key: just before the next
@@ -136,6 +144,7 @@ ScreenEchoResult keepTypingEchoedOnScreen(std::vector<TimelineEvent>& events, co
         });
         if (!echoed || secretLine) {
             ++result.hidden;
+            result.unread += outOfTime ? 1 : 0;
             continue;
         }
         for (std::size_t k = 0; k < run.events.size(); ++k)

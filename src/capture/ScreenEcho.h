@@ -29,6 +29,7 @@ using FrameTextReader =
 struct ScreenEchoResult {
     int kept = 0;   // runs whose keys were restored as typed
     int hidden = 0; // runs left as bullets
+    int unread = 0; // of those, runs a frame of which was not read: the time ran out
 };
 
 // Restores, in `events`, the text of each run whose characters the screen

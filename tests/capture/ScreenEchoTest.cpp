@@ -80,6 +80,8 @@ TEST_P(ScreenEcho, KeysAreKeptOnlyWhereTheScreenShowsThem)
     if (c.pastTheDeadline) {
         EXPECT_TRUE(reads.empty());
     }
+    // The log tells a run hidden for want of time from one the screen did not show.
+    EXPECT_EQ(result.unread, c.pastTheDeadline ? 1 : 0);
 }
 
 using EchoLines = std::vector<std::string>;
