@@ -441,6 +441,10 @@ void RecordingController::endProgressSaves()
 Uuid RecordingController::stop()
 {
     endProgressSaves();
+    // What was recorded since the last save is saved first: the passes over
+    // the clicks and keys below take a while, and a recording cut off during
+    // them is recovered with everything it recorded.
+    saveProgress();
     {
         std::lock_guard saving(saveMutex_);
         if (stopped_)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -165,6 +166,8 @@ struct FakeTrackerScript {
     std::vector<InputTrackingOptions> made;
     int starts = 0;
     int stops = 0;
+    // Runs inside stop(), before it answers (a stop that takes its time).
+    std::function<void()> duringStop;
 };
 
 class FakeInputTracker final : public InputTracking {
@@ -174,6 +177,8 @@ public:
     std::vector<TimelineEvent> stop() override
     {
         ++script_->stops;
+        if (script_->duringStop)
+            script_->duringStop();
         return script_->events;
     }
     bool capturesKeyboard() const override { return script_->capturesKeyboard; }

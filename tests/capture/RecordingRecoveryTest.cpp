@@ -147,8 +147,11 @@ bool saveUntil(RecordingController& controller, std::size_t frames)
 // Runs a recording in a child process that is then killed (SIGKILL: no
 // handler runs, the files are as a crash leaves them). `record` starts it
 // and records; it answers false when something it waited for did not come.
-// Answers the recording's folder.
-std::optional<fs::path> killedWhile(Recording& r, const std::function<bool(RecordingController&)>& record)
+// With `thenStop`, the recording is then stopped and killed in the middle of
+// its stop (in the passes over its clicks and keys). Answers the recording's
+// folder.
+std::optional<fs::path> killedWhile(Recording& r, const std::function<bool(RecordingController&)>& record,
+                                    bool thenStop = false)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -162,9 +165,17 @@ std::optional<fs::path> killedWhile(Recording& r, const std::function<bool(Recor
         if (!record(*controller))
             ::_exit(1);
         const std::string id = controller->sessionID().toString();
-        (void)!::write(ready[1], id.data(), id.size());
-        for (;;)
-            ::pause(); // killed here
+        const auto killedHere = [&] {
+            (void)!::write(ready[1], id.data(), id.size());
+            for (;;)
+                ::pause();
+        };
+        if (thenStop) {
+            r.tracker->duringStop = killedHere;
+            controller->stop();
+            ::_exit(1); // the stop went by without its passes
+        }
+        killedHere();
     }
     ::close(ready[1]);
     char buffer[64] = {};
@@ -665,6 +676,37 @@ TEST(RecordingRecovery, ARecordingKilledWhileItWasSavedSaysSoAndKeepsEveryFrame)
     EXPECT_NE(recovery.notice().second.find("Quorva ended while it was saving a recording"), std::string::npos)
         << recovery.notice().second;
     EXPECT_FALSE(fs::exists(*folder / RecordingFiles::stoppingMarker));
+}
+
+// The clicks and keys of the last seconds before a stop were saved only by
+// the stop itself, after its passes over them: a kill during those passes
+// lost them all (a guide of no steps). They are saved as the stop begins.
+TEST(RecordingRecovery, ARecordingKilledInTheMiddleOfItsStopKeepsItsLastClicksAndKeys)
+{
+    Recording r;
+    const auto folder = killedWhile(
+        r,
+        [&](RecordingController& controller) {
+            controller.start(false, std::nullopt);
+            if (!recordFrames(r, controller, 0, 2) || !saveUntil(controller, 2))
+                return false;
+            // After the last save: the recording saves again only at its interval.
+            r.tracker->events = {clickAt(0.25, 0.5, 1.25), typed(kTypedSecret, 1.5), returnKey(1.75)};
+            return recordFrames(r, controller, 2, 2);
+        },
+        true);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(fs::exists(*folder / RecordingFiles::stoppingMarker));
+
+    const RecordingRecovery recovery = RecordingRecovery::run(r.store);
+    ASSERT_EQ(recovery.recovered.size(), 1u);
+    EXPECT_EQ(recovery.recovered[0].ending, RecordingRecovery::Ending::stopping);
+    EXPECT_EQ(recovery.recovered[0].frames, 4u);
+    EXPECT_EQ(recovery.recovered[0].events, 3u) << "the clicks and keys since the last save were lost";
+    const auto events = sharedJSONDecoder().read<std::vector<TimelineEvent>>(*folder / RecordingFiles::events);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, TimelineEvent::Kind::down);
+    EXPECT_EQ(everythingStoredIn(*folder).find(kTypedSecret), std::string::npos) << "a typed key is on disk in clear";
 }
 
 // The first save came before the microphone's first sound, and no later save
