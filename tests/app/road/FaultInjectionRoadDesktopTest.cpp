@@ -11,6 +11,7 @@
 
 #include "RoadSession.h"
 
+#include "model/Guide.h"
 #include "model/RecordingManifest.h"
 #include "model/SessionStore.h"
 #include "model/SharedJsonCoders.h"
@@ -104,7 +105,7 @@ TEST_P(FaultInjectionRoad, KilledAtRandomMomentsNothingIsLost)
     const char* seedText = std::getenv("QUORVA_FAULT_SEED");
     std::mt19937 random(seedText ? static_cast<unsigned>(std::atoi(seedText)) : 55u + static_cast<unsigned>(phase));
     int kills = 0, listed = 0, recovered = 0, withGuide = 0, generatedAgain = 0, framesKept = 0, framesOnDiskAll = 0;
-    int trashed = 0, finishedBeforeTheKill = 0;
+    int trashed = 0, finishedBeforeTheKill = 0, guidesWithSteps = 0;
     ASSERT_NO_FATAL_FAILURE(startTerminal());
     startQuorvaWithItsTray();
     for (int round = 0; round < rounds(); ++round) {
@@ -172,14 +173,18 @@ TEST_P(FaultInjectionRoad, KilledAtRandomMomentsNothingIsLost)
             EXPECT_TRUE(guide) << "the guide of a stopped recording was not made at the next start";
             generatedAgain += guide && cutOffWhileGenerating;
         }
-        withGuide += fs::exists(folder / RecordingFiles::guide);
+        if (fs::exists(folder / RecordingFiles::guide)) {
+            ++withGuide;
+            // The keys typed in the terminal give a step, unless they were lost.
+            guidesWithSteps += !sharedJSONDecoder().read<Guide>(folder / RecordingFiles::guide).steps.empty();
+        }
         screenshot("round-" + std::to_string(round + 1));
     }
     std::printf("fault injection while %s: %d kills; %d recordings listed after the restart (%d recovered, %d with "
-                "a guide, %d generated again, %d guides finished before the kill); %d of %d frames on disk kept; %d "
-                "folders lost\n",
-                phaseName(phase), kills, listed, recovered, withGuide, generatedAgain, finishedBeforeTheKill,
-                framesKept, framesOnDiskAll, trashed);
+                "a guide, %d of them with steps, %d generated again, %d guides finished before the kill); %d of %d "
+                "frames on disk kept; %d folders lost\n",
+                phaseName(phase), kills, listed, recovered, withGuide, guidesWithSteps, generatedAgain,
+                finishedBeforeTheKill, framesKept, framesOnDiskAll, trashed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, FaultInjectionRoad,
