@@ -177,6 +177,21 @@ protected:
         return waitUntil([&] { return activeWindow() == window; }, 60000);
     }
 
+    // The input test window is one no window manager manages: it takes the
+    // focus itself, as such a window does when a person clicks it. It is in
+    // front once the window manager, which pinning asks first, has let go of
+    // this application's window it called active before (on a busy machine
+    // that takes it a moment after the focus moved).
+    bool inFront(const QString& window)
+    {
+        return waitUntil([&] {
+            const auto active = X11Windows().activeWindow();
+            return focusedWindow() == window && (!active || active->processID != QCoreApplication::applicationPid());
+        }, 60000);
+    }
+
+    bool focusUnmanaged(const QString& window) { return xdo({"windowfocus", "--sync", window}) && inFront(window); }
+
     PinCoordinator::Phase phase() { return app->pinCoordinator().phase(); }
     std::string alertText() { return app->alert() ? app->alert()->title + ": " + app->alert()->message : "none"; }
 
@@ -306,13 +321,10 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
 {
     const QString target = startWindow(QUORVA_INPUT_TEST_WINDOW, {}, "Input test window");
     ASSERT_FALSE(target.isEmpty());
-    // Active once through the window manager, so that pinning knows it as
-    // the last application in front after this application's window shows.
-    ASSERT_TRUE(bringForward(target));
     const QString own = showOwnWindow();
     ASSERT_FALSE(own.isEmpty());
-    ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
-    settle(300);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == own; }, 60000));
+    ASSERT_TRUE(focusUnmanaged(target));
 
     // The pins of this test's guides (the pins file is shared with the other tests on this display).
     auto storedPins = [&] {
@@ -373,6 +385,7 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
         << "the target did not get the focus back; focus: " << focusedWindow().toStdString();
 
     // Again, and this time a press on another window of this application.
+    ASSERT_TRUE(inFront(target));
     ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
     panel = openPicker();
     ASSERT_TRUE(panel);
@@ -388,7 +401,7 @@ TEST_F(PinAmongWindows, PressOutsideThePickerClosesIt)
     EXPECT_TRUE(anotherClientCanGrab());
 
     // A third time a guide is picked: once saved, the target has the focus again.
-    ASSERT_TRUE(xdo({"windowfocus", "--sync", target}));
+    ASSERT_TRUE(focusUnmanaged(target));
     ASSERT_NO_FATAL_FAILURE(pickSaveDraft());
     panel = openPicker();
     ASSERT_TRUE(panel);
