@@ -8,9 +8,11 @@
 #include "platform/AccessibilityThread.h"
 #include "platform/AtspiAccessibility.h"
 #include "platform/X11Windows.h"
+#include "support/ChromiumPage.h"
 #include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
 #include "support/TempDir.h"
+#include "support/WindowArea.h"
 #include "support/Xdotool.h"
 
 #include <QCoreApplication>
@@ -55,31 +57,6 @@ QString runTool(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(20000) || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Chromium's arguments for a page at `address`: its accessibility on, in a
-// profile of its own, none of the background connections a closed network
-// refuses, its window at the screen's corner.
-QStringList chromiumArguments(const TempDir& profile, const QString& address)
-{
-    return {"--force-renderer-accessibility", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-            "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic",
-            "--user-data-dir=" + QString::fromStdString(profile.path().string()), "--window-position=0,0",
-            "--window-size=1000,700", address};
-}
-
-// The top-left corner of a window, as xdotool tells it.
-QPoint windowCorner(const QString& window)
-{
-    QPoint corner;
-    for (const QString& line : runTool("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-        if (line.startsWith("X="))
-            corner.setX(line.mid(2).toInt());
-        if (line.startsWith("Y="))
-            corner.setY(line.mid(2).toInt());
-    }
-    return corner;
 }
 
 // Runs `job` on the accessibility thread and waits for it, at most 60 s.
@@ -196,7 +173,7 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
                           "variant:boolean:true"});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ACCESSIBILITY_ENABLED", "1");
-    start(chromium, chromiumArguments(profile, QString("http://127.0.0.1:%1/billing/").arg(port)), env);
+    start(chromium, chromiumPageArguments(QString::fromStdString(profile.path().string()), QString("http://127.0.0.1:%1/billing/").arg(port)), env);
     QString window;
     ASSERT_TRUE(waitUntil([&] { return !(window = runTool("xdotool", {"search", "--name", "Billing page"})).isEmpty(); },
                           30000))
@@ -212,8 +189,9 @@ TEST_F(PageFieldsDesktop, ReadsHeadingIdClassesRoleDescriptionAndLabelOfPageElem
 
     // The button sits at 40,200 of the page; the page starts below the
     // browser's toolbar, at a height this test does not know.
-    const QPoint corner = windowCorner(window);
-    const int x = corner.x(), y = corner.y();
+    const auto area = windowArea(window);
+    ASSERT_TRUE(area) << "the browser's window can't be read";
+    const int x = area->x(), y = area->y();
     std::vector<QPoint> points;
     for (int dy = 0; dy <= 240; dy += 20)
         points.emplace_back(x + 140, y + 230 + dy);
@@ -303,7 +281,7 @@ TEST_F(PageFieldsDesktop, FindsALinkByThePagesTextWhereTheHitTestStopsAtThePage)
                             env);
         } else {
             env.insert("ACCESSIBILITY_ENABLED", "1");
-            process = start(browser.program, chromiumArguments(profile, address), env);
+            process = start(browser.program, chromiumPageArguments(QString::fromStdString(profile.path().string()), address), env);
         }
         QString window;
         ASSERT_TRUE(waitUntil([&] {
@@ -320,8 +298,9 @@ TEST_F(PageFieldsDesktop, FindsALinkByThePagesTextWhereTheHitTestStopsAtThePage)
 
         // The link sits 40 + the width of "Read the " right of the page's
         // left edge, 300 below its top: looked for along that line.
-        const QPoint corner = windowCorner(window);
-        const int x = corner.x(), y = corner.y();
+        const auto area = windowArea(window);
+        ASSERT_TRUE(area) << browser.name << "'s window can't be read";
+        const int x = area->x(), y = area->y();
         std::optional<QPoint> onLink;
         ASSERT_TRUE(waitUntil([&] {
             for (int dy = 0; dy <= 200 && !onLink; dy += 8)

@@ -21,6 +21,7 @@
 #include "platform/X11SelectionGrab.h"
 #include "platform/X11Windows.h"
 #include "support/BubblewrapSandbox.h"
+#include "support/ChromiumPage.h"
 #include "support/FirefoxProfile.h"
 #include "support/LocalPageServer.h"
 #include "support/TempDir.h"
@@ -456,15 +457,7 @@ TEST_F(PinFlowDesktop, PinsAButtonOnAChromiumPage)
                       "variant:boolean:true"});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ACCESSIBILITY_ENABLED", "1");
-    // The safe flags for this machine: no sandbox as root, no GPU, and none
-    // of the background connections a closed network refuses.
-    start(chromium,
-          {"--force-renderer-accessibility", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic",
-           "--user-data-dir=" + QString::fromStdString(profile.path().string()), "--window-position=0,0",
-           "--window-size=1000,700", url},
-          env);
+    start(chromium, chromiumPageArguments(QString::fromStdString(profile.path().string()), url), env);
     QString id;
     ASSERT_TRUE(waitFor([&] { return xdotool({"search", "--name", "New expense"}, &id); }, 60000))
         << "chromium did not show the page";
