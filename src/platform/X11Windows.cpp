@@ -249,9 +249,10 @@ std::optional<std::int64_t> X11Windows::processOf(std::uint32_t window, int dept
     }
     // An application's own window that claims no pid (GTK claims none in a
     // sandbox with a numbering of its own): a sandboxed client is known by
-    // the server's record of it. A frame or a helper window names no class.
+    // the server's record of it. A frame or a helper window names no class,
+    // or only empty names ("\0\0").
     if (const auto windowClass = textProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        windowClass && !windowClass->empty()) {
+        windowClass && windowClass->find_first_not_of('\0') != std::string::npos) {
         const auto client = clientProcessOf(window);
         if (auto process = windowProcess(std::nullopt, client, client && flatpakAppID(*client, procRoot_)))
             return process;
