@@ -1,5 +1,7 @@
 #include "ondevice/LlamaRuntime.h"
 
+#include "ondevice/EngineThreads.h"
+
 #include <llama.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 namespace quorva {
 
@@ -373,7 +374,7 @@ std::size_t commonPrefix(const std::vector<llama_token>& a, const std::vector<ll
 } // namespace
 
 LlamaRuntime::LlamaRuntime(int threads, int contextTokens, bool reusePrefix)
-    : threads_(threads > 0 ? threads : int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())))),
+    : threads_(threads > 0 ? threads : engineThreadCount()),
       contextTokens_(contextTokens), reusePrefix_(reusePrefix)
 {
 }

@@ -32,7 +32,7 @@ public:
     // Prompts whose tokens stay in a model's cache.
     static constexpr int cachedPrompts = 4;
 
-    // `threads` 0 picks the number of cores. `reusePrefix` false reads every
+    // `threads` 0 picks engineThreadCount(). `reusePrefix` false reads every
     // prompt from its first token (for comparison in benchmarks).
     explicit LlamaRuntime(int threads = 0, int contextTokens = 8192, bool reusePrefix = true);
 

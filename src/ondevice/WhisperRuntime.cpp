@@ -1,5 +1,6 @@
 #include "ondevice/WhisperRuntime.h"
 
+#include "ondevice/EngineThreads.h"
 #include "ondevice/VoiceActivity.h"
 #include "ondevice/WhisperDecoding.h"
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 namespace quorva {
 
@@ -301,7 +301,7 @@ std::vector<float> readAudio16kMono(const std::filesystem::path& file, std::size
 }
 
 WhisperRuntime::WhisperRuntime(int threads)
-    : threads_(threads > 0 ? threads : int(std::max(1u, std::min(8u, std::thread::hardware_concurrency()))))
+    : threads_(threads > 0 ? threads : engineThreadCount())
 {
 }
 

@@ -19,6 +19,7 @@ class WhisperRuntime final : public SpeechRuntime {
 public:
     static constexpr const char* modelFileName = "ggml-model.bin";
 
+    // `threads` 0 picks engineThreadCount().
     explicit WhisperRuntime(int threads = 0);
     std::shared_ptr<SpeechPipeline> createPipeline(const SpeechPipelineConfiguration& configuration) override;
 
