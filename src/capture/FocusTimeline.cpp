@@ -8,12 +8,24 @@
 
 namespace quorva {
 
+FocusTimeline::FocusTimeline(Notes notes)
+    : changes_(std::move(notes.changes)), reads_(std::move(notes.reads)),
+      terminalTexts_(std::move(notes.terminalTexts))
+{
+}
+
+FocusTimeline::Notes FocusTimeline::notes() const
+{
+    std::lock_guard lock(mutex_);
+    return Notes{changes_, reads_, terminalTexts_};
+}
+
 void FocusTimeline::noteTerminalText(double time, std::string text)
 {
     std::lock_guard lock(mutex_);
     auto at = std::upper_bound(terminalTexts_.begin(), terminalTexts_.end(), time,
-                               [](double t, const auto& entry) { return t < entry.first; });
-    terminalTexts_.insert(at, {time, std::move(text)});
+                               [](double t, const TerminalText& entry) { return t < entry.time; });
+    terminalTexts_.insert(at, TerminalText{time, std::move(text)});
 }
 
 std::optional<std::string> FocusTimeline::terminalTextAfter(double time) const

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quorva {
@@ -30,6 +31,43 @@ public:
         std::optional<std::int64_t> processID; // of the application that owns the element, when known
         bool terminal = false;                 // the element is a terminal
     };
+
+    struct Change {
+        double time = 0;
+        std::optional<UIElementInfo> element;
+        std::optional<std::int64_t> processID;
+        bool terminal = false;
+
+        friend bool operator==(const Change&, const Change&) = default;
+    };
+    struct ClickRead {
+        double clickTime = 0;
+        double readTime = 0;
+        std::optional<UIElementInfo> element;
+        std::optional<std::int64_t> processID;
+        bool terminal = false;
+
+        friend bool operator==(const ClickRead&, const ClickRead&) = default;
+    };
+    struct TerminalText {
+        double time = 0;
+        std::string text;
+
+        friend bool operator==(const TerminalText&, const TerminalText&) = default;
+    };
+    // Everything noted but the presses: the changes in time order, the
+    // reads after clicks in the order made, the terminal texts in time order.
+    struct Notes {
+        std::vector<Change> changes;
+        std::vector<ClickRead> reads;
+        std::vector<TerminalText> terminalTexts;
+
+        friend bool operator==(const Notes&, const Notes&) = default;
+    };
+
+    FocusTimeline() = default;
+    explicit FocusTimeline(Notes notes);
+    Notes notes() const;
 
     // A focus change heard at `time` (seconds on the recording clock), with
     // the process of the element's application when known.
@@ -101,19 +139,6 @@ public:
     double lastNote() const;
 
 private:
-    struct Change {
-        double time = 0;
-        std::optional<UIElementInfo> element;
-        std::optional<std::int64_t> processID;
-        bool terminal = false;
-    };
-    struct ClickRead {
-        double clickTime = 0;
-        double readTime = 0;
-        std::optional<UIElementInfo> element;
-        std::optional<std::int64_t> processID;
-        bool terminal = false;
-    };
     static bool maySeeSecrets(const Change& change);
     Answer answerAt(double keyTime, std::optional<Cause> cause, double causeTime, double wait,
                     double nextCauseTime) const;
@@ -122,7 +147,7 @@ private:
     std::vector<Change> changes_;  // in the order heard, so in time order
     std::vector<ClickRead> reads_;
     std::vector<std::pair<double, UIElementInfo>> pressed_; // by click time
-    std::vector<std::pair<double, std::string>> terminalTexts_; // in time order
+    std::vector<TerminalText> terminalTexts_; // in time order
 };
 
 } // namespace quorva

@@ -1007,6 +1007,8 @@ std::vector<TimelineEvent> InputTracker::stop()
             if (index < events_.size())
                 events_[index].elementSource = std::move(source);
         }
+        const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
+        evidence_ = gatherEvidence(own);
         preferReadsAtRest();
         preferControlsFocusedByPress();
         resolveMenuClicks();
@@ -1014,8 +1016,12 @@ std::vector<TimelineEvent> InputTracker::stop()
         markChangedControls();
         resolveKeys();
         maskPrivateTyping(events_);
+        // The evidence keeps typed text only as the passes decided it.
+        for (std::size_t index = 0; index < evidence_->events.size() && index < events_.size(); ++index)
+            if (evidence_->events[index].key && events_[index].key)
+                evidence_->events[index].key->text = events_[index].key->text;
     }
-    const std::optional<std::string> own = deps_.ownBundleID ? deps_.ownBundleID() : std::nullopt;
+    const std::optional<std::string>& own = evidence_->ownBundleID;
     const std::vector<std::size_t> kept = keptOwnAndForeignEvents(events_, own, options_.onlyBundleID);
     if (!unconfirmed_.empty())
         gatherTypingToConfirm(kept);
@@ -1023,7 +1029,81 @@ std::vector<TimelineEvent> InputTracker::stop()
     out.reserve(kept.size());
     for (const std::size_t index : kept)
         out.push_back(events_[index]);
+    if (!keptEvidence_) {
+        keptEvidence_ = true;
+        keepCaptureEvidenceIfAsked(*evidence_, out);
+    }
     return out;
+}
+
+CaptureEvidence InputTracker::gatherEvidence(const std::optional<std::string>& ownBundleID) const
+{
+    constexpr double kBeforePress = 0.1; // (see markChangedControls)
+    CaptureEvidence e;
+    e.events = events_;
+    e.readTimes = resolved_->readTimes();
+    e.identities = resolved_->identities();
+    e.rests = resolved_->rests();
+    e.pressRests = pressRests_;
+    e.pressesOnPopups = pressesOnPopups_;
+    e.pressesOffPopups = pressesOffPopups_;
+    e.pressArrivals = pressArrivals_;
+    e.focus = focus_->notes();
+    e.keys = keyContexts_;
+    e.causeTimes = causeTimes_;
+    e.accessibility = deps_.accessibility != nullptr;
+    e.focusKnowable = focusKnowable_->load();
+    e.timelineComplete = timelineComplete_;
+    e.focusToldUntil = focusToldUntil_;
+    e.lookupDelay = lookupDelay_->load();
+    e.focusWait = deps_.focusWait;
+    e.focusLag = deps_.focusLag;
+    e.ownBundleID = ownBundleID;
+    e.onlyBundleID = options_.onlyBundleID;
+    const double start = options_.startUptime;
+    if (deps_.accessibility && !events_.empty()) {
+        for (auto& [object, names] : deps_.accessibility->namesToldSince(start + events_.front().time)) {
+            for (ToldName& name : names)
+                name.time -= start;
+            e.toldNames.emplace(object, std::move(names));
+        }
+        // What each left press's control told, for every control read for it.
+        for (std::size_t index = 0; index < events_.size(); ++index) {
+            const TimelineEvent& press = events_[index];
+            if (press.kind != TimelineEvent::Kind::down || press.button != MouseButton::left)
+                continue;
+            std::set<std::string> identities;
+            if (auto found = e.identities.find(index); found != e.identities.end() && !found->second.empty())
+                identities.insert(found->second);
+            if (auto rest = pressRests_.find(index); rest != pressRests_.end())
+                if (auto atRest = e.rests.find(rest->second.rest); atRest != e.rests.end() && !atRest->second.identity.empty())
+                    identities.insert(atRest->second.identity);
+            const double from = start + press.time - kBeforePress;
+            const double until = start + effectsUntil(events_, index);
+            for (const std::string& identity : identities)
+                e.controlChanges[index][identity] =
+                    ControlChange{deps_.accessibility->controlChanged(identity, from, until),
+                                  deps_.accessibility->textChanged(identity, from, until),
+                                  deps_.accessibility->controlTurned(identity, from, until)};
+        }
+    }
+    // Whether each key's window and each focused element's process are one application's.
+    std::set<std::int64_t> windowProcesses;
+    for (const KeyContext& key : keyContexts_)
+        if (key.focusReported && key.focusProcessID)
+            windowProcesses.insert(*key.focusProcessID);
+    std::set<std::int64_t> elementProcesses;
+    for (const auto& change : e.focus.changes)
+        if (change.processID)
+            elementProcesses.insert(*change.processID);
+    for (const auto& read : e.focus.reads)
+        if (read.processID)
+            elementProcesses.insert(*read.processID);
+    for (const std::int64_t window : windowProcesses)
+        for (const std::int64_t element : elementProcesses)
+            if (sameApplication(window, element))
+                e.sameApplications.emplace_back(window, element);
+    return e;
 }
 
 void InputTracker::gatherTypingToConfirm(const std::vector<std::size_t>& kept)

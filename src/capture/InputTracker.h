@@ -98,6 +98,7 @@ public:
     // A copy of events(); on the main thread like every other call.
     std::vector<TimelineEvent> eventsSoFar() override { return events_; }
     std::vector<TypingToConfirm> typingToConfirm() override { return toConfirm_; }
+    std::optional<CaptureEvidence> evidence() override { return evidence_; }
 
     // One event, on the main thread. Also used directly by tests.
     void handle(const RawInputEvent& event);
@@ -139,6 +140,8 @@ private:
     void hideUnechoedTerminalTyping(const std::vector<bool>& intoTerminal);
     void resolveMenuClicks();
     void gatherTypingToConfirm(const std::vector<std::size_t>& kept);
+    // What the stop-time passes read, once every look-up is joined.
+    CaptureEvidence gatherEvidence(const std::optional<std::string>& ownBundleID) const;
 
     InputTrackingOptions options_;
     Dependencies deps_;
@@ -151,17 +154,6 @@ private:
     // timeline), 2 no (nothing is known of any element).
     std::shared_ptr<std::atomic<int>> focusKnowable_;
     bool followingFocus_ = false;
-    struct KeyContext {
-        std::size_t index = 0;
-        std::optional<FocusTimeline::Cause> cause;
-        double causeTime = 0;
-        bool focusReported = false;               // the source read the session's focus for this key
-        std::optional<std::int64_t> focusProcessID; // the focused window's process
-        bool keyboardGrabbed = false;             // another client held the keyboard
-        // The window that had the keyboard, described as a terminal, when it
-        // belongs to a terminal program.
-        std::optional<UIElementInfo> terminalWindow;
-    };
     // The terminal windows asked for, by process, with when.
     struct AskedTerminal {
         double at = 0;
@@ -199,6 +191,9 @@ private:
     ClickCounter clicks_;
 
     std::vector<TimelineEvent> events_;
+    // After stop(): its evidence, typed text as decided.
+    std::optional<CaptureEvidence> evidence_;
+    bool keptEvidence_ = false;
     bool capturesKeyboard_ = false;
     bool started_ = false;
     bool stopped_ = false;
@@ -219,10 +214,6 @@ private:
     std::size_t restCount_ = 0;
     // The rest look-up of the spot each press was made at, and the window
     // the press was on (0 unknown), by event index.
-    struct PressRest {
-        std::size_t rest = 0;
-        std::uint32_t pressedWindow = 0;
-    };
     std::map<std::size_t, PressRest> pressRests_;
 
     // Hand-over from the input source's thread.

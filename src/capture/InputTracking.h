@@ -4,6 +4,7 @@
 // one tracker per recording and takes its events when the recording stops.
 // The X11 tracker implements this; tests use a scripted fake.
 
+#include "capture/CaptureEvidence.h"
 #include "model/TimelineEvent.h"
 
 #include <functional>
@@ -86,6 +87,10 @@ public:
     // After stop(): the runs of keys in its events that are bullets only
     // because their field, or their echo, was not known; none by default.
     virtual std::vector<TypingToConfirm> typingToConfirm() { return {}; }
+
+    // After stop(): what its passes read, typed text in it as they decided
+    // (no secret), for "capture-evidence.json"; none by default.
+    virtual std::optional<CaptureEvidence> evidence() { return std::nullopt; }
 };
 
 // Makes the tracker of one recording.

@@ -460,9 +460,11 @@ Uuid RecordingController::stop()
     const bool keyboard = inputTracker_ && inputTracker_->capturesKeyboard();
     // Held in memory only: the text of keys whose field was not known.
     std::vector<TypingToConfirm> toConfirm;
+    std::optional<CaptureEvidence> evidence;
     if (inputTracker_) {
         events = inputTracker_->stop();
         toConfirm = inputTracker_->typingToConfirm();
+        evidence = inputTracker_->evidence();
         inputTracker_.reset();
     }
     std::optional<double> firstBuffer;
@@ -525,6 +527,9 @@ Uuid RecordingController::stop()
                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                             kRecordFileWrite);
         sharedJSONEncoder().write(events, *directory_ / RecordingFiles::events);
+        // What the tracker's stop decided from, so that it can be replayed.
+        if (evidence)
+            writeCaptureEvidence(*evidence, *directory_);
         // Its guide is generated next: a generation cut off is taken up again.
         touchMarker(*directory_ / RecordingFiles::generatingMarker);
         sharedJSONEncoder().write(manifest, *directory_ / RecordingFiles::manifest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/CaptureEvidence.h"
 #include "model/UIElementInfo.h"
 
 #include <cstddef>
@@ -80,12 +81,7 @@ public:
 
     // What a look-up found under a resting pointer, and the X window there
     // then (0 when unknown), by rest number.
-    struct Rest {
-        std::optional<UIElementInfo> element;
-        std::string identity; // of that element; empty when unknown
-        std::uint32_t window = 0;
-        double readAt = -1; // when the look-up began, in the recording's time; -1 unknown
-    };
+    using Rest = RestRead;
     void storeRest(std::size_t rest, Rest found)
     {
         std::lock_guard lock(mutex_);
@@ -111,6 +107,23 @@ public:
         if (auto it = readTimes_.find(index); it != readTimes_.end())
             return it->second;
         return std::nullopt;
+    }
+
+    // Everything stored, for the evidence of the stop.
+    std::map<std::size_t, std::string> identities() const
+    {
+        std::lock_guard lock(mutex_);
+        return identities_;
+    }
+    std::map<std::size_t, Rest> rests() const
+    {
+        std::lock_guard lock(mutex_);
+        return rests_;
+    }
+    std::map<std::size_t, double> readTimes() const
+    {
+        std::lock_guard lock(mutex_);
+        return readTimes_;
     }
 
 private:

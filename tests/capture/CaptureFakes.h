@@ -163,6 +163,7 @@ struct FakeTrackerScript {
     bool capturesKeyboard = true;
     std::vector<TimelineEvent> events;
     std::vector<TypingToConfirm> toConfirm;
+    std::optional<CaptureEvidence> evidence;
     std::vector<InputTrackingOptions> made;
     int starts = 0;
     int stops = 0;
@@ -185,6 +186,7 @@ public:
     // The scripted events as recorded so far (typed text as typed).
     std::vector<TimelineEvent> eventsSoFar() override { return script_->events; }
     std::vector<TypingToConfirm> typingToConfirm() override { return script_->toConfirm; }
+    std::optional<CaptureEvidence> evidence() override { return script_->evidence; }
 
 private:
     std::shared_ptr<FakeTrackerScript> script_;

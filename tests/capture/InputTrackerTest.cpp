@@ -1517,6 +1517,42 @@ TEST_F(InputTrackerTest, PasswordTypingBecomesBullets)
     }
 }
 
+// The evidence the stop leaves holds what its passes read, and reads back
+// the same; typed text in it is as the passes decided it, never as typed
+// where it was hidden.
+TEST_F(InputTrackerTest, TheStopsEvidenceKeepsTypedTextOnlyAsDecided)
+{
+    auto password = element("AXTextField", {10, 10, 200, 20}, 42, "org.example.a", {{"AXSubrole", "AXSecureTextField"}});
+    auto city = element("AXTextField", {10, 40, 200, 20}, 42, "org.example.a", {{"AXTitle", "City"}});
+    accessibility->focused = password;
+    auto tracker = makeTracker();
+    tracker->handle(mouse(Type::mouseDown, 1.0, 20, 15));
+    tracker->handle(mouse(Type::mouseUp, 1.1, 20, 15));
+    for (const char* c : {"h", "u", "n", "t", "e", "r"})
+        tracker->handle(typed(2.0, c));
+    tracker->handle(typed(2.5, "", 48)); // Tab
+    accessibility->moveFocus(city, kTrackerStart + 2.55);
+    tracker->handle(typed(3.0, "P"));
+    tracker->handle(typed(3.1, "y"));
+    const auto events = tracker->stop();
+    const auto evidence = tracker->evidence();
+    ASSERT_TRUE(evidence.has_value());
+    ASSERT_EQ(evidence->events.size(), tracker->events().size());
+    std::string kept;
+    for (const auto& e : evidence->events)
+        if (e.key && e.key->kind == KeyInfo::Kind::text)
+            kept += e.key->text;
+    EXPECT_EQ(kept, "••••••Py");
+    EXPECT_EQ(evidence->keys.size(), 9u);
+    EXPECT_FALSE(evidence->focus.changes.empty());
+    EXPECT_TRUE(evidence->accessibility);
+    EXPECT_EQ(evidence->ownBundleID, "app.quorva");
+    const std::string text = writeJsonText(JsonCoder<CaptureEvidence>::encode(*evidence));
+    EXPECT_EQ(text.find("hunter"), std::string::npos);
+    EXPECT_EQ(JsonCoder<CaptureEvidence>::decode(parseJsonText(text), ""), *evidence);
+    (void)events;
+}
+
 TEST_F(InputTrackerTest, TypingAfterAClickIntoAPasswordFieldIsHiddenUntilAKeyMovesOn)
 {
     // The focus read after the click still shows the field before.

@@ -98,6 +98,9 @@ TEST(RecordingController, RecordsACompleteFolderInTheStatedOrder)
     click.time = 0.5;
     click.location = {0.5, 0.5};
     s.tracker->events = {click};
+    s.tracker->evidence = CaptureEvidence{};
+    s.tracker->evidence->events = {click};
+    s.tracker->evidence->readTimes = {{0, 0.75}};
     auto controller = s.make();
     controller->start(false, RecordTarget::display(1));
 
@@ -134,6 +137,10 @@ TEST(RecordingController, RecordsACompleteFolderInTheStatedOrder)
     EXPECT_EQ(readFile(folder / "fingerprints.bin").size(), 160u * 90);
     EXPECT_EQ(sharedJSONDecoder().read<std::vector<TimelineEvent>>(folder / "events.json"), s.tracker->events);
     EXPECT_EQ(s.tracker->stops, 1);
+    // The tracker's evidence beside it, readable by its owner only.
+    ASSERT_TRUE(fs::exists(folder / "capture-evidence.json"));
+    EXPECT_EQ(sharedJSONDecoder().read<CaptureEvidence>(folder / "capture-evidence.json"), *s.tracker->evidence);
+    EXPECT_EQ(fs::status(folder / "capture-evidence.json").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     const auto listed = s.store.listSessions();
     ASSERT_EQ(listed.size(), 1u);

@@ -209,10 +209,20 @@ inline std::vector<TimelineEvent> only(const std::vector<TimelineEvent>& events,
     return out;
 }
 
+// Names the evidence a tracker keeps when asked (QUORVA_KEEP_CAPTURE_EVIDENCE)
+// after the test running, for the replay fixtures.
+inline void labelCaptureEvidence()
+{
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        ::setenv("QUORVA_CAPTURE_EVIDENCE_LABEL",
+                 (std::string(test->test_suite_name()) + "." + test->name()).c_str(), 1);
+}
+
 class InputTrackerDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        labelCaptureEvidence();
         ensureApplication();
         if (!Desktop::shared().ready())
             GTEST_SKIP() << "no X display: " << Desktop::shared().why();

@@ -123,6 +123,10 @@ protected:
 
     void SetUp() override
     {
+        // Names the evidence a recording keeps when asked (QUORVA_KEEP_CAPTURE_EVIDENCE).
+        if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+            ::setenv("QUORVA_CAPTURE_EVIDENCE_LABEL",
+                     (std::string(test->test_suite_name()) + "." + test->name()).c_str(), 1);
         if (!std::getenv("DISPLAY") || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs an X display (run inside desktop-run)";
         std::vector<const char*> tools = programs();
