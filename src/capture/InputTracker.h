@@ -6,6 +6,7 @@
 #include "capture/FocusTimeline.h"
 #include "capture/InputTracking.h"
 #include "capture/KeyClassifier.h"
+#include "capture/KeyPasses.h"
 #include "capture/LookupQueue.h"
 #include "capture/ResolvedElements.h"
 #include "platform/AccessibilityService.h"
@@ -125,21 +126,11 @@ private:
     void appendWithLookup(TimelineEvent event, double x, double y, bool focused, std::uint32_t pressedWindow = 0,
                           bool pressedPopup = false, std::optional<std::size_t> previousPress = std::nullopt);
     void lookUpRest();
-    void preferReadsAtRest();
-    // Names a button its click renamed by the name it had as it was pressed.
-    void nameButtonsAsPressed();
-    // Marks the presses whose control its application told changed.
-    void markChangedControls();
-    void preferControlsFocusedByPress();
     void moveRule(const RawInputEvent& event, double now, const NormalizedPoint& location);
     void finishDrag(double upTime);
     void deliverPending();
     void followFocus();
-    void resolveKeys();
     void readTerminalAfter(double time);
-    void hideUnechoedTerminalTyping(const std::vector<bool>& intoTerminal);
-    void resolveMenuClicks();
-    void gatherTypingToConfirm(const std::vector<std::size_t>& kept);
     // What the stop-time passes read, once every look-up is joined.
     CaptureEvidence gatherEvidence(const std::optional<std::string>& ownBundleID) const;
 
@@ -183,11 +174,11 @@ private:
     std::optional<FocusTimeline::Cause> lastCause_;
     double lastCauseTime_ = 0;
     int keysWithUnknownFocus_ = 0;
-    // Keys made bullets only because their field was not known, with their
-    // text as typed (by index in events_), and after stop() their runs.
-    // Memory only: never stored, never logged.
-    std::map<std::size_t, std::string> unconfirmed_;
+    // After stop(): the runs of keys made bullets only because their field
+    // or echo was not known, with their text as typed. Memory only: never
+    // stored, never logged.
     std::vector<TypingToConfirm> toConfirm_;
+    std::vector<std::size_t> kept_; // after stop(): the indices of the events the recording keeps
     ClickCounter clicks_;
 
     std::vector<TimelineEvent> events_;
@@ -221,24 +212,6 @@ private:
     std::deque<RawInputEvent> pending_;
     bool deliveryPosted_ = false;
 };
-
-// Replaces typed text that must not be kept in clear by bullets, one per
-// character: keys typed into a password field (secure text field, or a field
-// whose labels say password), keys typed right after a click into one, and,
-// when the focused element is unknown, keys typed while the last described
-// screen showed a sign-in field. Typing into other fields of a sign-in form
-// (e-mail, user name) stays as typed.
-void maskPrivateTyping(std::vector<TimelineEvent>& events);
-
-// Drops events of this application and, for a window recording, of other
-// applications; a dropped press takes its release with it.
-std::vector<TimelineEvent> filterOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
-                                                     const std::optional<std::string>& ownBundleID,
-                                                     const std::optional<std::string>& onlyBundleID);
-// The indices of the events that filterOwnAndForeignEvents keeps, in order.
-std::vector<std::size_t> keptOwnAndForeignEvents(const std::vector<TimelineEvent>& events,
-                                                     const std::optional<std::string>& ownBundleID,
-                                                     const std::optional<std::string>& onlyBundleID);
 
 // What a tracker needs of an X session but its accessibility service: its
 // input, read with the window under each press, and the answers of its

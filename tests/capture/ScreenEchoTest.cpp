@@ -136,23 +136,23 @@ TEST(ScreenEchoRuns, EachRunIsDecidedOnItsOwn)
 // bullets up to their Enter, whatever the screen echoed; the lines around
 // them are kept where echoed, also when the recogniser misread a few
 // characters of them.
-struct PromptCase {
+struct ScreenPromptCase {
     std::string name;
     std::vector<TypingToConfirm> runs;
     std::vector<std::pair<double, std::vector<std::string>>> frames;
     std::vector<std::string> stored; // each run's first key as stored
 };
 
-void PrintTo(const PromptCase& c, std::ostream* out)
+void PrintTo(const ScreenPromptCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class ScreenEchoPrompts : public ::testing::TestWithParam<PromptCase> {};
+class ScreenEchoPrompts : public ::testing::TestWithParam<ScreenPromptCase> {};
 
 TEST_P(ScreenEchoPrompts, ALineThatAnswersAPromptForASecretStaysHidden)
 {
-    const PromptCase& c = GetParam();
+    const ScreenPromptCase& c = GetParam();
     std::vector<TimelineEvent> events;
     std::vector<TypingToConfirm> runs = c.runs;
     for (auto& run : runs)
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenEchoPrompts,
     ::testing::Values(
         // sudo asks; what was typed shows on the screen only as part of what ls listed.
-        PromptCase{"sudoPromptShownAnew",
+        ScreenPromptCase{"sudoPromptShownAnew",
                    {line(1.0, {"sudo ls"}, -INFINITY), line(2.0, {"hunter2"}, 1.4), line(3.0, {"echo after"}, 2.4)},
                    {{0.5, Shown{"$"}},
                     {1.3, Shown{"$ sudo ls"}},
@@ -208,17 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {3.3, Shown{"$ sudo ls", "[sudo] password for ann:", "hunter2.txt", "$ echo after"}}},
                    {"sudo ls", "•", "echo after"}},
         // An ssh-like prompt that echoes what is typed after it.
-        PromptCase{"echoedAfterAPasswordPrompt",
+        ScreenPromptCase{"echoedAfterAPasswordPrompt",
                    {line(2.0, {"hunter2"}, -INFINITY)},
                    {{1.0, Shown{"Password:"}}, {2.5, Shown{"Password: hunter2"}}},
                    {"•"}},
-        PromptCase{"ofAnSshLogin",
+        ScreenPromptCase{"ofAnSshLogin",
                    {line(2.0, {"hunter22"}, 1.4)},
                    {{1.0, Shown{"$ ssh ann@host"}}, {1.7, Shown{"$ ssh ann@host", "ann@host's password:"}},
                     {2.5, Shown{"$ ssh ann@host", "ann@host's password: hunter22"}}},
                    {"•"}},
         // The line goes on after Backspace: hidden up to its Enter; the next line is not.
-        PromptCase{"theWholeLineUpToEnter",
+        ScreenPromptCase{"theWholeLineUpToEnter",
                    {line(2.0, {"hunt"}, 1.4), line(2.6, {"er2"}, 2.5, false), line(4.0, {"echo after"}, 3.4)},
                    {{1.0, Shown{"$ su"}}, {1.7, Shown{"$ su", "Password:"}},
                     {2.9, Shown{"$ su", "Password:", "er2 hunter2"}},
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"•", "•", "echo after"}},
         // The cursor left sudo's prompt line as the password's Enter was
         // pressed: that line shows anew, above the shell's prompt.
-        PromptCase{"thePromptTheCursorLeft",
+        ScreenPromptCase{"thePromptTheCursorLeft",
                    {line(2.0, {"hunter2"}, 1.4), line(3.0, {"echo after"}, 2.4)},
                    {{1.0, Shown{"$ sudo ls"}},
                     {1.7, Shown{"$ sudo ls", "[sudo] password for ann: █"}},
@@ -234,17 +234,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {3.3, Shown{"$ sudo ls", "[sudo] password for ann:", "$ echo after"}}},
                    {"•", "echo after"}},
         // A prompt that was on the screen before the line's previous input tells nothing of this line.
-        PromptCase{"anOldPromptStillShowing",
+        ScreenPromptCase{"anOldPromptStillShowing",
                    {line(3.0, {"echo after"}, 2.4)},
                    {{1.0, Shown{"[sudo] password for ann:"}}, {2.5, Shown{"[sudo] password for ann:", "$"}},
                     {3.3, Shown{"[sudo] password for ann:", "$ echo after"}}},
                    {"echo after"}},
         // The recogniser misread characters of a long command: still the command.
-        PromptCase{"aCommandReadWithLettersAmiss",
+        ScreenPromptCase{"aCommandReadWithLettersAmiss",
                    {line(1.0, {"sudo -k; sudo ls /root"}, 0.8)},
                    {{0.5, Shown{"$"}}, {1.3, Shown{"$ sudo -k: sudo 1s /r0ot"}}},
                    {"sudo -k; sudo ls /root"}}),
-    [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ScreenPromptCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace quorva

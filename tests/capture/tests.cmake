@@ -24,3 +24,7 @@ target_link_libraries(quorva_slow_states_preload PRIVATE PkgConfig::SLOW_STATES_
 add_dependencies(${target} quorva_slow_states_preload)
 target_compile_definitions(${target} PRIVATE
   QUORVA_SLOW_STATES_PRELOAD="$<TARGET_FILE:quorva_slow_states_preload>")
+
+# Recordings of real applications, replayed through the tracker's stop-time passes.
+target_compile_definitions(${target} PRIVATE
+  QUORVA_CAPTURE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/capture/evidence")
