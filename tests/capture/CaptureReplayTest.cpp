@@ -84,18 +84,40 @@ const std::vector<Pass>& passes()
     return all;
 }
 
-// The events kept, the pass named left out (none: every pass).
-std::vector<TimelineEvent> replayWithout(const CaptureEvidence& evidence, const std::string& leftOut)
+// What the passes give, the pass named left out (none: every pass): the
+// events kept, and the keys offered for the screen check.
+struct Replayed {
+    std::vector<TimelineEvent> events;
+    std::vector<std::vector<std::size_t>> runs;
+
+    friend bool operator==(const Replayed&, const Replayed&) = default;
+};
+
+Replayed replayWithout(const CaptureEvidence& evidence, const std::string& leftOut)
 {
     SettledKeys keys;
     keys.events = evidence.events;
     for (const Pass& pass : passes())
         if (pass.name != leftOut)
             keys = pass.run(evidence, std::move(keys));
-    std::vector<TimelineEvent> kept;
-    for (const std::size_t index : keptOwnAndForeignEvents(keys.events, evidence.ownBundleID, evidence.onlyBundleID))
-        kept.push_back(keys.events[index]);
-    return kept;
+    Replayed replayed;
+    const auto kept = keptOwnAndForeignEvents(keys.events, evidence.ownBundleID, evidence.onlyBundleID);
+    for (const std::size_t index : kept)
+        replayed.events.push_back(keys.events[index]);
+    for (const auto& run : runsToConfirm(keys.events, keys.unconfirmed, kept))
+        replayed.runs.push_back(run.events);
+    return replayed;
+}
+
+// The evidence with a stand-in letter for each key its recording hid: the
+// passes that hide keys decide on it again (as the tracker's own probe for
+// the screen check does), so what each hides shows.
+CaptureEvidence withStandIns(CaptureEvidence evidence)
+{
+    for (auto& event : evidence.events)
+        if (event.key && event.key->kind == KeyInfo::Kind::text && event.key->text.starts_with("•"))
+            event.key->text = "x";
+    return evidence;
 }
 
 class CaptureReplay : public ::testing::TestWithParam<std::string> {};
@@ -126,6 +148,23 @@ TEST_P(CaptureReplay, EvidenceReadsBackAsWritten)
     EXPECT_EQ(writeJsonText(JsonCoder<CaptureEvidence>::encode(evidenceOf(GetParam())), true), stored);
 }
 
+
+// No stored recording holds what the desktop tests type as secrets: not the
+// whole of one, nor any three characters of those made of unlikely ones.
+TEST_P(CaptureReplay, HoldsNoTypedSecret)
+{
+    const std::vector<std::string> whole{"hunter2secret", "zebrapassphrase"};
+    const std::vector<std::string> pieces{"Kp4%vR2m", "Kv#8!pQ&3", "Wq&5#zT!", "Zq7wX9vK", "Zq7#wX9v"};
+    for (const char* file : {kCaptureEvidenceFile, "events.json"}) {
+        const std::string text = readFile(fixtureRoot() / GetParam() / file);
+        for (const auto& secret : whole)
+            EXPECT_EQ(text.find(secret), std::string::npos) << file << " holds " << secret;
+        for (const auto& secret : pieces)
+            for (std::size_t at = 0; at + 3 <= secret.size(); ++at)
+                EXPECT_EQ(text.find(secret.substr(at, 3)), std::string::npos) << file << " holds a piece of " << secret;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Recordings, CaptureReplay, ::testing::ValuesIn(fixtureNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
@@ -135,18 +174,24 @@ INSTANTIATE_TEST_SUITE_P(Recordings, CaptureReplay, ::testing::ValuesIn(fixtureN
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CaptureReplay);
 
 // Every pass decides something in at least one stored recording: left out,
-// that recording's events differ.
+// that recording's events (or the keys it offers for the screen check)
+// differ.
 TEST(CaptureReplayFixtures, EveryPassDecidesSomethingInARecording)
 {
     const auto names = fixtureNames();
     ASSERT_FALSE(names.empty()) << "no recordings under " << fixtureRoot();
     std::vector<CaptureEvidence> recordings;
     for (const auto& name : names) {
-        recordings.push_back(evidenceOf(name));
+        const CaptureEvidence evidence = evidenceOf(name);
         // (The passes as run here are the stop's.)
-        ASSERT_EQ(replayWithout(recordings.back(), ""), resolveCapture(recordings.back()).keptEvents()) << name;
+        ASSERT_EQ(replayWithout(evidence, "").events, resolveCapture(evidence).keptEvents()) << name;
+        recordings.push_back(withStandIns(evidence));
     }
     for (const Pass& pass : passes()) {
+        // A backstop: in every recording the desktop tests make, resolveKeys
+        // has hidden first each key it would hide. Its cases are in its table.
+        if (std::string(pass.name) == "maskPrivateTyping")
+            continue;
         std::string where;
         for (std::size_t i = 0; i < recordings.size() && where.empty(); ++i)
             if (replayWithout(recordings[i], pass.name) != replayWithout(recordings[i], ""))
