@@ -31,23 +31,19 @@ Json encodeMap(const std::map<Key, Value>& map, const char* keyName, Encode enco
     return array;
 }
 
-template <class Key, class Value, class Decode>
-std::map<Key, Value> decodeMap(const JsonObjectReader& r, const char* member, const char* keyName, Decode decode)
+// Each object of the array `member` of `r` (none when it is absent).
+template <class Read>
+void forEachEntry(const JsonObjectReader& r, const char* member, Read read)
 {
-    std::map<Key, Value> map;
     const Json* array = r.member(member);
     if (!array)
-        return map;
+        return;
     const std::string path = joinPath(r.path(), member);
     if (!array->is_array())
         throw DecodingError(DecodingError::Kind::typeMismatch, path,
                             "Expected to decode Array but found " + jsonTypeName(*array) + " instead.");
-    for (std::size_t i = 0; i < array->size(); ++i) {
-        const std::string at = indexPath(path, i);
-        JsonObjectReader entry((*array)[i], at);
-        map.emplace(entry.required<Key>(keyName), decode(entry));
-    }
-    return map;
+    for (std::size_t i = 0; i < array->size(); ++i)
+        read(JsonObjectReader((*array)[i], indexPath(path, i)));
 }
 
 std::size_t indexOf(const JsonObjectReader& r, const char* key)
@@ -77,34 +73,23 @@ Json encodeIndices(const std::vector<std::size_t>& values)
     return array;
 }
 
-// (std::map keyed by event index.)
-template <class Value, class Encode>
-Json encodeIndexed(const std::map<std::size_t, Value>& map, Encode encode)
+template <class Value, class Decode>
+std::map<std::string, Value> decodeMap(const JsonObjectReader& r, const char* member, const char* keyName, Decode decode)
 {
-    Json array = Json::array();
-    for (const auto& [key, value] : map) {
-        Json entry = encode(value);
-        entry["index"] = index(key);
-        array.push_back(std::move(entry));
-    }
-    return array;
+    std::map<std::string, Value> map;
+    forEachEntry(r, member, [&](const JsonObjectReader& entry) {
+        map.emplace(entry.required<std::string>(keyName), decode(entry));
+    });
+    return map;
 }
 
+// A map keyed by event index (or rest number).
 template <class Value, class Decode>
-std::map<std::size_t, Value> decodeIndexed(const JsonObjectReader& r, const char* member, Decode decode)
+std::map<std::size_t, Value> decodeIndexed(const JsonObjectReader& r, const char* member, Decode decode,
+                                           const char* keyName = "index")
 {
     std::map<std::size_t, Value> map;
-    const Json* array = r.member(member);
-    if (!array)
-        return map;
-    const std::string path = joinPath(r.path(), member);
-    if (!array->is_array())
-        throw DecodingError(DecodingError::Kind::typeMismatch, path,
-                            "Expected to decode Array but found " + jsonTypeName(*array) + " instead.");
-    for (std::size_t i = 0; i < array->size(); ++i) {
-        JsonObjectReader entry((*array)[i], indexPath(path, i));
-        map.emplace(indexOf(entry, "index"), decode(entry));
-    }
+    forEachEntry(r, member, [&](const JsonObjectReader& entry) { map.emplace(indexOf(entry, keyName), decode(entry)); });
     return map;
 }
 
@@ -150,15 +135,7 @@ std::vector<T> decodeArray(const JsonObjectReader& r, const char* member,
                            const std::function<T(const JsonObjectReader&)>& decode)
 {
     std::vector<T> out;
-    const Json* array = r.member(member);
-    if (!array)
-        return out;
-    const std::string path = joinPath(r.path(), member);
-    if (!array->is_array())
-        throw DecodingError(DecodingError::Kind::typeMismatch, path,
-                            "Expected to decode Array but found " + jsonTypeName(*array) + " instead.");
-    for (std::size_t i = 0; i < array->size(); ++i)
-        out.push_back(decode(JsonObjectReader((*array)[i], indexPath(path, i))));
+    forEachEntry(r, member, [&](const JsonObjectReader& entry) { out.push_back(decode(entry)); });
     return out;
 }
 
@@ -254,7 +231,7 @@ Json encodeControlChanges(const std::map<std::string, ControlChange>& byIdentity
 
 std::map<std::string, ControlChange> decodeControlChanges(const JsonObjectReader& r)
 {
-    return decodeMap<std::string, ControlChange>(r, "controls", "identity", [](const JsonObjectReader& e) {
+    return decodeMap<ControlChange>(r, "controls", "identity", [](const JsonObjectReader& e) {
         return ControlChange{e.required<bool>("changed"), e.required<bool>("textChanged"), e.optional<bool>("turned")};
     });
 }
@@ -276,18 +253,18 @@ Json JsonCoder<CaptureEvidence>::encode(const CaptureEvidence& e)
     w.setIfPresent("onlyBundleID", e.onlyBundleID);
     w.set("causeTimes", e.causeTimes);
     Json out = w.take();
-    out["readTimes"] = encodeIndexed(e.readTimes, [](double time) {
+    out["readTimes"] = encodeMap(e.readTimes, "index", [](double time) {
         Json entry = Json::object();
         entry["time"] = JsonCoder<double>::encode(time);
         return entry;
     });
-    out["identities"] = encodeIndexed(e.identities, [](const std::string& identity) {
+    out["identities"] = encodeMap(e.identities, "index", [](const std::string& identity) {
         Json entry = Json::object();
         entry["identity"] = identity;
         return entry;
     });
     out["rests"] = encodeMap(e.rests, "rest", [](const RestRead& rest) { return encodeRest(rest); });
-    out["pressRests"] = encodeIndexed(e.pressRests, [](const PressRest& pressRest) {
+    out["pressRests"] = encodeMap(e.pressRests, "index", [](const PressRest& pressRest) {
         Json entry = Json::object();
         entry["rest"] = index(pressRest.rest);
         entry["pressedWindow"] = JsonCoder<std::uint32_t>::encode(pressRest.pressedWindow);
@@ -295,7 +272,7 @@ Json JsonCoder<CaptureEvidence>::encode(const CaptureEvidence& e)
     });
     out["pressesOnPopups"] = encodeIndices(e.pressesOnPopups);
     out["pressesOffPopups"] = encodeIndices(e.pressesOffPopups);
-    out["pressArrivals"] = encodeIndexed(e.pressArrivals, [](double time) {
+    out["pressArrivals"] = encodeMap(e.pressArrivals, "index", [](double time) {
         Json entry = Json::object();
         entry["time"] = JsonCoder<double>::encode(time);
         return entry;
@@ -306,7 +283,7 @@ Json JsonCoder<CaptureEvidence>::encode(const CaptureEvidence& e)
         keys.push_back(encodeKey(key));
     out["keys"] = std::move(keys);
     out["toldNames"] = encodeMap(e.toldNames, "object", encodeToldNames);
-    out["controlChanges"] = encodeIndexed(e.controlChanges, encodeControlChanges);
+    out["controlChanges"] = encodeMap(e.controlChanges, "index", encodeControlChanges);
     Json same = Json::array();
     for (const auto& [window, accessible] : e.sameApplications)
         same.push_back(Json::array({window, accessible}));
@@ -335,11 +312,7 @@ CaptureEvidence JsonCoder<CaptureEvidence>::decode(const Json& json, const std::
     e.identities = decodeIndexed<std::string>(r, "identities", [](const JsonObjectReader& entry) {
         return entry.required<std::string>("identity");
     });
-    for (auto& [number, rest] : decodeMap<std::int64_t, RestRead>(r, "rests", "rest", decodeRest)) {
-        if (number < 0)
-            throw DecodingError(DecodingError::Kind::dataCorrupted, joinPath(r.path(), "rests"), "A negative rest.");
-        e.rests.emplace(static_cast<std::size_t>(number), std::move(rest));
-    }
+    e.rests = decodeIndexed<RestRead>(r, "rests", decodeRest, "rest");
     e.pressRests = decodeIndexed<PressRest>(r, "pressRests", [](const JsonObjectReader& entry) {
         return PressRest{indexOf(entry, "rest"), entry.valueOr<std::uint32_t>("pressedWindow", 0)};
     });
@@ -351,7 +324,7 @@ CaptureEvidence JsonCoder<CaptureEvidence>::decode(const Json& json, const std::
     if (r.has("focus"))
         e.focus = decodeNotes(JsonObjectReader(*r.member("focus"), joinPath(r.path(), "focus")));
     e.keys = decodeArray<KeyContext>(r, "keys", decodeKey);
-    e.toldNames = decodeMap<std::string, std::vector<ToldName>>(r, "toldNames", "object", [](const JsonObjectReader& entry) {
+    e.toldNames = decodeMap<std::vector<ToldName>>(r, "toldNames", "object", [](const JsonObjectReader& entry) {
         return decodeArray<ToldName>(entry, "names", [](const JsonObjectReader& name) {
             return ToldName{name.required<double>("time"), name.required<std::string>("name")};
         });

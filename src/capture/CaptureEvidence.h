@@ -132,7 +132,8 @@ inline constexpr const char* kCaptureEvidenceFile = "capture-evidence.json";
 void writeCaptureEvidence(const CaptureEvidence& evidence, const std::filesystem::path& folder);
 
 // With QUORVA_KEEP_CAPTURE_EVIDENCE naming a folder: keeps the evidence and
-// the events a tracker's stop gave in a folder of it of their own, named
+// the events a tracker's stop gave (asked when the tracker goes, so that no
+// stop waits on it) in a folder of it of their own, named
 // after QUORVA_CAPTURE_EVIDENCE_LABEL (a test's name) when set. For the
 // replay fixtures of the tests; nothing otherwise.
 void keepCaptureEvidenceIfAsked(const CaptureEvidence& evidence, const std::vector<TimelineEvent>& events);

@@ -94,6 +94,13 @@ InputTracker::~InputTracker()
 {
     if (started_ && !stopped_)
         stop();
+    // Kept here, not in stop(): nothing waits on it.
+    if (evidence_) {
+        std::vector<TimelineEvent> kept;
+        for (const std::size_t index : kept_)
+            kept.push_back(events_[index]);
+        keepCaptureEvidenceIfAsked(*evidence_, kept);
+    }
     // The focus handler refers to this recording's timeline; a stop that ran
     // out of time may have left it in place.
     if (followingFocus_)
@@ -727,10 +734,6 @@ std::vector<TimelineEvent> InputTracker::stop()
     out.reserve(kept_.size());
     for (const std::size_t index : kept_)
         out.push_back(events_[index]);
-    if (!keptEvidence_) {
-        keptEvidence_ = true;
-        keepCaptureEvidenceIfAsked(*evidence_, out);
-    }
     return out;
 }
 

@@ -184,7 +184,6 @@ private:
     std::vector<TimelineEvent> events_;
     // After stop(): its evidence, typed text as decided.
     std::optional<CaptureEvidence> evidence_;
-    bool keptEvidence_ = false;
     bool capturesKeyboard_ = false;
     bool started_ = false;
     bool stopped_ = false;
