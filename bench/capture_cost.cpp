@@ -2,18 +2,24 @@
 // time per second of recording and frames kept versus offered, beside
 // ffmpeg's x11grab with libx264 (preset ultrafast) recording the same display
 // for the same time, in one run. Each figure is the median of the runs, the
-// two recorders taking turns.
+// recorders taking turns.
 //
-//   /work/wt/desktop-run build/bench/capture_cost [--changing|--still] [seconds] [runs]
+//   bench/on_bench_desktop.sh build/bench/capture_cost [--changing|--still|--busy] [--reading] [seconds] [runs]
 //
 // Modes: --changing (a window changes colour four times a second), --still
 // (nothing moves), --busy (it changes 16 times a second, so every frame
 // differs: no grab is skipped); changing and still when none is given.
-// Defaults: 10 seconds, 3 runs.
+// With --reading, each run also records with the reading of the screens
+// that runs while recording (as the application wires it when sign-in
+// details are hidden), and tells the capture's own CPU apart from that
+// reading's. Defaults: 10 seconds, 3 runs.
 
 #include "capture/ScreenRecorder.h"
+#include "generation/RecordingScreenText.h"
 #include "platform/UptimeClock.h"
 #include "platform/X11ScreenSource.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -117,14 +123,30 @@ private:
     std::atomic<int>& offered_;
 };
 
+// Hands the frames written to the reading of the screens, as the application does.
+class Reading final : public quorva::FrameObserver {
+public:
+    explicit Reading(std::shared_ptr<quorva::RecordingScreenText> reading) : reading_(std::move(reading)) {}
+    void frameWritten(const quorva::FrameRecord& frame, const std::vector<std::uint8_t>& fingerprint) override
+    {
+        reading_->frameWritten(frame, fingerprint);
+    }
+    void recordingStopped() override { reading_->recordingStopped(); }
+    void recordingAbandoned() override { reading_->recordingStopped(); }
+
+private:
+    std::shared_ptr<quorva::RecordingScreenText> reading_;
+};
+
 struct QuorvaRun {
-    double cpuPerSecond = 0;
+    double cpuPerSecond = 0;        // the capture's own
+    double readingPerSecond = 0;    // the reading of the screens meanwhile
     std::size_t kept = 0;
     int offered = 0;
 };
 
 QuorvaRun recordWithQuorva(quorva::X11ScreenPlatform& platform, const quorva::ShareableDisplay& display,
-                           double seconds)
+                           double seconds, bool reading = false)
 {
     const int width = static_cast<int>(display.frame.width);
     const int height = static_cast<int>(display.frame.height);
@@ -136,14 +158,26 @@ QuorvaRun recordWithQuorva(quorva::X11ScreenPlatform& platform, const quorva::Sh
     const auto wallStart = std::chrono::steady_clock::now();
     {
         quorva::ScreenRecorder recorder(folder / "frames", width, height, quorva::hostUptimeSeconds());
+        std::shared_ptr<quorva::RecordingScreenText> screens;
+        if (reading) {
+            screens = std::make_shared<quorva::RecordingScreenText>(folder, recorder.fingerprintWidth(),
+                                                                    recorder.fingerprintHeight());
+            recorder.setFrameObserver(std::make_shared<Reading>(screens));
+        }
         recorder.start(std::make_unique<CountingSource>(
             platform.makeFrameSource({display, quorva::ContentFilter::Mode::excludingApplications, {}}, width, height),
             offered));
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         run.kept = recorder.stop().frames.size();
+        if (screens) {
+            screens->recordingStopped();
+            run.readingPerSecond = screens->work().cpuSeconds;
+        }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    run.cpuPerSecond = (cpuSeconds(RUSAGE_SELF) - before) / wall; // includes the blinker, which is negligible
+    // Includes the blinker, which is negligible.
+    run.cpuPerSecond = (cpuSeconds(RUSAGE_SELF) - before - run.readingPerSecond) / wall;
+    run.readingPerSecond /= wall;
     run.offered = offered.load();
     std::filesystem::remove_all(folder);
     return run;
@@ -165,7 +199,7 @@ double recordWithFfmpeg(const char* display, int width, int height, double secon
 }
 
 void measure(const char* mode, std::optional<std::chrono::milliseconds> blink, const char* display, double seconds,
-             int runs, double goal)
+             int runs, double goal, bool reading)
 {
     std::unique_ptr<Blinker> blinker;
     if (blink)
@@ -178,6 +212,8 @@ void measure(const char* mode, std::optional<std::chrono::milliseconds> blink, c
     const int height = static_cast<int>(display0.frame.height);
 
     std::vector<double> ours;
+    std::vector<double> whileReading;
+    std::vector<double> readingItself;
     std::vector<double> theirs;
     std::vector<double> kept;
     std::vector<double> offered;
@@ -186,11 +222,19 @@ void measure(const char* mode, std::optional<std::chrono::milliseconds> blink, c
         ours.push_back(run.cpuPerSecond);
         kept.push_back(static_cast<double>(run.kept));
         offered.push_back(run.offered);
+        std::string read;
+        if (reading) {
+            const QuorvaRun withReading = recordWithQuorva(platform, display0, seconds, true);
+            whileReading.push_back(withReading.cpuPerSecond);
+            readingItself.push_back(withReading.readingPerSecond);
+            read = fmt::format(", with the reading {:.4f} s/s (and {:.4f} s/s reading)", withReading.cpuPerSecond,
+                               withReading.readingPerSecond);
+        }
         const double ffmpeg = recordWithFfmpeg(display, width, height, seconds);
         if (ffmpeg >= 0)
             theirs.push_back(ffmpeg);
-        std::printf("  %s run %d: quorva %.4f s/s (kept %zu of %d frames grabbed), ffmpeg %s\n", mode, i + 1,
-                    run.cpuPerSecond, run.kept, run.offered,
+        std::printf("  %s run %d: quorva %.4f s/s (kept %zu of %d frames grabbed)%s, ffmpeg %s\n", mode, i + 1,
+                    run.cpuPerSecond, run.kept, run.offered, read.c_str(),
                     ffmpeg >= 0 ? fmt::format("{:.4f} s/s", ffmpeg).c_str() : "not available");
         std::fflush(stdout);
     }
@@ -198,26 +242,34 @@ void measure(const char* mode, std::optional<std::chrono::milliseconds> blink, c
     std::printf("%-8s %dx%d 8 fps, %.0f s, median of %d: quorva CPU %.4f s per recorded second "
                 "(kept %.0f of %.0f frames grabbed)",
                 mode, width, height, seconds, runs, q, median(kept), median(offered));
+    if (reading)
+        std::printf("; while reading the screens %.4f s (%.3fx without), the reading %.4f s", median(whileReading),
+                    median(whileReading) / q, median(readingItself));
     if (theirs.empty()) {
         std::printf("; ffmpeg x11grab + libx264 ultrafast: not available\n");
         return;
     }
     const double f = median(theirs);
-    std::printf("; ffmpeg x11grab + libx264 ultrafast %.4f s; ratio %.3f (goal <= %.1f)\n", f, q / f, goal);
+    std::printf("; ffmpeg x11grab + libx264 ultrafast %.4f s; ratio %.3f", f, q / f);
+    if (reading)
+        std::printf(", while reading %.3f", median(whileReading) / f);
+    std::printf(" (goal <= %.1f)\n", goal);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication application(argc, argv); // the reading decodes frames with Qt's plugins
     const char* display = std::getenv("DISPLAY");
     if (!display) {
-        std::fprintf(stderr, "Set DISPLAY to the X display to measure (or run under desktop-run).\n");
+        std::fprintf(stderr, "Set DISPLAY to the X display to measure (or run under bench/on_bench_desktop.sh).\n");
         return 2;
     }
     bool changing = false;
     bool still = false;
     bool busy = false;
+    bool reading = false;
     std::vector<double> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--still") == 0)
@@ -226,6 +278,8 @@ int main(int argc, char** argv)
             changing = true;
         else if (std::strcmp(argv[i], "--busy") == 0)
             busy = true;
+        else if (std::strcmp(argv[i], "--reading") == 0)
+            reading = true;
         else
             numbers.push_back(std::atof(argv[i]));
     }
@@ -235,10 +289,10 @@ int main(int argc, char** argv)
     const int runs = numbers.size() > 1 && numbers[1] >= 1 ? static_cast<int>(numbers[1]) : 3;
     using std::chrono::milliseconds;
     if (changing)
-        measure("changing", milliseconds(250), display, seconds, runs, 0.5);
+        measure("changing", milliseconds(250), display, seconds, runs, 0.5, reading);
     if (still)
-        measure("still", std::nullopt, display, seconds, runs, 0.1);
+        measure("still", std::nullopt, display, seconds, runs, 0.1, reading);
     if (busy)
-        measure("busy", milliseconds(62), display, seconds, runs, 0.5);
+        measure("busy", milliseconds(62), display, seconds, runs, 0.5, reading);
     return 0;
 }

@@ -144,6 +144,8 @@ RecordingController::RecordingController(SessionStore store, RecordingServices s
 RecordingController::~RecordingController()
 {
     endProgressSaves();
+    if (frameObserver_)
+        frameObserver_->recordingStopped();
     // A recording dropped without stop() still releases every device.
     if (inputTracker_)
         inputTracker_->stop();
@@ -257,12 +259,20 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
         startUptime_ = services_.clock->now();
         auto recorder = std::make_unique<ScreenRecorder>(*directory_ / RecordingFiles::frames, static_cast<int>(width),
                                                          static_cast<int>(height), startUptime_, services_.writeJpeg);
+        if (services_.observeFrames) {
+            frameObserver_ = services_.observeFrames(*directory_, recorder->fingerprintWidth(),
+                                                     recorder->fingerprintHeight());
+            recorder->setFrameObserver(frameObserver_);
+        }
         recorder->start(services_.screen->makeFrameSource(resolved.filter, static_cast<int>(width),
                                                           static_cast<int>(height)));
         screenRecorder_ = std::move(recorder);
     } catch (...) {
         display_.reset();
         onlyBundleID_.reset();
+        if (frameObserver_)
+            frameObserver_->recordingAbandoned();
+        frameObserver_.reset();
         removeEmptyFolder();
         throw;
     }
@@ -482,6 +492,19 @@ Uuid RecordingController::stop()
         failedFrameWrites = screenRecorder_->progressSince(SIZE_MAX).failedWritesInARow;
         screenRecorder_.reset();
     }
+    // Whatever follows, nothing more is read of the frames while stopping.
+    std::shared_ptr<FrameObserver> observer = std::move(frameObserver_);
+    if (observer)
+        observer->recordingStopped();
+    struct Abandon {
+        std::shared_ptr<FrameObserver>& observer;
+        bool kept = false;
+        ~Abandon()
+        {
+            if (observer && !kept)
+                observer->recordingAbandoned();
+        }
+    } abandon{observer};
 
     if (!directory_ || !display_)
         throw RecordingError::noDisplay();
@@ -547,6 +570,7 @@ Uuid RecordingController::stop()
     fs::remove(*directory_ / RecordingFiles::progressManifest, ec);
     fs::remove(*directory_ / RecordingFiles::stoppingMarker, ec);
     fs::remove(*directory_ / RecordingFiles::recordingMarker, ec);
+    abandon.kept = true;
     return sessionID_;
 }
 

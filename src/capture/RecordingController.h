@@ -46,6 +46,9 @@ struct RecordingServices {
     std::int64_t ownProcessID = 0;
     // Writes one frame file; none uses libjpeg-turbo.
     ScreenRecorder::JpegWriterFunction writeJpeg;
+    // Watches the frames as they are written (the reading of their text
+    // while recording); none watches nothing.
+    FrameObserverFactory observeFrames;
     // Free bytes for an unprivileged writer on the disk holding a folder;
     // none asks the file system (statvfs). Nothing when it cannot be told.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
@@ -166,6 +169,7 @@ private:
     std::optional<DisplayInfo> display_;
     DisplayBounds displayBounds_;
     std::unique_ptr<ScreenRecorder> screenRecorder_;
+    std::shared_ptr<FrameObserver> frameObserver_;
     std::unique_ptr<InputTracking> inputTracker_;
     std::unique_ptr<AudioRecorder> audioRecorder_;
     std::optional<std::string> onlyBundleID_;

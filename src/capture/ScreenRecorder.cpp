@@ -125,10 +125,15 @@ void ScreenRecorder::write(const PendingFrame& frame)
         ++failedWritesInARow_;
         return;
     }
-    std::lock_guard lock(outputMutex_);
-    failedWritesInARow_ = 0;
-    frames_.push_back(FrameRecord{index, frame.time, "frames/" + name});
-    fingerprintData_.insert(fingerprintData_.end(), frame.fingerprint.begin(), frame.fingerprint.end());
+    const FrameRecord record{index, frame.time, "frames/" + name};
+    {
+        std::lock_guard lock(outputMutex_);
+        failedWritesInARow_ = 0;
+        frames_.push_back(record);
+        fingerprintData_.insert(fingerprintData_.end(), frame.fingerprint.begin(), frame.fingerprint.end());
+    }
+    if (observer_)
+        observer_->frameWritten(record, frame.fingerprint);
 }
 
 ScreenRecorder::Progress ScreenRecorder::progressSince(std::size_t knownFrames) const

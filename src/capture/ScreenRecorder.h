@@ -16,6 +16,26 @@
 
 namespace quorva {
 
+// Watches the frames of one recording as they are written (the reading of
+// their text while recording). Made when the recording starts.
+class FrameObserver {
+public:
+    virtual ~FrameObserver() = default;
+    // A frame whose file was just written, with its fingerprint. On the
+    // recorder's writer thread: returns at once.
+    virtual void frameWritten(const FrameRecord& frame, const std::vector<std::uint8_t>& fingerprint) = 0;
+    // The recording stopped: no frame comes any more. Once, before its
+    // files are written.
+    virtual void recordingStopped() = 0;
+    // The recording was not kept (it failed to start, or to stop).
+    virtual void recordingAbandoned() = 0;
+};
+
+// Makes the observer of one recording, given its folder and its fingerprints'
+// size; none watches nothing.
+using FrameObserverFactory = std::function<std::shared_ptr<FrameObserver>(
+    const std::filesystem::path& folder, int fingerprintWidth, int fingerprintHeight)>;
+
 // Captures the recorded screen through a FrameSource, keeps a frame only when
 // its grey fingerprint differs from that of the last frame it took, writes
 // kept frames as "%06d.jpg" into the frames folder and collects one
@@ -58,6 +78,9 @@ public:
     ScreenRecorder(const ScreenRecorder&) = delete;
     ScreenRecorder& operator=(const ScreenRecorder&) = delete;
 
+    // Told of every frame written; set before start().
+    void setFrameObserver(std::shared_ptr<FrameObserver> observer) { observer_ = std::move(observer); }
+
     int fingerprintWidth() const { return fingerprintWidth_; }
     int fingerprintHeight() const { return fingerprintHeight_; }
 
@@ -84,6 +107,7 @@ private:
     const int fingerprintHeight_;
     const double startUptime_;
     const JpegWriterFunction writeJpeg_;
+    std::shared_ptr<FrameObserver> observer_;
 
     std::unique_ptr<FrameSource> source_;
 

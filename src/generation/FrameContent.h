@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/FrameText.h"
 #include "generation/RecordingData.h"
 #include "generation/TextRecognizer.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <list>
 #include <map>
@@ -20,23 +22,29 @@ class QThreadPool;
 
 namespace quorva {
 
+class RecordingScreenText;
+
 // The threads that read text off frames: each keeps its own recogniser for
 // as long as it lives. A task on it never waits for another task of it.
+// At most four (each recogniser holds its model and working memory).
 QThreadPool& recognitionPool();
 
 // The frames of one generation run as its stages need them, shared by step
 // building and masking and kept for the whole run: decoded pictures and the
-// lines read off whole frames, each keyed by the content of the frame file,
-// so that a picture is decoded and a frame read once however many frame
-// indices, steps and stages show it. Thread-safe.
+// text of whole frames, each keyed by the content of the frame file, so
+// that a picture is decoded and a frame read once however many frame
+// indices, steps and stages show it. What was read while recording is taken
+// as it is; any other frame is read against the frame read before that looks
+// most like it, only where the two differ (see FrameText.h). Thread-safe.
 class FrameContent {
 public:
-    // Decoded pictures are kept up to this many bytes (about 60 frames of
+    // Decoded pictures are kept up to this many bytes (eight frames of
     // 1920 x 1080); past it the least recently used go, to be decoded again
     // if needed. Results never depend on it.
-    static constexpr std::size_t kDefaultPictureBudget = std::size_t(512) << 20;
+    static constexpr std::size_t kDefaultPictureBudget = std::size_t(64) << 20;
 
-    explicit FrameContent(const RecordingData& recording, std::size_t pictureBudget = kDefaultPictureBudget);
+    explicit FrameContent(const RecordingData& recording, std::size_t pictureBudget = kDefaultPictureBudget,
+                          std::shared_ptr<RecordingScreenText> readWhileRecording = nullptr);
     ~FrameContent();
     FrameContent(const FrameContent&) = delete;
     FrameContent& operator=(const FrameContent&) = delete;
@@ -45,30 +53,46 @@ public:
     // stored path or an unreadable file.
     std::shared_ptr<const QImage> picture(std::int64_t frameIndex);
 
-    // The text of a whole frame as masking reads it, with the picture's size.
-    struct WholeFrameText {
-        std::vector<RecognizedLine> lines;
-        int width = 0;
-        int height = 0;
-    };
-    using WholeFrameTextFuture = std::shared_future<std::optional<WholeFrameText>>;
+    using WholeFrameTextFuture = std::shared_future<std::shared_ptr<const FrameText>>;
 
-    // Read on the recognition pool the first time any frame with this content
-    // asks (so a caller may ask early and collect later); nothing when the
-    // frame cannot be loaded or read.
+    // The text of a whole frame as masking reads it; nothing (a null text)
+    // when the frame cannot be loaded or read. Read on the recognition pool
+    // the first time any frame with this content asks (so a caller may ask
+    // early and collect later).
     WholeFrameTextFuture wholeFrameText(std::int64_t frameIndex);
 
-    // How often a frame file was decoded, and read whole (for tests and benchmarks).
+    // Starts the reading of several frames at once, in runs of frames
+    // that follow one another, each read against those read before it.
+    void readWholeFrames(const std::vector<std::int64_t>& frameIndices);
+
+    // Waits for the texts of these frames, telling `done` how many of them are
+    // ready each time one more is.
+    void waitForWholeFrames(const std::vector<std::int64_t>& frameIndices,
+                            const std::function<void(std::size_t ready, std::size_t of)>& done = {});
+
+    // How often a frame file was decoded; how many frames were read (whole
+    // or in part) and of them read whole; how many texts were taken from the
+    // reading done while recording (for tests and benchmarks).
     int decodes() const;
     int wholeFrameReads() const;
-    // The regions of whole frames read so far, shared by all frames of the run.
-    const RegionReadCache& regionReads() const { return regions_; }
+    int wholeReads() const;
+    int textsFromRecording() const;
 
 private:
     struct Entry; // one content of frame files
     // The entry of a frame, with the file's bytes when they were just read.
     std::shared_ptr<Entry> entryFor(std::int64_t frameIndex, std::string* bytes);
     std::shared_ptr<const QImage> pictureOf(const std::shared_ptr<Entry>& entry, std::string bytes);
+    // Reads a run of frames in order (on the recognition pool).
+    void readRun(const std::vector<std::pair<std::int64_t, std::shared_ptr<Entry>>>& run);
+    // The frames read so far to read `frameIndex` against (under the lock).
+    std::vector<std::int64_t> referenceCandidates(std::int64_t frameIndex) const;
+    // A frame's picture in grey, as text is read (a few kept).
+    std::shared_ptr<const QImage> greyPicture(std::int64_t frameIndex);
+    // Frames read so far, other than `primary`, whose fingerprints show a
+    // region of `frameIndex` alike (at most two, the most alike first).
+    std::vector<FrameTextSource> othersAlike(std::int64_t frameIndex, std::int64_t primary, const QSize& size,
+                                             const QRect& region);
 
     const RecordingData& recording_;
     const std::size_t pictureBudget_;
@@ -79,9 +103,16 @@ private:
     std::size_t pictureBytes_ = 0;
     int decodes_ = 0;
     int wholeFrameReads_ = 0;
-    RegionReadCache regions_;
+    int wholeReads_ = 0;
+    int textsFromRecording_ = 0;
+    // Texts ready to read other frames against, by frame index: those read
+    // while recording and those read in this run.
+    std::map<std::int64_t, std::shared_ptr<const FrameText>> read_;
+    std::map<std::int64_t, std::shared_ptr<const FrameText>> recorded_;
+    static constexpr std::size_t kGreysKept = 8;
+    std::list<std::pair<std::int64_t, std::shared_ptr<const QImage>>> greys_; // most recent first
     // Tasks still running on the pool refer to this object; it waits for them.
-    std::vector<WholeFrameTextFuture> running_;
+    std::vector<std::shared_future<void>> running_;
 };
 
 } // namespace quorva

@@ -1,7 +1,14 @@
 #include "generation/FramePicture.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QString>
+
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <jpeglib.h>
 
 namespace quorva {
 
@@ -13,6 +20,97 @@ std::optional<QImage> loadPicture(const std::filesystem::path& file)
     if (picture.isNull())
         return std::nullopt;
     return picture;
+}
+
+std::optional<QImage> decodePicture(const std::string& bytes)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return std::nullopt;
+    return picture;
+}
+
+namespace {
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void onJpegError(j_common_ptr info)
+{
+    auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+    std::longjmp(failure->jump, 1);
+}
+
+void quietJpegMessage(j_common_ptr) {}
+
+// Everything libjpeg touches lives here, so that a longjmp out of it skips
+// no destructor; `out` is sized once the header is read.
+bool decodeJpegGrey(const std::string& bytes, QImage& out)
+{
+    jpeg_decompress_struct info{};
+    JpegFailure failure{};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = onJpegError;
+    failure.manager.output_message = quietJpegMessage;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    out = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_Grayscale8);
+    if (out.isNull()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.scanLine(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+std::optional<QImage> decodeGreyPicture(const std::string& bytes)
+{
+    const bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF
+                      && static_cast<unsigned char>(bytes[1]) == 0xD8;
+    if (jpeg) {
+        QImage grey;
+        if (decodeJpegGrey(bytes, grey))
+            return grey;
+    }
+    auto picture = decodePicture(bytes);
+    if (!picture)
+        return std::nullopt;
+    return picture->convertToFormat(QImage::Format_Grayscale8);
+}
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
 }
 
 std::optional<QImage> loadFramePicture(const RecordingData& recording, std::int64_t frameIndex)

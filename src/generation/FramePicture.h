@@ -6,12 +6,26 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace quorva {
 
 // The first picture of an image file, fully decoded; nothing when the file is
 // missing or cannot be decoded.
 std::optional<QImage> loadPicture(const std::filesystem::path& file);
+
+// A picture decoded from the bytes of an image file as `loadPicture`
+// decodes the file; nothing when they cannot be decoded.
+std::optional<QImage> decodePicture(const std::string& bytes);
+
+// A picture decoded from the bytes of an image file in 8-bit grey, as text
+// is read: a JPEG (every recorded frame) gives its brightness channel as it
+// is stored, without the colours it would take to decode it whole; any
+// other picture is decoded and turned grey. Nothing when they cannot be decoded.
+std::optional<QImage> decodeGreyPicture(const std::string& bytes);
+
+// The bytes of a file; nothing when it cannot be read.
+std::optional<std::string> readFileBytes(const std::filesystem::path& file);
 
 // A recorded frame's picture, read only from inside the recording folder;
 // nothing for an unknown frame, an unsafe stored path or an unreadable file.

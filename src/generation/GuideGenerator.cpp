@@ -8,6 +8,7 @@
 #include "generation/HoverActions.h"
 #include "generation/PipelineDebugLog.h"
 #include "generation/RecordingData.h"
+#include "generation/RecordingScreenText.h"
 #include "generation/SensitiveMasking.h"
 #include "generation/StepBuilding.h"
 #include "generation/StepDetection.h"
@@ -112,7 +113,8 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
     // Pictures and text read off them are shared by the stages below:
     // detection looks at pictures where fingerprints are too coarse, step
     // building reads names off them, masking reads whole frames.
-    FrameContent frames(recording);
+    // What was read of the screens while recording is taken as it is.
+    FrameContent frames(recording, FrameContent::kDefaultPictureBudget, RecordingScreenText::take(folder));
     const FrameLook look = [&frames](std::int64_t first, std::int64_t second) -> std::optional<NormalizedRect> {
         const auto before = frames.picture(first);
         const auto after = frames.picture(second);
@@ -136,15 +138,23 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
     const bool hide = options.hideSignInDetails.value_or(hideSignInDetails());
     // The frames masking will read (each step shows its shot frame) are read
     // on the recognition pool while the steps are built.
+    std::vector<std::int64_t> shown;
     if (hide)
         for (const auto& step : detected)
             if (step.shotFrame >= 0 && step.shotFrame < static_cast<std::int64_t>(manifest.frames.size()))
-                frames.wholeFrameText(step.shotFrame);
+                shown.push_back(step.shotFrame);
+    frames.readWholeFrames(shown);
     std::vector<Step> steps = buildSteps(detected, recording, words, &log, hide, &frames);
 
     if (hide) {
         progress(generation::kHidingMessage, 0.9);
+        // The bar moves as the frames are read.
+        frames.waitForWholeFrames(framesToScan(steps, recording), [&](std::size_t ready, std::size_t of) {
+            progress(generation::kHidingMessage, 0.9 + 0.09 * double(ready) / double(of));
+        });
         maskSensitiveFields(steps, detected, recording, false, hide, frames);
+        Logger("Generation").info("Frames read for hiding sign-in details: {} while recording, {} now ({} whole)",
+                                  frames.textsFromRecording(), frames.wholeFrameReads(), frames.wholeReads());
     }
     // Where each step's typed text shows on its picture, so that a hidden
     // area over it (placed above, or by the user later) keeps it out of the

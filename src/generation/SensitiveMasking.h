@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/FrameContent.h"
+#include "generation/FrameText.h"
 #include "generation/RecordingData.h"
 #include "generation/StepDetection.h"
 #include "generation/TextRecognizer.h"
@@ -86,17 +87,6 @@ std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vecto
                                          const KnownValues& knownValues);
 std::vector<FoundBox> findSensitiveBoxes(const QImage& picture, const std::vector<std::string>& keys,
                                          const KnownValues& knownValues, TextRecognizer& recognizer);
-
-// The lines of a whole frame as masking reads them: every line the
-// recogniser finds, and a line whose shape is a row of password dots written
-// as that many bullets. Lines found at the frame's own size are read alone
-// when every mark that could be text lies in them (or in a row of dots);
-// otherwise the whole frame is read enlarged (`readEnlarged` tells which).
-// Nothing when recognition fails.
-// With a cache, regions read before (in this frame or another) are not read again.
-std::optional<std::vector<RecognizedLine>> readWholeFrame(const QImage& picture, TextRecognizer& recognizer,
-                                                          bool* readEnlarged = nullptr,
-                                                          RegionReadCache* regions = nullptr);
 
 // The same over lines already recognised on a width x height picture.
 std::vector<FoundBox> sensitiveBoxesInLines(const std::vector<RecognizedLine>& lines, int width, int height,

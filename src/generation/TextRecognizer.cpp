@@ -6,12 +6,19 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/pageiterator.h>
 #include <tesseract/publictypes.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quorva {
@@ -45,12 +52,89 @@ int borderGrey(const QImage& grey)
     return values[values.size() / 2];
 }
 
+// Whether the calling thread runs at low priority (idle scheduling or a
+// raised nice value).
+bool lowPriorityThread()
+{
+    if (sched_getscheduler(0) == SCHED_IDLE)
+        return true;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    return errno == 0 && nice > 0;
+}
+
+// A grey picture `factor` times as large, smoothly. Qt cuts a picture of
+// 32 rows or more into pieces for its thread pool; a thread of low priority
+// would lend that priority to the pool's new threads for good (they inherit
+// it), and with them to everything else the pool runs. Such a thread scales
+// a band of rows at a time itself, each band with a row of its neighbours
+// above and below so that its edges blend as they would in one piece.
+QImage enlarged(const QImage& grey, int factor)
+{
+    const int w = grey.width();
+    const int h = grey.height();
+    constexpr int kBand = 24; // rows, neighbours added: below the 32 that Qt would cut up
+    if (h < 32 || !lowPriorityThread())
+        return grey.scaled(w * factor, h * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out(w * factor, h * factor, QImage::Format_Grayscale8);
+    if (out.isNull())
+        return {};
+    for (int top = 0; top < h; top += kBand) {
+        const int bottom = std::min(h, top + kBand);
+        const int from = std::max(0, top - 1);
+        const int to = std::min(h, bottom + 1);
+        const QImage band = grey.copy(0, from, w, to - from)
+                                .scaled(w * factor, (to - from) * factor, Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation);
+        for (int y = (top - from) * factor; y < (bottom - from) * factor; ++y)
+            std::copy_n(band.constScanLine(y), w * factor, out.scanLine((from * factor) + y));
+    }
+    return out;
+}
+
+// The same for a picture of any format, reading its outermost pixels only
+// (the grey of each as the picture turned grey would have it).
+int borderGreyOf(const QImage& picture)
+{
+    if (picture.format() == QImage::Format_Grayscale8)
+        return borderGrey(picture);
+    const int w = picture.width();
+    const int h = picture.height();
+    QImage ring(w, 2, picture.format());
+    QImage sides(2, h, picture.format());
+    for (int x = 0; x < w; ++x) {
+        ring.setPixel(x, 0, picture.pixel(x, 0));
+        ring.setPixel(x, 1, picture.pixel(x, h - 1));
+    }
+    for (int y = 0; y < h; ++y) {
+        sides.setPixel(0, y, picture.pixel(0, y));
+        sides.setPixel(1, y, picture.pixel(w - 1, y));
+    }
+    const QImage a = ring.convertToFormat(QImage::Format_Grayscale8);
+    const QImage b = sides.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<int> values;
+    for (int x = 0; x < w; ++x) {
+        values.push_back(a.constScanLine(0)[x]);
+        values.push_back(a.constScanLine(1)[x]);
+    }
+    for (int y = 0; y < h; ++y) {
+        values.push_back(b.constScanLine(y)[0]);
+        values.push_back(b.constScanLine(y)[1]);
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // The picture in grey, dark text on a light background (the engine's model
 // reads that best; dark interfaces are turned over), with a margin of its
 // background, enlarged `upscale` times.
 // `turnOver` decides for the caller whether the picture is turned over
 // (for a piece of a larger picture: as the whole would be).
-QImage preparedForEngine(const QImage& picture, int upscale = kUpscale, std::optional<bool> turnOver = {})
+// `margin`, when given, is the grey of the margin (after turning over): a
+// piece of a larger picture is framed by the background of the whole, as it
+// lies in it.
+QImage preparedForEngine(const QImage& picture, int upscale = kUpscale, std::optional<bool> turnOver = {},
+                         std::optional<int> margin = {})
 {
     QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
@@ -60,14 +144,13 @@ QImage preparedForEngine(const QImage& picture, int upscale = kUpscale, std::opt
     QImage framed(grey.width() + 2 * kMargin, grey.height() + 2 * kMargin, QImage::Format_Grayscale8);
     if (framed.isNull())
         return {};
-    const int background = borderGrey(grey);
+    const int background = margin.value_or(borderGrey(grey));
     framed.fill(QColor(background, background, background));
     for (int y = 0; y < grey.height(); ++y)
         std::copy_n(grey.constScanLine(y), grey.width(), framed.scanLine(y + kMargin) + kMargin);
     if (upscale == 1)
         return framed;
-    return framed.scaled(framed.width() * upscale, framed.height() * upscale, Qt::IgnoreAspectRatio,
-                         Qt::SmoothTransformation);
+    return enlarged(framed, upscale);
 }
 
 // The regions read round found lines: each line grown by its height above
@@ -101,28 +184,20 @@ std::vector<QRect> readingRegions(const std::vector<QRect>& lines, const QRect& 
     return regions;
 }
 
-// Callers already spread recognition over threads (one frame each); the
-// engine's own worker threads would only fight them for the cores, so while
-// it runs they are limited to what the machine has free. The calling
-// thread's settings are restored afterwards for whatever else it runs.
+// Callers already spread recognition over threads (one frame each): the
+// engine's parallel regions run on the calling thread alone. Inactive
+// regions cost no system call, where a dynamic thread count asks the kernel
+// for the load and the CPU affinity at every one of them. The setting is the
+// calling thread's own; its value is restored for whatever else it runs.
 class EngineThreadLimit {
 public:
-    EngineThreadLimit() : dynamic_(omp_get_dynamic()), threads_(omp_get_max_threads())
-    {
-        omp_set_dynamic(1);
-        omp_set_num_threads(1);
-    }
-    ~EngineThreadLimit()
-    {
-        omp_set_dynamic(dynamic_);
-        omp_set_num_threads(threads_);
-    }
+    EngineThreadLimit() : levels_(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+    ~EngineThreadLimit() { omp_set_max_active_levels(levels_); }
     EngineThreadLimit(const EngineThreadLimit&) = delete;
     EngineThreadLimit& operator=(const EngineThreadLimit&) = delete;
 
 private:
-    int dynamic_;
-    int threads_;
+    int levels_;
 };
 
 // The engine returns text it allocated with new[].
@@ -268,7 +343,7 @@ std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeFoundLines(c
             read = cache->find(key);
         }
         if (!read) {
-            read = recognize(crop, 0, turnOver);
+            read = recognize(crop, 0, turnOver, nullptr, std::nullopt);
             if (!read)
                 continue;
             if (cache)
@@ -285,17 +360,54 @@ std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeFoundLines(c
     return lines;
 }
 
-std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImage& picture, double minimumTextHeight)
+std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImage& picture, double minimumTextHeight,
+                                                                     const std::atomic<bool>* cancel)
 {
-    return recognize(picture, minimumTextHeight, std::nullopt);
+    return recognize(picture, minimumTextHeight, std::nullopt, cancel, std::nullopt);
+}
+
+bool TextRecognizer::turnsOver(const QImage& picture)
+{
+    return !picture.isNull() && picture.width() > 0 && picture.height() > 0 && borderGreyOf(picture) < 128;
+}
+
+std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeRegion(const QImage& picture, const QRect& region,
+                                                                           bool turnOver,
+                                                                           const std::atomic<bool>* cancel)
+{
+    const QRect inside = region.intersected(picture.rect());
+    if (inside.isEmpty())
+        return std::nullopt;
+    const QImage crop = picture.copy(inside);
+    // The margin is the region's own background: the grey most of it shows.
+    const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<int> values;
+    const int step = std::max(1, static_cast<int>(std::sqrt(double(grey.width()) * grey.height() / 65536.0)));
+    for (int y = 0; y < grey.height(); y += step)
+        for (int x = 0; x < grey.width(); x += step)
+            values.push_back(grey.constScanLine(y)[x]);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    const int background = turnOver ? 255 - values[values.size() / 2] : values[values.size() / 2];
+    auto lines = recognize(crop, 0, turnOver, cancel, background);
+    if (!lines)
+        return std::nullopt;
+    const QPointF offset = inside.topLeft();
+    for (auto& line : *lines) {
+        line.box.translate(offset);
+        for (auto& glyph : line.glyphs)
+            glyph.box.translate(offset);
+    }
+    return lines;
 }
 
 std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImage& picture, double minimumTextHeight,
-                                                                     std::optional<bool> turnOver)
+                                                                     std::optional<bool> turnOver,
+                                                                     const std::atomic<bool>* cancel,
+                                                                     std::optional<int> margin)
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return std::nullopt;
-    const QImage grey = preparedForEngine(picture, kUpscale, turnOver);
+    const QImage grey = preparedForEngine(picture, kUpscale, turnOver, margin);
     if (grey.isNull())
         return std::nullopt;
 
@@ -303,7 +415,12 @@ std::optional<std::vector<RecognizedLine>> TextRecognizer::recognize(const QImag
     engine_->Clear();
     engine_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
     engine_->SetSourceResolution(72 * kUpscale);
-    if (engine_->Recognize(nullptr) != 0) {
+    tesseract::ETEXT_DESC monitor;
+    if (cancel) {
+        monitor.cancel = [](void* flag, int) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
+        monitor.cancel_this = const_cast<std::atomic<bool>*>(cancel);
+    }
+    if (engine_->Recognize(cancel ? &monitor : nullptr) != 0 || (cancel && cancel->load())) {
         engine_->Clear();
         return std::nullopt;
     }

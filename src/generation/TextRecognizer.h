@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QRectF>
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -73,8 +74,23 @@ public:
 
     // The lines of a picture in reading order. Lines lower than
     // `minimumTextHeight` (a fraction of the picture's height; 0 for any) are
-    // left out. Nothing when recognition fails or the picture is empty.
-    std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight = 0);
+    // left out. Nothing when recognition fails or the picture is empty, or
+    // when `cancel` is given and set before the engine is done.
+    std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight = 0,
+                                                         const std::atomic<bool>* cancel = nullptr);
+
+    // Whether `recognize` reads the whole picture turned over (light text on
+    // a dark background made dark on light, as the engine reads best).
+    static bool turnsOver(const QImage& picture);
+
+    // The lines of a region of a picture, read as `recognize` reads a whole
+    // picture, turned over as `turnOver` says (the whole picture's way, see
+    // `turnsOver`, reads a piece as it reads inside the whole) and framed by
+    // the region's own background. Boxes in pixels of the whole picture.
+    // Nothing as for `recognize`, or when the region holds no pixel of the
+    // picture.
+    std::optional<std::vector<RecognizedLine>> recognizeRegion(const QImage& picture, const QRect& region,
+                                                               bool turnOver, const std::atomic<bool>* cancel = nullptr);
 
     // The lines of a whole picture, found cheaply and read well: layout
     // analysis runs on the picture at its own size, and only the regions
@@ -91,7 +107,8 @@ public:
 
 private:
     std::optional<std::vector<RecognizedLine>> recognize(const QImage& picture, double minimumTextHeight,
-                                                         std::optional<bool> turnOver);
+                                                         std::optional<bool> turnOver, const std::atomic<bool>* cancel,
+                                                         std::optional<int> margin);
     explicit TextRecognizer(std::unique_ptr<tesseract::TessBaseAPI> engine);
     std::unique_ptr<tesseract::TessBaseAPI> engine_;
 };

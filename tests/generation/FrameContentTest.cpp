@@ -33,12 +33,12 @@ protected:
         return loadRecordingData(folder);
     }
 
-    static std::vector<std::string> texts(const std::optional<FrameContent::WholeFrameText>& text)
+    static std::vector<std::string> texts(const std::shared_ptr<const FrameText>& text)
     {
         std::vector<std::string> out;
         if (text)
             for (const auto& line : text->lines)
-                out.push_back(line.text);
+                out.push_back(line->text);
         return out;
     }
 };
@@ -58,28 +58,31 @@ TEST_F(FrameContentTest, EachContentIsDecodedAndReadOnce)
     EXPECT_EQ(frames.decodes(), 2);
 
     auto read0 = frames.wholeFrameText(0);
-    read0.wait(); // so that frame 2 can find what frame 0 read
+    read0.wait(); // so that frame 2 is read against frame 0
     auto read1 = frames.wholeFrameText(1);
     auto read2 = frames.wholeFrameText(2);
+    ASSERT_TRUE(read2.get());
     EXPECT_EQ(frames.wholeFrameReads(), 2);
+    EXPECT_EQ(frames.wholeReads(), 1); // frame 2 only where it differs from frame 0
     ASSERT_TRUE(read0.get());
     EXPECT_EQ(read0.get()->width, 480);
     EXPECT_EQ(read0.get()->height, 200);
     EXPECT_EQ(texts(read0.get()), texts(read1.get()));
     EXPECT_NE(texts(read0.get()), texts(read2.get()));
-    // Frame 2 still shows frame 0's line, in pixels alike: that region was read once.
-    EXPECT_GE(frames.regionReads().hits(), 1);
-    const auto later = texts(read2.get());
-    EXPECT_NE(std::find(later.begin(), later.end(), texts(read0.get()).front()), later.end());
-    // The same read as masking makes of the picture on its own.
+    // Frame 2 still shows frame 0's line where it was: the same line, not read again.
+    ASSERT_FALSE(read0.get()->lines.empty());
+    const auto& line = read0.get()->lines.front();
+    EXPECT_NE(std::find(read2.get()->lines.begin(), read2.get()->lines.end(), line), read2.get()->lines.end());
+    // The same lines as a whole read of the picture on its own.
     TextRecognizer* recognizer = TextRecognizer::forThisThread();
     ASSERT_NE(recognizer, nullptr);
     const auto direct = readWholeFrame(*other, *recognizer);
     ASSERT_TRUE(direct);
     ASSERT_EQ(direct->size(), read2.get()->lines.size());
     for (std::size_t i = 0; i < direct->size(); ++i) {
-        EXPECT_EQ((*direct)[i].text, read2.get()->lines[i].text);
-        EXPECT_EQ((*direct)[i].box, read2.get()->lines[i].box);
+        EXPECT_EQ((*direct)[i].text, read2.get()->lines[i]->text);
+        EXPECT_NEAR((*direct)[i].box.top(), read2.get()->lines[i]->box.top(), 2);
+        EXPECT_NEAR((*direct)[i].box.left(), read2.get()->lines[i]->box.left(), 2);
     }
 }
 

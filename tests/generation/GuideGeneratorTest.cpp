@@ -3,6 +3,8 @@
 // shortcut and a hover the narration talks about.
 
 #include "generation/GuideGenerator.h"
+#include "generation/RecordingData.h"
+#include "generation/SensitiveMasking.h"
 
 #include "generation/GuideTitle.h"
 #include "generation/PipelineDebugLog.h"
@@ -163,12 +165,29 @@ TEST_F(GuideGeneratorTest, FromRecordingToGuide)
     speech.words = narration();
     const Guide guide = buildGuideFromRecording(folder, &speech, &relay, options());
 
-    EXPECT_EQ(relay.reports, (std::vector<Report>{{"Loading recording…", 0.05},
-                                                  {"Transcribing your narration on this computer…", 0.15},
-                                                  {"Finding the steps…", 0.6},
-                                                  {"Writing the steps…", 0.8},
-                                                  {"Hiding passwords and emails…", 0.9},
-                                                  {"Done", 1.0}}));
+    // Each stage as it starts; while the frames are read for hiding sign-in
+    // details, the bar moves on with each frame read (the stage's message
+    // again, a larger fraction each time, short of "Done").
+    std::vector<Report> stages;
+    std::vector<double> hiding;
+    for (const auto& report : relay.reports) {
+        if (!stages.empty() && stages.back().message == report.message) {
+            hiding.push_back(report.fraction);
+            continue;
+        }
+        stages.push_back(report);
+    }
+    EXPECT_EQ(stages, (std::vector<Report>{{"Loading recording…", 0.05},
+                                           {"Transcribing your narration on this computer…", 0.15},
+                                           {"Finding the steps…", 0.6},
+                                           {"Writing the steps…", 0.8},
+                                           {"Hiding passwords and emails…", 0.9},
+                                           {"Done", 1.0}}));
+    EXPECT_EQ(hiding.size(), framesToScan(guide.steps, loadRecordingData(folder)).size());
+    for (std::size_t i = 0; i < hiding.size(); ++i) {
+        EXPECT_GT(hiding[i], i == 0 ? 0.9 : hiding[i - 1]);
+        EXPECT_LT(hiding[i], 1.0);
+    }
     EXPECT_EQ(speech.calls, 1);
     EXPECT_EQ(speech.lastAudio, folder / "audio.caf");
     EXPECT_EQ(speech.lastOffset, 0.25);

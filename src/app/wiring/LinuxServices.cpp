@@ -1,6 +1,7 @@
 #include "app/wiring/LinuxServices.h"
 
 #include "app/MainThreadInputTracking.h"
+#include "app/ScreenReadingWhileRecording.h"
 
 #include "capture/InputTracker.h"
 #include "capture/Permissions.h"
@@ -122,6 +123,7 @@ public:
         services.makeAudioSource = [] { return std::make_unique<PulseAudioSource>(); };
         services.accessibilityTrusted = atspiTrustCheck();
         services.readFrameText = readFrameLines;
+        services.observeFrames = ScreenReadingWhileRecording::factory();
         services.ownProcessID = ::getpid();
         return std::make_unique<ControllerSession>(store_, std::move(services));
     }

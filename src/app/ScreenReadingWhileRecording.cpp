@@ -1,0 +1,41 @@
+#include "app/ScreenReadingWhileRecording.h"
+
+#include "generation/RecordingScreenText.h"
+#include "model/PrivateField.h"
+
+namespace quorva {
+
+FrameObserverFactory ScreenReadingWhileRecording::factory(std::function<bool()> hide)
+{
+    return [hide = std::move(hide)](const std::filesystem::path& folder, int fingerprintWidth,
+                                    int fingerprintHeight) -> std::shared_ptr<FrameObserver> {
+        if (!(hide ? hide() : hideSignInDetails()))
+            return nullptr;
+        auto reading = std::make_shared<RecordingScreenText>(folder, fingerprintWidth, fingerprintHeight);
+        RecordingScreenText::publish(reading);
+        return std::make_shared<ScreenReadingWhileRecording>(std::move(reading));
+    };
+}
+
+ScreenReadingWhileRecording::ScreenReadingWhileRecording(std::shared_ptr<RecordingScreenText> reading)
+    : reading_(std::move(reading))
+{
+}
+
+void ScreenReadingWhileRecording::frameWritten(const FrameRecord& frame, const std::vector<std::uint8_t>& fingerprint)
+{
+    reading_->frameWritten(frame, fingerprint);
+}
+
+void ScreenReadingWhileRecording::recordingStopped()
+{
+    reading_->recordingStopped();
+}
+
+void ScreenReadingWhileRecording::recordingAbandoned()
+{
+    reading_->recordingStopped();
+    RecordingScreenText::discard(reading_->folder());
+}
+
+} // namespace quorva
