@@ -4,12 +4,18 @@
 // hide drawings it made. The folder is copied first, so that the recording
 // given is left as it was.
 //
-//   build/bench/generation_folder [--read-while-recording] RECORDING_FOLDER...
+//   build/bench/generation_folder [--read-while-recording] [--hides-against-full-read]
+//                                 [--hides-to FILE] RECORDING_FOLDER...
 //
 // With --read-while-recording the frames are first handed, one after
 // another, to the reading that runs while recording (as fast as it reads
 // them), and the guide is then made as after the stop: the CPU seconds of
-// that reading are printed apart.
+// that reading are printed apart. With --hides-against-full-read the
+// sign-in details on the frames the guide's steps show are also found by
+// reading each frame whole, and compared with what generation's incremental
+// read finds (tests/generation/HidesAgainstFullRead.h). With --hides-to,
+// every hide drawing of every step is written to FILE, one a line ("folder
+// step frame reason x y width height"), to compare the hides of two builds.
 //
 // Prints one line per folder: folder, steps, hides, seconds, CPU seconds,
 // CPU seconds of the reading while recording, peak MB while generating and
@@ -20,6 +26,7 @@
 #include "generation/RecordingData.h"
 #include "generation/RecordingScreenText.h"
 #define QUORVA_READS_WHILE_RECORDING 1
+#include "generation/HidesAgainstFullRead.h"
 #endif
 
 #include <QGuiApplication>
@@ -30,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 
@@ -98,11 +106,21 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     bool whileRecording = false;
+    bool againstFullRead = false;
+    std::optional<std::filesystem::path> hidesFile;
     std::printf("%-40s %6s %6s %9s %9s %9s %9s %9s\n", "folder", "steps", "hides", "seconds", "CPU-s", "before-s",
                 "peak MB", "later MB");
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--read-while-recording") {
             whileRecording = true;
+            continue;
+        }
+        if (std::string(argv[i]) == "--hides-against-full-read") {
+            againstFullRead = true;
+            continue;
+        }
+        if (std::string(argv[i]) == "--hides-to" && i + 1 < argc) {
+            hidesFile = argv[++i];
             continue;
         }
         const std::filesystem::path given(argv[i]);
@@ -130,6 +148,35 @@ int main(int argc, char** argv)
         std::printf("%-40s %6zu %6d %9.2f %9.2f %9.2f %9.0f %9.0f\n", given.filename().string().c_str(),
                     guide.steps.size(), hides, seconds, cpuUsed, readBefore, peak, later);
         std::fflush(stdout);
+        if (hidesFile) {
+            std::ofstream out(*hidesFile, std::ios::app);
+            for (std::size_t s = 0; s < guide.steps.size(); ++s)
+                for (const auto& drawing : guide.steps[s].userAnnotations)
+                    if (drawing.autoHidden && drawing.points.size() >= 2) {
+                        const auto& a = drawing.points[0];
+                        const auto& b = drawing.points[1];
+                        out << given.filename().string() << ' ' << s + 1 << ' ' << guide.steps[s].frameIndex << ' '
+                            << *drawing.autoHidden << ' ' << std::min(a.x, b.x) << ' ' << std::min(a.y, b.y) << ' '
+                            << std::abs(a.x - b.x) << ' ' << std::abs(a.y - b.y) << '\n';
+                    }
+        }
+        if (againstFullRead) {
+#ifdef QUORVA_READS_WHILE_RECORDING
+            const auto compared = quorva::test::compareHidesWithFullRead(
+                folder, quorva::framesToScan(guide.steps, quorva::loadRecordingData(folder)));
+            std::printf("  hides on %zu frames: %zu by whole reads, %zu by the incremental read, %zu lost\n",
+                        compared.frames.size(), compared.wholeBoxes(), compared.incrementalBoxes(),
+                        compared.lostBoxes());
+            for (const auto& frame : compared.frames)
+                for (const auto& lost : frame.lost)
+                    std::printf("  lost on frame %lld: %s at %.4f %.4f %.4f x %.4f\n",
+                                static_cast<long long>(frame.frame), lost.reason.c_str(), lost.rect.x, lost.rect.y,
+                                lost.rect.width, lost.rect.height);
+            std::fflush(stdout);
+#else
+            std::fprintf(stderr, "this build reads every frame whole\n");
+#endif
+        }
         std::filesystem::remove_all(folder);
     }
     return 0;

@@ -56,7 +56,6 @@ FrameContent::FrameContent(const RecordingData& recording, std::size_t pictureBu
         for (auto& [frame, text] : readWhileRecording->texts())
             if (frame >= 0 && frame < frameCount && text)
                 recorded_.emplace(frame, std::move(text));
-        read_ = recorded_;
     }
 }
 
@@ -150,7 +149,7 @@ std::shared_ptr<const QImage> FrameContent::picture(std::int64_t frameIndex)
 }
 
 std::vector<FrameTextSource> FrameContent::othersAlike(std::int64_t frameIndex, std::int64_t primary,
-                                                      const QSize& size, const QRect& region)
+                                                      const QSize& size, const QRect& region, const Texts& read)
 {
     const FingerprintStore& prints = recording_.fingerprints;
     const auto length = static_cast<std::size_t>(std::max<std::int64_t>(0, prints.width * prints.height));
@@ -160,17 +159,14 @@ std::vector<FrameTextSource> FrameContent::othersAlike(std::int64_t frameIndex, 
     const auto at = [&](std::int64_t frame) { return prints.bytes.data() + static_cast<std::size_t>(frame) * length; };
     std::vector<std::pair<std::int64_t, std::int64_t>> ranked; // distance, frame
     std::map<std::int64_t, std::shared_ptr<const FrameText>> texts;
-    {
-        const std::lock_guard guard(mutex_);
-        for (const auto& [frame, text] : read_) {
-            if (frame == primary || frame >= count)
-                continue;
-            const auto d = fingerprintDistance(at(frameIndex), at(frame), static_cast<int>(prints.width),
-                                               static_cast<int>(prints.height), size, region);
-            if (d.mostlyAlike()) {
-                ranked.emplace_back(d.changed * (1 << 20) + d.sum, frame);
-                texts.emplace(frame, text);
-            }
+    for (const auto& [frame, text] : read) {
+        if (frame == primary || frame >= count)
+            continue;
+        const auto d = fingerprintDistance(at(frameIndex), at(frame), static_cast<int>(prints.width),
+                                           static_cast<int>(prints.height), size, region);
+        if (d.mostlyAlike()) {
+            ranked.emplace_back(d.changed * (1 << 20) + d.sum, frame);
+            texts.emplace(frame, text);
         }
     }
     std::sort(ranked.begin(), ranked.end());
@@ -207,7 +203,7 @@ std::shared_ptr<const QImage> FrameContent::greyPicture(std::int64_t frameIndex)
     return grey;
 }
 
-std::vector<std::int64_t> FrameContent::referenceCandidates(std::int64_t frameIndex) const
+std::vector<std::int64_t> FrameContent::referenceCandidates(std::int64_t frameIndex, const Texts& read) const
 {
     // The two read frames whose fingerprints are nearest, and the read
     // frames just before and after (content that scrolled looks unlike by
@@ -218,7 +214,7 @@ std::vector<std::int64_t> FrameContent::referenceCandidates(std::int64_t frameIn
     const auto count = prints.frameCount();
     const bool comparable = length > 0 && frameIndex >= 0 && frameIndex < count;
     std::vector<std::pair<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::int64_t>> ranked;
-    for (const auto& [frame, text] : read_) {
+    for (const auto& [frame, text] : read) {
         std::pair<std::int64_t, std::int64_t> d{0, 0};
         if (comparable && frame < count)
             d = fingerprintDistance(prints.bytes.data() + static_cast<std::size_t>(frameIndex) * length,
@@ -228,10 +224,10 @@ std::vector<std::int64_t> FrameContent::referenceCandidates(std::int64_t frameIn
     std::sort(ranked.begin(), ranked.end());
     for (std::size_t i = 0; i < std::min<std::size_t>(2, ranked.size()); ++i)
         out.push_back(ranked[i].second);
-    const auto after = read_.upper_bound(frameIndex);
-    if (after != read_.end() && std::find(out.begin(), out.end(), after->first) == out.end())
+    const auto after = read.upper_bound(frameIndex);
+    if (after != read.end() && std::find(out.begin(), out.end(), after->first) == out.end())
         out.push_back(after->first);
-    if (after != read_.begin()) {
+    if (after != read.begin()) {
         const auto before = std::prev(after);
         if (std::find(out.begin(), out.end(), before->first) == out.end())
             out.push_back(before->first);
@@ -239,7 +235,7 @@ std::vector<std::int64_t> FrameContent::referenceCandidates(std::int64_t frameIn
     return out;
 }
 
-void FrameContent::readRun(const std::vector<std::pair<std::int64_t, std::shared_ptr<Entry>>>& run)
+void FrameContent::readRun(const std::vector<std::pair<std::int64_t, std::shared_ptr<Entry>>>& run, Texts known)
 {
     TextRecognizer* recognizer = TextRecognizer::forThisThread();
     for (const auto& [frame, entry] : run) {
@@ -250,11 +246,8 @@ void FrameContent::readRun(const std::vector<std::pair<std::int64_t, std::shared
             const auto shown = greyPicture(frame);
             if (shown && recognizer) {
                 std::vector<std::pair<std::int64_t, std::shared_ptr<const FrameText>>> candidates;
-                {
-                    const std::lock_guard guard(mutex_);
-                    for (const auto candidate : referenceCandidates(frame))
-                        candidates.emplace_back(candidate, read_.at(candidate));
-                }
+                for (const auto candidate : referenceCandidates(frame, known))
+                    candidates.emplace_back(candidate, known.at(candidate));
                 // The reference that leaves the least to read.
                 std::optional<std::int64_t> chosen;
                 std::shared_ptr<const QImage> referencePicture;
@@ -268,7 +261,7 @@ void FrameContent::readRun(const std::vector<std::pair<std::int64_t, std::shared
                     ChangedText found = changedText(*shown, FrameTextReference{*candidatePicture, *candidateText});
                     const std::int64_t costs =
                         readingCost(*shown, found, [&, frame = frame, candidate = candidate](const QRect& region) {
-                            return othersAlike(frame, candidate, shown->size(), region);
+                            return othersAlike(frame, candidate, shown->size(), region, known);
                         });
                     if (!change || costs < cheapest) {
                         chosen = candidate;
@@ -283,7 +276,7 @@ void FrameContent::readRun(const std::vector<std::pair<std::int64_t, std::shared
                 std::optional<FrameText> read;
                 if (chosen) {
                     const OtherFrameTexts others = [&, frame = frame](const QRect& region) {
-                        return othersAlike(frame, *chosen, shown->size(), region);
+                        return othersAlike(frame, *chosen, shown->size(), region, known);
                     };
                     read = readChangedText(*shown, *recognizer, FrameTextReference{*referencePicture, *referenceText},
                                            *change, &cost, nullptr, others);
@@ -304,8 +297,10 @@ void FrameContent::readRun(const std::vector<std::pair<std::int64_t, std::shared
             ++wholeFrameReads_;
             wholeReads_ += cost.whole;
             if (text)
-                read_[frame] = text;
+                finished_[frame] = text;
         }
+        if (text)
+            known[frame] = text;
         entry->promise->set_value(std::move(text));
     }
 }
@@ -346,6 +341,16 @@ void FrameContent::readWholeFrames(const std::vector<std::int64_t>& frameIndices
     const std::size_t runs =
         std::min(missing.size(), static_cast<std::size_t>(std::max(1, recognitionPool().maxThreadCount())));
     const std::size_t size = (missing.size() + runs - 1) / runs;
+    // A frame is read against the reading done while recording, the frames
+    // read before these were asked for and those read before it in its own
+    // run; never against what other runs read meanwhile, so that the same
+    // frames are read the same way however the threads go.
+    Texts known;
+    {
+        const std::lock_guard guard(mutex_);
+        known = recorded_;
+        known.insert(finished_.begin(), finished_.end());
+    }
     for (std::size_t start = 0; start < missing.size(); start += size) {
         std::vector<std::pair<std::int64_t, std::shared_ptr<Entry>>> run(
             missing.begin() + static_cast<std::ptrdiff_t>(start),
@@ -355,8 +360,8 @@ void FrameContent::readWholeFrames(const std::vector<std::int64_t>& frameIndices
             const std::lock_guard guard(mutex_);
             running_.push_back(finished->get_future().share());
         }
-        recognitionPool().start([this, run = std::move(run), finished] {
-            readRun(run);
+        recognitionPool().start([this, run = std::move(run), finished, known] {
+            readRun(run, known);
             finished->set_value();
         });
     }

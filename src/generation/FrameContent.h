@@ -83,16 +83,18 @@ private:
     // The entry of a frame, with the file's bytes when they were just read.
     std::shared_ptr<Entry> entryFor(std::int64_t frameIndex, std::string* bytes);
     std::shared_ptr<const QImage> pictureOf(const std::shared_ptr<Entry>& entry, std::string bytes);
-    // Reads a run of frames in order (on the recognition pool).
-    void readRun(const std::vector<std::pair<std::int64_t, std::shared_ptr<Entry>>>& run);
-    // The frames read so far to read `frameIndex` against (under the lock).
-    std::vector<std::int64_t> referenceCandidates(std::int64_t frameIndex) const;
+    using Texts = std::map<std::int64_t, std::shared_ptr<const FrameText>>;
+    // Reads a run of frames in order (on the recognition pool), each against
+    // those of `known` and those read before it in the run.
+    void readRun(const std::vector<std::pair<std::int64_t, std::shared_ptr<Entry>>>& run, Texts known);
+    // The frames of `read` to read `frameIndex` against.
+    std::vector<std::int64_t> referenceCandidates(std::int64_t frameIndex, const Texts& read) const;
     // A frame's picture in grey, as text is read (a few kept).
     std::shared_ptr<const QImage> greyPicture(std::int64_t frameIndex);
-    // Frames read so far, other than `primary`, whose fingerprints show a
+    // Frames of `read`, other than `primary`, whose fingerprints show a
     // region of `frameIndex` alike (at most two, the most alike first).
     std::vector<FrameTextSource> othersAlike(std::int64_t frameIndex, std::int64_t primary, const QSize& size,
-                                             const QRect& region);
+                                             const QRect& region, const Texts& read);
 
     const RecordingData& recording_;
     const std::size_t pictureBudget_;
@@ -105,10 +107,9 @@ private:
     int wholeFrameReads_ = 0;
     int wholeReads_ = 0;
     int textsFromRecording_ = 0;
-    // Texts ready to read other frames against, by frame index: those read
-    // while recording and those read in this run.
-    std::map<std::int64_t, std::shared_ptr<const FrameText>> read_;
-    std::map<std::int64_t, std::shared_ptr<const FrameText>> recorded_;
+    // The texts read while recording, and those read in this run, by frame index.
+    Texts recorded_;
+    Texts finished_;
     static constexpr std::size_t kGreysKept = 8;
     std::list<std::pair<std::int64_t, std::shared_ptr<const QImage>>> greys_; // most recent first
     // Tasks still running on the pool refer to this object; it waits for them.

@@ -84,6 +84,11 @@ void noteTypedBoxes(std::vector<Step>& steps, FrameContent& frames)
         return typed;
     };
     // Every frame is asked for first: they are read at once.
+    std::vector<std::int64_t> asked;
+    for (const auto& step : steps)
+        if (typedText(step))
+            asked.push_back(step.frameIndex);
+    frames.readWholeFrames(asked);
     std::vector<std::pair<std::size_t, FrameContent::WholeFrameTextFuture>> reads;
     for (std::size_t i = 0; i < steps.size(); ++i)
         if (typedText(steps[i]))
@@ -92,7 +97,7 @@ void noteTypedBoxes(std::vector<Step>& steps, FrameContent& frames)
         const auto& text = read.get();
         if (!text)
             continue;
-        auto boxes = typedTextBoxes(*typedText(steps[i]), text->lines, text->width, text->height);
+        auto boxes = typedTextBoxes(*typedText(steps[i]), text->copiedLines(), text->width, text->height);
         if (!boxes.empty())
             steps[i].facts->typedBoxes = std::move(boxes);
     }

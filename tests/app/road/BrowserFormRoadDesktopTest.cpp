@@ -229,6 +229,10 @@ TEST_P(BrowserFormRoad, OrderFormBecomesItsGuideWithThePasswordNowhere)
         EXPECT_EQ(reason.find("read from the screen"), std::string::npos) << reason;
     expectOnlyTheApplication(guide, entryName());
 
+    // The password's dots shown in its field stay hidden as a whole read of
+    // each frame would hide them.
+    expectNoHideLostAgainstFullRead(1);
+
     // The name is stored as typed, the password only as bullets, one for each character.
     std::string bullets;
     for (std::size_t n = 0; n < std::strlen(kPassword); ++n)

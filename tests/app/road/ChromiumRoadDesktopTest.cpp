@@ -160,6 +160,11 @@ TEST_P(ChromiumRoad, SignUpFormBecomesItsGuideWithThePasswordNowhere)
         }
     }
 
+    // The e-mail address and the password's dots shown in their fields stay
+    // hidden as a whole read of each frame would hide them.
+    if (road.hideSignInDetails)
+        expectNoHideLostAgainstFullRead(2);
+
     // What was typed is stored as typed, the password only as bullets, one
     // for each character typed: the e-mail address is masked by generation
     // (above), never at capture time.

@@ -8,6 +8,7 @@
 #include "AccessibleScreen.h"
 
 #include "document/StepRenderCache.h"
+#include "generation/HidesAgainstFullRead.h"
 #include "model/Guide.h"
 #include "model/SharedJsonCoders.h"
 #include "model/RecordingManifest.h"
@@ -535,6 +536,25 @@ protected:
         for (const auto& step : guide.at("steps"))
             out.push_back(step.value(field, ""));
         return out;
+    }
+
+    // The sign-in details on the frames the guide's steps show, read as
+    // generation reads them (while recording, then only where a frame
+    // differs from one read before) and by reading each frame whole: every
+    // detail a whole read finds is covered by the incremental read's hides,
+    // and the whole reads find at least `atLeast` on these real screens.
+    void expectNoHideLostAgainstFullRead(std::size_t atLeast)
+    {
+        const HidesCompared compared = compareHidesWithFullRead(recording_);
+        EXPECT_GE(compared.wholeBoxes(), atLeast) << "(the recording's files are in " << shots_ << ")";
+        for (const auto& frame : compared.frames)
+            for (const auto& lost : frame.lost)
+                ADD_FAILURE() << "frame " << frame.frame << " lost the hide of a " << lost.reason << " at "
+                              << lost.rect.x << ", " << lost.rect.y << " (" << lost.rect.width << " x "
+                              << lost.rect.height << ")" << " (the recording's files are in " << shots_ << ")";
+        std::printf("Hides on %zu frames: %zu by whole reads, %zu by the incremental read, %zu lost\n",
+                    compared.frames.size(), compared.wholeBoxes(), compared.incrementalBoxes(),
+                    compared.lostBoxes());
     }
 
     // What every guide of a recorded application keeps to: its steps are the

@@ -3,7 +3,9 @@
 // stages, in milliseconds. Frame files are hard links to one rendered
 // 1920x1080 picture per screen state (a new one half a second before each
 // action), so text recognition reads a real and different screen for each
-// state, as it would in a recording.
+// state, as it would in a recording. Its screens hold little text (a few
+// lines each): it measures the stages of the pipeline, not the wait of a user
+// whose screens are full of text (bench/app_real_screens measures that).
 
 #include "generation/ActionCleanup.h"
 #include "generation/ActionCleanupPasses.h"
@@ -66,7 +68,7 @@ const std::filesystem::path& recordingFolder()
     static Synthetic data = [] {
         Synthetic s;
         s.folder = std::filesystem::temp_directory_path()
-                   / ("quorva-driver-bench-" + std::to_string(std::random_device{}()));
+                   / ("quorva-synthetic-screens-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(s.folder / "frames");
         std::mt19937 random(7);
 
@@ -222,8 +224,7 @@ double processCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
-// Also reports the run's time as a share of the recording's length (goal:
-// at most 1 %). QUORVA_BENCH_GUIDE_COPY=<folder> keeps the guide and debug
+// Also reports the run's time as a share of the synthetic recording's length. QUORVA_BENCH_GUIDE_COPY=<folder> keeps the guide and debug
 // log written, to compare the guides of two builds.
 void BM_WholeRun(benchmark::State& state)
 {
