@@ -474,6 +474,7 @@ std::optional<FrameText> readFrameText(const QImage& picture, TextRecognizer& re
     if (!lines)
         return std::nullopt;
     writeBulletRows(*lines, grey);
+    addBulletRowsInsideLines(*lines, grey);
     addUnreadBulletRows(*lines, grey, grey.rect());
     FrameText text;
     text.width = picture.width();
@@ -850,6 +851,7 @@ std::optional<FrameText> readChangedText(const QImage& picture, TextRecognizer& 
         if (!lines)
             return std::nullopt;
         writeBulletRows(*lines, grey);
+        addBulletRowsInsideLines(*lines, grey);
         addUnreadBulletRows(*lines, grey, region);
         for (auto& line : *lines)
             text.lines.push_back(std::make_shared<const RecognizedLine>(std::move(line)));

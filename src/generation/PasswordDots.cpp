@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quorva {
@@ -43,17 +45,16 @@ bool isSolidDot(const Blob& blob, const std::vector<std::uint8_t>& labels, int s
     return true;
 }
 
-// The recognition engine reads password bullets as letters ("eeee",
-// "0000"), so a line is also checked by shape: its dark (or, on dark
-// backgrounds, light) blobs are found, and when at least four of them are
-// solid round dots of one size, side by side on one level at even spaces,
-// and at most two other marks stand beside them, the line is a masked
-// password of that many bullets. Bold text is no row of dots: its round
-// letters have holes or openings, and dots of letters (the "i" of a
-// heading) come with the letters' stems beside them.
-std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox)
+// The dark (or, on dark backgrounds, light) blobs inside a box of the
+// picture: the solid round dots among them, and the other marks (specks of
+// anti-aliasing left out). Boxes in pixels of the picture.
+struct Blobs {
+    std::vector<Blob> dots;
+    std::vector<Blob> others;
+};
+
+std::optional<Blobs> blobsIn(const QImage& grey, const QRect& box)
 {
-    const QRect box = lineBox.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(grey.rect());
     if (box.width() < 4 || box.height() < 3)
         return std::nullopt;
     const int w = box.width();
@@ -85,12 +86,10 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
 
     // Each ink pixel labelled with its blob (1 for the blob being traced,
     // 2 once traced), so that a blob's inside can be checked against its own ink.
-    std::vector<Blob> blobs;
+    Blobs out;
     std::vector<std::pair<int, int>> stack;
     std::vector<std::uint8_t> labels(static_cast<std::size_t>(w * h), 0);
     std::vector<std::pair<int, int>> members;
-    std::vector<std::size_t> dots;
-    std::size_t others = 0;
     for (int y0 = 0; y0 < h; ++y0)
         for (int x0 = 0; x0 < w; ++x0) {
             if (!ink[static_cast<std::size_t>(y0 * w + x0)])
@@ -123,21 +122,22 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
             const bool dot = isSolidDot(blob, labels, w, 1);
             for (const auto& [x, y] : members)
                 labels[static_cast<std::size_t>(y * w + x)] = 2;
-            if (dot) {
-                dots.push_back(blobs.size());
-                blobs.push_back(blob);
-            } else if (blob.pixels > 2) {
-                ++others; // specks of anti-aliasing are no marks
-            }
+            const Blob placed{blob.left + box.x(), blob.top + box.y(), blob.right + box.x(), blob.bottom + box.y(),
+                              blob.pixels};
+            if (dot)
+                out.dots.push_back(placed);
+            else if (blob.pixels > 2)
+                out.others.push_back(placed); // specks of anti-aliasing are no marks
         }
-    if (dots.size() < 4 || others > kMostLeftInMaskedLine)
-        return std::nullopt;
+    return out;
+}
 
-    // One size, one level, even spaces.
-    std::vector<const Blob*> row;
-    for (std::size_t i : dots)
-        row.push_back(&blobs[i]);
-    std::sort(row.begin(), row.end(), [](const Blob* a, const Blob* b) { return a->left < b->left; });
+// Whether dots (left to right) are one row of password bullets: at least
+// four, of one size, on one level, at even spaces.
+bool evenRow(const std::vector<const Blob*>& row)
+{
+    if (row.size() < 4)
+        return false;
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
@@ -155,16 +155,61 @@ std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox
     const double level = median(centres);
     const double gap = median(gaps);
     if (gap < 1 || gap > 2 * typical + 2)
-        return std::nullopt; // touching marks, or a row of far-apart circles
+        return false; // touching marks, or a row of far-apart circles
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (std::abs(row[i]->height() - typical) > 0.35 * typical + 1
             || std::abs(row[i]->width() - typicalWidth) > 0.35 * typicalWidth + 1
             || std::abs(centres[i] - level) > std::max(1.0, 0.25 * typical))
-            return std::nullopt;
+            return false;
         if (i > 0 && std::abs(gaps[i - 1] - gap) > std::max(2.0, 0.5 * gap))
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+QRect lineArea(const QImage& grey, const QRectF& lineBox)
+{
+    return lineBox.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(grey.rect());
+}
+
+// The recognition engine reads password bullets as letters ("eeee",
+// "0000"), so a line is also checked by shape: its blobs are found, and
+// when at least four of them are solid round dots of one size, side by side
+// on one level at even spaces, and at most two other marks stand beside
+// them, the line is a masked password of that many bullets. Bold text is no
+// row of dots: its round letters have holes or openings, and dots of
+// letters (the "i" of a heading) come with the letters' stems beside them.
+std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox)
+{
+    const auto blobs = blobsIn(grey, lineArea(grey, lineBox));
+    if (!blobs || blobs->dots.size() < 4 || blobs->others.size() > kMostLeftInMaskedLine)
+        return std::nullopt;
+    std::vector<const Blob*> row;
+    for (const Blob& dot : blobs->dots)
+        row.push_back(&dot);
+    std::sort(row.begin(), row.end(), [](const Blob* a, const Blob* b) { return a->left < b->left; });
+    if (!evenRow(row))
+        return std::nullopt;
     return row.size();
+}
+
+std::string bullets(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "•";
+    return text;
+}
+
+bool onlyBullets(const std::string& text)
+{
+    static const std::string bullet = "•";
+    if (text.empty() || text.size() % bullet.size() != 0)
+        return false;
+    for (std::size_t at = 0; at < text.size(); at += bullet.size())
+        if (text.compare(at, bullet.size(), bullet) != 0)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -259,12 +304,11 @@ void addUnreadBulletRows(std::vector<RecognizedLine>& lines, const QImage& grey,
         }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto bullets = counts[i] >= 4 ? bulletCount(grey, QRectF(rows[i])) : std::nullopt;
-        if (!bullets)
+        const auto count = counts[i] >= 4 ? bulletCount(grey, QRectF(rows[i])) : std::nullopt;
+        if (!count)
             continue;
         RecognizedLine line;
-        for (std::size_t b = 0; b < *bullets; ++b)
-            line.text += "•";
+        line.text = bullets(*count);
         line.box = QRectF(rows[i]);
         lines.push_back(std::move(line));
     }
@@ -273,13 +317,54 @@ void addUnreadBulletRows(std::vector<RecognizedLine>& lines, const QImage& grey,
 void writeBulletRows(std::vector<RecognizedLine>& lines, const QImage& grey)
 {
     for (auto& line : lines) {
-        if (const auto bullets = bulletCount(grey, line.box)) {
-            line.text.clear();
-            for (std::size_t i = 0; i < *bullets; ++i)
-                line.text += "•";
+        if (const auto count = bulletCount(grey, line.box)) {
+            line.text = bullets(*count);
             line.glyphs.clear();
         }
     }
+}
+
+void addBulletRowsInsideLines(std::vector<RecognizedLine>& lines, const QImage& grey)
+{
+    std::vector<RecognizedLine> found;
+    for (const auto& line : lines) {
+        if (onlyBullets(line.text))
+            continue;
+        const auto blobs = blobsIn(grey, lineArea(grey, line.box));
+        if (!blobs || blobs->dots.size() < 4)
+            continue;
+        std::vector<const Blob*> dots;
+        for (const Blob& dot : blobs->dots)
+            dots.push_back(&dot);
+        std::sort(dots.begin(), dots.end(), [](const Blob* a, const Blob* b) { return a->left < b->left; });
+        // Runs of dots with no other mark standing between two of them.
+        const auto markBetween = [&](const Blob& a, const Blob& b) {
+            return std::any_of(blobs->others.begin(), blobs->others.end(), [&](const Blob& o) {
+                return o.left > a.right && o.right < b.left && o.bottom >= a.top && o.top <= a.bottom;
+            });
+        };
+        std::vector<const Blob*> run;
+        const auto close = [&] {
+            if (evenRow(run)) {
+                // As high as the line the dots were read in.
+                RecognizedLine row;
+                row.text = bullets(run.size());
+                row.box = QRectF(QPointF(run.front()->left, line.box.top()),
+                                 QPointF(run.back()->right + 1, line.box.bottom()));
+                found.push_back(std::move(row));
+            }
+            run.clear();
+        };
+        for (const Blob* dot : dots) {
+            if (!run.empty()
+                && (dot->left - run.back()->right - 1 > 2 * run.back()->height() + 2 || markBetween(*run.back(), *dot)))
+                close();
+            run.push_back(dot);
+        }
+        close();
+    }
+    for (auto& row : found)
+        lines.push_back(std::move(row));
 }
 
 } // namespace quorva

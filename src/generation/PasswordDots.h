@@ -24,6 +24,13 @@ void writeBulletRows(std::vector<RecognizedLine>& lines, const QImage& grey);
 // are added as lines of that many bullets.
 void addUnreadBulletRows(std::vector<RecognizedLine>& lines, const QImage& grey, const QRect& area);
 
+// The recogniser may read a row of password dots into one line with the
+// text beside it (a field's label, "Password [eeeeeeee"): inside every line
+// that is not bullets already, each run of at least four password dots by
+// shape, with no other mark between two of them, is added as a line of that
+// many bullets.
+void addBulletRowsInsideLines(std::vector<RecognizedLine>& lines, const QImage& grey);
+
 // The marks that could be text inside a window of the picture (grey, 8
 // bits): connected runs of contrast edges (steps of 32 grey levels or more
 // between neighbouring pixels) 3 to `tallest` pixels high; rules, borders

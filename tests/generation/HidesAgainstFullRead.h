@@ -58,23 +58,85 @@ inline NormalizedRect laidAsHide(const NormalizedRect& r)
     return NormalizedRect{r.x - 0.003, r.y - 0.004, r.width + 0.006, r.height + 0.008}.clampedToUnit();
 }
 
-// Whether the hides of `boxes` cover nine tenths of `box` (a detail read a
-// pixel narrower or split in two words stays hidden).
-inline bool coveredBy(const FoundBox& box, const std::vector<FoundBox>& boxes)
+// Whether the hides of `boxes` cover nine tenths of what `box` shows on
+// the frame (`grey`): the pixels inside it that stand out from its
+// background, those joined to its edges left out (a field's outline, which
+// a read of the field's text may or may not take in). A hide may be a
+// little larger or smaller than another read's box of the same detail; what
+// matters is that it hides the detail.
+inline bool coveredBy(const FoundBox& box, const std::vector<FoundBox>& boxes, const QImage& grey)
 {
-    const NormalizedRect target = box.rect.clampedToUnit();
-    const double area = target.width * target.height;
-    if (!(area > 0))
+    const int w = grey.width();
+    const int h = grey.height();
+    const NormalizedRect r = box.rect.clampedToUnit();
+    const QRect pixels = QRect(QPoint(int(r.x * w), int(r.y * h)),
+                               QPoint(int((r.x + r.width) * w) - 1, int((r.y + r.height) * h) - 1))
+                             .intersected(grey.rect());
+    if (pixels.width() < 3 || pixels.height() < 3)
         return true;
-    double covered = 0;
-    for (const auto& other : boxes) {
-        const NormalizedRect hide = laidAsHide(other.rect);
-        const double w = std::min(target.x + target.width, hide.x + hide.width) - std::max(target.x, hide.x);
-        const double h = std::min(target.y + target.height, hide.y + hide.height) - std::max(target.y, hide.y);
-        if (w > 0 && h > 0)
-            covered += w * h;
+    std::vector<int> border;
+    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+        border.push_back(grey.constScanLine(pixels.top())[x]);
+        border.push_back(grey.constScanLine(pixels.bottom())[x]);
     }
-    return covered >= 0.9 * area;
+    std::nth_element(border.begin(), border.begin() + static_cast<std::ptrdiff_t>(border.size() / 2), border.end());
+    const int background = border[border.size() / 2];
+    const int bw = pixels.width();
+    const int bh = pixels.height();
+    // 1: ink; 0: background, or a frame round the box (a mark reaching
+    // across half its width and half its height: a field's outline).
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(bw) * bh);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            ink[std::size_t(y) * bw + x] =
+                std::abs(int(grey.constScanLine(pixels.top() + y)[pixels.left() + x]) - background) >= 48;
+    std::vector<std::uint8_t> seen(ink.size(), 0);
+    std::vector<std::pair<int, int>> stack, members;
+    for (int y0 = 0; y0 < bh; ++y0)
+        for (int x0 = 0; x0 < bw; ++x0) {
+            if (!ink[std::size_t(y0) * bw + x0] || seen[std::size_t(y0) * bw + x0])
+                continue;
+            seen[std::size_t(y0) * bw + x0] = 1;
+            stack.assign(1, {x0, y0});
+            members.clear();
+            int left = x0, right = x0, top = y0, bottom = y0;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                members.emplace_back(x, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx;
+                        const int ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < bw && ny < bh && ink[std::size_t(ny) * bw + nx]
+                            && !seen[std::size_t(ny) * bw + nx]) {
+                            seen[std::size_t(ny) * bw + nx] = 1;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+            }
+            if ((right - left + 1) * 2 >= bw && (bottom - top + 1) * 2 >= bh)
+                for (const auto& [x, y] : members)
+                    ink[std::size_t(y) * bw + x] = 0;
+        }
+    std::vector<NormalizedRect> hides;
+    for (const auto& other : boxes)
+        hides.push_back(laidAsHide(other.rect));
+    std::int64_t shown = 0;
+    std::int64_t hidden = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            if (!ink[std::size_t(y) * bw + x])
+                continue;
+            ++shown;
+            const NormalizedPoint at{(pixels.left() + x + 0.5) / w, (pixels.top() + y + 0.5) / h};
+            hidden += std::any_of(hides.begin(), hides.end(), [&](const NormalizedRect& hide) { return hide.contains(at); });
+        }
+    return shown == 0 || hidden * 10 >= shown * 9;
 }
 
 // The frames masking reads for the guide written in the recording folder.
@@ -125,8 +187,8 @@ inline HidesCompared compareHidesWithFullRead(const std::filesystem::path& folde
         const auto path = recording.framePath(frame);
         const auto bytes = path ? readFileBytes(*path) : std::nullopt;
         const auto picture = bytes ? decodePicture(*bytes) : std::nullopt;
+        const QImage grey = picture ? picture->convertToFormat(QImage::Format_Grayscale8) : QImage();
         if (picture && recognizer) {
-            const QImage grey = picture->convertToFormat(QImage::Format_Grayscale8);
             // The whole frame enlarged, as the engine reads it.
             if (auto lines = recognizer->recognize(*picture)) {
                 writeBulletRows(*lines, grey);
@@ -139,7 +201,7 @@ inline HidesCompared compareHidesWithFullRead(const std::filesystem::path& folde
                     hides.whole.push_back(std::move(box));
         }
         for (const auto& box : hides.whole)
-            if (!coveredBy(box, hides.incremental))
+            if (grey.isNull() || !coveredBy(box, hides.incremental, grey))
                 hides.lost.push_back(box);
         out.frames.push_back(std::move(hides));
     }

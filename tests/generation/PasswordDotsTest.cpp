@@ -3,6 +3,7 @@
 // dots in a field is a masked password; bold text is not, however round its
 // letters (headings of web pages, bold labels, dark mode).
 
+#include "generation/PasswordDots.h"
 #include "generation/SensitiveMasking.h"
 
 #include "GenerationFixtures.h"
@@ -152,6 +153,71 @@ INSTANTIATE_TEST_SUITE_P(
         DotsCase{"SpacedCircles", kDejaVu, 14, QFont::Normal, QString::fromUtf8("●      ●      ●      ●      ●"),
                  kLight, false, false}),
     [](const ::testing::TestParamInfo<DotsCase>& info) { return std::string(info.param.name); });
+
+// A region read alone may come back as one line holding a field's label and
+// the field's dots ("Password [eeeeeeee"): the dots inside it are a password
+// all the same, and only they. A line of text with no row of dots, or with
+// fewer than four, stays as it is.
+struct InsideLineCase {
+    const char* name;
+    QString label;
+    QString field;
+    bool password;
+};
+
+void PrintTo(const InsideLineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BulletRowsInsideLines : public ::testing::TestWithParam<InsideLineCase> {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+};
+
+TEST_P(BulletRowsInsideLines, TheDotsOfAFieldReadWithItsLabelAreAPassword)
+{
+    const InsideLineCase& c = GetParam();
+    QImage picture = test::blankPicture(700, 60, Qt::white);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(kDejaVu);
+    font.setPixelSize(15);
+    p.setFont(font);
+    p.setPen(QColor(20, 20, 20));
+    p.drawText(14, 36, c.label);
+    p.setPen(QColor(20, 20, 20));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(110, 16, 300, 26), 3, 3);
+    p.drawText(118, 36, c.field);
+    p.end();
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    // The line as the recogniser gave it: label and field in one.
+    RecognizedLine line;
+    line.text = (c.label + " [eeeeeeee").toStdString();
+    line.box = QRectF(14, 22, 260, 20);
+    std::vector<RecognizedLine> lines{line};
+    addBulletRowsInsideLines(lines, grey);
+    const auto boxes = sensitiveBoxesInLines(lines, picture.width(), picture.height(), {}, {});
+    const auto password = std::find_if(boxes.begin(), boxes.end(), [](const FoundBox& b) { return b.reason == "password"; });
+    ASSERT_EQ(password != boxes.end(), c.password);
+    EXPECT_EQ(lines.front().text, line.text); // the line read stays as it was
+    if (c.password) {
+        // The dots alone, not the label.
+        EXPECT_GE(password->rect.x * picture.width(), 112);
+        EXPECT_LE((password->rect.x + password->rect.width) * picture.width(), 260);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BulletRowsInsideLines,
+    ::testing::Values(InsideLineCase{"Bullets", "Password", kBullets, true},
+                      InsideLineCase{"BlackCircles", "Password", kCircles, true},
+                      InsideLineCase{"Text", "Name", "Ada Lovelace", false},
+                      InsideLineCase{"ThreeBullets", "Password", QString::fromUtf8("•••"), false},
+                      InsideLineCase{"Ellipsis", "Loading", "please wait...", false}),
+    [](const ::testing::TestParamInfo<InsideLineCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorva

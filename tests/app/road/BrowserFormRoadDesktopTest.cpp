@@ -230,8 +230,9 @@ TEST_P(BrowserFormRoad, OrderFormBecomesItsGuideWithThePasswordNowhere)
     expectOnlyTheApplication(guide, entryName());
 
     // The password's dots shown in its field stay hidden as a whole read of
-    // each frame would hide them.
-    expectNoHideLostAgainstFullRead(1);
+    // each frame would hide them (Firefox's dots no read of the screen finds
+    // by their shape: the field the password was typed in hides them).
+    expectNoHideLostAgainstFullRead(road.browser == Browser::chromium ? 1 : 0);
 
     // The name is stored as typed, the password only as bullets, one for each character.
     std::string bullets;
