@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <malloc.h>
 #include <set>
 
 namespace quorva {
@@ -21,6 +22,16 @@ QThreadPool& recognitionPool()
         return p;
     }();
     return *pool;
+}
+
+void releaseFreedMemory()
+{
+    ::malloc_trim(0);
+}
+
+FrameContent::ReleaseFreedMemory::~ReleaseFreedMemory()
+{
+    releaseFreedMemory();
 }
 
 struct FrameContent::Entry {

@@ -29,6 +29,11 @@ class RecordingScreenText;
 // At most four (each recogniser holds its model and working memory).
 QThreadPool& recognitionPool();
 
+// Gives the memory freed by the program back to the system (the allocator
+// keeps it otherwise: a generation's pictures and a recogniser's working
+// memory would stay with the process after it).
+void releaseFreedMemory();
+
 // The frames of one generation run as its stages need them, shared by step
 // building and masking and kept for the whole run: decoded pictures and the
 // text of whole frames, each keyed by the content of the frame file, so
@@ -96,6 +101,11 @@ private:
     std::vector<FrameTextSource> othersAlike(std::int64_t frameIndex, std::int64_t primary, const QSize& size,
                                              const QRect& region, const Texts& read);
 
+    // Declared first, so that it goes last: once the pictures and texts of
+    // the run are freed, the memory they took goes back to the system.
+    struct ReleaseFreedMemory {
+        ~ReleaseFreedMemory();
+    } release_;
     const RecordingData& recording_;
     const std::size_t pictureBudget_;
     mutable std::mutex mutex_;

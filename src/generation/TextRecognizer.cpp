@@ -1,5 +1,7 @@
 #include "generation/TextRecognizer.h"
 
+#include "generation/FrameContent.h"
+
 #include "model/Logger.h"
 
 #include <QCryptographicHash>
@@ -254,6 +256,10 @@ TextRecognizer::~TextRecognizer()
 {
     if (engine_)
         engine_->End();
+    engine_.reset();
+    // A recogniser ends with its thread (an idle reading thread, the
+    // recording's reader): its model and working memory go back.
+    releaseFreedMemory();
 }
 
 std::optional<std::vector<QRect>> TextRecognizer::findTextLines(const QImage& picture)
