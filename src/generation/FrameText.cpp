@@ -29,7 +29,7 @@ constexpr std::int64_t kSmallestAlike = 40000;
 // (headings included; scroll bars and panels are taller).
 constexpr int kTallestText = 200;
 
-QImage greyOf(const QImage& picture)
+QImage greyPictureOf(const QImage& picture)
 {
     return picture.format() == QImage::Format_Grayscale8 ? picture
                                                          : picture.convertToFormat(QImage::Format_Grayscale8);
@@ -447,7 +447,7 @@ void joinOverlapping(std::vector<QRect>& regions, bool rows = false)
     }
 }
 
-QRect lineArea(const RecognizedLine& line, int moved, const QRect& frame)
+QRect lineOnFrame(const RecognizedLine& line, int moved, const QRect& frame)
 {
     return line.box.toAlignedRect().translated(0, -moved).adjusted(-2, -2, 2, 2).intersected(frame);
 }
@@ -468,7 +468,7 @@ std::optional<FrameText> readFrameText(const QImage& picture, TextRecognizer& re
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return std::nullopt;
-    const QImage grey = greyOf(picture);
+    const QImage grey = greyPictureOf(picture);
     const bool turnOver = mostlyDark(grey, grey.rect());
     auto lines = recognizer.recognizeRegion(grey, grey.rect(), turnOver, cancel);
     if (!lines)
@@ -502,12 +502,12 @@ ChangedText changedText(const QImage& picture, const FrameTextReference& referen
         out.whole = true;
         return out;
     }
-    const QImage frame = greyOf(picture);
+    const QImage frame = greyPictureOf(picture);
     if (mostlyDark(frame, frame.rect()) != reference.text.turnedOver) {
         out.whole = true;
         return out;
     }
-    const QImage before = greyOf(reference.picture);
+    const QImage before = greyPictureOf(reference.picture);
     const QRect bounds = frame.rect();
 
     Cells direct(frame.width(), frame.height());
@@ -562,7 +562,7 @@ ChangedText changedText(const QImage& picture, const FrameTextReference& referen
     };
     for (std::size_t i = 0; i < reference.text.lines.size(); ++i) {
         const RecognizedLine& line = *reference.text.lines[i];
-        const QRect here = lineArea(line, 0, bounds);
+        const QRect here = lineOnFrame(line, 0, bounds);
         if (here.isEmpty())
             continue;
         if (out.shift != 0 ? !direct.anyUnder(here) : !touched(here)) {
@@ -572,7 +572,7 @@ ChangedText changedText(const QImage& picture, const FrameTextReference& referen
         // A line that is no more as it was is read again where it now
         // shows (to the pixel: lines set close together must not join).
         if (out.shift != 0 && changedBox.contains(line.box.toAlignedRect().center())) {
-            const QRect there = lineArea(line, out.shift, bounds);
+            const QRect there = lineOnFrame(line, out.shift, bounds);
             const QRect whole = line.box.toAlignedRect().translated(0, -out.shift);
             if (!there.isEmpty() && bounds.contains(whole) && changedBox.contains(there)
                 && changedPixels(frame, before, whole, out.shift).isEmpty()) {
@@ -792,7 +792,7 @@ std::int64_t readingCost(const QImage& picture, const ChangedText& change, const
 {
     if (change.whole || !others)
         return readingCost(change, picture.size());
-    const QImage grey = greyOf(picture);
+    const QImage grey = greyPictureOf(picture);
     FrameText shape;
     shape.width = picture.width();
     shape.height = picture.height();
@@ -842,7 +842,7 @@ std::optional<FrameText> readChangedText(const QImage& picture, TextRecognizer& 
     }
     FrameReadCost spent;
     spent.moved = change.shift != 0;
-    const QImage grey = change.regions.empty() ? QImage() : greyOf(picture);
+    const QImage grey = change.regions.empty() ? QImage() : greyPictureOf(picture);
     // Of each region, what an earlier read shows alike is taken from it.
     for (const QRect& region : regionsToRead(grey, text, change, others, &text.lines, &spent.regionsAlike)) {
         // Turned over as the region looks: light text on a dark bar of a

@@ -11,7 +11,7 @@ namespace quorva {
 
 namespace {
 
-constexpr std::size_t kMostLeftInMaskedLine = 2;
+constexpr std::size_t kMostLeftBesideDots = 2;
 
 struct Blob {
     int left, top, right, bottom, pixels;
@@ -167,7 +167,7 @@ bool evenRow(const std::vector<const Blob*>& row)
     return true;
 }
 
-QRect lineArea(const QImage& grey, const QRectF& lineBox)
+QRect dotsLineArea(const QImage& grey, const QRectF& lineBox)
 {
     return lineBox.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(grey.rect());
 }
@@ -181,8 +181,8 @@ QRect lineArea(const QImage& grey, const QRectF& lineBox)
 // letters (the "i" of a heading) come with the letters' stems beside them.
 std::optional<std::size_t> bulletCount(const QImage& grey, const QRectF& lineBox)
 {
-    const auto blobs = blobsIn(grey, lineArea(grey, lineBox));
-    if (!blobs || blobs->dots.size() < 4 || blobs->others.size() > kMostLeftInMaskedLine)
+    const auto blobs = blobsIn(grey, dotsLineArea(grey, lineBox));
+    if (!blobs || blobs->dots.size() < 4 || blobs->others.size() > kMostLeftBesideDots)
         return std::nullopt;
     std::vector<const Blob*> row;
     for (const Blob& dot : blobs->dots)
@@ -330,7 +330,7 @@ void addBulletRowsInsideLines(std::vector<RecognizedLine>& lines, const QImage& 
     for (const auto& line : lines) {
         if (onlyBullets(line.text))
             continue;
-        const auto blobs = blobsIn(grey, lineArea(grey, line.box));
+        const auto blobs = blobsIn(grey, dotsLineArea(grey, line.box));
         if (!blobs || blobs->dots.size() < 4)
             continue;
         std::vector<const Blob*> dots;
