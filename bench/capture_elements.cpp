@@ -14,7 +14,8 @@
 // Prints per application: look-ups (median and slowest, in ms, how many found
 // nothing and, for points taken from a named element, how many found another
 // element) at the points a person clicks, both the platform's (the element
-// under the point) and a click's whole (the inspector's description of it), and focus changes made with
+// under the point) and a click's whole (the inspector's description of it), with the calls each
+// made on the accessibility bus (median and most), and focus changes made with
 // xdotool (median and slowest delay until the event was heard, and how many
 // were never heard within a second).
 
@@ -25,6 +26,7 @@
 #include "platform/X11Windows.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,8 +86,59 @@ void run(const std::string& command)
         std::fprintf(stderr, "failed: %s\n", command.c_str());
 }
 
+// The serial of a message sent on `connection` now: every message this
+// process sends there takes the next serial, so the difference between two
+// of these, less one, is what was sent between them.
+dbus_uint32_t serialNow(DBusConnection* connection)
+{
+    DBusMessage* ping = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus.Peer", "Ping");
+    dbus_message_set_no_reply(ping, TRUE);
+    dbus_uint32_t serial = 0;
+    dbus_connection_send(connection, ping, &serial);
+    dbus_message_unref(ping);
+    return serial;
+}
+
+// Counts the calls made on the accessibility bus and on the connections of
+// their own that applications (GTK 3's, the browsers') offer libatspi, from
+// its making to calls(). On the accessibility thread only.
+class BusCalls {
+public:
+    BusCalls()
+    {
+        std::vector<DBusConnection*> connections{atspi_get_a11y_bus()};
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int a = 0; a < apps; ++a) {
+            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+            const auto* object = reinterpret_cast<const AtspiObject*>(app);
+            if (object && object->app && object->app->bus)
+                connections.push_back(object->app->bus);
+            if (app)
+                g_object_unref(app);
+        }
+        g_object_unref(desktop);
+        for (DBusConnection* connection : connections)
+            if (std::find_if(serials_.begin(), serials_.end(), [&](const auto& s) { return s.first == connection; })
+                == serials_.end())
+                serials_.emplace_back(connection, serialNow(connection));
+    }
+    unsigned calls() const
+    {
+        unsigned sent = 0;
+        for (const auto& [connection, before] : serials_)
+            sent += serialNow(connection) - before - 1;
+        return sent;
+    }
+
+private:
+    std::vector<std::pair<DBusConnection*, dbus_uint32_t>> serials_;
+};
+
 struct Stats {
     std::vector<double> ms;
+    std::vector<unsigned> calls; // messages sent on the accessibility bus, each
     int missing = 0;
     int other = 0; // found, but not the element named as the target
     void print(const char* what) const
@@ -100,6 +153,11 @@ struct Stats {
                     sorted.back(), sorted.size(), missing);
         if (other)
             std::printf("   another element %d", other);
+        if (!calls.empty()) {
+            auto counted = calls;
+            std::sort(counted.begin(), counted.end());
+            std::printf("   bus calls median %u most %u", counted[counted.size() / 2], counted.back());
+        }
         std::printf("\n");
     }
 };
@@ -341,29 +399,36 @@ user_pref("browser.aboutwelcome.enabled", false);
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const double x = points[i].first, y = points[i].second;
                 const char* title = expected[i];
-                const auto [ms, found, right] = onAccessibilityThread([&] {
+                const auto [ms, found, right, calls] = onAccessibilityThread([&] {
+                    const BusCalls counted;
                     const double start = hostUptimeSeconds();
                     const auto element = service->elementAt(x, y);
                     const double took = (hostUptimeSeconds() - start) * 1000;
+                    const unsigned sent = counted.calls();
                     // The element itself, or text inside it (which stands for it).
                     const auto named = [&](const AccessibleElementRef& e) {
                         return e && e->text("AXTitle") == std::optional<std::string>(title);
                     };
                     const bool same = element && (!title || named(element) || named(element->element("AXParent")));
-                    return std::tuple{took, element != nullptr, same};
+                    return std::tuple{took, element != nullptr, same, sent};
                 });
                 lookups.ms.push_back(ms);
+                lookups.calls.push_back(calls);
                 lookups.missing += found ? 0 : 1;
                 lookups.other += found && !right ? 1 : 0;
                 // What a click costs on the look-up thread: the element, the
                 // one it means and its description (ancestors, sign-in scan).
-                const auto [clickMs, described, named] = onAccessibilityThread([&] {
+                const auto [clickMs, described, named, clickCalls] = onAccessibilityThread([&] {
+                    const BusCalls counted;
                     const double start = hostUptimeSeconds();
                     const auto info = inspector.elementAt(x, y);
                     const double took = (hostUptimeSeconds() - start) * 1000;
-                    return std::tuple{took, info.has_value(), info && (!title || info->title == std::optional<std::string>(title))};
+                    const unsigned sent = counted.calls();
+                    return std::tuple{took, info.has_value(), info && (!title || info->title == std::optional<std::string>(title)),
+                                      sent};
                 });
                 clicks.ms.push_back(clickMs);
+                clicks.calls.push_back(clickCalls);
                 clicks.missing += described ? 0 : 1;
                 clicks.other += described && !named ? 1 : 0;
             }

@@ -89,12 +89,8 @@ std::optional<std::string> AtspiElement::text(std::string_view attribute) const
             return std::nullopt;
         return name();
     }
-    if (attribute == "AXDescription") {
-        GError* error = nullptr;
-        auto value = nonEmpty(atspi_accessible_get_description(object_.get(), &error));
-        check(error);
-        return value;
-    }
+    if (attribute == "AXDescription")
+        return toldDescription();
     if (attribute == "AXValue")
         return value(role);
     if (attribute == "AXPlaceholderValue")
@@ -283,8 +279,12 @@ AccessibleElementRef AtspiElement::heldCopy() const
 {
     auto copy = std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())), origin_);
     copy->setSelf(copy);
-    copy->holdsReads_ = true;
+    copy->reads_ = reads_ ? reads_ : std::make_shared<atspi::LookupReads>();
     copy->boxless_ = boxless_;
+    copy->atspiRole_ = atspiRole_;
+    copy->axRole_ = axRole_;
+    if (atspiRole_ && *atspiRole_ != ATSPI_ROLE_INVALID)
+        copy->held()->role = atspiRole_;
     return copy;
 }
 
@@ -292,6 +292,7 @@ AccessibleElementRef AtspiElement::wrap(AtspiAccessible* owned) const
 {
     auto element = std::make_shared<AtspiElement>(service_, owned, origin_);
     element->setSelf(element);
+    element->reads_ = reads_;
     return element;
 }
 
@@ -300,7 +301,41 @@ AccessibleElementRef AtspiElement::selfRef() const
     if (auto locked = self_.lock())
         return locked;
     // Not made by wrap(): a fresh handle to the same object.
-    return std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())), origin_);
+    auto element = std::make_shared<AtspiElement>(service_, static_cast<AtspiAccessible*>(g_object_ref(object_.get())), origin_);
+    element->reads_ = reads_;
+    return element;
+}
+
+std::optional<AtspiRole> AtspiElement::roleOf(AtspiAccessible* object) const
+{
+    auto* known = reads_ ? &reads_->of(object) : nullptr;
+    if (known && known->role)
+        return *known->role;
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    const std::optional<AtspiRole> read = check(error) ? std::nullopt : std::optional(role);
+    if (known)
+        known->role = read;
+    return read;
+}
+
+GRef<AtspiAccessible> AtspiElement::parentOf(AtspiAccessible* object) const
+{
+    const auto ref = [](AtspiAccessible* o) {
+        return GRef<AtspiAccessible>(o ? static_cast<AtspiAccessible*>(g_object_ref(o)) : nullptr);
+    };
+    auto* known = reads_ ? &reads_->of(object) : nullptr;
+    if (known && known->parentRead)
+        return ref(known->parent.get());
+    GError* error = nullptr;
+    GRef<AtspiAccessible> parent(atspi_accessible_get_parent(object, &error));
+    if (check(error))
+        parent = GRef<AtspiAccessible>();
+    if (known) {
+        known->parentRead = true;
+        known->parent = ref(parent.get());
+    }
+    return parent;
 }
 
 bool AtspiElement::check(GError* error) const
@@ -313,11 +348,33 @@ bool AtspiElement::check(GError* error) const
     return true;
 }
 
+std::optional<std::string> AtspiElement::toldName() const
+{
+    return toldText(&atspi::LookupReads::Object::name, atspi_accessible_get_name);
+}
+
+std::optional<std::string> AtspiElement::toldDescription() const
+{
+    return toldText(&atspi::LookupReads::Object::description, atspi_accessible_get_description);
+}
+
+std::optional<std::string> AtspiElement::toldText(std::optional<std::optional<std::string>> atspi::LookupReads::Object::*kept,
+                                                  gchar* (*read)(AtspiAccessible*, GError**)) const
+{
+    auto* known = held();
+    if (known && known->*kept)
+        return *(known->*kept);
+    GError* error = nullptr;
+    auto value = nonEmpty(read(object_.get(), &error));
+    check(error);
+    if (known)
+        known->*kept = value;
+    return value;
+}
+
 std::optional<std::string> AtspiElement::name() const
 {
-    GError* error = nullptr;
-    auto value = nonEmpty(atspi_accessible_get_name(object_.get(), &error));
-    check(error);
+    auto value = toldName();
     // GTK 4 names an element it was given no name for by its type
     // ("GtkButton", "AdwGizmo", "GtkMenuButton"): no name a person reads.
     if (value && looksLikeTypeName(*value) && answersRelativeToWindow())
@@ -337,10 +394,7 @@ std::optional<std::string> AtspiElement::labelShownInside() const
         auto child = std::static_pointer_cast<AtspiElement>(childRef);
         if (child->atspiRole() != ATSPI_ROLE_LABEL)
             continue;
-        GError* error = nullptr;
-        auto text = nonEmpty(atspi_accessible_get_name(child->object(), &error));
-        child->check(error);
-        if (text)
+        if (auto text = child->toldName())
             return text;
     }
     return std::nullopt;
@@ -357,15 +411,16 @@ std::optional<std::string> AtspiElement::objectAttribute(const char* key) const
     return it->second;
 }
 
-std::shared_ptr<const std::map<std::string, std::string, std::less<>>> AtspiElement::attributeTable() const
+std::shared_ptr<const atspi::AttributeTable> AtspiElement::attributeTable() const
 {
-    if (attributesHeld_)
-        return heldAttributes_;
+    auto* known = held();
+    if (known && known->attributesRead)
+        return known->attributes;
     GError* error = nullptr;
     GHashTable* table = atspi_accessible_get_attributes(object_.get(), &error);
-    std::shared_ptr<std::map<std::string, std::string, std::less<>>> out;
+    std::shared_ptr<atspi::AttributeTable> out;
     if (!check(error) && table) {
-        out = std::make_shared<std::map<std::string, std::string, std::less<>>>();
+        out = std::make_shared<atspi::AttributeTable>();
         GHashTableIter iter;
         gpointer key = nullptr;
         gpointer value = nullptr;
@@ -377,32 +432,23 @@ std::shared_ptr<const std::map<std::string, std::string, std::less<>>> AtspiElem
     }
     if (table)
         g_hash_table_unref(table);
-    if (holdsReads_) {
-        heldAttributes_ = out;
-        attributesHeld_ = true;
+    if (known) {
+        known->attributes = out;
+        known->attributesRead = true;
     }
     return out;
 }
 
 AccessibleElementRef AtspiElement::parent() const
 {
-    GError* error = nullptr;
-    AtspiAccessible* p = atspi_accessible_get_parent(object_.get(), &error);
-    if (check(error) || !p) {
-        if (p)
-            g_object_unref(p);
+    GRef<AtspiAccessible> p = parentOf(object_.get());
+    if (!p)
         return nullptr;
-    }
-    GError* roleError = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(p, &roleError);
+    const auto role = roleOf(p.get());
     // The desktop above the applications is not part of any application.
-    if (check(roleError) || role == ATSPI_ROLE_DESKTOP_FRAME) {
-        g_object_unref(p);
+    if (!role || role == ATSPI_ROLE_DESKTOP_FRAME)
         return nullptr;
-    }
-    auto element = std::make_shared<AtspiElement>(service_, p, origin_);
-    element->setSelf(element);
-    return element;
+    return wrap(p.release());
 }
 
 AccessibleElementRef AtspiElement::labelledBy() const

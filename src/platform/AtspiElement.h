@@ -52,6 +52,38 @@ bool isTimeout(const GError* error);
 // The text, freed; none when empty.
 std::optional<std::string> nonEmpty(gchar* text);
 
+using AttributeTable = std::map<std::string, std::string, std::less<>>;
+
+// What one look-up has read of the objects it met (see
+// AtspiElement::heldCopy). A click's description reaches the same objects by
+// several roads (the climb to the window, the areas and the page around, the
+// popovers a button may open, the sign-in scan), each through elements of
+// its own: kept by object, each read is asked of the application once per
+// look-up, whichever element asks. Boxes are not kept (they depend on where
+// an element's coordinates start), nor what a look-up asks again on purpose
+// (the element at a point). Made for one look-up and dropped with its
+// elements.
+class LookupReads {
+public:
+    struct Object {
+        std::optional<std::optional<AtspiRole>> role; // none inside: it could not be read
+        std::optional<AxRoleName> axRole;
+        bool statesRead = false;
+        GRef<AtspiStateSet> states;
+        bool attributesRead = false;
+        std::shared_ptr<const AttributeTable> attributes;
+        std::optional<std::optional<std::string>> name; // as the toolkit gave it
+        std::optional<std::optional<std::string>> description;
+        bool parentRead = false;
+        GRef<AtspiAccessible> parent; // null: none, or it could not be read
+    };
+
+    Object& of(AtspiAccessible* object) { return objects_[objectKey(object)]; }
+
+private:
+    std::map<std::string, Object> objects_;
+};
+
 // The call time-out now (longer while the service is patient).
 int callTimeoutMs();
 // Time-outs are counted for lastCallTimedOut from now on.
@@ -88,6 +120,8 @@ public:
     bool isSameElement(const AccessibleElement& other) const override;
     std::optional<std::string> identity() const override { return atspi::objectKey(object_.get()); }
     AccessibleElementRef elementAtTextPosition(double x, double y) const override;
+    // A copy that, with every element reached from it, reads each object once
+    // (see LookupReads); its role, when already read, comes along.
     AccessibleElementRef heldCopy() const override;
 
     bool hasState(AtspiStateType state) const;
@@ -127,8 +161,15 @@ public:
     std::shared_ptr<AtspiElement> childWithBoxAt(double x, double y) const;
     bool isGtk() const;
 
+    // An element of `owned` placed as this one, sharing its look-up's reads.
     AccessibleElementRef wrap(AtspiAccessible* owned) const;
     void setSelf(const std::shared_ptr<AtspiElement>& self) { self_ = self; }
+
+    // The role of another object, and its parent (null when it has none or
+    // it can't be read), read once per look-up where this element holds its
+    // look-up's reads. A time-out marks the object's application.
+    std::optional<AtspiRole> roleOf(AtspiAccessible* object) const;
+    GRef<AtspiAccessible> parentOf(AtspiAccessible* object) const;
 
 private:
     AccessibleElementRef selfRef() const;
@@ -139,10 +180,16 @@ private:
     std::optional<std::string> name() const;
     // The text of the first label among the element's children.
     std::optional<std::string> labelShownInside() const;
+    // The name and the description as the toolkit gives them.
+    std::optional<std::string> toldName() const;
+    std::optional<std::string> toldDescription() const;
+    // A text read with `read`, kept in the look-up's reads as `kept`.
+    std::optional<std::string> toldText(std::optional<std::optional<std::string>> atspi::LookupReads::Object::*kept,
+                                        gchar* (*read)(AtspiAccessible*, GError**)) const;
     std::optional<std::string> objectAttribute(const char* key) const;
     // The toolkit's attribute table (a page's id, classes, placeholder, ...),
     // in one call; none when it can't be read.
-    std::shared_ptr<const std::map<std::string, std::string, std::less<>>> attributeTable() const;
+    std::shared_ptr<const atspi::AttributeTable> attributeTable() const;
     // The element's states, in one call; null when they can't be read.
     GRef<AtspiStateSet> stateSet() const;
     // What a terminal shows (its last screens), read only of a terminal:
@@ -160,12 +207,10 @@ private:
     bool boxless_ = false;
     mutable std::optional<AtspiRole> atspiRole_;
     mutable std::optional<AxRoleName> axRole_;
-    // A copy made for one look-up keeps its states and attribute table once read.
-    bool holdsReads_ = false;
-    mutable bool statesHeld_ = false;
-    mutable GRef<AtspiStateSet> heldStates_;
-    mutable bool attributesHeld_ = false;
-    mutable std::shared_ptr<const std::map<std::string, std::string, std::less<>>> heldAttributes_;
+    // What the look-up this element was made for read (none outside one).
+    std::shared_ptr<atspi::LookupReads> reads_;
+    // This element's own among them, or null.
+    atspi::LookupReads::Object* held() const { return reads_ ? &reads_->of(object_.get()) : nullptr; }
 };
 
 namespace atspi {

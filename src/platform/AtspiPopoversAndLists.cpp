@@ -151,18 +151,16 @@ void AtspiElement::addPopoverFacts(AtspiRole role, AtspiRoleContext& context) co
     std::optional<Placement> above;   // what is known from the first placed ancestor up
     GRef<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object_.get())));
     for (int level = 0; level < kPopoverClimb && !skip(); ++level) {
-        GError* error = nullptr;
-        GRef<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), &error));
-        if (check(error) || !parent)
+        GRef<AtspiAccessible> parent = parentOf(current.get());
+        if (!parent)
             break;
         const std::string key = objectKey(parent.get());
         if (auto it = placements.find(key); it != placements.end() && now - it->second.readAt < kPlacementLife) {
             above = it->second;
             break;
         }
-        GError* roleError = nullptr;
-        const AtspiRole parentRole = atspi_accessible_get_role(parent.get(), &roleError);
-        if (check(roleError) || parentRole == ATSPI_ROLE_APPLICATION)
+        const auto parentRole = roleOf(parent.get());
+        if (!parentRole || parentRole == ATSPI_ROLE_APPLICATION)
             break;
         if (parentRole == ATSPI_ROLE_FRAME || parentRole == ATSPI_ROLE_WINDOW || parentRole == ATSPI_ROLE_DIALOG) {
             popoversOf(parent.get(), key, now);
@@ -222,9 +220,8 @@ bool AtspiElement::hasMenuChild() const
     GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(object_.get(), 0, &childError));
     if (check(childError) || !child)
         return false;
-    GError* roleError = nullptr;
-    const AtspiRole childRole = atspi_accessible_get_role(child.get(), &roleError);
-    return !check(roleError) && (childRole == ATSPI_ROLE_MENU || childRole == ATSPI_ROLE_POPUP_MENU);
+    const auto childRole = roleOf(child.get());
+    return childRole == ATSPI_ROLE_MENU || childRole == ATSPI_ROLE_POPUP_MENU;
 }
 
 void AtspiElement::popoversOf(AtspiAccessible* windowObject, const std::string& key, double now) const
@@ -253,9 +250,8 @@ void AtspiElement::popoversOf(AtspiAccessible* windowObject, const std::string& 
             complete = false;
             continue;
         }
-        GError* roleError = nullptr;
-        const AtspiRole childRole = atspi_accessible_get_role(child.get(), &roleError);
-        if (check(roleError)) {
+        const auto childRole = roleOf(child.get());
+        if (!childRole) {
             complete = false;
             continue;
         }

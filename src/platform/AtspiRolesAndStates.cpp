@@ -45,17 +45,18 @@ std::optional<bool> AtspiElement::stateTold(AtspiStateType state) const
 
 AtspiRole AtspiElement::atspiRole() const
 {
-    if (!atspiRole_) {
-        GError* error = nullptr;
-        const AtspiRole role = atspi_accessible_get_role(object_.get(), &error);
-        atspiRole_ = check(error) ? ATSPI_ROLE_INVALID : role;
-    }
+    if (!atspiRole_)
+        atspiRole_ = roleOf(object_.get()).value_or(ATSPI_ROLE_INVALID);
     return *atspiRole_;
 }
 
 const AxRoleName& AtspiElement::axRole() const
 {
     if (!axRole_) {
+        if (auto* known = held(); known && known->axRole) {
+            axRole_ = known->axRole;
+            return *axRole_;
+        }
         const AtspiRole role = atspiRole();
         AtspiRoleContext context;
         const GRef<AtspiStateSet> states = stateSet();
@@ -70,12 +71,8 @@ const AxRoleName& AtspiElement::axRole() const
                                    || role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_ROOT_PANE
                                    || role == ATSPI_ROLE_INTERNAL_FRAME || role == ATSPI_ROLE_UNKNOWN;
         if (parentMatters) {
-            GError* error = nullptr;
-            GRef<AtspiAccessible> parentObject(atspi_accessible_get_parent(object_.get(), &error));
-            if (!check(error) && parentObject) {
-                GError* roleError = nullptr;
-                const AtspiRole parentRole = atspi_accessible_get_role(parentObject.get(), &roleError);
-                if (!check(roleError)) {
+            if (const GRef<AtspiAccessible> parentObject = parentOf(object_.get())) {
+                if (const auto parentRole = roleOf(parentObject.get())) {
                     context.parentIsMenuBar = parentRole == ATSPI_ROLE_MENU_BAR;
                     context.parentIsMenu = parentRole == ATSPI_ROLE_MENU || parentRole == ATSPI_ROLE_POPUP_MENU;
                     context.topLevel = parentRole == ATSPI_ROLE_APPLICATION;
@@ -89,6 +86,8 @@ const AxRoleName& AtspiElement::axRole() const
         context.popupUnread = role == ATSPI_ROLE_TOGGLE_BUTTON && !context.opensPopup && !context.inPopover
                               && skip() && isGtk();
         axRole_ = role == ATSPI_ROLE_INVALID ? AxRoleName{} : axRoleFor(role, context);
+        if (auto* known = held())
+            known->axRole = axRole_;
     }
     return *axRole_;
 }
@@ -98,12 +97,13 @@ GRef<AtspiStateSet> AtspiElement::stateSet() const
     const auto ref = [](const GRef<AtspiStateSet>& states) {
         return GRef<AtspiStateSet>(states ? static_cast<AtspiStateSet*>(g_object_ref(states.get())) : nullptr);
     };
-    if (statesHeld_)
-        return ref(heldStates_);
+    auto* known = held();
+    if (known && known->statesRead)
+        return ref(known->states);
     GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object_.get()));
-    if (holdsReads_) {
-        heldStates_ = ref(states);
-        statesHeld_ = true;
+    if (known) {
+        known->states = ref(states);
+        known->statesRead = true;
     }
     return states;
 }
