@@ -154,7 +154,7 @@ TEST_P(CaptureReplay, EvidenceReadsBackAsWritten)
 TEST_P(CaptureReplay, HoldsNoTypedSecret)
 {
     const std::vector<std::string> whole{"hunter2secret", "zebrapassphrase"};
-    const std::vector<std::string> pieces{"Kp4%vR2m", "Kv#8!pQ&3", "Wq&5#zT!", "Zq7wX9vK", "Zq7#wX9v"};
+    const std::vector<std::string> pieces{"Kp4%vR2m", "Kv#8!pQ&3", "Wq&5#zT!", "Zq7wX9vK", "Zq7#wX9v", "Zq%7"};
     for (const char* file : {kCaptureEvidenceFile, "events.json"}) {
         const std::string text = readFile(fixtureRoot() / GetParam() / file);
         for (const auto& secret : whole)
@@ -188,10 +188,6 @@ TEST(CaptureReplayFixtures, EveryPassDecidesSomethingInARecording)
         recordings.push_back(withStandIns(evidence));
     }
     for (const Pass& pass : passes()) {
-        // A backstop: in every recording the desktop tests make, resolveKeys
-        // has hidden first each key it would hide. Its cases are in its table.
-        if (std::string(pass.name) == "maskPrivateTyping")
-            continue;
         std::string where;
         for (std::size_t i = 0; i < recordings.size() && where.empty(); ++i)
             if (replayWithout(recordings[i], pass.name) != replayWithout(recordings[i], ""))

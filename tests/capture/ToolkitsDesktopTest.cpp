@@ -113,6 +113,15 @@ constexpr const char* kOrderForm = R"(<!doctype html><html><head><meta charset="
 <p><label><input type="checkbox" id="gift"> Gift wrap</label></p>
 <p><button type="submit">Send order</button></p></form></body></html>)";
 
+// A sign-in by a four-character pass code: once the code is whole the page
+// moves the focus on to the e-mail field; the address typed names the page.
+constexpr const char* kPassCodePage = R"page(<!doctype html><html><head><meta charset="utf-8"><title>Sign in by code</title></head>
+<body style="font-size:20px"><h1>Sign in by code</h1>
+<p><label>Pass code <input id="code" type="password" maxlength="4" style="width:120px"
+ oninput="if(this.value.length==4)document.getElementById('email').focus()"></label></p>
+<p><label>Email <input id="email" style="width:300px"
+ oninput="if(this.value.endsWith('.org'))document.title='Code sent'"></label></p></body></html>)page";
+
 class Toolkits : public ThirdPartyApps {
 public:
     using ThirdPartyApps::start;
@@ -909,6 +918,17 @@ TEST_P(Toolkits, Gtk4SpinButtonArrowStepsItsValue)
     EXPECT_EQ(downs[0].controlChanged, true) << "the stepped value was not heard";
 }
 
+// Chromium on the page at `address`, its page read by the accessibility bus.
+void startChromium(Toolkits& test, const QTemporaryDir& home, const QString& address)
+{
+    test.start("chromium", {"--no-sandbox", "--test-type", "--disable-gpu", "--disable-quic", "--no-first-run",
+                            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                            "--force-renderer-accessibility", "--password-store=basic",
+                            "--user-data-dir=" + home.path() + "/profile", "--window-position=0,0",
+                            "--window-size=900,700", address},
+               home.path());
+}
+
 // A browser showing the order form.
 struct Browser {
     const char* program;
@@ -1064,14 +1084,63 @@ TEST_P(Toolkits, ChromiumFormEveryControl)
     if (HasFatalFailure())
         return;
     QTemporaryDir home;
-    recordOrderForm(*this, Browser{"chromium", "Chromium"}, [&](const QString& address) {
-        start("chromium", {"--no-sandbox", "--test-type", "--disable-gpu", "--disable-quic", "--no-first-run",
-                           "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                           "--force-renderer-accessibility", "--password-store=basic",
-                           "--user-data-dir=" + home.path() + "/profile", "--window-position=0,0", "--window-size=900,700",
-                           address},
-              home.path());
-    });
+    recordOrderForm(*this, Browser{"chromium", "Chromium"},
+                    [&](const QString& address) { startChromium(*this, home, address); });
+}
+
+// A sign-in by pass code whose page moves the focus on by itself once the
+// code is whole, as many do: the keys after the code's last one reach the
+// e-mail field with no press nor Tab between. Nothing of the code may show,
+// whichever field the focus was read in after each of its keys. (The
+// address goes as bullets too: no press nor key the recorder saw took the
+// focus away from the code.)
+// One pace: the page moves on at the fourth key, however fast it came.
+TEST_F(Toolkits, ChromiumPassCodeThatMovesTheFocusOnByItself)
+{
+    if (QStandardPaths::findExecutable("chromium").isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    if (!insideSession("Toolkits.ChromiumPassCodeThatMovesTheFocusOnByItself"))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    test::LocalPageServer server(kPassCodePage);
+    ASSERT_NE(server.port(), 0);
+    QTemporaryDir home;
+    startChromium(*this, home, "http://127.0.0.1:" + QString::number(server.port()) + "/");
+    const QString windowId = waitForWindow({"--onlyvisible", "--name", "^Sign in by code"}, 60000);
+    ASSERT_FALSE(windowId.isEmpty()) << "chromium showed no page";
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", windowId}));
+    const auto code = waitForElement("Chromium", "password text", "Pass code");
+    ASSERT_TRUE(code) << "chromium did not show the form";
+    pump(500);
+
+    const std::string secret = "Zq%7";
+    const std::string mail = "ada@example.org";
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    ASSERT_TRUE(clickAt(*tracker, *code, false));
+    ASSERT_TRUE(xdotool({"type", "--delay", "12", QString::fromStdString(secret)}));
+    pump(300); // the page has moved the focus to the e-mail field
+    ASSERT_TRUE(xdotool({"type", "--delay", "12", QString::fromStdString(mail)}));
+    ASSERT_FALSE(waitForWindow({"--name", "^Code sent"}, 10000).isEmpty()) << "the page did not get the e-mail address";
+    pump(500);
+    const auto events = tracker->stop();
+
+    const auto keys = only(events, Kind::key);
+    ASSERT_EQ(keys.size(), secret.size() + mail.size()) << "keys were lost";
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        EXPECT_EQ(keys[i].key->text, "•") << "key " << i << " of the code";
+    std::vector<std::string> texts{writeJsonText(JsonCoder<std::vector<TimelineEvent>>::encode(events))};
+    PipelineDebugLog log;
+    log.logInputs(events);
+    texts.push_back(log.encode(1, now()));
+    for (std::size_t at = 0; at + 3 <= secret.size(); ++at)
+        expectNowhere(secret.substr(at, 3), texts);
 }
 
 // A Qt configuration tool (qt5ct, qt6ct): two radio buttons and a choice
