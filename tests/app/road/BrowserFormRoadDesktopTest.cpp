@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstring>
 
 namespace quorva::test {
@@ -95,15 +96,18 @@ protected:
 
     // Firefox ESR in a profile of its own that asks nothing at its first start
     // and describes its pages over the accessibility bus.
-    void startFirefox(const QString& url)
+    // `attempt` names a profile of its own: one a browser that ended early
+    // leaves locked is not used again.
+    QProcess* startFirefox(const QString& url, int attempt = 0)
     {
-        const QString profile = home_.path() + "/firefox/profile";
-        ASSERT_TRUE(writeQuietFirefoxProfile(profile));
+        const QString profile = home_.path() + "/firefox/profile" + (attempt ? QString::number(attempt) : QString());
+        EXPECT_TRUE(writeQuietFirefoxProfile(profile));
         QProcessEnvironment env = baseEnvironment();
         env.insert("HOME", home_.path() + "/firefox");
         env.insert("GNOME_ACCESSIBILITY", "1");
-        start("firefox-esr", {"--no-remote", "--new-instance", "--profile", profile, "--width", "900", "--height", "720", url},
-              env, "firefox.log");
+        return start("firefox-esr",
+                     {"--no-remote", "--new-instance", "--profile", profile, "--width", "900", "--height", "720", url},
+                     env, attempt ? "firefox-" + QString::number(attempt) + ".log" : QString("firefox.log"));
     }
 
     // The application in its home and the browser beside it on the page at
@@ -112,12 +116,31 @@ protected:
     void openPage(const QString& address, const QString& title, const ElementQuery& ready)
     {
         ASSERT_NO_FATAL_FAILURE(startQuorvaInItsHome());
+        QString window;
         if (GetParam().browser == Browser::firefox) {
-            ASSERT_NO_FATAL_FAILURE(startFirefox(address));
+            // On a loaded machine Firefox ESR now and then ends at its start,
+            // before any window ("Exiting due to channel error" from its
+            // content processes): a person starts it again, and so does this.
+            for (int attempt = 0; attempt < 2 && window.isEmpty(); ++attempt) {
+                QProcess* firefox = startFirefox(address, attempt);
+                // (No event loop runs here: the process is asked, not told.)
+                bool ended = false;
+                waitFor([&] {
+                    QString ids;
+                    if (xdotool({"search", "--onlyvisible", "--name", "^" + title}, &ids) && !ids.trimmed().isEmpty())
+                        window = ids.trimmed().split('\n').last();
+                    ended = ended || firefox->state() == QProcess::NotRunning || firefox->waitForFinished(0);
+                    return !window.isEmpty() || ended;
+                }, 90000);
+                if (window.isEmpty() && ended)
+                    std::printf("Firefox ended before it showed a window (attempt %d)\n", attempt + 1);
+                else
+                    break;
+            }
         } else {
             startChromium(address);
+            window = waitForTitle("^" + title, 90000);
         }
-        const QString window = waitForTitle("^" + title, 90000);
         ASSERT_FALSE(window.isEmpty()) << "the browser showed no window with the page";
         ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "700", "260"}));
         ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));

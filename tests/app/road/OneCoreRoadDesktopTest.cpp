@@ -111,6 +111,20 @@ protected:
     }
     void terminateWithin(const std::string& state) { endWithin(Way::term, state); }
 
+    // The library window in front, as a person who has just started the
+    // application sees it before pressing a shortcut in it: on a busy
+    // processor the window manager may not have given it the keyboard yet.
+    void bringTheLibraryToTheFront()
+    {
+        const QString library = waitForTitle("^Quorva$", 60000);
+        ASSERT_FALSE(library.isEmpty()) << "no library window";
+        ASSERT_TRUE(waitFor([&] {
+            QString active;
+            xdotool({"windowactivate", "--sync", library});
+            return xdotool({"getactivewindow"}, &active) && active.trimmed() == library;
+        }, 30000)) << "the library window did not come to the front";
+    }
+
     // The close button of the library window's title bar, where the window
     // manager draws it: the right end of the bar above the window's own area.
     void clickCloseButton()
@@ -346,6 +360,7 @@ TEST_F(OneCoreRoad, QuitAndTheCloseButtonEndItInEveryState)
     ASSERT_NO_FATAL_FAILURE(startRoadTestWindow());
     startQuorvaWithItsTray();
     pause(1000);
+    ASSERT_NO_FATAL_FAILURE(bringTheLibraryToTheFront());
     endWithin(Way::ctrlQ, "library");
     startQuorvaWithItsTray();
     pause(1000);
