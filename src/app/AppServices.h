@@ -141,6 +141,9 @@ public:
 // ---------------------------------------------------------------------------
 // Windows and the desktop.
 
+// The identifier of the question about the missing models among windows.
+inline constexpr const char* kModelsQuestionWindow = "modelsQuestion";
+
 class WindowHost {
 public:
     virtual ~WindowHost() = default;
@@ -156,6 +159,7 @@ public:
     // The question when a recording starts without the models (the text
     // follows their state). Returns at once; `answer` is called later with
     // true for "Record now", false for waiting or closing the question.
+    // While it shows, bringForward(kModelsQuestionWindow) puts it in front.
     virtual void confirmRecordWhileDownloading(const ModelsState& models, std::function<void(bool)> answer) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
     // Whether Quorva's icon shows in a system tray (else its menu is in the

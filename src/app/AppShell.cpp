@@ -379,7 +379,7 @@ bool AppShell::hasWindow(const std::string& identifier)
 
 void AppShell::bringForward(const std::string& identifier)
 {
-    QWidget* w = window(identifier);
+    QWidget* w = identifier == kModelsQuestionWindow ? modelsQuestion_.data() : window(identifier);
     if (!w)
         return;
     if (w->isMinimized())
@@ -570,7 +570,8 @@ void AppShell::confirmRecordWhileDownloading(const ModelsState& models, std::fun
     // and the answer arrives once, also when the question goes unanswered.
     const ModelsMissingQuestion question = modelsMissingQuestion(models);
     auto* box = new QMessageBox(QMessageBox::Information, "Quorva", QString::fromStdString(question.message));
-    box->setObjectName("modelsQuestion");
+    box->setObjectName(QString::fromLatin1(kModelsQuestionWindow));
+    modelsQuestion_ = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(QString::fromStdString(question.informativeText));
     box->addButton(QString::fromStdString(question.waitButton), QMessageBox::RejectRole);

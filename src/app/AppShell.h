@@ -106,6 +106,8 @@ private:
     bool quitting_ = false;
     bool ending_ = false;
     QPointer<QWidget> alertBox_;
+    // The question about the missing models while it shows.
+    QPointer<QWidget> modelsQuestion_;
     QPointer<QObject> observedLibrary_;
     // The last restore ran before the window manager framed the window: its
     // frame is fitted again once the frame's edges are known.

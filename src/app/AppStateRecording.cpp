@@ -120,10 +120,13 @@ void AppState::startRecording(bool attachToLibrary)
         showSetup();
         return;
     }
-    // One question at a time: a second press of the shortcut while it shows
-    // starts nothing more.
-    if (modelsQuestionOpen_)
+    // One question at a time: a second press of the shortcut (or of New
+    // Recording) while it shows starts nothing more, but puts the question in
+    // front: another application's window may have covered it.
+    if (modelsQuestionOpen_) {
+        deps_.windows->bringForward(kModelsQuestionWindow);
         return;
+    }
     ModelServices& models = *deps_.models;
     // Asked while a download runs; offline, failed or not started, the
     // user's "Record now" holds until the state changes.

@@ -665,8 +665,8 @@ TEST_F(AppStateRecording, ModelsQuestionAnsweredOnceForAStateThatStays)
 
 // The question about the missing models waits for its answer without
 // holding the application: the shortcut pressed again meanwhile (the phase is
-// still idle) raises no second question and no picker; the answer then shows
-// the one picker.
+// still idle) raises no second question and no picker, but puts the one
+// showing in front; the answer then shows the one picker.
 TEST_F(AppStateRecording, ASecondStartWhileTheModelsQuestionShowsStartsNothing)
 {
     h.models.speechIsReady = false;
@@ -678,8 +678,11 @@ TEST_F(AppStateRecording, ASecondStartWhileTheModelsQuestionShowsStartsNothing)
     EXPECT_EQ(h.windows.questions, 1);
     EXPECT_TRUE(app->modelsQuestionOpen());
     EXPECT_FALSE(h.picker.showing);
+    h.windows.forwards.clear();
     app->toggleRecording(false); // the shortcut again
     h.runtime.drain();
+    // Another window may have covered the question: it comes to the front.
+    EXPECT_EQ(h.windows.forwards, std::vector<std::string>{kModelsQuestionWindow});
     app->captureNewShot(Uuid::random());
     h.runtime.drain();
     EXPECT_EQ(h.windows.questions, 1) << "no second question";

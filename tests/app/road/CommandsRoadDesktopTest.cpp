@@ -697,6 +697,46 @@ TEST_F(CommandsRoad, EveryCommandOfTheLibraryAndTheEditorDoesWhatItSays)
     }
 }
 
+// The question about the missing models, asked at the recording shortcut,
+// then covered by the library window a person clicked: New Recording in the
+// library brings the question back to the front (it did nothing a person
+// could see), and it still records.
+TEST_F(CommandsRoad, TheCoveredModelsQuestionComesBackToTheFrontAtNewRecording)
+{
+    startQuorva();
+    const QString library = waitForTitle("^Quorva$", 60000);
+    ASSERT_FALSE(library.isEmpty()) << "no library window";
+    pause(1000);
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+r"}));
+    const ScreenBox recordNow = shown(quorva("push button", "Record now"));
+    // The question's window: the one under its button.
+    QString question;
+    ASSERT_TRUE(waitFor([&] {
+        return xdotool({"getactivewindow"}, &question) && windowArea(question.trimmed())
+               && windowArea(question.trimmed())->contains(QPoint(int(recordNow.x), int(recordNow.y)));
+    }, 10000)) << "the question did not take the front";
+    question = question.trimmed();
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", library}));
+    QString active;
+    ASSERT_TRUE(waitFor([&] { return xdotool({"getactivewindow"}, &active) && active.trimmed() == library; }, 10000));
+    pause(500);
+    screenshot("question-1-covered");
+    try {
+        click(quorva("push button", "New recording"));
+        EXPECT_TRUE(waitFor([&] { return xdotool({"getactivewindow"}, &active) && active.trimmed() == question; }, 10000))
+            << "New recording left the question behind the library";
+        pause(300);
+        screenshot("question-2-in-front");
+        click(quorva("push button", "Record now"));
+        click(quorva("push button", "Record the entire screen"));
+        EXPECT_TRUE(waitFor([&] { return !recordings().empty(); }, 60000)) << "no recording started";
+        pause(1000);
+        stopRecording("");
+    } catch (const std::runtime_error&) {
+        screenshot("question-failed");
+    }
+}
+
 // A frame saved while the window reached past the screen's bottom edge
 // (15 pixels here): the library window comes back whole on the screen, at
 // the start and after a recording hid it and brought it back.
