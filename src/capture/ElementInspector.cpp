@@ -33,8 +33,9 @@ constexpr std::string_view kChildTextRoles[] = {"AXButton", "AXLink", "AXMenuIte
 constexpr std::string_view kTextEntryRoles[] = {"AXTextField", "AXTextArea", "AXComboBox"};
 // Buttons named by the text they show rather than by their description.
 constexpr std::string_view kShownTextRoles[] = {"AXButton", "AXMenuButton"};
-// Fields named, when nothing else names them, by the label beside them.
-constexpr std::string_view kSideLabelledRoles[] = {"AXTextField", "AXTextArea", "AXComboBox", "AXPopUpButton"};
+// Fields named, when nothing else names them, by the label beside them; a
+// check box or switch too (a GTK 4 list's row: its label, then its switch).
+constexpr std::string_view kSideLabelledRoles[] = {"AXTextField", "AXTextArea", "AXComboBox", "AXPopUpButton", "AXCheckBox"};
 constexpr std::string_view kDialogSubroles[] = {"AXDialog", "AXSystemDialog", "AXApplicationDialog", "AXApplicationAlertDialog"};
 
 constexpr int kRefineLevels = 5;

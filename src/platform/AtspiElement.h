@@ -178,6 +178,8 @@ private:
     bool check(GError* error) const;
 
     std::optional<std::string> name() const;
+    // Whether the element's first action is named `name` (GTK's switch: "toggle").
+    bool firstActionIs(std::string_view name) const;
     // The text of the first label among the element's children.
     std::optional<std::string> labelShownInside() const;
     // The name and the description as the toolkit gives them.

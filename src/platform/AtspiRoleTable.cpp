@@ -5,7 +5,7 @@
 namespace quorva {
 namespace {
 
-enum class When { always, multiLine, editable, parentIsMenuBar, parentIsMenu, popover, inPopover, opensPopup, popupUnread, xmlRole, topLevel };
+enum class When { always, multiLine, editable, parentIsMenuBar, parentIsMenu, popover, inPopover, opensPopup, popupUnread, xmlRole, topLevel, togglesSwitch };
 
 struct Row {
     AtspiRole role;
@@ -32,6 +32,8 @@ constexpr Row kRows[] = {
     {ATSPI_ROLE_TOGGLE_BUTTON, When::always, {}, "AXCheckBox", "AXToggle"},
     {ATSPI_ROLE_CHECK_BOX, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_CHECK_BOX, When::xmlRole, "switch", "AXCheckBox", "AXSwitch"},
+    // GTK 4.8's switch, told as a check box that toggles.
+    {ATSPI_ROLE_CHECK_BOX, When::togglesSwitch, {}, "AXCheckBox", "AXSwitch"},
     {ATSPI_ROLE_CHECK_BOX, When::always, {}, "AXCheckBox", {}},
     {ATSPI_ROLE_RADIO_BUTTON, When::inPopover, {}, "AXMenuItem", {}},
     {ATSPI_ROLE_RADIO_BUTTON, When::always, {}, "AXRadioButton", {}},
@@ -199,6 +201,8 @@ bool matches(const Row& row, const AtspiRoleContext& context)
         return hasXmlRole(context.xmlRoles, row.xmlRole);
     case When::topLevel:
         return context.topLevel;
+    case When::togglesSwitch:
+        return context.togglesSwitch;
     }
     return false;
 }

@@ -67,6 +67,8 @@ const AxRoleName& AtspiElement::axRole() const
         if (role == ATSPI_ROLE_LANDMARK || role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TOGGLE_BUTTON
             || role == ATSPI_ROLE_CHECK_BOX)
             context.xmlRoles = objectAttribute("xml-roles").value_or("");
+        if (role == ATSPI_ROLE_CHECK_BOX && context.xmlRoles.empty() && !skip())
+            context.togglesSwitch = firstActionIs("toggle");
         const bool parentMatters = role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_FILLER
                                    || role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_ROOT_PANE
                                    || role == ATSPI_ROLE_INTERNAL_FRAME || role == ATSPI_ROLE_UNKNOWN;
@@ -90,6 +92,18 @@ const AxRoleName& AtspiElement::axRole() const
             known->axRole = axRole_;
     }
     return *axRole_;
+}
+
+bool AtspiElement::firstActionIs(std::string_view name) const
+{
+    GRef<AtspiAction> action(atspi_accessible_get_action_iface(object_.get()));
+    if (!action)
+        return false;
+    GError* error = nullptr;
+    gchar* first = atspi_action_get_action_name(action.get(), 0, &error);
+    const bool is = !check(error) && first && name == first;
+    g_free(first);
+    return is;
 }
 
 GRef<AtspiStateSet> AtspiElement::stateSet() const

@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         SideLabelCase{"EntryBesideItsLabel", "AXTextField", {180, 130, 168, 34}, {}, "Name"},
         SideLabelCase{"NearerOfTwoLabelsOnItsRow", "AXTextField", {180, 170, 168, 34}, {}, "Door code"},
         SideLabelCase{"ListBesideItsLabel", "AXPopUpButton", {180, 170, 168, 34}, {}, "Door code"},
+        // A nameless switch or check box on a list's row (GTK 4's): the row's label.
+        SideLabelCase{"SwitchBesideItsLabel", "AXCheckBox", {180, 135, 48, 24}, {}, "Name"},
         SideLabelCase{"OwnNameWins", "AXTextField", {180, 130, 168, 34}, {{"AXTitle", "Full name"}}, "Full name"},
         // The label to the right, the heading above and the hint below name nothing.
         SideLabelCase{"NoLabelOnItsRow", "AXTextField", {180, 215, 168, 30}, {}, std::nullopt},

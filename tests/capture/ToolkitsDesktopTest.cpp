@@ -2,7 +2,8 @@
 // calculator whose window stands away from the screen's corner (GTK 4 answers
 // positions relative to its window), its button looked up while it tells its
 // objects' states late, a GTK 4 dialog over its window, GTK 4's
-// list and grid views in its icon browser, a GTK 3 dialog whose OK button
+// list and grid views in its icon browser, GTK 4's switch turned on and off
+// in its widget factory, a GTK 3 dialog whose OK button
 // closes it before a look-up after the click could read it, a page's
 // drop-down list in Firefox ESR and in Chromium (each shows the open list as
 // a window of its own), and Qt 5's and Qt 6's configuration tools, whose open
@@ -916,6 +917,84 @@ TEST_P(Toolkits, Gtk4SpinButtonArrowStepsItsValue)
     ASSERT_TRUE(downs[0].element) << "stored with no element, source " << downs[0].elementSource.value_or("?");
     EXPECT_EQ(downs[0].element->role, "AXIncrementor");
     EXPECT_EQ(downs[0].controlChanged, true) << "the stepped value was not heard";
+}
+
+// GTK's widget factory (GTK 4.8), its second page: a list whose rows hold a
+// label and a control, "Row 1" a switch and "Row 6" a check button. GTK 4.8
+// tells its switch as a check box (only its action, "toggle", tells it
+// apart): the switch is turned on, the check button ticked, the switch
+// turned off, each step worded by what the click did to its control.
+TEST_P(Toolkits, Gtk4SwitchIsTurnedOnAndOff)
+{
+    if (QStandardPaths::findExecutable("gtk4-widget-factory").isEmpty())
+        GTEST_SKIP() << "gtk-4-examples is not installed";
+    const std::string filter = std::string("Speeds/Toolkits.Gtk4SwitchIsTurnedOnAndOff/") + GetParam().name;
+    if (!insideSession(filter.c_str()))
+        return;
+    startSession("");
+    if (HasFatalFailure())
+        return;
+    QTemporaryDir home;
+    QString windowId;
+    qputenv("GSETTINGS_BACKEND", "memory");
+    startGtk4AwayFromTheCorner("gtk4-widget-factory", "GTK Widget Factory", "page tab", "Page _2", 200, 110, home,
+                               &windowId);
+    if (HasFatalFailure())
+        return;
+    const std::string app = "gtk4-widget-factory";
+    const std::optional<ScreenRect> client = clientOf(windowId);
+    const auto window = frameOf(app, "frame", "GTK Widget Factory", 0, nullptr, true);
+    const auto tab = frameOf(app, "page tab", "Page _2", 0, nullptr, true);
+    ASSERT_TRUE(client && window && tab);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + centre(gtk4OnScreen(*client, *window, *tab)) + QStringList{"click", "1"}));
+    const auto row1 = waitForElement(app, "label", "Row 1", 0, true);
+    const auto row6 = waitForElement(app, "label", "Row 6", 0, true);
+    ASSERT_TRUE(row1 && row6) << "the second page did not show its list";
+    pump(500);
+    // The control on a label's row: of those of `role` and `name` level
+    // with the label and right of it, the nearest (the hidden first page
+    // keeps its boxes, a switch among them level with "Row 1" further right).
+    const auto onRowOf = [&](const ScreenRect& label, const char* role, const char* name) -> std::optional<ScreenRect> {
+        std::optional<ScreenRect> nearest;
+        for (const auto& control : framesOf(app, role, name, 8, nullptr, true))
+            if (control && control->width > 0 && control->x > label.x + label.width
+                && std::abs((control->y + control->height / 2) - (label.y + label.height / 2)) < 8
+                && (!nearest || control->x < nearest->x))
+                nearest = control;
+        if (!nearest)
+            return std::nullopt;
+        return gtk4OnScreen(*client, *window, *nearest);
+    };
+    const auto toggle = onRowOf(*row1, "check box", "GtkSwitch");
+    const auto check = onRowOf(*row6, "check box", "GtkCheckButton");
+    ASSERT_TRUE(toggle) << "no switch on “Row 1”";
+    ASSERT_TRUE(check) << "no check button on “Row 6”";
+
+    const bool person = GetParam().delayMs >= 100;
+    auto windows = std::make_shared<X11Windows>(Desktop::shared().display());
+    auto accessibility = std::make_shared<AtspiAccessibility>(windows);
+    auto tracker = makeTracker(accessibility, windows);
+    tracker->start();
+    ASSERT_TRUE(primed(*tracker)) << "no input reached the tracker";
+    pump(300);
+    for (const ScreenRect& control : {*toggle, *check, *toggle}) {
+        ASSERT_TRUE(clickAt(*tracker, control, person));
+        pump(person ? 800 : 400);
+    }
+    const auto events = tracker->stop();
+
+    const auto downs = only(events, Kind::down);
+    ASSERT_EQ(downs.size(), 3u);
+    for (const std::size_t i : {0u, 2u}) {
+        ASSERT_TRUE(downs[i].element) << "stored with no element, source " << downs[i].elementSource.value_or("?");
+        EXPECT_EQ(downs[i].element->subrole, "AXSwitch")
+            << "press " << i + 1 << " on " << downs[i].element->role.value_or("?") << " “"
+            << downs[i].element->title.value_or("") << "”, source " << downs[i].elementSource.value_or("?");
+    }
+    EXPECT_EQ(downs[0].turnedOn, true) << "the switch was not told turned on";
+    EXPECT_EQ(downs[2].turnedOn, false) << "the switch was not told turned off";
+    EXPECT_EQ(stepTitles(events),
+              (std::vector<std::string>{"Turn on “Row 1”", "Select “Row 6”", "Turn off “Row 1”"}));
 }
 
 // Chromium on the page at `address`, its page read by the accessibility bus.

@@ -64,6 +64,12 @@ AtspiRoleContext topLevel()
     c.topLevel = true;
     return c;
 }
+AtspiRoleContext togglesSwitch()
+{
+    AtspiRoleContext c;
+    c.togglesSwitch = true;
+    return c;
+}
 AtspiRoleContext xml(const char* roles)
 {
     AtspiRoleContext c;
@@ -81,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A page's switch: Chromium tells it a toggle button, Firefox a check box.
         RoleCase{ATSPI_ROLE_TOGGLE_BUTTON, xml("switch"), "AXCheckBox", "AXSwitch"},
         RoleCase{ATSPI_ROLE_CHECK_BOX, xml("switch"), "AXCheckBox", "AXSwitch"},
+        // GTK 4.8's switch: a check box whose action toggles (its check buttons have none).
+        RoleCase{ATSPI_ROLE_CHECK_BOX, togglesSwitch(), "AXCheckBox", "AXSwitch"},
         RoleCase{ATSPI_ROLE_RADIO_BUTTON, {}, "AXRadioButton", nullptr},
         RoleCase{ATSPI_ROLE_LINK, {}, "AXLink", nullptr},
         RoleCase{ATSPI_ROLE_PASSWORD_TEXT, {}, "AXTextField", "AXSecureTextField"},
