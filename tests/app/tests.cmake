@@ -38,7 +38,7 @@ set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_LONG_DESKTOP_
 # factory; GNOME's calculator; Qt 6's configuration tool closed by its OK
 # button; an order form on a local page in Firefox ESR and in Chromium; a
 # sign-in form, a two-page sign-in and a sign-in followed by the next page on local pages in Chromium; a terminal prompt that
-# does not echo, in a VTE terminal and in xterm; sudo's password prompt in
+# does not echo, in a VTE terminal and in xterm; typing in a small xterm shown in its window; sudo's password prompt in
 # QTerminal and Konsole, on the accessibility bus and off it, and an ssh-like
 # "Password:" prompt in a VTE terminal and in xterm; a passphrase typed while
 # another client holds the keyboard; an accessibility bus that stops
@@ -57,6 +57,7 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/CommandsRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/TerminalSecretsRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SignInNextPageRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/OffBusTerminalRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
 # (The text recogniser finds on the screen what describes itself nowhere else.)
 target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_document quorva_test_support Qt6::Gui
