@@ -169,6 +169,15 @@ protected:
         startGtk4AwayFromTheCorner("gnome-text-editor", "New Document \\(Draft\\) - Text Editor", "push button", "Open", x,
                                    y, home, windowId);
     }
+
+    // GTK's widget factory, as startGtk4AwayFromTheCorner starts it, once it
+    // shows the element `role` `name`, its settings kept with this run.
+    void startWidgetFactoryAwayFromTheCorner(const char* role, const char* name, int x, int y,
+                                             const QTemporaryDir& home, QString* windowId)
+    {
+        qputenv("GSETTINGS_BACKEND", "memory");
+        startGtk4AwayFromTheCorner("gtk4-widget-factory", "GTK Widget Factory", role, name, x, y, home, windowId);
+    }
 };
 
 // gnome-calculator (GTK 4.8): 7 × 8 = typed on its keypad, its window moved
@@ -882,9 +891,7 @@ TEST_P(Toolkits, Gtk4SpinButtonArrowStepsItsValue)
         return;
     QTemporaryDir home;
     QString windowId;
-    qputenv("GSETTINGS_BACKEND", "memory");
-    startGtk4AwayFromTheCorner("gtk4-widget-factory", "GTK Widget Factory", "spin button", "GtkSpinButton", 250, 120, home,
-                               &windowId);
+    startWidgetFactoryAwayFromTheCorner("spin button", "GtkSpinButton", 250, 120, home, &windowId);
     if (HasFatalFailure())
         return;
     const std::string app = "gtk4-widget-factory";
@@ -936,9 +943,7 @@ TEST_P(Toolkits, Gtk4SwitchIsTurnedOnAndOff)
         return;
     QTemporaryDir home;
     QString windowId;
-    qputenv("GSETTINGS_BACKEND", "memory");
-    startGtk4AwayFromTheCorner("gtk4-widget-factory", "GTK Widget Factory", "page tab", "Page _2", 200, 110, home,
-                               &windowId);
+    startWidgetFactoryAwayFromTheCorner("page tab", "Page _2", 200, 110, home, &windowId);
     if (HasFatalFailure())
         return;
     const std::string app = "gtk4-widget-factory";
