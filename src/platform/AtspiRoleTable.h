@@ -21,8 +21,8 @@ struct AtspiRoleContext {
     bool popupUnread = false;     // whether anything pops up for this GTK button could not be read (its
                                   // application timed out): a toggle button is then a menu button or not
     bool topLevel = false;        // a direct child of its application (a toolkit's window)
-    bool togglesSwitch = false;   // its first action is "toggle": GTK's switch, which GTK 4.8 tells as a
-                                  // check box (its check buttons have no action)
+    bool togglesSwitch = false;   // a GTK check box whose first action is "toggle": GTK 4.8's switch (its
+                                  // check buttons have no action)
     std::string xmlRoles;         // the object attribute "xml-roles" (web landmarks), may be empty
 
     friend bool operator==(const AtspiRoleContext&, const AtspiRoleContext&) = default;

@@ -67,7 +67,8 @@ const AxRoleName& AtspiElement::axRole() const
         if (role == ATSPI_ROLE_LANDMARK || role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TOGGLE_BUTTON
             || role == ATSPI_ROLE_CHECK_BOX)
             context.xmlRoles = objectAttribute("xml-roles").value_or("");
-        if (role == ATSPI_ROLE_CHECK_BOX && context.xmlRoles.empty() && !skip())
+        // (The toolkit's name is asked of its application once.)
+        if (role == ATSPI_ROLE_CHECK_BOX && context.xmlRoles.empty() && !skip() && isGtk())
             context.togglesSwitch = firstActionIs("toggle");
         const bool parentMatters = role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_FILLER
                                    || role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_ROOT_PANE

@@ -1318,10 +1318,11 @@ TEST_P(TextEditorRoad, PreferencesChangedAndClosedBecomeItsGuide)
     if (HasFatalFailure())
         return;
     // As a careful person writes it: the menu item chosen, the switch by its
-    // row's title, the scheme by its name (never its preview's sample text).
+    // row's title and the way it was turned, the scheme by its name (never
+    // its preview's sample text).
     const std::vector<std::string> expected{
-        "Type “Shopping list”",           "Click “Menu”",    "Choose “Preferences”",
-        "Select “Highlight Current Line”", "Click “Classic”", "Click “Close”",
+        "Type “Shopping list”",            "Click “Menu”",    "Choose “Preferences”",
+        "Turn on “Highlight Current Line”", "Click “Classic”", "Click “Close”",
     };
     EXPECT_EQ(stepsOf(guide, "title"), expected) << "(the recording's files are in " << shots_ << ")";
     for (const auto& reason : stepsOf(guide, "reviewReason"))
