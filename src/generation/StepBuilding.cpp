@@ -670,8 +670,11 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         if (element && element->role && isStepRoleIn(kMenuRoles, *element->role)) {
             // A menu is shown with the window it opened from, when that is
             // known; never cut short of either.
-            if (const auto window = windowWithPopup(*element))
+            if (auto window = windowWithPopup(*element)) {
+                if (d.openedMenu)
+                    window = window->united(*d.openedMenu);
                 crop = focusCrop(window, target, pointer);
+            }
         } else if (!(element && element->role && isStepRoleIn(kNoCropRoles, *element->role))) {
             // A shortcut is shown in the window it was pressed in.
             const bool windowless = d.kind == StepKind::screenChange;

@@ -201,6 +201,15 @@ public:
         step.changedBounds = global.changedBounds;
         step.globalChange = global.changedFraction;
         step.confidence = 0.6;
+        // The menu a walk opened, where its items lie: GTK tells a menu bar's
+        // items as children of their title, with no box for the menu itself.
+        if (action.chosenAt && action.element && action.element->frame) {
+            const NormalizedRect& item = *action.element->frame;
+            step.openedMenu = fingerprints_
+                                  .difference(timeline_.frameIndex(action.start - 0.03), before,
+                                              NormalizedRect{item.x, 0, item.width, 1})
+                                  .changedBounds;
+        }
 
         switch (action.kind) {
         case DetectionKind::click:

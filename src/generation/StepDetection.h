@@ -27,6 +27,9 @@ struct DetectedStep {
     std::int64_t shotFrame = 0;
     std::optional<NormalizedRect> changedBounds;
     std::optional<std::int64_t> previousFrame; // choices only
+    // A walk through a menu: what changed in the chosen item's column between
+    // the walk's first click and the choice (the menu the walk opened).
+    std::optional<NormalizedRect> openedMenu;
     double globalChange = 0;
     double confidence = 0;
 

@@ -58,6 +58,7 @@ add_executable(quorva_road_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/app/road/Th
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/TerminalSecretsRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/SignInNextPageRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/OffBusTerminalRoadDesktopTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/road/MenuWalkRoadDesktopTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/road/AccessibleScreen.cpp)
 # (The text recogniser finds on the screen what describes itself nowhere else.)
 target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_generation quorva_document quorva_test_support Qt6::Gui

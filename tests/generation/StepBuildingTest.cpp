@@ -437,6 +437,27 @@ TEST_F(BuildStepsTest, MenuChoiceIsShownWithItsWindowAndMenuWhole)
     expectRect(steps[0].crop, {0.0, 0.002, 0.372, 0.506});
 }
 
+// A walk through a GTK menu bar: its item tells the window as its own and
+// no box for the menu, which hangs out below the small window; the menu the
+// walk opened is shown whole with the window.
+TEST_F(BuildStepsTest, MenuWalkIsShownWithTheMenuItOpened)
+{
+    r.frame(0);
+    r.write(5);
+    const RecordingData recording = loadRecordingData(folder);
+    UIElementInfo item = test::element("AXMenuItem", "File › Save As...");
+    item.frame = NormalizedRect{0.224, 0.377, 0.158, 0.023};
+    item.windowFrame = NormalizedRect{0.224, 0.194, 0.292, 0.25};
+    UserAction walk = test::action(K::click, 1, 1, item);
+    walk.location = {0.3, 0.388};
+    walk.chosenAt = 1.5;
+    DetectedStep step = detected(StepKind::click, walk, 0, 0, 0);
+    step.openedMenu = NormalizedRect{0.224, 0.236, 0.158, 0.33};
+    const auto steps = buildSteps({step}, recording, {}, nullptr, true);
+    ASSERT_EQ(steps.size(), 1u);
+    expectRect(steps[0].crop, {0.212, 0.176, 0.316, 0.408});
+}
+
 TEST_F(BuildStepsTest, ChangedAreasAndCrops)
 {
     r.frame(0);

@@ -122,6 +122,35 @@ TEST(StepDetectionTest, MenuPathIsShownAtItsChoice)
     EXPECT_EQ(result.steps[0].afterFrame, 3);
 }
 
+// The menu a walk opened is what changed in its item's column between the
+// first click and the choice: GTK tells no box for a menu bar's menu, and a
+// small window's menu hangs out below the window. What changed elsewhere (a
+// clock) is not the menu; a click that is no walk opened none.
+TEST(StepDetectionTest, MenuPathKnowsTheMenuItOpened)
+{
+    UIElementInfo file = test::element("AXMenuBarItem", "File");
+    file.frame = NormalizedRect{0.0, 0.0, 0.1, 0.1};
+    UIElementInfo saveAs = test::element("AXMenuItem", "Save As");
+    saveAs.frame = NormalizedRect{0.0, 0.3, 0.2, 0.1};
+    Frames frames(8);
+    frames.add(0)
+        .add(1.2, [](Frames::Frame& f) {
+            for (int row = 1; row <= 8; ++row) // the menu, below File and down past the window
+                Frames::pixels(20, 0, row)(f);
+            Frames::pixels(10, 80, 0)(f); // a clock far off
+        })
+        .add(2.0, Frames::pixels(20, 0, 3, 30)) // Save As lit under the pointer
+        .add(3.2, Frames::pixels(400, 0, 4, 200)); // the save dialog
+    const auto walk = frames.detect(mergeMenuPaths({clickOn(1.0, file, {0.05, 0.05}), clickOn(2.5, saveAs, {0.1, 0.35})}));
+    ASSERT_EQ(walk.steps.size(), 1u);
+    ASSERT_TRUE(walk.steps[0].openedMenu);
+    EXPECT_EQ(*walk.steps[0].openedMenu, (NormalizedRect{0.0, 0.1, 0.2, 0.8}));
+
+    const auto alone = frames.detect({clickOn(2.5, saveAs, {0.1, 0.35})});
+    ASSERT_EQ(alone.steps.size(), 1u);
+    EXPECT_EQ(alone.steps[0].openedMenu, std::nullopt);
+}
+
 TEST(StepDetectionTest, ClickIntoAFieldIsAbsorbedByTheTypingThatFollows)
 {
     UIElementInfo search = test::element("AXSearchField", "Search");
