@@ -34,7 +34,7 @@ set_target_properties(quorva_pins_desktop_tests PROPERTIES CROSSCOMPILING_EMULAT
 add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
 set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_LONG_DESKTOP_TEST_XCB} TIMEOUT 1200)
 
-# The whole road with third-party applications (FeatherPad; GTK's widget
+# The whole road with third-party applications (FeatherPad; mousepad's menus; GTK's widget
 # factory; GNOME's calculator; Qt 6's configuration tool closed by its OK
 # button; an order form on a local page in Firefox ESR and in Chromium; a
 # sign-in form, a two-page sign-in and a sign-in followed by the next page on local pages in Chromium; a terminal prompt that
