@@ -2,6 +2,7 @@
 
 #include "generation/PrivateTyping.h"
 #include "generation/ReadableKeys.h"
+#include "model/PrivateField.h"
 #include "model/ShownKeys.h"
 #include "model/TerminalEmulators.h"
 #include "model/UnicodeText.h"
@@ -135,6 +136,22 @@ std::string clickTitle(const UserAction* action, const std::optional<std::string
     return title;
 }
 
+// Whether typing kept as bullets went where a password goes: a password
+// field, or a terminal that did not echo it (a prompt for one). Keys the
+// recorder could not place (no element, a tab, a window) are bullets too, and
+// tell nothing of what they were.
+bool typedWhereAPasswordGoes(const UserAction& action, bool hideSignInDetails)
+{
+    const auto& element = action.element;
+    if (!element)
+        return false;
+    if (element->role.value_or("") == "AXSecureTextField" || element->subrole.value_or("") == "AXSecureTextField")
+        return true;
+    if (hideSignInDetails && classifyPrivateField(element) == PrivateField::Kind::password)
+        return true;
+    return isTerminal(&*element);
+}
+
 StepWording typingWording(const UserAction* action, const std::optional<std::string>& label, bool hideSignInDetails)
 {
     const bool enter = action && action->submitKey;
@@ -142,6 +159,15 @@ StepWording typingWording(const UserAction* action, const std::optional<std::str
     if (enter)
         wording.keys = {"Enter"};
     if (isSecureTyping(action, hideSignInDetails)) {
+        if (action && !typedWhereAPasswordGoes(*action, hideSignInDetails)) {
+            const std::string role = action->element ? action->element->role.value_or("") : "";
+            wording.callout = "Type the text";
+            wording.title = label && isIn(kFieldRoles, role) && text::graphemeCount(*label) <= 32
+                                ? "Type in the “" + *label + "” field"
+                                : wording.callout;
+            wording.title += enter ? std::string(kPressEnter) : "";
+            return wording;
+        }
         wording.callout = "Type your password";
         wording.title = wording.callout + (enter ? std::string(kPressEnter) : "");
         return wording;
