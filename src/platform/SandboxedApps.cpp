@@ -1,5 +1,7 @@
 #include "platform/SandboxedApps.h"
 
+#include <algorithm>
+
 #include <fstream>
 
 namespace quorva {
@@ -112,6 +114,42 @@ std::optional<std::string> flatpakAppID(std::int64_t processID, const std::files
             return id;
     if (auto cgroups = readSmallFile(folder / "cgroup"))
         return flatpakAppIDFromControlGroups(*cgroups);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> parentProcessFromStat(std::string_view stat)
+{
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string_view::npos || stat.find('(') > close)
+        return std::nullopt;
+    std::string_view rest = stat.substr(close + 1);
+    // " S 1234 ...": the state, then the parent.
+    const auto field = [&rest]() -> std::string_view {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            return {};
+        rest = rest.substr(start);
+        const std::size_t end = rest.find(' ');
+        const std::string_view value = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        return value;
+    };
+    if (field().size() != 1)
+        return std::nullopt;
+    const std::string_view parent = field();
+    if (parent.empty() || parent.size() > 18
+        || !std::all_of(parent.begin(), parent.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::int64_t value = std::stoll(std::string(parent));
+    return value > 0 ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+std::optional<std::int64_t> parentProcess(std::int64_t processID, const std::filesystem::path& procRoot)
+{
+    if (processID <= 0)
+        return std::nullopt;
+    if (auto stat = readSmallFile(procRoot / std::to_string(processID) / "stat"))
+        return parentProcessFromStat(*stat);
     return std::nullopt;
 }
 

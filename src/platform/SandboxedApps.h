@@ -33,6 +33,15 @@ bool isFlatpakAppID(std::string_view id);
 // group; none for a process outside any sandbox, or one that is gone.
 std::optional<std::string> flatpakAppID(std::int64_t processID, const std::filesystem::path& procRoot = "/proc");
 
+// The parent process named in a process's "/proc/PID/stat" line (the fourth
+// field, after the name in parentheses, which may hold any character); none
+// when the line is not one.
+std::optional<std::int64_t> parentProcessFromStat(std::string_view stat);
+
+// The parent of a running process, read under `procRoot`; none when it is
+// gone or has none.
+std::optional<std::int64_t> parentProcess(std::int64_t processID, const std::filesystem::path& procRoot = "/proc");
+
 // The process a window belongs to: what the window claims (_NET_WM_PID),
 // unless the window system knows its client as another process that runs in
 // a sandbox (`clientIsSandboxed`), whose claim is a pid of the sandbox's own

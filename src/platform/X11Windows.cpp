@@ -638,7 +638,10 @@ ApplicationInfo X11Windows::application(std::int64_t processID)
         applications_[processID] = info;
         return info;
     }
-    if (connection_) {
+    // The identity the windows of `owner` give, in `info`.
+    const auto fromWindowsOf = [&](std::int64_t owner) {
+        if (!connection_)
+            return;
         // Any top-level (or its client) of that process names the application.
         for (const Top& top : topLevels()) {
             std::vector<std::uint32_t> windows{top.window};
@@ -649,7 +652,7 @@ ApplicationInfo X11Windows::application(std::int64_t processID)
                     windows.push_back(children[i]);
             }
             for (std::uint32_t window : windows) {
-                if (processOf(window, 0) != processID)
+                if (processOf(window, 0) != owner)
                     continue;
                 if (auto id = textProperty(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"))) {
                     if (auto entry = desktopEntryForApplicationID(*id)) {
@@ -680,15 +683,30 @@ ApplicationInfo X11Windows::application(std::int64_t processID)
             if (info.bundleID)
                 break;
         }
+    };
+    fromWindowsOf(processID);
+    // A helper process with no window of its own (a browser's page process,
+    // WebKitGTK's among them, whose pages the accessibility bus tells of) is
+    // the application that started it. Not kept: the process may yet show a
+    // window of its own.
+    bool inherited = false;
+    std::int64_t parent = processID;
+    for (int up = 0; up < 2 && !info.bundleID; ++up) {
+        const auto next = parentProcess(parent, procRoot_);
+        if (!next || *next <= 1)
+            break;
+        parent = *next;
+        fromWindowsOf(parent);
+        inherited = info.bundleID.has_value();
     }
     if (!info.name) {
-        std::ifstream comm("/proc/" + std::to_string(processID) + "/comm");
+        std::ifstream comm(procRoot_ / std::to_string(processID) / "comm");
         std::string name;
         if (std::getline(comm, name) && !name.empty())
             info.name = name;
     }
     // Only a process with a window has a settled identity; look again later otherwise.
-    if (info.bundleID)
+    if (info.bundleID && !inherited)
         applications_[processID] = info;
     return info;
 }

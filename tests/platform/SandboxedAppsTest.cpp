@@ -40,6 +40,34 @@ INSTANTIATE_TEST_SUITE_P(
         SandboxTextCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct StatCase {
+    const char* name;
+    std::string line;
+    std::optional<std::int64_t> parent;
+};
+
+void PrintTo(const StatCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProcessStatLine : public ::testing::TestWithParam<StatCase> {};
+TEST_P(ProcessStatLine, NamesTheParent)
+{
+    EXPECT_EQ(parentProcessFromStat(GetParam().line), GetParam().parent);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessStatLine,
+    ::testing::Values(StatCase{"PageProcess", "1065 (WebKitWebProces) S 1023 1023 980 0 -1 4194560 5091", 1023},
+                      // A program may name itself anything, parentheses and spaces too.
+                      StatCase{"NameWithParenthesesAndSpaces", "77 (a) S 9 (b) R 4242 1 1 0", 4242},
+                      StatCase{"Init", "1 (systemd) S 0 1 1 0 -1", std::nullopt},
+                      StatCase{"NoName", "77 a S 9", std::nullopt},
+                      StatCase{"CutShort", "77 (sh) S", std::nullopt},
+                      StatCase{"NotANumber", "77 (sh) S x12 1", std::nullopt},
+                      StatCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class SandboxControlGroup : public ::testing::TestWithParam<SandboxTextCase> {};
 TEST_P(SandboxControlGroup, NamesTheApplication)
 {

@@ -71,5 +71,37 @@ TEST(X11WindowsDesktop, SandboxedWindowIsKnownByItsRealProcessAndApplicationId)
     EXPECT_TRUE(listed) << "the window list names the real process too";
 }
 
+// A browser's page process has no window of its own; the accessibility
+// bus tells of its page's elements: it is the application that started it
+// (its window's class names it), not "WebKitWebProces". A stand-in /proc
+// gives the page process its parent, the window's claimed process. Drawn
+// at x 1500 to 1600, y 850 to 950.
+TEST(X11WindowsDesktop, AHelperProcessWithoutWindowsIsTheApplicationThatStartedIt)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "No X display: the test script runs these tests under Xvfb with DISPLAY set.";
+    test::TempDir proc;
+    test::writeText(proc / "6262" / "stat", "6262 (WebKitWebProces) S 5151 5151 5000 0 -1 4194560");
+    test::writeText(proc / "6262" / "comm", "WebKitWebProces\n");
+    test::writeText(proc / "7373" / "stat", "7373 (lonely-helper) S 1 7373 7373 0 -1 4194560");
+    test::writeText(proc / "7373" / "comm", "lonely-helper\n");
+    X11TestWindow window(1500, 850, 100, 100, 0xC02020, 5151, "quorva-browser-test", true);
+    X11Windows windows({}, proc.path());
+    ASSERT_TRUE(windows.isConnected());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(windows.windowAt(1550, 900) && windows.windowAt(1550, 900)->processID == 5151)
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(windows.windowAt(1550, 900)) << "the window never showed";
+
+    const ApplicationInfo page = windows.application(6262);
+    EXPECT_EQ(page.bundleID, "quorva-browser-test");
+    EXPECT_EQ(page.name, "quorva-browser-test");
+    // Started by no application with a window: its own name, no identity.
+    const ApplicationInfo lonely = windows.application(7373);
+    EXPECT_FALSE(lonely.bundleID);
+    EXPECT_EQ(lonely.name, "lonely-helper");
+}
+
 } // namespace
 } // namespace quorva
