@@ -393,6 +393,30 @@ std::optional<std::string> labelIfCentredIn(const std::optional<std::string>& la
     return label;
 }
 
+// The window the keys of typing that came with no element went to: the
+// window of the last click before them, while the pointer still lies in it
+// and no shortcut (Alt+Tab, say) may have moved the keyboard elsewhere. A
+// field whose focus went unread (a page of GNOME Web, a GTK 2 dialog off the
+// accessibility bus) is shown in its window rather than in a fixed box.
+namespace {
+std::optional<NormalizedRect> windowOfTheClickBefore(const std::vector<TimelineEvent>& events, double start,
+                                                     const NormalizedPoint& pointer)
+{
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+        if (it->time >= start)
+            continue;
+        if (it->kind == TimelineEvent::Kind::key && it->key && it->key->kind == KeyInfo::Kind::shortcut)
+            return std::nullopt;
+        if (it->kind != TimelineEvent::Kind::down)
+            continue;
+        if (!it->element || !it->element->windowFrame || !it->element->windowFrame->contains(pointer))
+            return std::nullopt;
+        return it->element->windowFrame;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<NormalizedRect> focusCrop(const std::optional<NormalizedRect>& window,
                                         const std::optional<NormalizedRect>& target,
                                         const std::optional<NormalizedPoint>& pointer)
@@ -678,7 +702,9 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
         } else if (!(element && element->role && isStepRoleIn(kNoCropRoles, *element->role))) {
             // A shortcut is shown in the window it was pressed in.
             const bool windowless = d.kind == StepKind::screenChange;
-            const std::optional<NormalizedRect> window = element && !windowless ? element->windowFrame : std::nullopt;
+            std::optional<NormalizedRect> window = element && !windowless ? element->windowFrame : std::nullopt;
+            if (!element && d.kind == StepKind::typing && action)
+                window = windowOfTheClickBefore(recording.events, action->start, action->location);
             crop = focusCrop(window, target, pointer);
         }
 

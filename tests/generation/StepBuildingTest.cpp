@@ -458,6 +458,36 @@ TEST_F(BuildStepsTest, MenuWalkIsShownWithTheMenuItOpened)
     expectRect(steps[0].crop, {0.212, 0.176, 0.316, 0.408});
 }
 
+// Keys whose focus went unread (a page of GNOME Web) come with no element:
+// their step is shown in the window of the click before them, where the
+// pointer still is, not in a fixed box that cut that window off. A shortcut
+// between (Alt+Tab) may have sent the keys elsewhere: then the fixed box.
+TEST_F(BuildStepsTest, TypingWithoutAnElementIsShownInTheWindowClickedBefore)
+{
+    r.frame(0);
+    UIElementInfo field = test::element("AXTextField", "Reader name");
+    field.frame = NormalizedRect{0.24, 0.33, 0.16, 0.02};
+    field.windowFrame = NormalizedRect{0.15, 0.13, 0.55, 0.62};
+    r.events.push_back(test::press(1.0, 0.32, 0.34, 1, field));
+    r.events.push_back(test::release(1.05, 0.32, 0.34));
+    r.events.push_back(test::typed(1.5, "•"));
+    r.events.push_back(test::typed(1.6, "•"));
+    r.events.push_back(test::keyEvent(3.0, KeyInfo::Kind::shortcut, "⌥⇥"));
+    r.events.push_back(test::typed(3.5, "•"));
+    r.write(5);
+    const RecordingData recording = loadRecordingData(folder);
+    UserAction typing = test::action(K::typing, 1.5, 1.6, std::nullopt, "••");
+    typing.location = {0.32, 0.34};
+    UserAction afterSwitch = test::action(K::typing, 3.5, 3.5, std::nullopt, "•");
+    afterSwitch.location = {0.32, 0.34};
+    const auto steps = buildSteps({detected(StepKind::typing, typing, 0, 0, 0),
+                                   detected(StepKind::typing, afterSwitch, 0, 0, 0)},
+                                  recording, {}, nullptr, true);
+    ASSERT_EQ(steps.size(), 2u);
+    expectRect(steps[0].crop, {0.138, 0.112, 0.574, 0.656});
+    expectRect(steps[1].crop, {0.0, 0.34 - 1.0 / 3, 2.0 / 3, 2.0 / 3}); // round the pointer
+}
+
 TEST_F(BuildStepsTest, ChangedAreasAndCrops)
 {
     r.frame(0);
