@@ -136,8 +136,9 @@ TEST_F(EditorBodyTest, TheNarrationNoteFollowsTheModelsAsTheyChange)
             << notes->text().toStdString();
         // The note no longer claims a download that doesn't run.
         EXPECT_FALSE(notes->text().contains("still downloading")) << notes->text().toStdString();
-        if (!step.failure.empty())
+        if (!step.failure.empty()) {
             EXPECT_TRUE(notes->text().contains(QString::fromStdString(step.failure)));
+        }
     }
 }
 

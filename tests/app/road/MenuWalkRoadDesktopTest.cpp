@@ -111,8 +111,9 @@ protected:
         ASSERT_TRUE(lastItem) << "the menu “" << menu << "” has no item “" << last << "”";
         *lastShown = *lastItem;
         pause(person() ? 600 : 150); // a person reads the menu
-        if (person())
+        if (person()) {
             ASSERT_TRUE(glideTo(*shown));
+        }
         ASSERT_TRUE(person() ? clickAt(*shown, "1", 100, 400) : clickAt(*shown, "1", 0, 60));
     }
 
