@@ -5,7 +5,7 @@
 // given is left as it was.
 //
 //   build/bench/generation_folder [--read-while-recording] [--hides-against-full-read]
-//                                 [--hides-to FILE] RECORDING_FOLDER...
+//                                 [--hides-to FILE] [--progress] RECORDING_FOLDER...
 //
 // With --read-while-recording the frames are first handed, one after
 // another, to the reading that runs while recording (as fast as it reads
@@ -16,6 +16,8 @@
 // read finds (tests/generation/HidesAgainstFullRead.h). With --hides-to,
 // every hide drawing of every step is written to FILE, one a line ("folder
 // step frame reason x y width height"), to compare the hides of two builds.
+// With --progress, each progress report is printed as it comes, with the
+// seconds since the run began: how evenly the bar moves on real recordings.
 //
 // Prints one line per folder: folder, steps, hides, seconds, CPU seconds,
 // CPU seconds of the reading while recording, peak MB while generating and
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     bool whileRecording = false;
     bool againstFullRead = false;
+    bool showProgress = false;
     std::optional<std::filesystem::path> hidesFile;
     std::printf("%-40s %6s %6s %9s %9s %9s %9s %9s\n", "folder", "steps", "hides", "seconds", "CPU-s", "before-s",
                 "peak MB", "later MB");
@@ -117,6 +120,10 @@ int main(int argc, char** argv)
         }
         if (std::string(argv[i]) == "--hides-against-full-read") {
             againstFullRead = true;
+            continue;
+        }
+        if (std::string(argv[i]) == "--progress") {
+            showProgress = true;
             continue;
         }
         if (std::string(argv[i]) == "--hides-to" && i + 1 < argc) {
@@ -135,7 +142,12 @@ int main(int argc, char** argv)
         const auto start = std::chrono::steady_clock::now();
         quorva::GenerationOptions options;
         options.hideSignInDetails = true;
-        const quorva::Guide guide = quorva::buildGuideFromRecording(folder, nullptr, nullptr, options);
+        quorva::CallbackProgressRelay relay([&](const std::string& message, double fraction) {
+            const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("  %8.3f s  %5.3f  %s\n", at, fraction, message.c_str());
+        });
+        const quorva::Guide guide =
+            quorva::buildGuideFromRecording(folder, nullptr, showProgress ? &relay : nullptr, options);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpuUsed = cpuSeconds() - cpu;
         const double peak = statusMegabytes("VmHWM");

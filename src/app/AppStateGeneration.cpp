@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 
+#include "app/CoalescedProgress.h"
 #include "app/PolishRules.h"
 #include "document/GuideDocument.h"
 #include "model/Logger.h"
@@ -133,13 +134,14 @@ void AppState::runGeneration(const Uuid& sessionID, const std::filesystem::path&
     GenerationDriver* driver = deps_.generation;
     AppRuntime* runtime = &runtime_;
     std::weak_ptr<bool> alive = alive_;
-    // The relay: each report becomes its own main-thread call, dropped once
-    // the state is gone.
-    GenerationProgress relay = [runtime, alive, this](const std::string& message, double fraction) {
-        runtime->post([alive, this, message, fraction] {
-            if (alive.lock())
-                applyGenerationProgress(message, fraction);
-        });
+    // The relay: reports reach the state on the main thread, coalesced while
+    // one waits there, and are dropped once the state is gone.
+    auto reports = CoalescedProgress::make(runtime_, [alive, this](const std::string& message, double fraction) {
+        if (alive.lock())
+            applyGenerationProgress(message, fraction);
+    });
+    GenerationProgress relay = [reports](const std::string& message, double fraction) {
+        reports->report(message, fraction);
     };
     runtime_.background([=, this] {
         std::optional<std::string> failure;

@@ -10,6 +10,7 @@
 #include "generation/RecordingData.h"
 #include "generation/RecordingScreenText.h"
 #include "generation/SensitiveMasking.h"
+#include "generation/StageProgress.h"
 #include "generation/StepBuilding.h"
 #include "generation/StepDetection.h"
 #include "generation/VisibleChange.h"
@@ -26,25 +27,6 @@ namespace quorva {
 namespace {
 
 constexpr double kScrollJoinGap = 8.0;
-
-class Progress {
-public:
-    explicit Progress(GenerationProgressRelay* relay) : relay_(relay) {}
-    void operator()(const char* message, double fraction) const
-    {
-        if (!relay_)
-            return;
-        try {
-            relay_->report(message, fraction);
-        } catch (const std::exception& error) {
-            // A relay must not throw; if one does, the guide still matters more.
-            Logger("Generation").error("Progress could not be reported: {}", error.what());
-        }
-    }
-
-private:
-    GenerationProgressRelay* relay_;
-};
 
 // The cached transcript, or nothing when there is none or it cannot be used.
 std::optional<std::vector<TranscriptWord>> cachedTranscript(const std::filesystem::path& file)
@@ -65,29 +47,41 @@ std::optional<std::vector<TranscriptWord>> cachedTranscript(const std::filesyste
 Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTranscriber* speech,
                               GenerationProgressRelay* relay, const GenerationOptions& options)
 {
-    const Progress progress(relay);
+    using generation::Stage;
+    generation::StageProgress progress(relay);
     const auto clock = options.clock ? options.clock : [] { return now(); };
+    // Read once, before the bar is laid out: without hiding, the other
+    // stages share its part of the bar.
+    const bool hide = options.hideSignInDetails.value_or(hideSignInDetails());
+    if (!hide)
+        progress.leaveOut(Stage::hiding);
 
-    progress(generation::kLoadingMessage, 0.05);
+    progress.begin(Stage::loading);
     const RecordingData recording = loadRecordingData(folder);
     const RecordingManifest& manifest = recording.manifest;
 
     std::vector<TranscriptWord> words;
     std::vector<std::string> notes;
     const std::filesystem::path transcriptFile = folder / generation::kTranscriptFile;
-    if (auto cached = cachedTranscript(transcriptFile)) {
+    std::optional<std::vector<TranscriptWord>> cached = cachedTranscript(transcriptFile);
+    const bool transcribes = !cached && manifest.audioFile && speech && speech->isModelReady();
+    if (!transcribes)
+        progress.leaveOut(Stage::transcribing);
+    if (cached) {
         words = std::move(*cached);
     } else if (!manifest.audioFile) {
         notes.emplace_back(generation::kNoNarrationNote);
-    } else if (!speech || !speech->isModelReady()) {
+    } else if (!transcribes) {
         notes.emplace_back(generation::kModelNotReadyNote);
     } else {
-        progress(generation::kTranscribingMessage, 0.15);
+        progress.begin(Stage::transcribing);
         try {
             const auto audio = recording.audioPath();
             if (!audio)
                 throw StoreError::corrupt(*manifest.audioFile);
-            words = speech->transcribeRecording(*audio, manifest.audioStartOffset);
+            // The bar moves as the audio is heard.
+            words = speech->transcribeRecording(*audio, manifest.audioStartOffset,
+                                                [&progress](double done) { progress.advance(done); });
             try {
                 sharedJSONEncoder().write(words, transcriptFile);
             } catch (const std::exception& error) {
@@ -101,7 +95,7 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
     if (!manifest.capabilities.keyboard)
         notes.emplace_back(generation::kNoKeyboardNote);
 
-    progress(generation::kFindingMessage, 0.6);
+    progress.begin(Stage::finding);
     PipelineDebugLog log;
     log.logInputs(recording.events);
     std::vector<UserAction> actions =
@@ -134,8 +128,7 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
             stepPositions.insert(i);
     log.logActions(actions, stepPositions, detection.dropReasons);
 
-    progress(generation::kWritingMessage, 0.8);
-    const bool hide = options.hideSignInDetails.value_or(hideSignInDetails());
+    progress.begin(Stage::writing);
     // The frames masking will read (each step shows its shot frame) are read
     // on the recognition pool while the steps are built.
     std::vector<std::int64_t> shown;
@@ -144,13 +137,17 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
             if (step.shotFrame >= 0 && step.shotFrame < static_cast<std::int64_t>(manifest.frames.size()))
                 shown.push_back(step.shotFrame);
     frames.readWholeFrames(shown);
-    std::vector<Step> steps = buildSteps(detected, recording, words, &log, hide, &frames);
+    // The bar moves step by step.
+    std::vector<Step> steps = buildSteps(detected, recording, words, &log, hide, &frames,
+                                         [&progress](std::size_t built, std::size_t of) {
+                                             progress.advance(double(built) / double(of));
+                                         });
 
     if (hide) {
-        progress(generation::kHidingMessage, 0.9);
+        progress.begin(Stage::hiding);
         // The bar moves as the frames are read.
         frames.waitForWholeFrames(framesToScan(steps, recording), [&](std::size_t ready, std::size_t of) {
-            progress(generation::kHidingMessage, 0.9 + 0.09 * double(ready) / double(of));
+            progress.advance(double(ready) / double(of));
         });
         maskSensitiveFields(steps, detected, recording, false, hide, frames);
         Logger("Generation").info("Frames read for hiding sign-in details: {} while recording, {} now ({} whole)",
@@ -221,7 +218,7 @@ Guide buildGuideFromRecording(const std::filesystem::path& folder, NarrationTran
         }
     }
     sharedJSONEncoder().write(guide, folder / generation::kGuideFile);
-    progress(generation::kDoneMessage, 1.0);
+    progress.finish();
     return guide;
 }
 

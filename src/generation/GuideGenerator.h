@@ -57,10 +57,12 @@ public:
 
     // The words of a recording's audio file, with times on the recording's
     // clock (`startOffset`, the seconds from the recording's start to the
-    // audio's start, added). Blocks until done. Throws a std::exception on
-    // any failure, with the sentence the user reads as what().
+    // audio's start, added). Blocks until done, telling `progress` (when
+    // given) how much of the audio is done, 0...1, as it goes. Throws a std::exception on any failure, with the sentence the
+    // user reads as what().
     virtual std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audioFile,
-                                                            double startOffset) = 0;
+                                                            double startOffset,
+                                                            const std::function<void(double done)>& progress) = 0;
 };
 
 namespace generation {
@@ -105,7 +107,9 @@ struct GenerationOptions {
 // - `speech`: the speech engine, or nullptr when there is none; without one,
 //   or when its model is not ready, the guide gets the not-ready note.
 // - `progress`: where progress goes, or nullptr to report nothing (the merge
-//   of a further shot).
+//   of a further shot). The stages that run share the bar, which moves on
+//   within them as the narration is heard, the steps are written and the
+//   frames are read (see StageProgress.h).
 //
 // Writes "transcript.json" (after a successful transcription),
 // "pipeline-debug.json" and "guide.json" into the folder, each atomically.

@@ -523,7 +523,7 @@ std::string factsActionName(StepKind kind, const UserAction* action)
 
 std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const RecordingData& recording,
                              const std::vector<TranscriptWord>& words, PipelineDebugLog* log, bool hideSignInDetails,
-                             FrameContent* frames)
+                             FrameContent* frames, const StepBuildingProgress& progress)
 {
     // Narration, handed to the steps it was said during.
     const auto spoken = Narration::utterances(words, kStepUtteranceGap);
@@ -762,6 +762,8 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
             step.polish = PolishState::pending;
         }
         steps.push_back(std::move(step));
+        if (progress)
+            progress(steps.size(), detected.size());
     }
     return steps;
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,9 +25,13 @@ namespace quorva {
 // have been read from it. Utterance entries go to the log when one is given.
 // With `frames`, pictures come from the run's shared frames (decoded once
 // per content for the whole run); without, from the frame files.
+// `progress`, when given, is told after each step how many are built of how
+// many.
+using StepBuildingProgress = std::function<void(std::size_t built, std::size_t of)>;
 std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const RecordingData& recording,
                              const std::vector<TranscriptWord>& words, PipelineDebugLog* log,
-                             bool hideSignInDetails, FrameContent* frames = nullptr);
+                             bool hideSignInDetails, FrameContent* frames = nullptr,
+                             const StepBuildingProgress& progress = {});
 
 // Orders actions by start; equal starts keep their order.
 void sortActions(std::vector<UserAction>& actions);

@@ -261,7 +261,8 @@ std::string SpeechEngine::transcribe(const std::filesystem::path& audio, const S
 }
 
 std::vector<TranscriptWord> SpeechEngine::transcribeRecording(const std::filesystem::path& audio,
-                                                              const SpeechModelLocation& location, double startOffset)
+                                                              const SpeechModelLocation& location, double startOffset,
+                                                              const TranscriptionProgress& progress)
 {
     beginJob();
     struct JobEnd {
@@ -269,7 +270,7 @@ std::vector<TranscriptWord> SpeechEngine::transcribeRecording(const std::filesys
         ~JobEnd() { engine.endJob(); }
     } jobEnd{*this};
     auto pipe = load(location.modelFolder, location.tokenizerBase);
-    return transcriptWords(pipe->transcribe(audio, DecodingOptions::forRecording()), startOffset);
+    return transcriptWords(pipe->transcribe(audio, DecodingOptions::forRecording(), progress), startOffset);
 }
 
 void SpeechEngine::unloadSharedIfIdle()

@@ -60,8 +60,11 @@ public:
     std::shared_ptr<SpeechPipeline> load(const std::filesystem::path& modelFolder,
                                          const std::filesystem::path& tokenizerBase);
     std::string transcribe(const std::filesystem::path& audio, const SpeechModelLocation& location);
+    // `progress`, when given, hears how much of the audio is transcribed
+    // (not the model's load before it).
     std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audio,
-                                                    const SpeechModelLocation& location, double startOffset);
+                                                    const SpeechModelLocation& location, double startOffset,
+                                                    const TranscriptionProgress& progress = {});
 
     static void unloadSharedIfIdle();
     // Starts the warm-up on a background thread and returns at once.

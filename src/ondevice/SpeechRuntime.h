@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,12 +82,18 @@ struct TranscriptionResult {
     std::vector<TranscriptionSegment> segments;
 };
 
+// How much of the audio is transcribed, 0...1, told as it goes on the
+// transcribing thread; never less than told before. Must return at once.
+using TranscriptionProgress = std::function<void(double done)>;
+
 class SpeechPipeline {
 public:
     virtual ~SpeechPipeline() = default;
-    // Throws on failure (unreadable audio, a decoding failure).
+    // Throws on failure (unreadable audio, a decoding failure). `progress`,
+    // when given, hears how far the transcription is.
     virtual std::vector<TranscriptionResult> transcribe(const std::filesystem::path& audio,
-                                                        const DecodingOptions& options) = 0;
+                                                        const DecodingOptions& options,
+                                                        const TranscriptionProgress& progress = {}) = 0;
 };
 
 // A speech-to-text engine: makes pipelines from model folders. The real one

@@ -35,6 +35,24 @@ struct WhisperContextDeleter {
     void operator()(whisper_context* context) const { whisper_free(context); }
 };
 
+// The part of a transcription one decoding covers, [from, from + share) of
+// the whole, told on as whisper.cpp tells its own percentage.
+struct ProgressWithin {
+    const TranscriptionProgress& progress;
+    double from = 0;
+    double share = 1;
+
+    void tell(double done) const
+    {
+        if (progress)
+            progress(from + share * std::clamp(done, 0.0, 1.0));
+    }
+    static void whisperSaid(whisper_context*, whisper_state*, int percent, void* self)
+    {
+        static_cast<const ProgressWithin*>(self)->tell(double(percent) / 100.0);
+    }
+};
+
 class WhisperPipeline final : public SpeechPipeline {
 public:
     WhisperPipeline(whisper_context* context, int threads, bool alignedTimestamps)
@@ -42,25 +60,38 @@ public:
     {
     }
 
-    std::vector<TranscriptionResult> transcribe(const std::filesystem::path& audio,
-                                                const DecodingOptions& options) override
+    std::vector<TranscriptionResult> transcribe(const std::filesystem::path& audio, const DecodingOptions& options,
+                                                const TranscriptionProgress& progress) override
     {
         const std::vector<float> samples = readAudio16kMono(audio);
         std::lock_guard lock(mutex_); // one transcription at a time on this model
         const whisper_full_params params = whisperFullParams(options, threads_);
         std::vector<TranscriptionResult> results;
-        if (samples.empty())
+        const ProgressWithin whole{progress};
+        if (samples.empty()) {
+            whole.tell(1);
             return results;
+        }
         if (options.chunkingStrategy != ChunkingStrategy::voiceActivityDetection) {
-            results.push_back(decode(samples.data(), samples.size(), params, options, 0, float(samples.size()) / kSampleRate));
+            results.push_back(decode(samples.data(), samples.size(), params, options, 0,
+                                     float(samples.size()) / kSampleRate, whole));
+            whole.tell(1);
             return results;
         }
         // Each piece of speech on its own, its times put back on the whole
         // narration's: the silences between the pieces are never decoded.
+        // How far it is goes by the speech heard, the silences costing nothing.
+        const std::vector<SpeechPiece> pieces = speechPieces(samples, kSampleRate);
+        double speech = 0;
+        for (const SpeechPiece& piece : pieces)
+            speech += double(piece.end - piece.begin);
+        double heard = 0;
         std::vector<float> padded;
-        for (const SpeechPiece& piece : speechPieces(samples, kSampleRate)) {
+        for (const SpeechPiece& piece : pieces) {
             const float* start = samples.data() + piece.begin;
             std::size_t count = piece.end - piece.begin;
+            const ProgressWithin within{progress, heard / speech, double(count) / speech};
+            heard += double(count);
             // whisper.cpp decodes nothing of less than a second: silence makes it up.
             if (count < kShortestDecoded) {
                 padded.assign(start, start + count);
@@ -69,20 +100,27 @@ public:
                 count = padded.size();
             }
             TranscriptionResult result = decode(start, count, params, options, float(piece.begin) / kSampleRate,
-                                                float(piece.end) / kSampleRate);
+                                                float(piece.end) / kSampleRate, within);
+            within.tell(1);
             if (!result.segments.empty())
                 results.push_back(std::move(result));
         }
+        whole.tell(1);
         return results;
     }
 
 private:
     // The segments of `count` samples, their times moved on by `shift`
-    // seconds and kept within [shift, limit].
-    TranscriptionResult decode(const float* samples, std::size_t count, const whisper_full_params& params,
-                               const DecodingOptions& options, float shift, float limit)
+    // seconds and kept within [shift, limit], the decoding's progress told
+    // to `progress`.
+    TranscriptionResult decode(const float* samples, std::size_t count, whisper_full_params params,
+                               const DecodingOptions& options, float shift, float limit, const ProgressWithin& progress)
     {
         whisper_context* context = context_.get();
+        if (progress.progress) {
+            params.progress_callback = &ProgressWithin::whisperSaid;
+            params.progress_callback_user_data = const_cast<ProgressWithin*>(&progress);
+        }
         if (whisper_full(context, params, samples, int(count)) != 0)
             throw SpeechRuntimeError("The speech model couldn\u2019t transcribe the audio.");
         const auto placed = [shift, limit](float seconds) { return std::clamp(shift + seconds, shift, std::max(shift, limit)); };

@@ -25,7 +25,8 @@ public:
     };
     ScriptedTranscriber(Log& log, std::vector<TranscriptWord> words) : log_(log), words_(std::move(words)) {}
     bool isModelReady() const override { return true; }
-    std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audio, double offset) override
+    std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audio, double offset,
+                                                    const std::function<void(double)>&) override
     {
         log_.audio.push_back(audio);
         log_.offsets.push_back(offset);

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 namespace quorva {
 namespace {
 
@@ -29,12 +31,20 @@ public:
     std::filesystem::path lastAudio;
     double lastOffset = -1;
 
+    // How far the transcription is, told as it goes (as the speech engine
+    // tells it, piece by piece).
+    std::vector<double> told;
+
     bool isModelReady() const override { return ready; }
-    std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audio, double startOffset) override
+    std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audio, double startOffset,
+                                                    const std::function<void(double)>& progress) override
     {
         ++calls;
         lastAudio = audio;
         lastOffset = startOffset;
+        for (double done : told)
+            if (progress)
+                progress(done);
         if (fails)
             throw std::runtime_error("The audio file could not be read.");
         return words;
@@ -52,6 +62,44 @@ public:
     std::vector<Report> reports;
     void report(const std::string& message, double fraction) override { reports.push_back({message, fraction}); }
 };
+
+// The reports of a run: where each stage begins (its first report), and the
+// fractions told within each stage after that.
+struct Stages {
+    std::vector<Report> starts;
+    std::map<std::string, std::vector<double>> within;
+};
+
+Stages splitByStage(const std::vector<Report>& reports)
+{
+    Stages stages;
+    for (const auto& report : reports) {
+        if (!stages.starts.empty() && stages.starts.back().message == report.message)
+            stages.within[report.message].push_back(report.fraction);
+        else
+            stages.starts.push_back(report);
+    }
+    return stages;
+}
+
+std::vector<std::string> messagesOf(const std::vector<Report>& reports)
+{
+    std::vector<std::string> messages;
+    for (const auto& report : reports)
+        messages.push_back(report.message);
+    return messages;
+}
+
+// The bar never goes back, and only "Done" fills it.
+void expectNeverBack(const std::vector<Report>& reports)
+{
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].fraction, reports[i - 1].fraction) << i << ": " << reports[i].message;
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i)
+        EXPECT_LT(reports[i].fraction, 1.0) << i << ": " << reports[i].message;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (Report{"Done", 1.0}));
+}
 
 UIElementInfo control(const char* role, std::optional<std::string> title, NormalizedRect frame)
 {
@@ -163,31 +211,32 @@ TEST_F(GuideGeneratorTest, FromRecordingToGuide)
     r.audioStartOffset = 0.25;
     makeRecording();
     speech.words = narration();
+    speech.told = {0.25, 0.5, 0.75, 1.0};
     const Guide guide = buildGuideFromRecording(folder, &speech, &relay, options());
 
-    // Each stage as it starts; while the frames are read for hiding sign-in
-    // details, the bar moves on with each frame read (the stage's message
-    // again, a larger fraction each time, short of "Done").
-    std::vector<Report> stages;
-    std::vector<double> hiding;
-    for (const auto& report : relay.reports) {
-        if (!stages.empty() && stages.back().message == report.message) {
-            hiding.push_back(report.fraction);
-            continue;
-        }
-        stages.push_back(report);
-    }
-    EXPECT_EQ(stages, (std::vector<Report>{{"Loading recording…", 0.05},
-                                           {"Transcribing your narration on this computer…", 0.15},
-                                           {"Finding the steps…", 0.6},
-                                           {"Writing the steps…", 0.8},
-                                           {"Hiding passwords and emails…", 0.9},
-                                           {"Done", 1.0}}));
+    // Each stage as it starts; within a stage the bar moves on as its work
+    // is done (the stage's message again, a larger fraction each time):
+    // as the narration is heard, step by step, frame by frame.
+    const Stages stages = splitByStage(relay.reports);
+    EXPECT_EQ(stages.starts, (std::vector<Report>{{"Loading recording…", 0.05},
+                                                  {"Transcribing your narration on this computer…", 0.1},
+                                                  {"Finding the steps…", 0.7},
+                                                  {"Writing the steps…", 0.71},
+                                                  {"Hiding passwords and emails…", 0.88},
+                                                  {"Done", 1.0}}));
+    expectNeverBack(relay.reports);
+    const auto& heard = stages.within.at(generation::kTranscribingMessage);
+    ASSERT_EQ(heard.size(), speech.told.size());
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        EXPECT_NEAR(heard[i], 0.1 + 0.6 * speech.told[i], 1e-9);
+    const auto& built = stages.within.at(generation::kWritingMessage);
+    ASSERT_EQ(built.size(), 5u); // one report per step
+    for (std::size_t i = 0; i < built.size(); ++i)
+        EXPECT_NEAR(built[i], 0.71 + 0.17 * double(i + 1) / 5, 1e-9);
+    const auto& hiding = stages.within.at(generation::kHidingMessage);
     EXPECT_EQ(hiding.size(), framesToScan(guide.steps, loadRecordingData(folder)).size());
-    for (std::size_t i = 0; i < hiding.size(); ++i) {
-        EXPECT_GT(hiding[i], i == 0 ? 0.9 : hiding[i - 1]);
-        EXPECT_LT(hiding[i], 1.0);
-    }
+    EXPECT_GT(hiding.front(), 0.88);
+    EXPECT_LT(hiding.back(), 1.0);
     EXPECT_EQ(speech.calls, 1);
     EXPECT_EQ(speech.lastAudio, folder / "audio.caf");
     EXPECT_EQ(speech.lastOffset, 0.25);
@@ -358,11 +407,103 @@ TEST_F(GuideGeneratorTest, NarrationNotes)
             std::any_of(reports.reports.begin(), reports.reports.end(),
                         [](const Report& rep) { return rep.message == generation::kTranscribingMessage; });
         EXPECT_EQ(reportedTranscribing, c.transcribes);
-        // With the setting off the progress goes from 0.8 straight to 1.0.
+        // With the setting off nothing is hidden: writing the steps (none
+        // here) is the last stage.
         ASSERT_GE(reports.reports.size(), 2u);
-        EXPECT_EQ(reports.reports[reports.reports.size() - 2], (Report{"Writing the steps…", 0.8}));
-        EXPECT_EQ(reports.reports.back(), (Report{"Done", 1.0}));
+        EXPECT_EQ(reports.reports[reports.reports.size() - 2].message, "Writing the steps…");
+        expectNeverBack(reports.reports);
     }
+}
+
+// The bar is shared by the stages that run: one that doesn't (no narration
+// to transcribe, hiding off) leaves no stretch of the bar behind that
+// nothing fills, and the last stage that runs takes the bar nearly to the
+// end before "Done".
+TEST_F(GuideGeneratorTest, TheBarFollowsTheStagesThatRun)
+{
+    struct Case {
+        const char* name;
+        bool audio;
+        bool cachedTranscript;
+        bool hide;
+        std::vector<Report> starts;
+    };
+    const char* loading = generation::kLoadingMessage;
+    const char* transcribing = generation::kTranscribingMessage;
+    const char* finding = generation::kFindingMessage;
+    const char* writing = generation::kWritingMessage;
+    const char* hiding = generation::kHidingMessage;
+    const char* done = generation::kDoneMessage;
+    // Every stage running, the stages after loading share the bar from 0.1
+    // as 60 (transcribing), 1 (finding), 17 (writing) and 12 (hiding); one
+    // left out gives its part to the others, in proportion.
+    const auto after = [](int before, int of) { return (10 + before * 90.0 / of) / 100; };
+    const std::vector<Case> cases{
+        {"every stage", true, false, true,
+         {{loading, 0.05}, {transcribing, 0.1}, {finding, 0.7}, {writing, 0.71}, {hiding, 0.88}, {done, 1.0}}},
+        {"no narration", false, false, true,
+         {{loading, 0.05}, {finding, 0.1}, {writing, after(1, 30)}, {hiding, after(18, 30)}, {done, 1.0}}},
+        {"narration already transcribed", true, true, true,
+         {{loading, 0.05}, {finding, 0.1}, {writing, after(1, 30)}, {hiding, after(18, 30)}, {done, 1.0}}},
+        {"hiding off", true, false, false,
+         {{loading, 0.05}, {transcribing, 0.1}, {finding, after(60, 78)}, {writing, after(61, 78)}, {done, 1.0}}},
+        {"no narration, hiding off", false, false, false,
+         {{loading, 0.05}, {finding, 0.1}, {writing, after(1, 18)}, {done, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir caseDir;
+        folder = caseDir / "rec";
+        r = test::RecordingBuilder{folder, 640, 400};
+        if (c.audio)
+            r.audioFile = "audio.caf";
+        makeRecording();
+        if (c.cachedTranscript)
+            sharedJSONEncoder().write(narration(), folder / "transcript.json");
+        FakeTranscriber engine;
+        engine.words = narration();
+        engine.told = {0.5, 1.0};
+        RecordingRelay reports;
+        const Guide guide = buildGuideFromRecording(folder, &engine, &reports, options(c.hide));
+        ASSERT_GE(guide.steps.size(), 4u); // the pointing one only with the narration
+
+        const Stages stages = splitByStage(reports.reports);
+        ASSERT_EQ(messagesOf(stages.starts), messagesOf(c.starts));
+        for (std::size_t i = 0; i < c.starts.size(); ++i)
+            EXPECT_NEAR(stages.starts[i].fraction, c.starts[i].fraction, 1e-9) << c.starts[i].message;
+        expectNeverBack(reports.reports);
+        // The bar moves within the stages that take time.
+        if (engine.calls > 0) {
+            EXPECT_EQ(stages.within.at(transcribing).size(), engine.told.size());
+        }
+        EXPECT_EQ(stages.within.at(writing).size(), guide.steps.size());
+        if (c.hide) {
+            EXPECT_FALSE(stages.within.at(hiding).empty());
+        }
+        ASSERT_GE(reports.reports.size(), 2u);
+        EXPECT_GE(reports.reports[reports.reports.size() - 2].fraction, 0.98 - 1e-9);
+    }
+}
+
+// A transcriber that tells its progress ten thousand times: the bar is told
+// only when it moved on by a hundredth, up to where the next stage begins.
+TEST_F(GuideGeneratorTest, ProgressToldInTinyStepsIsReportedByTheHundredth)
+{
+    r.audioFile = "audio.caf";
+    makeRecording();
+    for (int i = 1; i <= 10000; ++i)
+        speech.told.push_back(i / 10000.0);
+    buildGuideFromRecording(folder, &speech, &relay, options());
+
+    const Stages stages = splitByStage(relay.reports);
+    const auto& heard = stages.within.at(generation::kTranscribingMessage);
+    EXPECT_LE(heard.size(), 60u); // 0.1 to 0.7
+    EXPECT_GE(heard.size(), 55u);
+    for (std::size_t i = 1; i < heard.size(); ++i)
+        EXPECT_GE(heard[i] - heard[i - 1], 0.01 - 1e-9);
+    EXPECT_GE(heard.back(), 0.69 - 1e-9);
+    EXPECT_EQ(stages.starts[2], (Report{generation::kFindingMessage, 0.7}));
+    expectNeverBack(relay.reports);
 }
 
 TEST_F(GuideGeneratorTest, CachedTranscriptWinsEvenWithoutAudio)

@@ -342,8 +342,21 @@ TEST_F(WhisperFixture, TinyModelHearsEachPieceOfSpeechOnItsOwn)
         }
     }
 
-    // The recording's words: on its timeline, each within its piece.
-    const auto words = engine->transcribeRecording(audio, {folder, dir.path()}, 5.0);
+    // The recording's words: on its timeline, each within its piece. How
+    // far it is goes by the speech heard: never back, the first piece's
+    // share of the speech once it is heard, all of it at the end.
+    std::vector<double> told;
+    const auto words = engine->transcribeRecording(audio, {folder, dir.path()}, 5.0,
+                                                   [&](double done) { told.push_back(done); });
+    ASSERT_FALSE(told.empty());
+    for (std::size_t i = 1; i < told.size(); ++i)
+        EXPECT_GE(told[i], told[i - 1]);
+    EXPECT_GE(told.front(), 0.0);
+    EXPECT_EQ(told.back(), 1.0);
+    const double first = double(pieces[0].end - pieces[0].begin)
+                          / double(pieces[0].end - pieces[0].begin + pieces[1].end - pieces[1].begin);
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](double done) { return std::abs(done - first) < 1e-9; }))
+        << "the first piece's share, " << first;
     ASSERT_FALSE(words.empty());
     std::size_t inLastPiece = 0;
     for (const auto& word : words) {

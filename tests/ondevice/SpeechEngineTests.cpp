@@ -13,15 +13,20 @@ namespace {
 
 class FakePipeline final : public SpeechPipeline {
 public:
-    std::vector<TranscriptionResult> transcribe(const std::filesystem::path&, const DecodingOptions& options) override
+    std::vector<TranscriptionResult> transcribe(const std::filesystem::path&, const DecodingOptions& options,
+                                                const TranscriptionProgress& progress) override
     {
         lastOptions = options;
+        if (progress)
+            for (double done : told)
+                progress(done);
         if (fail)
             throw std::runtime_error("cannot decode");
         return results;
     }
     std::vector<TranscriptionResult> results;
     DecodingOptions lastOptions;
+    std::vector<double> told; // the progress this pipeline tells
     bool fail = false;
 };
 
@@ -158,6 +163,12 @@ TEST_F(SpeechEngineFixture, TranscribeRecordingPassesTheLocationAndRecordingOpti
     EXPECT_FALSE(runtime->lastConfiguration.download);
     EXPECT_TRUE(runtime->pipeline->lastOptions.wordTimestamps);
     EXPECT_EQ(engine->activeJobs(), 0);
+
+    // The pipeline's progress reaches the caller as it is told.
+    runtime->pipeline->told = {0.25, 0.5, 1.0};
+    std::vector<double> heard;
+    engine->transcribeRecording("/tmp/a.caf", locationA, 2.0, [&](double done) { heard.push_back(done); });
+    EXPECT_EQ(heard, runtime->pipeline->told);
 }
 
 TEST_F(SpeechEngineFixture, TwoLoadsTogetherMakeOnePipeline)

@@ -25,10 +25,10 @@ public:
         return std::filesystem::is_directory(location_.modelFolder, error);
     }
 
-    std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audioFile,
-                                                    double startOffset) override
+    std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audioFile, double startOffset,
+                                                    const std::function<void(double)>& progress) override
     {
-        return SpeechEngine::shared().transcribeRecording(audioFile, location_, startOffset);
+        return SpeechEngine::shared().transcribeRecording(audioFile, location_, startOffset, progress);
     }
 
 private:
