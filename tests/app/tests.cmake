@@ -94,7 +94,8 @@ add_dependencies(quorva_pins_desktop_tests quorva_tabs_test_window)
 
 # Light and dark on the X display (xcb): the windows follow a fake settings
 # portal on a private bus; the other tests of this program draw offscreen.
-set(_xcb_suites AppearanceDesktop)
+# The generating state is clicked into and photographed there too.
+set(_xcb_suites AppearanceDesktop GeneratingProgressDesktop)
 # The appearance desktop test plays an XSETTINGS manager on its own X connection.
 pkg_check_modules(APPEARANCE_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(${target} PRIVATE PkgConfig::APPEARANCE_TEST_XCB)
