@@ -58,8 +58,9 @@ public:
     // The words of a recording's audio file, with times on the recording's
     // clock (`startOffset`, the seconds from the recording's start to the
     // audio's start, added). Blocks until done, telling `progress` (when
-    // given) how much of the audio is done, 0...1, as it goes. Throws a std::exception on any failure, with the sentence the
-    // user reads as what().
+    // given) how much of the audio is done, 0...1, as it goes. Throws a
+    // std::exception on any failure, with the sentence the user reads as
+    // what().
     virtual std::vector<TranscriptWord> transcribeRecording(const std::filesystem::path& audioFile,
                                                             double startOffset,
                                                             const std::function<void(double done)>& progress) = 0;
