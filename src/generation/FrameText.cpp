@@ -579,8 +579,18 @@ ChangedText changedText(const QImage& picture, const FrameTextReference& referen
                 standing.emplace_back(i, out.shift);
                 continue;
             }
+            // The move need not hold for every line (rows of text look alike
+            // moved by whole rows): a line whose own pixels did not change
+            // still shows where it was.
+            const QRect own = line.box.toAlignedRect().intersected(bounds);
+            if (!own.isEmpty() && changedPixels(frame, before, own, 0).isEmpty()) {
+                standing.emplace_back(i, 0);
+                continue;
+            }
             if (const QRect exact = whole.intersected(bounds); !exact.isEmpty())
                 regions.push_back(exact);
+            else if (!own.isEmpty())
+                regions.push_back(own); // moved off the frame: what shows where it was is read
             continue;
         }
         if (const QRect exact = line.box.toAlignedRect().intersected(bounds); !exact.isEmpty())

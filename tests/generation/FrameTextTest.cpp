@@ -296,6 +296,48 @@ FoundOnPage foundOnPage(const FrameText& read)
     return out;
 }
 
+// An editor filling up with notes set close together, every fifth an
+// e-mail address, a scroll bar at its right whose handle shrinks as the
+// text grows, and `typed` begun on the line below the last note.
+QImage notesPage(int notes, const QString& typed)
+{
+    constexpr int pitch = 18;
+    constexpr int top = 20;
+    QImage picture = test::blankPicture(kPageWidth, 420, QColor(252, 252, 252));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(test::testFont(12));
+    p.setPen(QColor(20, 20, 20));
+    const QFontMetrics metrics(p.font());
+    const char* words[] = {"choose a line for settings.", "then before before open.", "pages font it check settings.",
+                           "font closing font note."};
+    for (int i = 0; i < notes; ++i) {
+        const QString line = i % 5 == 4 ? QString("Write to sam.ortiz%1@example.com about it.").arg(i + 1)
+                                        : QString("Note %1: %2").arg(i + 1).arg(words[i % 5]);
+        p.drawText(14, top + i * pitch + metrics.ascent(), line);
+    }
+    if (!typed.isEmpty())
+        p.drawText(14, top + notes * pitch + metrics.ascent(), typed);
+    const int handle = 380 * 12 / (notes + (typed.isEmpty() ? 0 : 1));
+    p.fillRect(kPageWidth - 9, 20, 6, handle, QColor(120, 120, 120));
+    return picture;
+}
+
+TEST_F(FrameTextTest, RowsOfTextAlikeLoseNoLineWhereTheyStayed)
+{
+    // Rows of text look alike moved by whole rows, so the change below may
+    // look like content that scrolled; the notes did not move, and each
+    // must still be found where it is.
+    const QImage before = notesPage(20, "");
+    const FrameText earlier = whole(before);
+    const QImage after = notesPage(20, "Note 21: ope");
+    const auto read = readFrameText(after, *recognizer, FrameTextReference{before, earlier});
+    ASSERT_TRUE(read);
+    const FoundOnPage found = foundOnPage(*read);
+    EXPECT_EQ(found.emails, foundOnPage(whole(after)).emails);
+    EXPECT_EQ(found.emails.size(), 4u);
+}
+
 class SignInDetailsAgainstAnEarlierRead : public FrameTextTest, public ::testing::WithParamInterface<Page> {};
 
 TEST_P(SignInDetailsAgainstAnEarlierRead, FindsWhatTheWholeReadFinds)
