@@ -1,6 +1,7 @@
 #include "app/wiring/LinuxServices.h"
 
 #include "app/MainThreadInputTracking.h"
+#include "app/ScreenReadingWhileRecording.h"
 
 #include "capture/InputTracker.h"
 #include "capture/Permissions.h"
@@ -122,10 +123,7 @@ public:
         services.makeAudioSource = [] { return std::make_unique<PulseAudioSource>(); };
         services.accessibilityTrusted = atspiTrustCheck();
         services.readFrameText = readFrameLines;
-        // The screens are not read while recording for now: on a recording of a
-        // text editor filling up, texts read then left e-mail addresses typed last
-        // unhidden on some steps that a read after the stop hides. After the
-        // stop, each frame is read against those read before it.
+        services.observeFrames = ScreenReadingWhileRecording::factory();
         services.ownProcessID = ::getpid();
         return std::make_unique<ControllerSession>(store_, std::move(services));
     }
