@@ -115,6 +115,11 @@ std::vector<TimelineEvent> MainThreadInputTracking::eventsSoFar()
     return onMainThread([this] { return inner_->eventsSoFar(); });
 }
 
+void MainThreadInputTracking::setPressListener(std::function<void(double time)> listener)
+{
+    onMainThread([this, &listener] { inner_->setPressListener(std::move(listener)); });
+}
+
 std::vector<TypingToConfirm> MainThreadInputTracking::typingToConfirm()
 {
     return onMainThread([this] { return inner_->typingToConfirm(); });

@@ -21,6 +21,7 @@ public:
     bool capturesKeyboard() const override;
     std::vector<TimelineEvent> eventsSoFar() override;
     std::vector<TypingToConfirm> typingToConfirm() override;
+    void setPressListener(std::function<void(double time)> listener) override;
 
     // A factory whose trackers are made by `factory` on the main thread and
     // wrapped.

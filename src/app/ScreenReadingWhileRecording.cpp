@@ -27,6 +27,11 @@ void ScreenReadingWhileRecording::frameWritten(const FrameRecord& frame, const s
     reading_->frameWritten(frame, fingerprint);
 }
 
+void ScreenReadingWhileRecording::inputAt(double time)
+{
+    reading_->pressedAt(time);
+}
+
 void ScreenReadingWhileRecording::recordingStopped()
 {
     reading_->recordingStopped();

@@ -22,6 +22,7 @@ public:
     explicit ScreenReadingWhileRecording(std::shared_ptr<RecordingScreenText> reading);
 
     void frameWritten(const FrameRecord& frame, const std::vector<std::uint8_t>& fingerprint) override;
+    void inputAt(double time) override;
     void recordingStopped() override;
     void recordingAbandoned() override;
 

@@ -466,6 +466,8 @@ void InputTracker::handle(const RawInputEvent& event)
                 pressArrivals_[events_.size()] = rawMoveTime_;
         }
         appendWithLookup(std::move(down), event.x, event.y, false, pressed.window, pressed.popup, previousPress);
+        if (pressListener_)
+            pressListener_(now);
         break;
     }
     case RawInputEvent::Type::mouseUp: {
@@ -527,6 +529,8 @@ void InputTracker::handle(const RawInputEvent& event)
             lastCauseTime_ = now;
             causeTimes_.push_back(now);
             readTerminalAfter(now);
+            if (pressListener_)
+                pressListener_(now);
         } else {
             // What a terminal shows as the first key of a line comes: the
             // prompt it answers (a password prompt hides the line).

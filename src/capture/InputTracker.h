@@ -99,6 +99,7 @@ public:
     // A copy of events(); on the main thread like every other call.
     std::vector<TimelineEvent> eventsSoFar() override { return events_; }
     std::vector<TypingToConfirm> typingToConfirm() override { return toConfirm_; }
+    void setPressListener(std::function<void(double time)> listener) override { pressListener_ = std::move(listener); }
     std::optional<CaptureEvidence> evidence() override { return evidence_; }
 
     // One event, on the main thread. Also used directly by tests.
@@ -182,6 +183,7 @@ private:
     ClickCounter clicks_;
 
     std::vector<TimelineEvent> events_;
+    std::function<void(double time)> pressListener_;
     // After stop(): its evidence, typed text as decided.
     std::optional<CaptureEvidence> evidence_;
     bool capturesKeyboard_ = false;

@@ -78,6 +78,11 @@ public:
     // Whether key presses are being recorded; meaningful after start().
     virtual bool capturesKeyboard() const = 0;
 
+    // Told the time of each press of a button, and of each key that is no
+    // typed character, as it is handled (the moments a step's picture may
+    // show). Set before start(); none by default.
+    virtual void setPressListener(std::function<void(double time)> listener) { (void)listener; }
+
     // The events recorded so far, before stop() has joined and masked them:
     // typed text in them is as typed. For the saves of a recording in
     // progress, which store no typed character (see maskAllTyping). Called

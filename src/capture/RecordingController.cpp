@@ -284,6 +284,11 @@ void RecordingController::start(bool narration, std::optional<RecordTarget> targ
         options.onlyBundleID = onlyBundleID_;
         try {
             inputTracker_ = services_.makeInputTracker(options);
+            if (inputTracker_ && frameObserver_)
+                inputTracker_->setPressListener([observer = std::weak_ptr<FrameObserver>(frameObserver_)](double time) {
+                    if (const auto watching = observer.lock())
+                        watching->inputAt(time);
+                });
             if (inputTracker_)
                 inputTracker_->start();
         } catch (const std::exception& error) {

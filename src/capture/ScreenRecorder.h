@@ -24,6 +24,10 @@ public:
     // A frame whose file was just written, with its fingerprint. On the
     // recorder's writer thread: returns at once.
     virtual void frameWritten(const FrameRecord& frame, const std::vector<std::uint8_t>& fingerprint) = 0;
+    // A button or a key that is no typed character went down `time` seconds
+    // into the recording: the frame on screen then may be a step's picture,
+    // however briefly it stayed. On the thread that reads input; returns at once.
+    virtual void inputAt(double time) { (void)time; }
     // The recording stopped: no frame comes any more. Once, before its
     // files are written.
     virtual void recordingStopped() = 0;

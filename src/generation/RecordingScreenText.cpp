@@ -64,6 +64,8 @@ fs::path normalFolder(const fs::path& folder)
 
 // Frames read before that a frame is compared with, at most (their texts stay).
 constexpr std::size_t kMostSeen = 1024;
+// Frames replaced before they settled that a press told late may still ask for.
+constexpr std::size_t kPassedKept = 4;
 
 } // namespace
 
@@ -129,6 +131,7 @@ struct RecordingScreenText::State {
     bool busy = false;
     std::atomic<bool> cancel{false};
     std::optional<Frame> latest; // not yet known to have settled
+    std::deque<Frame> passed;    // the last few replaced before they settled, the oldest first
     std::deque<Frame> waiting;   // settled, not read yet
     std::map<std::int64_t, std::shared_ptr<const FrameText>> texts;
     std::vector<Seen> seen;
@@ -370,10 +373,38 @@ void RecordingScreenText::frameWritten(const FrameRecord& frame, std::vector<std
     State::Frame arrived{frame, std::move(fingerprint), Clock::now()};
     if (state_->latest) {
         // The frame before stayed until this one came.
-        if (frame.time - state_->latest->record.time >= state_->options.settleSeconds)
+        if (frame.time - state_->latest->record.time >= state_->options.settleSeconds) {
             state_->markSettled(std::move(*state_->latest));
+        } else {
+            // It may yet turn out to be on screen at a press told late.
+            state_->passed.push_back(std::move(*state_->latest));
+            while (state_->passed.size() > kPassedKept)
+                state_->passed.pop_front();
+        }
     }
     state_->latest = std::move(arrived);
+    state_->wake.notify_all();
+}
+
+void RecordingScreenText::pressedAt(double time)
+{
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopped)
+        return;
+    // The frame on screen at the press: the last that came at or before it.
+    if (state_->latest && state_->latest->record.time <= time) {
+        state_->markSettled(std::move(*state_->latest));
+        state_->latest.reset();
+    } else {
+        for (auto it = state_->passed.rbegin(); it != state_->passed.rend(); ++it)
+            if (it->record.time <= time) {
+                state_->markSettled(std::move(*it));
+                state_->passed.erase(std::next(it).base());
+                break;
+            }
+    }
+    // Older frames than it were off the screen by then.
+    std::erase_if(state_->passed, [&](const State::Frame& f) { return f.record.time <= time; });
     state_->wake.notify_all();
 }
 
@@ -384,6 +415,7 @@ void RecordingScreenText::recordingStopped()
     state_->cancel = true;
     state_->waiting.clear();
     state_->latest.reset();
+    state_->passed.clear();
     state_->wake.notify_all();
 }
 

@@ -58,6 +58,11 @@ public:
     // A frame the recorder has written into the folder, with its fingerprint.
     // On the recorder's writer thread; returns at once.
     void frameWritten(const FrameRecord& frame, std::vector<std::uint8_t> fingerprint);
+    // A button or a key that is no typed character went down `time` seconds
+    // into the recording: the frame on screen then is read however briefly
+    // it stayed (a step's picture is the screen as it was pressed). The
+    // press may be told after a frame or two that came later. Returns at once.
+    void pressedAt(double time);
     // The recording stopped: no frame comes any more, the read under way is
     // given up and nothing more is read. Returns at once.
     void recordingStopped();

@@ -182,6 +182,24 @@ TEST_F(InputTrackerTest, EventBeforeTheStartIsNotRecorded)
     EXPECT_DOUBLE_EQ(events[0].location.y, 0.02);
 }
 
+TEST_F(InputTrackerTest, PressesAndKeysThatTypeNothingAreToldAsTheyCome)
+{
+    // The screen as it was at each of them may be a step's picture; typed
+    // characters come too fast for each to be one.
+    auto tracker = makeTracker();
+    std::vector<double> told;
+    tracker->setPressListener([&](double time) { told.push_back(time); });
+    tracker->handle(mouse(Type::mouseDown, 1.0, 120, 110));
+    tracker->handle(mouse(Type::mouseUp, 1.05, 120, 110));
+    tracker->handle(typed(1.5, "a", 0));
+    tracker->handle(typed(1.6, "b", 11));
+    tracker->handle(typed(2.0, "", 36)); // Enter
+    tracker->handle(mouse(Type::mouseDown, 3.0, 300, 200, MouseButton::right));
+    tracker->handle(mouse(Type::mouseMoved, 3.5, 310, 200));
+    tracker->stop();
+    EXPECT_EQ(told, (std::vector<double>{1.0, 2.0, 3.0}));
+}
+
 TEST_F(InputTrackerTest, ClickGivesDownAndUpWithElementAndCount)
 {
     element("AXButton", {100, 100, 80, 30}, 42, "org.example.app", {{"AXTitle", "Save"}});

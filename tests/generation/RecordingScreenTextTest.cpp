@@ -81,6 +81,26 @@ TEST_F(RecordingScreenTextTest, FramesThatStayAreReadAgainstTheMostAlikeBefore)
     EXPECT_NE(std::find(texts.at(2)->lines.begin(), texts.at(2)->lines.end(), line), texts.at(2)->lines.end());
 }
 
+TEST_F(RecordingScreenTextTest, AFrameOnScreenAtAPressIsReadHoweverBrieflyItStayed)
+{
+    const RecordingData recording = makeRecording();
+    // Told while the frame is still the newest, or only once a later one came.
+    for (const std::size_t fedBeforeThePress : {std::size_t(2), std::size_t(4)}) {
+        RecordingScreenText reading(folder, int(recording.fingerprints.width), int(recording.fingerprints.height),
+                                    testOptions());
+        feed(reading, recording, fedBeforeThePress);
+        reading.pressedAt(1.05); // frame 1 shows from 1.0 to 1.1
+        reading.waitUntilIdle();
+        const auto texts = reading.texts();
+        EXPECT_TRUE(texts.contains(1)) << fedBeforeThePress << " frames written before the press";
+        EXPECT_TRUE(texts.contains(0));
+        // A press before any frame came asks for nothing.
+        reading.pressedAt(-1);
+        reading.waitUntilIdle();
+        EXPECT_EQ(reading.texts().size(), texts.size());
+    }
+}
+
 TEST_F(RecordingScreenTextTest, NothingIsReadOnceTheRecordingStopped)
 {
     const RecordingData recording = makeRecording();
