@@ -134,10 +134,10 @@ struct RecordingScreenText::State {
     std::deque<Frame> passed;    // the last few replaced before they settled, the oldest first
     std::deque<Frame> waiting;   // settled, not read yet
     std::map<std::int64_t, std::shared_ptr<const FrameText>> texts;
-    std::vector<Seen> seen;
     Work work;
 
-    // The reading thread's own.
+    // The reading thread's own, used without the lock.
+    std::vector<Seen> seen;
     std::list<std::pair<std::string, std::shared_ptr<const QImage>>> pictures; // most recent first
 
     void markSettled(Frame frame)
@@ -213,30 +213,31 @@ void RecordingScreenText::State::read(const Frame& frame, TextRecognizer& recogn
     // The frames read before that may make the cheapest reference: the two
     // that look most like this one by their fingerprints, and the last one
     // read (content that scrolled looks unlike by fingerprints, yet moves
-    // along). `seen` changes on this thread only.
+    // along).
     std::vector<const Seen*> candidates;
-    {
-        std::lock_guard lock(mutex);
-        for (const Seen& s : seen)
-            if (s.key == key) {
-                texts[frame.record.index] = s.text;
-                ++work.alike;
-                return;
-            }
-        std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, const Seen*>> ranked;
-        for (const Seen& s : seen)
-            if (s.fingerprint.size() == fingerprintLength && frame.fingerprint.size() == fingerprintLength)
-                ranked.emplace_back(fingerprintDistance(s.fingerprint.data(), frame.fingerprint.data(), fingerprintLength),
-                                    &s);
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) {
-            return x.first != y.first ? x.first < y.first : x.second->frame > y.second->frame;
-        });
-        if (!seen.empty())
-            candidates.push_back(&seen.back());
-        for (std::size_t i = 0; i < ranked.size() && candidates.size() < 3; ++i)
-            if (std::find(candidates.begin(), candidates.end(), ranked[i].second) == candidates.end())
-                candidates.push_back(ranked[i].second);
-    }
+    // The lock is held only to hand a text over: this thread runs at the
+    // lowest priority, and the recorder's threads (frames written, presses
+    // told) must never wait on it while it waits for the processor.
+    for (const Seen& s : seen)
+        if (s.key == key) {
+            std::lock_guard lock(mutex);
+            texts[frame.record.index] = s.text;
+            ++work.alike;
+            return;
+        }
+    std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, const Seen*>> ranked;
+    for (const Seen& s : seen)
+        if (s.fingerprint.size() == fingerprintLength && frame.fingerprint.size() == fingerprintLength)
+            ranked.emplace_back(fingerprintDistance(s.fingerprint.data(), frame.fingerprint.data(), fingerprintLength),
+                                &s);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first < y.first : x.second->frame > y.second->frame;
+    });
+    if (!seen.empty())
+        candidates.push_back(&seen.back());
+    for (std::size_t i = 0; i < ranked.size() && candidates.size() < 3; ++i)
+        if (std::find(candidates.begin(), candidates.end(), ranked[i].second) == candidates.end())
+            candidates.push_back(ranked[i].second);
     auto decoded = decodeGreyPicture(*bytes);
     if (!decoded)
         return;
@@ -278,11 +279,11 @@ void RecordingScreenText::State::read(const Frame& frame, TextRecognizer& recogn
         return;
     keepPicture(key, picture);
     auto shared = std::make_shared<const FrameText>(std::move(*text));
-    std::lock_guard lock(mutex);
-    texts[frame.record.index] = shared;
     seen.push_back(Seen{key, frame.record.index, *path, frame.fingerprint, shared});
     if (seen.size() > kMostSeen)
         seen.erase(seen.begin()); // the oldest are the least likely to look alike
+    std::lock_guard lock(mutex);
+    texts[frame.record.index] = shared;
     ++work.framesRead;
     work.wholeReads += cost.whole;
     work.regionsAlike += cost.regionsAlike;
