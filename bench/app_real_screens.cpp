@@ -26,6 +26,7 @@
 
 #include "app/MainThreadInputTracking.h"
 #include "app/ScreenReadingWhileRecording.h"
+#include "generation/ScreenReaderProcess.h"
 #include "capture/InputTracker.h"
 #include "capture/RecordingController.h"
 #include "generation/GuideGenerator.h"
@@ -40,6 +41,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
@@ -414,10 +416,13 @@ Result record(const std::string& scenarioName, double minutes, const fs::path& s
     services.makeInputTracker = MainThreadInputTracking::wrap(x11InputTrackerFactory());
     services.makeAudioSource = {};
     services.accessibilityTrusted = atspiTrustCheck();
-    // As the application wires it, with the reading kept here for its figures.
+    // As the application wires it (in a process of its own, this program
+    // run again), with the reading kept here for its figures.
     std::shared_ptr<RecordingScreenText> reading;
     services.observeFrames = [&reading](const fs::path& folder, int width, int height) {
-        reading = std::make_shared<RecordingScreenText>(folder, width, height);
+        RecordingScreenText::Options options;
+        options.readerCommand = thisProgramAsScreenReader();
+        reading = std::make_shared<RecordingScreenText>(folder, width, height, options);
         RecordingScreenText::publish(reading);
         return std::make_shared<ScreenReadingWhileRecording>(reading);
     };
@@ -448,7 +453,7 @@ Result record(const std::string& scenarioName, double minutes, const fs::path& s
     result.afterCpu = processCpuSeconds() - cpuAtStop;
     result.peakMegabytes = statusMegabytes("VmHWM");
     result.readingCpu = readingAtStop;
-    result.captureCpu = cpuAtStop - cpuAtStart - readingAtStop;
+    result.captureCpu = cpuAtStop - cpuAtStart; // the reading is another process's
     result.length = std::chrono::duration<double>(stopped - started).count();
     if (reading) {
         const auto work = reading->work();
@@ -486,6 +491,8 @@ void print(const Result& r)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], kReadScreensArgument) == 0)
+        return runScreenReader();
     keepMainLoopOffDefaultContext();
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,6 +1,7 @@
 #include "app/ScreenReadingWhileRecording.h"
 
 #include "generation/RecordingScreenText.h"
+#include "generation/ScreenReaderProcess.h"
 #include "model/PrivateField.h"
 
 namespace quorva {
@@ -11,7 +12,10 @@ FrameObserverFactory ScreenReadingWhileRecording::factory(std::function<bool()> 
                                     int fingerprintHeight) -> std::shared_ptr<FrameObserver> {
         if (!(hide ? hide() : hideSignInDetails()))
             return nullptr;
-        auto reading = std::make_shared<RecordingScreenText>(folder, fingerprintWidth, fingerprintHeight);
+        // In a process of its own: see ScreenReaderProcess.h.
+        RecordingScreenText::Options options;
+        options.readerCommand = thisProgramAsScreenReader();
+        auto reading = std::make_shared<RecordingScreenText>(folder, fingerprintWidth, fingerprintHeight, options);
         RecordingScreenText::publish(reading);
         return std::make_shared<ScreenReadingWhileRecording>(std::move(reading));
     };

@@ -33,6 +33,7 @@
 #include "app/PublishingWiring.h"
 #include "platform/AccessibilityThread.h"
 #include "platform/TerminationSignals.h"
+#include "generation/ScreenReaderProcess.h"
 #include "publish/GuidePublisher.h"
 #include "publish/ShareGuidePDF.h"
 #include "publish/SharePDFWindow.h"
@@ -52,6 +53,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -156,6 +158,9 @@ std::string windowPlaces(quorva::AppShell& shell)
 int main(int argc, char* argv[])
 {
     using namespace quorva;
+    // Started again to read a recording's screens while it is recorded.
+    if (argc == 2 && std::strcmp(argv[1], kReadScreensArgument) == 0)
+        return runScreenReader();
     // The accessibility thread dispatches the default GLib context; Qt's main
     // loop must not (see AccessibilityThread).
     keepMainLoopOffDefaultContext();

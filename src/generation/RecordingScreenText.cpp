@@ -1,13 +1,10 @@
 #include "generation/RecordingScreenText.h"
 
-#include "generation/FramePicture.h"
+#include "generation/ScreenReaderProcess.h"
 #include "model/Logger.h"
-
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
@@ -45,13 +42,6 @@ void lowerThisThread()
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
 }
 
-std::string contentKey(const std::string& bytes)
-{
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toStdString();
-}
-
 fs::path normalFolder(const fs::path& folder)
 {
     std::error_code ec;
@@ -62,47 +52,10 @@ fs::path normalFolder(const fs::path& folder)
     return normal;
 }
 
-// Frames read before that a frame is compared with, at most (their texts stay).
-constexpr std::size_t kMostSeen = 1024;
 // Frames replaced before they settled that a press told late may still ask for.
 constexpr std::size_t kPassedKept = 4;
 
 } // namespace
-
-std::pair<std::int64_t, std::int64_t> fingerprintDistance(const std::uint8_t* a, const std::uint8_t* b,
-                                                          std::size_t length)
-{
-    std::int64_t changed = 0;
-    std::int64_t sum = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const int d = std::abs(int(a[i]) - int(b[i]));
-        sum += d;
-        changed += d >= 25;
-    }
-    return {changed, sum};
-}
-
-RegionDistance fingerprintDistance(const std::uint8_t* a, const std::uint8_t* b, int width, int height,
-                                   const QSize& pictureSize, const QRect& region)
-{
-    if (width <= 0 || height <= 0 || pictureSize.isEmpty())
-        return {};
-    const int x0 = std::clamp(region.left() * width / pictureSize.width(), 0, width - 1);
-    const int x1 = std::clamp(((region.right() + 1) * width + pictureSize.width() - 1) / pictureSize.width(), x0 + 1, width);
-    const int y0 = std::clamp(region.top() * height / pictureSize.height(), 0, height - 1);
-    const int y1 = std::clamp(((region.bottom() + 1) * height + pictureSize.height() - 1) / pictureSize.height(), y0 + 1,
-                              height);
-    RegionDistance out;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const auto at = static_cast<std::size_t>(y) * width + x;
-            const int d = std::abs(int(a[at]) - int(b[at]));
-            out.sum += d;
-            out.changed += d >= 25;
-            ++out.pixels;
-        }
-    return out;
-}
 
 struct RecordingScreenText::State {
     struct Frame {
@@ -110,19 +63,9 @@ struct RecordingScreenText::State {
         std::vector<std::uint8_t> fingerprint;
         Clock::time_point arrived;
     };
-    // One content of frame files that was read.
-    struct Seen {
-        std::string key;
-        std::int64_t frame = 0;
-        fs::path file;
-        std::vector<std::uint8_t> fingerprint;
-        std::shared_ptr<const FrameText> text;
-    };
-
     fs::path folder;
     int fingerprintWidth = 0;
     int fingerprintHeight = 0;
-    std::size_t fingerprintLength = 0;
     Options options;
 
     mutable std::mutex mutex;
@@ -136,9 +79,8 @@ struct RecordingScreenText::State {
     std::map<std::int64_t, std::shared_ptr<const FrameText>> texts;
     Work work;
 
-    // The reading thread's own, used without the lock.
-    std::vector<Seen> seen;
-    std::list<std::pair<std::string, std::shared_ptr<const QImage>>> pictures; // most recent first
+    // The reading process, while there is one (killed when the recording stops).
+    std::shared_ptr<ScreenReaderProcess> process;
 
     void markSettled(Frame frame)
     {
@@ -149,150 +91,77 @@ struct RecordingScreenText::State {
         }
     }
 
-    // A picture read before, kept or decoded again; nothing when its file
-    // no longer shows it.
-    std::shared_ptr<const QImage> pictureOf(const Seen& earlier)
-    {
-        for (auto it = pictures.begin(); it != pictures.end(); ++it)
-            if (it->first == earlier.key) {
-                pictures.splice(pictures.begin(), pictures, it);
-                return pictures.front().second;
-            }
-        const auto bytes = readFileBytes(earlier.file);
-        if (!bytes || contentKey(*bytes) != earlier.key)
-            return nullptr;
-        auto decoded = decodeGreyPicture(*bytes);
-        return decoded ? std::make_shared<const QImage>(std::move(*decoded)) : nullptr;
-    }
-
-    void keepPicture(const std::string& key, std::shared_ptr<const QImage> picture)
-    {
-        pictures.emplace_front(key, std::move(picture));
-        while (pictures.size() > std::max<std::size_t>(1, options.picturesKept))
-            pictures.pop_back();
-    }
-
-    // Earlier reads whose fingerprints show a region of the frame alike (at
-    // most two, the most alike first), other than `primary`.
-    std::vector<FrameTextSource> othersAlike(const Frame& frame, const QSize& size, const QRect& region,
-                                             const std::string& primary)
-    {
-        std::vector<std::pair<std::int64_t, const Seen*>> ranked;
-        if (frame.fingerprint.size() == fingerprintLength)
-            for (const Seen& s : seen) {
-                if (s.key == primary || s.fingerprint.size() != fingerprintLength)
-                    continue;
-                const auto d = fingerprintDistance(s.fingerprint.data(), frame.fingerprint.data(), fingerprintWidth,
-                                                   fingerprintHeight, size, region);
-                if (d.mostlyAlike())
-                    ranked.emplace_back(d.changed * (1 << 20) + d.sum, &s);
-            }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<FrameTextSource> out;
-        for (const auto& [distance, s] : ranked) {
-            if (out.size() >= 2)
-                break;
-            if (auto picture = pictureOf(*s))
-                out.push_back({std::move(picture), s->text});
-        }
-        return out;
-    }
-
-    void read(const Frame& frame, TextRecognizer& recognizer);
+    // Hands over what a read found.
+    void keep(const Frame& frame, const std::optional<ScreenTextReader::Read>& read);
     void run();
+    std::optional<Frame> next();
+    void readHere();
+    void readInProcess();
 };
 
-void RecordingScreenText::State::read(const Frame& frame, TextRecognizer& recognizer)
+void RecordingScreenText::State::keep(const Frame& frame, const std::optional<ScreenTextReader::Read>& read)
 {
-    const auto path = frame.record.resolvedIn(folder);
-    const auto bytes = path ? readFileBytes(*path) : std::nullopt;
-    if (!bytes)
+    if (!read)
         return;
-    const std::string key = contentKey(*bytes);
-    // The frames read before that may make the cheapest reference: the two
-    // that look most like this one by their fingerprints, and the last one
-    // read (content that scrolled looks unlike by fingerprints, yet moves
-    // along).
-    std::vector<const Seen*> candidates;
-    // The lock is held only to hand a text over: this thread runs at the
-    // lowest priority, and the recorder's threads (frames written, presses
-    // told) must never wait on it while it waits for the processor.
-    for (const Seen& s : seen)
-        if (s.key == key) {
-            std::lock_guard lock(mutex);
-            texts[frame.record.index] = s.text;
-            ++work.alike;
-            return;
-        }
-    std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, const Seen*>> ranked;
-    for (const Seen& s : seen)
-        if (s.fingerprint.size() == fingerprintLength && frame.fingerprint.size() == fingerprintLength)
-            ranked.emplace_back(fingerprintDistance(s.fingerprint.data(), frame.fingerprint.data(), fingerprintLength),
-                                &s);
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) {
-        return x.first != y.first ? x.first < y.first : x.second->frame > y.second->frame;
-    });
-    if (!seen.empty())
-        candidates.push_back(&seen.back());
-    for (std::size_t i = 0; i < ranked.size() && candidates.size() < 3; ++i)
-        if (std::find(candidates.begin(), candidates.end(), ranked[i].second) == candidates.end())
-            candidates.push_back(ranked[i].second);
-    auto decoded = decodeGreyPicture(*bytes);
-    if (!decoded)
-        return;
-    const auto picture = std::make_shared<const QImage>(std::move(*decoded));
-    const Seen* chosen = nullptr;
-    std::shared_ptr<const QImage> reference;
-    std::optional<ChangedText> change;
-    std::int64_t cheapest = 0;
-    for (const Seen* candidate : candidates) {
-        auto shown = pictureOf(*candidate);
-        if (!shown)
-            continue;
-        ChangedText found = changedText(*picture, FrameTextReference{*shown, *candidate->text});
-        const std::int64_t costs = readingCost(*picture, found, [&](const QRect& region) {
-            return othersAlike(frame, picture->size(), region, candidate->key);
-        });
-        if (!change || costs < cheapest) {
-            chosen = candidate;
-            reference = std::move(shown);
-            change = std::move(found);
-            cheapest = costs;
-        }
-        if (cheapest == 0)
-            break; // nothing to read: none could do better
-    }
-    std::optional<FrameText> text;
-    FrameReadCost cost;
-    if (chosen) {
-        const OtherFrameTexts others = [&](const QRect& region) {
-            return othersAlike(frame, picture->size(), region, chosen->key);
-        };
-        text = readChangedText(*picture, recognizer, FrameTextReference{*reference, *chosen->text}, *change, &cost,
-                               &cancel, others);
-    } else {
-        text = readFrameText(*picture, recognizer, &cancel);
-        cost = FrameReadCost{1, 0, std::int64_t(picture->width()) * picture->height(), true, false};
-    }
-    if (!text)
-        return;
-    keepPicture(key, picture);
-    auto shared = std::make_shared<const FrameText>(std::move(*text));
-    seen.push_back(Seen{key, frame.record.index, *path, frame.fingerprint, shared});
-    if (seen.size() > kMostSeen)
-        seen.erase(seen.begin()); // the oldest are the least likely to look alike
     std::lock_guard lock(mutex);
-    texts[frame.record.index] = shared;
+    texts[frame.record.index] = read->text;
+    if (read->alike) {
+        ++work.alike;
+        return;
+    }
     ++work.framesRead;
-    work.wholeReads += cost.whole;
-    work.regionsAlike += cost.regionsAlike;
-    work.pixelsRead += cost.pixels;
+    work.wholeReads += read->cost.whole;
+    work.regionsAlike += read->cost.regionsAlike;
+    work.pixelsRead += read->cost.pixels;
 }
 
 void RecordingScreenText::State::run()
 {
     pthread_setname_np(pthread_self(), "quorva-reader");
+    if (options.readerCommand.empty())
+        readHere();
+    else
+        readInProcess();
+    // Nothing more is read, whether the recording stopped or the reading failed.
+    std::lock_guard lock(mutex);
+    stopped = true;
+    waiting.clear();
+    latest.reset();
+    passed.clear();
+    busy = false;
+    wake.notify_all();
+}
+
+// The next frame to read, once one has settled; nothing once the recording stopped.
+std::optional<RecordingScreenText::State::Frame> RecordingScreenText::State::next()
+{
+    const auto settle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.settleSeconds));
+    std::unique_lock lock(mutex);
+    busy = false;
+    wake.notify_all();
+    for (;;) {
+        if (stopped)
+            return std::nullopt;
+        if (latest && Clock::now() - latest->arrived >= settle) {
+            markSettled(std::move(*latest));
+            latest.reset();
+        }
+        if (!waiting.empty())
+            break;
+        if (latest)
+            wake.wait_until(lock, latest->arrived + settle);
+        else
+            wake.wait(lock);
+    }
+    Frame frame = std::move(waiting.front());
+    waiting.pop_front();
+    busy = true;
+    return frame;
+}
+
+// On this thread, lowered to the lowest priority (tests and benchmarks).
+void RecordingScreenText::State::readHere()
+{
     if (options.lowPriority)
         lowerThisThread();
     std::unique_ptr<TextRecognizer> recognizer =
@@ -301,40 +170,58 @@ void RecordingScreenText::State::run()
         readingLog().error("Screens are not read while recording: the text recogniser could not be loaded");
         return;
     }
-    const auto settle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.settleSeconds));
-    std::unique_lock lock(mutex);
-    for (;;) {
-        if (stopped)
-            break;
-        if (latest && Clock::now() - latest->arrived >= settle) {
-            markSettled(std::move(*latest));
-            latest.reset();
-        }
-        if (waiting.empty()) {
-            if (latest)
-                wake.wait_until(lock, latest->arrived + settle);
-            else
-                wake.wait(lock);
-            continue;
-        }
-        Frame next = std::move(waiting.front());
-        waiting.pop_front();
-        busy = true;
-        lock.unlock();
+    ScreenTextReader reader(folder, fingerprintWidth, fingerprintHeight, options.picturesKept);
+    while (auto frame = next()) {
+        std::optional<ScreenTextReader::Read> read;
         try {
-            read(next, *recognizer);
+            read = reader.read(frame->record, frame->fingerprint, *recognizer, &cancel);
         } catch (const std::exception& error) {
-            readingLog().error("Frame {} could not be read while recording: {}", next.record.index, error.what());
+            readingLog().error("Frame {} could not be read while recording: {}", frame->record.index, error.what());
         }
+        keep(*frame, read);
         const double cpu = threadCpuSeconds();
-        lock.lock();
-        busy = false;
+        std::lock_guard lock(mutex);
         work.cpuSeconds = cpu;
-        wake.notify_all();
     }
+    std::lock_guard lock(mutex);
     work.cpuSeconds = threadCpuSeconds();
-    busy = false;
-    wake.notify_all();
+}
+
+// In the reading process: this thread only hands frames over and waits for
+// their texts, at the application's own priority.
+void RecordingScreenText::State::readInProcess()
+{
+    std::string error;
+    auto started = ScreenReaderProcess::start(options.readerCommand,
+                                              {folder, fingerprintWidth, fingerprintHeight, options.picturesKept,
+                                               options.lowPriority},
+                                              &error);
+    if (!started) {
+        readingLog().error("Screens are not read while recording: {}", error);
+        return;
+    }
+    std::shared_ptr<ScreenReaderProcess> reading(std::move(started));
+    {
+        std::lock_guard lock(mutex);
+        if (stopped)
+            return; // stopped while it started
+        process = reading;
+    }
+    while (auto frame = next()) {
+        const auto reply = reading->read(frame->record, frame->fingerprint);
+        if (!reply) {
+            std::lock_guard lock(mutex);
+            if (!stopped)
+                readingLog().error("Screens are no longer read while recording: the reading process ended");
+            break;
+        }
+        keep(*frame, reply->read);
+        std::lock_guard lock(mutex);
+        work.cpuSeconds = reply->cpuSeconds;
+    }
+    std::lock_guard lock(mutex);
+    process.reset();
+    // The process is killed and reaped as the last hold on it goes: here.
 }
 
 RecordingScreenText::RecordingScreenText(fs::path folder, int fingerprintWidth, int fingerprintHeight)
@@ -349,8 +236,6 @@ RecordingScreenText::RecordingScreenText(fs::path folder, int fingerprintWidth, 
     state_->folder = normalFolder(folder);
     state_->fingerprintWidth = std::max(0, fingerprintWidth);
     state_->fingerprintHeight = std::max(0, fingerprintHeight);
-    state_->fingerprintLength = static_cast<std::size_t>(state_->fingerprintWidth)
-                                * static_cast<std::size_t>(state_->fingerprintHeight);
     state_->options = std::move(options);
     // The thread holds the state: it ends by itself, after the object is gone.
     std::thread([state = state_] { state->run(); }).detach();
@@ -414,6 +299,8 @@ void RecordingScreenText::recordingStopped()
     std::lock_guard lock(state_->mutex);
     state_->stopped = true;
     state_->cancel = true;
+    if (state_->process)
+        state_->process->kill();
     state_->waiting.clear();
     state_->latest.reset();
     state_->passed.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/FrameText.h"
+#include "generation/ScreenTextReader.h"
 #include "model/RecordingManifest.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,9 +24,9 @@ namespace quorva {
 
 // The frames of a recording read while it is recorded, so that the guide is
 // ready when the recording stops: each frame that stays on screen a moment
-// (most steps show such a frame) is read on a thread of its own at the
-// lowest priority, against the frame read before that looks most like it
-// (only where they differ, see FrameText.h). It never slows the capture or
+// (most steps show such a frame) is read at the lowest priority, in a
+// process of its own (or on a thread), against the frame read before that
+// looks most like it (only where they differ, see ScreenTextReader.h). It never slows the capture or
 // the recorded application: it runs only when the computer has time to
 // spare, falls behind rather than queue without end, and gives up what it is
 // reading when the recording stops. Generation takes what is ready (`take`)
@@ -40,9 +40,12 @@ public:
         std::size_t mostWaiting = 16;
         // Decoded pictures kept to read against (in grey: 2 MB for 1920 x 1080).
         std::size_t picturesKept = 8;
-        // Run at the lowest priority (the thread's own scheduling); off in tests.
+        // Run at the lowest priority; off in tests.
         bool lowPriority = true;
-        // Makes the thread's recogniser; none uses the on-device one.
+        // The program that reads in a process of its own, with its arguments
+        // (see ScreenReaderProcess.h); none reads on a thread of this process.
+        std::vector<std::string> readerCommand;
+        // Makes the thread's recogniser, when read on a thread; none uses the on-device one.
         std::function<std::unique_ptr<TextRecognizer>()> makeRecognizer;
     };
 
@@ -94,24 +97,5 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
-
-// How far two fingerprints of one size lie apart: the pixels whose grey
-// values lie 25 or more apart, then the sum of all differences. Smaller is
-// more alike.
-std::pair<std::int64_t, std::int64_t> fingerprintDistance(const std::uint8_t* a, const std::uint8_t* b,
-                                                          std::size_t length);
-// The same inside the part of two width x height fingerprints that covers
-// `region` of a picture of `pictureSize`, with the pixels of that part.
-struct RegionDistance {
-    std::int64_t changed = 0;
-    std::int64_t sum = 0;
-    std::int64_t pixels = 0;
-
-    // Whether the region may show alike: no more than half of it changed.
-    bool mostlyAlike() const { return changed * 2 <= pixels; }
-    friend bool operator==(const RegionDistance&, const RegionDistance&) = default;
-};
-RegionDistance fingerprintDistance(const std::uint8_t* a, const std::uint8_t* b, int width, int height,
-                                   const QSize& pictureSize, const QRect& region);
 
 } // namespace quorva

@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace quorva {
 namespace {
@@ -58,11 +59,32 @@ protected:
     }
 };
 
-TEST_F(RecordingScreenTextTest, FramesThatStayAreReadAgainstTheMostAlikeBefore)
+// Read on a thread of this process, or in a process of its own as the
+// application reads (the texts then come over a socket).
+enum class ReadOn { thread, process };
+
+class RecordingScreenTextReadOnTest : public RecordingScreenTextTest,
+                                      public ::testing::WithParamInterface<ReadOn> {
+protected:
+    static RecordingScreenText::Options optionsFor(ReadOn where)
+    {
+        auto options = testOptions();
+        if (where == ReadOn::process)
+            options.readerCommand = {QUORVA_SCREEN_READER_CHILD};
+        return options;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, RecordingScreenTextReadOnTest, ::testing::Values(ReadOn::thread, ReadOn::process),
+                         [](const auto& info) {
+                             return std::string(info.param == ReadOn::thread ? "OnAThread" : "InAProcessOfItsOwn");
+                         });
+
+TEST_P(RecordingScreenTextReadOnTest, FramesThatStayAreReadAgainstTheMostAlikeBefore)
 {
     const RecordingData recording = makeRecording();
     RecordingScreenText reading(folder, int(recording.fingerprints.width), int(recording.fingerprints.height),
-                                testOptions());
+                                optionsFor(GetParam()));
     feed(reading, recording, 4);
     reading.waitUntilIdle();
     const auto texts = reading.texts();
@@ -77,8 +99,109 @@ TEST_F(RecordingScreenTextTest, FramesThatStayAreReadAgainstTheMostAlikeBefore)
     EXPECT_EQ(work.alike, 1);
     EXPECT_GT(work.cpuSeconds, 0);
     // Frame 2 holds frame 0's line, as read then.
+    ASSERT_FALSE(texts.at(0)->lines.empty());
     const auto& line = texts.at(0)->lines.front();
+    EXPECT_NE(line->text.find("ann.lee@example.com"), std::string::npos) << line->text;
+    EXPECT_FALSE(line->glyphs.empty());
     EXPECT_NE(std::find(texts.at(2)->lines.begin(), texts.at(2)->lines.end(), line), texts.at(2)->lines.end());
+    bool saved = false;
+    for (const auto& other : texts.at(2)->lines)
+        saved = saved || other->text.find("Saved all notes") != std::string::npos;
+    EXPECT_TRUE(saved);
+}
+
+// This process's children, by their process IDs.
+std::vector<pid_t> childrenOfThisProcess()
+{
+    std::vector<pid_t> out;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return out;
+    while (dirent* entry = readdir(tasks)) {
+        std::ifstream children(std::string("/proc/self/task/") + entry->d_name + "/children");
+        pid_t pid = 0;
+        while (children >> pid)
+            out.push_back(pid);
+    }
+    closedir(tasks);
+    return out;
+}
+
+// The scheduling policy of each thread of this process.
+std::vector<int> policiesOfThisProcess()
+{
+    std::vector<int> out;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return out;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            out.push_back(sched_getscheduler(std::stoi(entry->d_name)));
+    closedir(tasks);
+    return out;
+}
+
+// A thread at idle priority gets almost no processor while other work keeps
+// it busy, and a process ends only once each of its threads has run again:
+// the application would stay, its windows on screen, for as long. The
+// reading the application does is a process of its own at that priority,
+// killed when the recording stops.
+TEST_F(RecordingScreenTextTest, InAProcessOfItsOwnNoThreadOfThisOneRunsAtIdlePriority)
+{
+    const RecordingData recording = makeRecording();
+    RecordingScreenText::Options options;
+    options.readerCommand = {QUORVA_SCREEN_READER_CHILD};
+    const auto before = childrenOfThisProcess();
+    auto reading = std::make_unique<RecordingScreenText>(folder, int(recording.fingerprints.width),
+                                                         int(recording.fingerprints.height), options);
+    pid_t reader = 0;
+    for (int attempt = 0; attempt < 250 && !reader; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const pid_t child : childrenOfThisProcess())
+            if (std::find(before.begin(), before.end(), child) == before.end()
+                && sched_getscheduler(child) == SCHED_IDLE)
+                reader = child;
+    }
+    ASSERT_NE(reader, 0) << "no reading process at idle priority";
+    for (const int policy : policiesOfThisProcess())
+        EXPECT_NE(policy, SCHED_IDLE);
+
+    reading->recordingStopped();
+    reading.reset();
+    bool gone = false;
+    for (int attempt = 0; attempt < 500 && !gone; ++attempt) {
+        const auto now = childrenOfThisProcess();
+        gone = std::find(now.begin(), now.end(), reader) == now.end();
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone) << "the reading process stayed after the recording stopped";
+}
+
+// A reading process that ends or answers nonsense ends the reading: nothing
+// is kept from it, and nothing waits for it.
+TEST_F(RecordingScreenTextTest, AReadingProcessThatFailsEndsTheReadingWithNothingKept)
+{
+    const RecordingData recording = makeRecording();
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"ends at once", {"/bin/true"}},
+        {"not there", {"/nonexistent/quorva-reader"}},
+        {"answers with a length past any message", {"/bin/sh", "-c", "cat <&3 >/dev/null & printf 'zzzzzzzzzzzz' >&3; wait"}},
+        {"answers a frame it was not asked", {"/bin/sh", "-c", "head -c 4 <&3 >/dev/null; printf '\010\000\000\000\007\000\000\000\000\000\000\000' >&3; cat <&3 >/dev/null"}},
+    };
+    for (const auto& c : cases) {
+        auto options = testOptions();
+        options.readerCommand = c.command;
+        RecordingScreenText reading(folder, int(recording.fingerprints.width), int(recording.fingerprints.height),
+                                    options);
+        feed(reading, recording, 4);
+        reading.waitUntilIdle();
+        EXPECT_TRUE(reading.texts().empty()) << c.name;
+        EXPECT_EQ(reading.work().framesRead, 0) << c.name;
+    }
 }
 
 TEST_F(RecordingScreenTextTest, AFrameOnScreenAtAPressIsReadHoweverBrieflyItStayed)
