@@ -1,6 +1,7 @@
 #include "app/wiring/LinuxServices.h"
 
 #include "app/MainThreadInputTracking.h"
+#include "app/ScreenReadingWhileRecording.h"
 
 #include "capture/InputTracker.h"
 #include "capture/Permissions.h"
@@ -122,10 +123,7 @@ public:
         services.makeAudioSource = [] { return std::make_unique<PulseAudioSource>(); };
         services.accessibilityTrusted = atspiTrustCheck();
         services.readFrameText = readFrameLines;
-        // The screens are not read while recording for now: on one processor
-        // kept busy, a signal during the generation that follows did not always
-        // end the application within ten seconds. After the stop, each frame is
-        // read against those read before it.
+        services.observeFrames = ScreenReadingWhileRecording::factory();
         services.ownProcessID = ::getpid();
         return std::make_unique<ControllerSession>(store_, std::move(services));
     }
