@@ -11,10 +11,12 @@
 #include "RoadSession.h"
 
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sched.h>
 #include <set>
 
@@ -169,6 +171,23 @@ protected:
         EXPECT_GT(colours.size(), 20u) << "the picker's card is not drawn";
         // A window that maps but never paints shows what lay beneath it.
         EXPECT_GT(changed, cardPicture.width() * cardPicture.height() / 4 / 20) << "the picker's card is not drawn";
+    }
+
+    // A program that keeps Quorva's processor busy for as long as it runs,
+    // as other work keeps a person's one processor: the screens are then not
+    // read while recording (that reading waits for a processor with time to
+    // spare), and the guide is still being made a while after the stop.
+    std::unique_ptr<QProcess> keepItsProcessorBusy() const
+    {
+        auto busy = std::make_unique<QProcess>();
+        busy->start("taskset", {"-c", QString::number(firstProcessor()), "sh", "-c", "while :; do :; done"});
+        EXPECT_TRUE(busy->waitForStarted(10000)) << "the busy loop did not start";
+        return busy;
+    }
+    static void endBusyLoop(const std::unique_ptr<QProcess>& busy)
+    {
+        busy->kill();
+        busy->waitForFinished(5000);
     }
 
     // A recording of the road test window under way: the picker's card for
@@ -330,8 +349,10 @@ TEST_F(OneCoreRoad, TermEndsItInEveryState)
     // A guide being generated: its recording is kept, and the guide is
     // made at the next start.
     startQuorvaWithItsTray();
+    const auto busy = keepItsProcessorBusy();
     ASSERT_NO_FATAL_FAILURE(recordClicks(4, "picker-2"));
     stopRecording("");
+    endBusyLoop(busy);
     ASSERT_TRUE(waitForShowing(quorva("label", "Everything is processed on this computer."), 30000))
         << "no generation showed\n" << describeShowing("Quorva");
     const fs::path generated = newestRecording();
@@ -372,8 +393,10 @@ TEST_F(OneCoreRoad, QuitAndTheCloseButtonEndItInEveryState)
 
     // Generating the guide of a recording just stopped.
     startQuorvaWithItsTray();
+    const auto busy = keepItsProcessorBusy();
     ASSERT_NO_FATAL_FAILURE(recordClicks(4, "picker-2"));
     stopRecording("");
+    endBusyLoop(busy);
     ASSERT_TRUE(waitForShowing(quorva("label", "Everything is processed on this computer."), 30000))
         << "no generation showed\n" << describeShowing("Quorva");
     endWithin(Way::closeButton, "generating");
