@@ -1,7 +1,5 @@
 #include "generation/ChangedAreas.h"
 
-#include "model/FrameFingerprint.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -35,13 +33,27 @@ struct Comparison {
     }
 };
 
-std::optional<std::vector<std::uint8_t>> greyArea(const QImage& picture, const PixelRect& area, int columns, int rows)
+// Where one output pixel's span of source pixels starts, with the covered
+// share of each source pixel it spans.
+struct Span {
+    int start = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Span> spans(int pixels, int outputs)
 {
-    const QImage crop = picture.copy(area.x, area.y, area.width, area.height).convertToFormat(QImage::Format_ARGB32);
-    if (crop.isNull() || crop.width() != area.width || crop.height() != area.height)
-        return std::nullopt;
-    return fingerprint::make(crop.constBits(), crop.width(), crop.height(), static_cast<int>(crop.bytesPerLine()),
-                             columns, rows);
+    const double scale = static_cast<double>(pixels) / outputs;
+    std::vector<Span> result(static_cast<std::size_t>(outputs));
+    for (int o = 0; o < outputs; ++o) {
+        const double from = o * scale;
+        const double to = (o + 1) * scale;
+        Span& span = result[static_cast<std::size_t>(o)];
+        span.start = static_cast<int>(std::floor(from));
+        const int end = std::min(pixels, static_cast<int>(std::ceil(to)));
+        for (int p = span.start; p < end; ++p)
+            span.weights.push_back(static_cast<float>(std::min<double>(p + 1, to) - std::max<double>(p, from)));
+    }
+    return result;
 }
 
 std::optional<Comparison> prepare(const QImage& a, const QImage& b, const NormalizedRect& rect)
@@ -55,8 +67,8 @@ std::optional<Comparison> prepare(const QImage& a, const QImage& b, const Normal
     c.scale = std::min(kLargestWidth / c.area.width, 1.0);
     c.columns = std::max(1, static_cast<int>(c.area.width * c.scale));
     c.rows = std::max(1, static_cast<int>(c.area.height * c.scale));
-    auto first = greyArea(a, c.area, c.columns, c.rows);
-    auto second = greyArea(b, c.area, c.columns, c.rows);
+    auto first = scaledGreyArea(a, c.area, c.columns, c.rows);
+    auto second = scaledGreyArea(b, c.area, c.columns, c.rows);
     if (!first || !second)
         return std::nullopt;
     c.first = std::move(*first);
@@ -74,6 +86,73 @@ NormalizedRect backToPicture(const Comparison& c, int firstColumn, int firstRow,
 }
 
 } // namespace
+
+// Greyed first and scaled one direction at a time: a step's comparison of
+// two whole screens takes a few milliseconds.
+std::optional<std::vector<std::uint8_t>> scaledGreyArea(const QImage& picture, const PixelRect& area, int columns,
+                                                        int rows)
+{
+    if (area.x < 0 || area.y < 0 || area.x + area.width > picture.width() || area.y + area.height > picture.height()
+        || columns <= 0 || rows <= 0)
+        return std::nullopt;
+    const bool packed = picture.format() == QImage::Format_RGB888;
+    const bool wide = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+    const QImage converted = packed || wide ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage& source = packed || wide ? picture : converted;
+    if (source.isNull())
+        return std::nullopt;
+    const auto across = spans(area.width, columns);
+    const auto down = spans(area.height, rows);
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(area.width));
+    // Each source row scaled across, then rows scaled down as they come.
+    std::vector<float> scaledRow(static_cast<std::size_t>(columns));
+    std::vector<float> sums(static_cast<std::size_t>(rows) * columns, 0.0f);
+    std::vector<float> weightDown(static_cast<std::size_t>(rows), 0.0f);
+    // The output rows a source row counts in (at most two, a span being longer than a pixel).
+    std::vector<std::vector<std::pair<int, float>>> rowsOf(static_cast<std::size_t>(area.height));
+    for (int r = 0; r < rows; ++r) {
+        const Span& span = down[static_cast<std::size_t>(r)];
+        for (std::size_t k = 0; k < span.weights.size(); ++k)
+            rowsOf[static_cast<std::size_t>(span.start) + k].emplace_back(r, span.weights[k]);
+    }
+    for (int y = 0; y < area.height; ++y) {
+        const uchar* line = source.constScanLine(area.y + y);
+        if (packed) {
+            const uchar* p = line + static_cast<std::size_t>(area.x) * 3;
+            for (int x = 0; x < area.width; ++x, p += 3)
+                grey[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((29u * p[2] + 150u * p[1] + 77u * p[0]) >> 8);
+        } else {
+            const uchar* p = line + static_cast<std::size_t>(area.x) * 4; // blue, green, red, alpha
+            for (int x = 0; x < area.width; ++x, p += 4)
+                grey[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((29u * p[0] + 150u * p[1] + 77u * p[2]) >> 8);
+        }
+        for (int c = 0; c < columns; ++c) {
+            const Span& span = across[static_cast<std::size_t>(c)];
+            float sum = 0;
+            for (std::size_t k = 0; k < span.weights.size(); ++k)
+                sum += span.weights[k] * grey[static_cast<std::size_t>(span.start) + k];
+            scaledRow[static_cast<std::size_t>(c)] = sum;
+        }
+        for (const auto& [r, weight] : rowsOf[static_cast<std::size_t>(y)]) {
+            float* out = sums.data() + static_cast<std::size_t>(r) * columns;
+            for (int c = 0; c < columns; ++c)
+                out[c] += weight * scaledRow[static_cast<std::size_t>(c)];
+            weightDown[static_cast<std::size_t>(r)] += weight;
+        }
+    }
+    std::vector<float> weightAcross(static_cast<std::size_t>(columns), 0.0f);
+    for (int c = 0; c < columns; ++c)
+        for (const float w : across[static_cast<std::size_t>(c)].weights)
+            weightAcross[static_cast<std::size_t>(c)] += w;
+    std::vector<std::uint8_t> out(sums.size());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * columns + c;
+            const float total = weightDown[static_cast<std::size_t>(r)] * weightAcross[static_cast<std::size_t>(c)];
+            out[i] = total > 0 ? static_cast<std::uint8_t>(std::clamp(sums[i] / total + 0.5f, 0.0f, 255.0f)) : 0;
+        }
+    return out;
+}
 
 PixelRect pixelRectFor(const NormalizedRect& rect, double margin, int pictureWidth, int pictureHeight)
 {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 PixelRect pixelRectFor(const NormalizedRect& rect, double margin, int pictureWidth, int pictureHeight);
+
+// An area of a picture in grey (weighing the colours as frame fingerprints
+// do), scaled to columns x rows by averaging the source pixels each output
+// pixel covers. Nothing when the area leaves the picture.
+std::optional<std::vector<std::uint8_t>> scaledGreyArea(const QImage& picture, const PixelRect& area, int columns,
+                                                        int rows);
 
 // Where two same-sized frame pictures differ inside a rectangle (enlarged by
 // 0.01): the box round every changed pixel, or none when 5 or fewer changed.

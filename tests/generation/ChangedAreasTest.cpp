@@ -1,6 +1,7 @@
 #include "generation/ChangedAreas.h"
 
 #include "GenerationFixtures.h"
+#include "model/FrameFingerprint.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,42 @@ TEST_F(ChangedAreasTest, TheRectangleIsEnlargedClippedAndMustBeEightPixels)
     paint(d, 93, 0, 7, 50);
     EXPECT_FALSE(changedArea(c, d, NormalizedRect{0.94, 0.1, 0.5, 0.3})); // columns 93-99
     EXPECT_TRUE(changedArea(c, d, NormalizedRect{0.93, 0.1, 0.5, 0.3}));  // columns 92-99
+}
+
+// The comparison greys and scales an area its own, quicker way: on real
+// screens it lands within a grey level of the frames' fingerprints (whose
+// bytes recordings on disk keep), whatever the picture's format.
+TEST_F(ChangedAreasTest, AreasAreGreyedAsFingerprintsAreWithinAGreyLevel)
+{
+    for (const char* name : {"dialog-buttons.png", "gtk2-folder-dialog.png"}) {
+        const QImage screen(QString(QUORVA_TEST_DATA) + "/" + name);
+        ASSERT_FALSE(screen.isNull()) << name;
+        const PixelRect areas[] = {{0, 0, screen.width(), screen.height()},
+                                   {screen.width() / 7, screen.height() / 5, screen.width() / 2 + 3, screen.height() / 3 + 1}};
+        for (const PixelRect& area : areas)
+            for (const auto& [columns, rows] : {std::pair{area.width * 10 / 21, area.height * 10 / 21},
+                                               std::pair{area.width, area.height}, std::pair{7, 5}}) {
+                for (const auto format : {QImage::Format_RGB888, QImage::Format_ARGB32, QImage::Format_RGB32,
+                                          QImage::Format_Indexed8}) {
+                    const QImage picture = screen.convertToFormat(format);
+                    const QImage crop =
+                        picture.copy(area.x, area.y, area.width, area.height).convertToFormat(QImage::Format_ARGB32);
+                    const auto expected = fingerprint::make(crop.constBits(), crop.width(), crop.height(),
+                                                            static_cast<int>(crop.bytesPerLine()), columns, rows);
+                    ASSERT_TRUE(expected);
+                    const auto grey = scaledGreyArea(picture, area, columns, rows);
+                    ASSERT_TRUE(grey);
+                    ASSERT_EQ(grey->size(), expected->size());
+                    int furthest = 0;
+                    for (std::size_t i = 0; i < grey->size(); ++i)
+                        furthest = std::max(furthest, std::abs(int((*grey)[i]) - int((*expected)[i])));
+                    EXPECT_LE(furthest, 1) << name << " " << area.width << "x" << area.height << " to " << columns
+                                           << "x" << rows << " format " << int(format);
+                }
+            }
+    }
+    const QImage small = test::blankPicture(10, 10);
+    EXPECT_FALSE(scaledGreyArea(small, {5, 5, 6, 5}, 3, 3)) << "an area leaving the picture";
 }
 
 TEST_F(ChangedAreasTest, WideAreasAreComparedAtReducedScale)
