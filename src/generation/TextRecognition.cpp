@@ -560,7 +560,11 @@ std::optional<ColouredBox> colouredBoxAround(const QImage& source, const QPoint&
     const QRect area = within.intersected(source.rect());
     if (!area.contains(point))
         return std::nullopt;
-    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    // Only the region is looked at: only it is converted.
+    const QImage picture = source.copy(area).convertToFormat(QImage::Format_RGB32);
+    if (picture.size() != area.size())
+        return std::nullopt;
+    const auto colourAt = [&](int x, int y) { return picture.pixel(x - area.left(), y - area.top()); };
     // The colour behind the point: the one most of a small patch round it
     // shares, within a little (strokes of text are the fewer pixels there;
     // a compressed frame varies a plain colour slightly).
@@ -568,7 +572,7 @@ std::optional<ColouredBox> colouredBoxAround(const QImage& source, const QPoint&
     std::vector<QRgb> samples;
     for (int y = patch.top(); y <= patch.bottom(); ++y)
         for (int x = patch.left(); x <= patch.right(); ++x)
-            samples.push_back(picture.pixel(x, y));
+            samples.push_back(colourAt(x, y));
     QRgb colour = 0;
     std::size_t shared = 0;
     for (const QRgb candidate : samples) {
@@ -590,7 +594,7 @@ std::optional<ColouredBox> colouredBoxAround(const QImage& source, const QPoint&
     std::vector<QPoint> queue;
     for (int y = patch.top(); y <= patch.bottom(); ++y)
         for (int x = patch.left(); x <= patch.right(); ++x)
-            if (colourDistance(picture.pixel(x, y), colour) <= kSameColour) {
+            if (colourDistance(colourAt(x, y), colour) <= kSameColour) {
                 seen[static_cast<std::size_t>(y - area.top()) * w + (x - area.left())] = 1;
                 queue.emplace_back(x, y);
             }
@@ -606,7 +610,7 @@ std::optional<ColouredBox> colouredBoxAround(const QImage& source, const QPoint&
             if (!area.contains(n))
                 continue;
             auto& mark = seen[static_cast<std::size_t>(n.y() - area.top()) * w + (n.x() - area.left())];
-            if (mark || colourDistance(picture.pixel(n), colour) > kSameColour)
+            if (mark || colourDistance(colourAt(n.x(), n.y()), colour) > kSameColour)
                 continue;
             mark = 1;
             queue.push_back(n);
