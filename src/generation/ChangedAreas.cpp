@@ -1,5 +1,7 @@
 #include "generation/ChangedAreas.h"
 
+#include "model/FrameFingerprint.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -32,29 +34,6 @@ struct Comparison {
         return std::abs(int(first[i]) - int(second[i]));
     }
 };
-
-// Where one output pixel's span of source pixels starts, with the covered
-// share of each source pixel it spans.
-struct Span {
-    int start = 0;
-    std::vector<float> weights;
-};
-
-std::vector<Span> spans(int pixels, int outputs)
-{
-    const double scale = static_cast<double>(pixels) / outputs;
-    std::vector<Span> result(static_cast<std::size_t>(outputs));
-    for (int o = 0; o < outputs; ++o) {
-        const double from = o * scale;
-        const double to = (o + 1) * scale;
-        Span& span = result[static_cast<std::size_t>(o)];
-        span.start = static_cast<int>(std::floor(from));
-        const int end = std::min(pixels, static_cast<int>(std::ceil(to)));
-        for (int p = span.start; p < end; ++p)
-            span.weights.push_back(static_cast<float>(std::min<double>(p + 1, to) - std::max<double>(p, from)));
-    }
-    return result;
-}
 
 std::optional<Comparison> prepare(const QImage& a, const QImage& b, const NormalizedRect& rect)
 {
@@ -101,8 +80,8 @@ std::optional<std::vector<std::uint8_t>> scaledGreyArea(const QImage& picture, c
     const QImage& source = packed || wide ? picture : converted;
     if (source.isNull())
         return std::nullopt;
-    const auto across = spans(area.width, columns);
-    const auto down = spans(area.height, rows);
+    const auto across = fingerprint::spans(area.width, columns);
+    const auto down = fingerprint::spans(area.height, rows);
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(area.width));
     // Each source row scaled across, then rows scaled down as they come.
     std::vector<float> scaledRow(static_cast<std::size_t>(columns));
@@ -111,9 +90,9 @@ std::optional<std::vector<std::uint8_t>> scaledGreyArea(const QImage& picture, c
     // The output rows a source row counts in (at most two, a span being longer than a pixel).
     std::vector<std::vector<std::pair<int, float>>> rowsOf(static_cast<std::size_t>(area.height));
     for (int r = 0; r < rows; ++r) {
-        const Span& span = down[static_cast<std::size_t>(r)];
+        const auto& span = down[static_cast<std::size_t>(r)];
         for (std::size_t k = 0; k < span.weights.size(); ++k)
-            rowsOf[static_cast<std::size_t>(span.start) + k].emplace_back(r, span.weights[k]);
+            rowsOf[static_cast<std::size_t>(span.start) + k].emplace_back(r, static_cast<float>(span.weights[k]));
     }
     for (int y = 0; y < area.height; ++y) {
         const uchar* line = source.constScanLine(area.y + y);
@@ -127,10 +106,10 @@ std::optional<std::vector<std::uint8_t>> scaledGreyArea(const QImage& picture, c
                 grey[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((29u * p[0] + 150u * p[1] + 77u * p[2]) >> 8);
         }
         for (int c = 0; c < columns; ++c) {
-            const Span& span = across[static_cast<std::size_t>(c)];
+            const auto& span = across[static_cast<std::size_t>(c)];
             float sum = 0;
             for (std::size_t k = 0; k < span.weights.size(); ++k)
-                sum += span.weights[k] * grey[static_cast<std::size_t>(span.start) + k];
+                sum += static_cast<float>(span.weights[k]) * grey[static_cast<std::size_t>(span.start) + k];
             scaledRow[static_cast<std::size_t>(c)] = sum;
         }
         for (const auto& [r, weight] : rowsOf[static_cast<std::size_t>(y)]) {
@@ -142,8 +121,8 @@ std::optional<std::vector<std::uint8_t>> scaledGreyArea(const QImage& picture, c
     }
     std::vector<float> weightAcross(static_cast<std::size_t>(columns), 0.0f);
     for (int c = 0; c < columns; ++c)
-        for (const float w : across[static_cast<std::size_t>(c)].weights)
-            weightAcross[static_cast<std::size_t>(c)] += w;
+        for (const double w : across[static_cast<std::size_t>(c)].weights)
+            weightAcross[static_cast<std::size_t>(c)] += static_cast<float>(w);
     std::vector<std::uint8_t> out(sums.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {

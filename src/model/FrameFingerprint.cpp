@@ -83,30 +83,6 @@ void scaleWholeBlocks(const std::uint8_t* bgra, int pixelWidth, int pixelHeight,
     }
 }
 
-// Where one output pixel's span of source pixels starts and ends, with the
-// covered share of each source pixel.
-struct Span {
-    int start = 0;
-    int end = 0;
-    std::vector<double> weights;
-};
-
-std::vector<Span> spans(int pixels, int outputs)
-{
-    const double scale = static_cast<double>(pixels) / outputs;
-    std::vector<Span> result(static_cast<std::size_t>(outputs));
-    for (int o = 0; o < outputs; ++o) {
-        const double from = o * scale;
-        const double to = (o + 1) * scale;
-        Span& span = result[static_cast<std::size_t>(o)];
-        span.start = static_cast<int>(std::floor(from));
-        span.end = std::min(pixels, static_cast<int>(std::ceil(to)));
-        for (int p = span.start; p < span.end; ++p)
-            span.weights.push_back(std::min<double>(p + 1, to) - std::max<double>(p, from));
-    }
-    return result;
-}
-
 // Any other size: each output pixel averages the source rectangle it covers,
 // weighting partly covered source pixels by their covered area. The
 // arithmetic (and its order) is that of every earlier version, so that
@@ -151,6 +127,22 @@ void scale(const std::uint8_t* bgra, int pixelWidth, int pixelHeight, int bytesP
 }
 
 } // namespace
+
+std::vector<Span> spans(int pixels, int outputs)
+{
+    const double scale = static_cast<double>(pixels) / outputs;
+    std::vector<Span> result(static_cast<std::size_t>(outputs));
+    for (int o = 0; o < outputs; ++o) {
+        const double from = o * scale;
+        const double to = (o + 1) * scale;
+        Span& span = result[static_cast<std::size_t>(o)];
+        span.start = static_cast<int>(std::floor(from));
+        span.end = std::min(pixels, static_cast<int>(std::ceil(to)));
+        for (int p = span.start; p < span.end; ++p)
+            span.weights.push_back(std::min<double>(p + 1, to) - std::max<double>(p, from));
+    }
+    return result;
+}
 
 int heightFor(std::int64_t captureWidth, std::int64_t captureHeight)
 {

@@ -30,6 +30,15 @@ std::optional<std::vector<std::uint8_t>> make(const std::uint8_t* bgra, int pixe
 std::vector<std::uint8_t> scaleBgra(const std::uint8_t* bgra, int pixelWidth, int pixelHeight, int bytesPerRow,
                                     int width, int height);
 
+// Where each of `outputs` pixels scaled from `pixels` starts and ends, with
+// the covered share of each source pixel it spans (the weights of the scaler).
+struct Span {
+    int start = 0;
+    int end = 0;
+    std::vector<double> weights;
+};
+std::vector<Span> spans(int pixels, int outputs);
+
 // True when the lengths differ; false when both are empty; otherwise true
 // when some byte differs by more than `threshold`.
 bool differ(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int threshold);
