@@ -4,7 +4,6 @@
 #include "generation/RecordingScreenText.h"
 #include "model/Logger.h"
 
-#include <QCryptographicHash>
 #include <QThread>
 #include <QThreadPool>
 
@@ -95,9 +94,7 @@ std::shared_ptr<FrameContent::Entry> FrameContent::entryFor(std::int64_t frameIn
     if (!read)
         return nullptr;
     // Frames with the same bytes are one content, whatever their index.
-    const std::string key = QCryptographicHash::hash(QByteArrayView(read->data(), static_cast<qsizetype>(read->size())),
-                                                     QCryptographicHash::Sha256)
-                                .toStdString();
+    const std::string key = contentKey(*read);
     const std::lock_guard guard(mutex_);
     auto& entry = byContent_[key];
     if (!entry) {

@@ -1,5 +1,7 @@
 #include "generation/FramePicture.h"
 
+#include <QCryptographicHash>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QString>
@@ -100,6 +102,13 @@ std::optional<QImage> decodeGreyPicture(const std::string& bytes)
     if (!picture)
         return std::nullopt;
     return picture->convertToFormat(QImage::Format_Grayscale8);
+}
+
+std::string contentKey(std::string_view bytes)
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Blake2b_256)
+        .toStdString();
 }
 
 std::optional<std::string> readFileBytes(const std::filesystem::path& file)

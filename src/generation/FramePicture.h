@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorva {
 
@@ -23,6 +24,10 @@ std::optional<QImage> decodePicture(const std::string& bytes);
 // is stored, without the colours it would take to decode it whole; any
 // other picture is decoded and turned grey. Nothing when they cannot be decoded.
 std::optional<QImage> decodeGreyPicture(const std::string& bytes);
+
+// A key for what a file holds, the same for the same bytes: a 256-bit
+// BLAKE2b digest (frames with equal bytes are one content).
+std::string contentKey(std::string_view bytes);
 
 // The bytes of a file; nothing when it cannot be read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& file);

@@ -2,8 +2,6 @@
 
 #include "generation/FramePicture.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,13 +10,6 @@ namespace quorva {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentKey(const std::string& bytes)
-{
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toStdString();
-}
 
 // Frames read before that a frame is compared with, at most (their texts stay).
 constexpr std::size_t kMostSeen = 1024;

@@ -338,7 +338,7 @@ std::optional<std::vector<RecognizedLine>> TextRecognizer::recognizeFoundLines(c
         std::string key;
         if (cache) {
             // The region's pixels (rows without padding), size, format and polarity.
-            QCryptographicHash hash(QCryptographicHash::Sha256);
+            QCryptographicHash hash(QCryptographicHash::Blake2b_256);
             const QByteArray head = QByteArray::number(crop.width()) + 'x' + QByteArray::number(crop.height()) + '/'
                                     + QByteArray::number(int(crop.format())) + (turnOver ? "/over" : "/as-is");
             hash.addData(head);
