@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QString>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,13 @@
 #include <jpeglib.h>
 
 namespace quorva {
+
+namespace {
+bool isJpeg(const std::string& bytes)
+{
+    return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+} // namespace
 
 std::optional<QImage> loadPicture(const std::filesystem::path& file)
 {
@@ -24,8 +32,17 @@ std::optional<QImage> loadPicture(const std::filesystem::path& file)
     return picture;
 }
 
+namespace {
+bool decodeJpegColour(const std::string& bytes, QImage& out);
+}
+
 std::optional<QImage> decodePicture(const std::string& bytes)
 {
+    if (isJpeg(bytes)) {
+        QImage picture;
+        if (decodeJpegColour(bytes, picture))
+            return picture;
+    }
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -51,6 +68,51 @@ void onJpegError(j_common_ptr info)
 }
 
 void quietJpegMessage(j_common_ptr) {}
+
+static_assert(std::endian::native == std::endian::little, "JCS_EXT_BGRX is QImage::Format_RGB32 in memory");
+
+// A colour frame straight into 32 bits a pixel, as the image reader gives it
+// (the same decoder and settings, without its copy through 24 bits). Not for
+// pictures that say how to turn them (Exif), nor for any but three channels.
+bool decodeJpegColour(const std::string& bytes, QImage& out)
+{
+    jpeg_decompress_struct info{};
+    JpegFailure failure{};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = onJpegError;
+    failure.manager.output_message = quietJpegMessage;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 3
+        || info.jpeg_color_space != JCS_YCbCr) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    out = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    if (out.isNull() || info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.scanLine(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
 
 // Everything libjpeg touches lives here, so that a longjmp out of it skips
 // no destructor; `out` is sized once the header is read.
@@ -91,9 +153,7 @@ bool decodeJpegGrey(const std::string& bytes, QImage& out)
 
 std::optional<QImage> decodeGreyPicture(const std::string& bytes)
 {
-    const bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF
-                      && static_cast<unsigned char>(bytes[1]) == 0xD8;
-    if (jpeg) {
+    if (isJpeg(bytes)) {
         QImage grey;
         if (decodeJpegGrey(bytes, grey))
             return grey;
