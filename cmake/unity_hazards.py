@@ -176,21 +176,26 @@ def compiled_alone(src):
     return sorted(alone)
 
 
+def check_listed(alone, list_path, files):
+    """Prints the files, or with a LIST checks that it holds every one of them."""
+    if list_path is None:
+        print('\n'.join(alone))
+        return 0
+    listed = {line.strip() for line in open(list_path) if line.strip() and not line.startswith('#')}
+    missing = [f for f in alone if f not in listed]
+    if missing:
+        print(f'These {files} share file-scope names with a neighbour or change the files after them;')
+        print('add them to ' + list_path + ' (or give their helpers distinct names):')
+        print('\n'.join('  ' + f for f in missing))
+        return 1
+    print(f'{len(alone)} {files} compile alone, all listed')
+    return 0
+
+
 def main():
     src = sys.argv[1]
-    alone = compiled_alone(src)
-    if len(sys.argv) > 3 and sys.argv[2] == '--check':
-        listed = {line.strip() for line in open(sys.argv[3]) if line.strip() and not line.startswith('#')}
-        missing = [f for f in alone if f not in listed]
-        if missing:
-            print('These sources share file-scope names with a neighbour or change the files after them;')
-            print('add them to ' + sys.argv[3] + ' (or give their helpers distinct names):')
-            print('\n'.join('  ' + f for f in missing))
-            return 1
-        print(f'{len(alone)} sources compile alone, all listed')
-        return 0
-    print('\n'.join(alone))
-    return 0
+    listed = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == '--check' else None
+    return check_listed(compiled_alone(src), listed, 'sources')
 
 
 if __name__ == '__main__':

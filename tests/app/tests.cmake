@@ -65,6 +65,7 @@ target_link_libraries(quorva_road_desktop_tests PRIVATE quorva_platform quorva_g
   GTest::gtest)
 target_compile_options(quorva_road_desktop_tests PRIVATE -O0)
 quorva_test_precompiled_headers(quorva_road_desktop_tests)
+quorva_batch_tests(quorva_road_desktop_tests)
 target_compile_definitions(quorva_road_desktop_tests PRIVATE
   QUORVA_EXECUTABLE="$<TARGET_FILE:quorva>"
   QUORVA_ROAD_TEST_WINDOW="$<TARGET_FILE:quorva_road_test_window>"

@@ -25,6 +25,7 @@ target_compile_definitions(quorva_export_desktop_tests PRIVATE
 set_target_properties(quorva_export_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
 target_compile_options(quorva_export_desktop_tests PRIVATE -O0)
 quorva_test_precompiled_headers(quorva_export_desktop_tests)
+quorva_batch_tests(quorva_export_desktop_tests)
 gtest_discover_tests(quorva_export_desktop_tests
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/export
   PROPERTIES ${QUORVA_DESKTOP_TEST_XCB}
