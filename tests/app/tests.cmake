@@ -31,8 +31,11 @@ add_executable(quorva_managed_test_window ${CMAKE_CURRENT_SOURCE_DIR}/app/pins/M
 target_link_libraries(quorva_managed_test_window PRIVATE Qt6::Widgets)
 add_dependencies(quorva_pins_desktop_tests quorva_input_test_window quorva_managed_test_window)
 set_target_properties(quorva_pins_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QUORVA_ON_TEST_DESKTOP})
-add_test(NAME quorva_pins_desktop_tests COMMAND quorva_pins_desktop_tests)
-set_tests_properties(quorva_pins_desktop_tests PROPERTIES ${QUORVA_LONG_DESKTOP_TEST_XCB} TIMEOUT 1200)
+# Each test is one of the run's, on whichever desktop is free (one entry for
+# them all held one desktop for nearly two minutes).
+gtest_discover_tests(quorva_pins_desktop_tests
+  PROPERTIES ${QUORVA_DESKTOP_TEST_XCB}
+  DISCOVERY_TIMEOUT 60)
 
 # The whole road with third-party applications (FeatherPad; mousepad's menus; GTK's widget
 # factory; GNOME's calculator; Qt 6's configuration tool closed by its OK

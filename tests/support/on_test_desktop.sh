@@ -24,7 +24,10 @@ else
   # Any other test runs beside a desktop test on the first desktop: no
   # window of its own may show there (some folders' tests draw on the
   # display whenever they are given one), take the focus and the keys a
-  # desktop test is typing.
+  # desktop test is typing. Nor does Qt look for one: it draws offscreen
+  # unless the test names its platform (so a program that starts its
+  # application in main() lists its tests here too).
   unset DISPLAY
+  export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 fi
 exec "$@"
