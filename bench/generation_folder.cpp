@@ -9,6 +9,7 @@
 //
 // With --read-while-recording the frames are first handed, one after
 // another, to the reading that runs while recording (as fast as it reads
+// them, with the presses of the recording told as the recorder tells
 // them), and the guide is then made as after the stop: the CPU seconds of
 // that reading are printed apart. With --hides-against-full-read the
 // sign-in details on the frames the guide's steps show are also found by
@@ -34,11 +35,13 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -82,9 +85,25 @@ double readAsWhileRecording([[maybe_unused]] const std::filesystem::path& folder
     const auto height = recording.fingerprints.height;
     auto reading = std::make_shared<quorva::RecordingScreenText>(folder, int(width), int(height), options);
     const auto length = static_cast<std::size_t>(width * height);
-    for (const auto& frame : recording.manifest.frames) {
+    // Presses are told as the recorder tells them: each button that went
+    // down and each key that typed no character, once the frame on screen
+    // at that moment has been written.
+    std::vector<double> presses;
+    for (const auto& event : recording.events)
+        if (event.kind == quorva::TimelineEvent::Kind::down
+            || (event.kind == quorva::TimelineEvent::Kind::key && event.key
+                && event.key->kind != quorva::KeyInfo::Kind::text))
+            presses.push_back(event.time);
+    std::sort(presses.begin(), presses.end());
+    auto press = presses.begin();
+    const auto& frames = recording.manifest.frames;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& frame = frames[i];
         const auto at = recording.fingerprints.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t(frame.index) * length);
         reading->frameWritten(frame, std::vector<std::uint8_t>(at, at + static_cast<std::ptrdiff_t>(length)));
+        const double next = i + 1 < frames.size() ? frames[i + 1].time : std::numeric_limits<double>::infinity();
+        for (; press != presses.end() && *press < next; ++press)
+            reading->pressedAt(*press);
     }
     reading->waitUntilIdle();
     reading->recordingStopped();

@@ -431,19 +431,28 @@ bool together(const QRect& a, const QRect& b, bool rows)
     return overlap > 0 && gap <= std::max(8, std::max(a.height(), b.height()));
 }
 
-// Joins regions that overlap (or with `rows`, that lie close on one row), until none do.
+// Joins regions that overlap (or with `rows`, that lie close on one row),
+// until none do. A region only grows, and what goes together goes together
+// still once grown, so the regions joined do not depend on the order they
+// are joined in: each region takes in all it meets in one sweep, and sweeps
+// go on until one joins nothing. (Starting over after each join made a
+// dense page's hundreds of changed runs cost seconds.)
 void joinOverlapping(std::vector<QRect>& regions, bool rows = false)
 {
     for (bool joined = true; joined;) {
         joined = false;
-        for (std::size_t i = 0; i < regions.size() && !joined; ++i)
-            for (std::size_t j = i + 1; j < regions.size(); ++j)
-                if (together(regions[i], regions[j], rows)) {
-                    regions[i] = regions[i].united(regions[j]);
-                    regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j));
-                    joined = true;
-                    break;
+        for (std::size_t i = 0; i < regions.size(); ++i)
+            for (std::size_t j = i + 1; j < regions.size();) {
+                if (!together(regions[i], regions[j], rows)) {
+                    ++j;
+                    continue;
                 }
+                regions[i] = regions[i].united(regions[j]);
+                regions[j] = regions.back();
+                regions.pop_back();
+                joined = true;
+                j = i + 1; // grown, it may meet those it passed
+            }
     }
 }
 
