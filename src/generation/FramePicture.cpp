@@ -6,11 +6,12 @@
 #include <QImageReader>
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <jpeglib.h>
 
 namespace quorva {
@@ -33,14 +34,19 @@ std::optional<QImage> loadPicture(const std::filesystem::path& file)
 }
 
 namespace {
-bool decodeJpegColour(const std::string& bytes, QImage& out);
+bool decodeJpeg(const std::string& bytes, bool colour, const std::function<int(int height)>& rows, QImage& out);
 }
 
 std::optional<QImage> decodePicture(const std::string& bytes)
 {
+    return decodePictureDownTo(bytes, {});
+}
+
+std::optional<QImage> decodePictureDownTo(const std::string& bytes, const std::function<int(int height)>& rows)
+{
     if (isJpeg(bytes)) {
         QImage picture;
-        if (decodeJpegColour(bytes, picture))
+        if (decodeJpeg(bytes, true, rows, picture))
             return picture;
     }
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -71,52 +77,20 @@ void quietJpegMessage(j_common_ptr) {}
 
 static_assert(std::endian::native == std::endian::little, "JCS_EXT_BGRX is QImage::Format_RGB32 in memory");
 
-// A colour frame straight into 32 bits a pixel, as the image reader gives it
-// (the same decoder and settings, without its copy through 24 bits). Not for
-// pictures that say how to turn them (Exif), nor for any but three channels.
-bool decodeJpegColour(const std::string& bytes, QImage& out)
+void freePixels(void* pixels)
 {
-    jpeg_decompress_struct info{};
-    JpegFailure failure{};
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = onJpegError;
-    failure.manager.output_message = quietJpegMessage;
-    if (setjmp(failure.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 3
-        || info.jpeg_color_space != JCS_YCbCr) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
-        if (marker->marker == JPEG_APP0 + 1) {
-            jpeg_destroy_decompress(&info);
-            return false;
-        }
-    info.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&info);
-    out = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
-    if (out.isNull() || info.output_components != 4) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.scanLine(static_cast<int>(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
+    std::free(pixels);
 }
 
-// Everything libjpeg touches lives here, so that a longjmp out of it skips
-// no destructor; `out` is sized once the header is read.
-bool decodeJpegGrey(const std::string& bytes, QImage& out)
+// Decodes a JPEG frame into `out`: in colour, straight into 32 bits a pixel
+// as the image reader gives it (the same decoder and settings, without its
+// copy through 24 bits), refusing pictures that say how to turn them (Exif)
+// and any but three channels; or in grey, its brightness channel as stored.
+// Only the first `rows(height)` rows are decoded when `rows` is given: the
+// rows below are black, and cost neither time nor memory (calloc's fresh
+// pages). Everything libjpeg touches lives here, so that a longjmp out of it
+// skips no destructor; `out` is sized once the header is read.
+bool decodeJpeg(const std::string& bytes, bool colour, const std::function<int(int height)>& rows, QImage& out)
 {
     jpeg_decompress_struct info{};
     JpegFailure failure{};
@@ -129,22 +103,46 @@ bool decodeJpegGrey(const std::string& bytes, QImage& out)
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    if (colour)
+        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK
+        || (colour && (info.num_components != 3 || info.jpeg_color_space != JCS_YCbCr))) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.out_color_space = JCS_GRAYSCALE;
+    if (colour)
+        for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+            if (marker->marker == JPEG_APP0 + 1) {
+                jpeg_destroy_decompress(&info);
+                return false;
+            }
+    info.out_color_space = colour ? JCS_EXT_BGRX : JCS_GRAYSCALE;
     jpeg_start_decompress(&info);
-    out = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_Grayscale8);
-    if (out.isNull()) {
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    const QImage::Format format = colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8;
+    const int wanted = rows ? std::clamp(rows(height), 0, height) : height;
+    if (wanted < height) {
+        const qsizetype perLine = colour ? qsizetype(width) * 4 : (qsizetype(width) + 3) / 4 * 4;
+        void* pixels = width > 0 && height > 0 ? std::calloc(static_cast<std::size_t>(height), static_cast<std::size_t>(perLine)) : nullptr;
+        out = pixels ? QImage(static_cast<uchar*>(pixels), width, height, perLine, format, freePixels, pixels) : QImage();
+        if (out.isNull())
+            std::free(pixels);
+    } else {
+        out = QImage(width, height, format);
+    }
+    if (out.isNull() || static_cast<int>(info.output_components) != (colour ? 4 : 1)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    while (info.output_scanline < info.output_height) {
+    while (static_cast<int>(info.output_scanline) < wanted) {
         JSAMPROW row = out.scanLine(static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
+    if (wanted < height)
+        jpeg_abort_decompress(&info);
+    else
+        jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
 }
@@ -155,7 +153,7 @@ std::optional<QImage> decodeGreyPicture(const std::string& bytes)
 {
     if (isJpeg(bytes)) {
         QImage grey;
-        if (decodeJpegGrey(bytes, grey))
+        if (decodeJpeg(bytes, false, {}, grey))
             return grey;
     }
     auto picture = decodePicture(bytes);
@@ -173,11 +171,17 @@ std::string contentKey(std::string_view bytes)
 
 std::optional<std::string> readFileBytes(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    // Read in one go: a frame is half a megabyte, and a character at a time
+    // cost more than decoding it.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size) || in.gcount() != size)
         return std::nullopt;
     return bytes;
 }

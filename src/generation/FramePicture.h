@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ std::optional<QImage> loadPicture(const std::filesystem::path& file);
 // A picture decoded from the bytes of an image file as `loadPicture`
 // decodes the file; nothing when they cannot be decoded.
 std::optional<QImage> decodePicture(const std::string& bytes);
+
+// As `decodePicture`, where only the first `rows(height)` rows of a JPEG
+// frame are looked at: those are decoded alike, the rows below stay black
+// (a picture of another kind is decoded whole).
+std::optional<QImage> decodePictureDownTo(const std::string& bytes, const std::function<int(int height)>& rows);
 
 // A picture decoded from the bytes of an image file in 8-bit grey, as text
 // is read: a JPEG (every recorded frame) gives its brightness channel as it

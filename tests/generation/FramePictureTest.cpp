@@ -75,6 +75,48 @@ TEST_F(FramePictureTest, FramesDecodeAsTheImageReaderDecodesThem)
     }
 }
 
+// Masking looks at a frame only down to some row: those rows are decoded as
+// a whole decode gives them, and the rest is black.
+TEST_F(FramePictureTest, FramesDecodedDownToARowHoldTheWholeDecodesRowsAboveIt)
+{
+    const QImage screen(QString(QUORVA_TEST_DATA) + "/gtk2-folder-dialog.png");
+    ASSERT_FALSE(screen.isNull());
+    const int h = screen.height();
+    for (const int quality : {80, 100}) {
+        const std::string bytes = encoded(screen, "JPEG", quality);
+        const auto whole = decodePicture(bytes);
+        ASSERT_TRUE(whole);
+        for (const int rows : {0, 1, 7, 8, 9, 16, 17, h / 2, h - 1, h, h + 5}) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << rows << " rows");
+            int askedHeight = -1;
+            const auto top = decodePictureDownTo(bytes, [&](int height) {
+                askedHeight = height;
+                return rows;
+            });
+            ASSERT_TRUE(top);
+            EXPECT_EQ(askedHeight, h);
+            ASSERT_EQ(top->size(), whole->size());
+            ASSERT_EQ(top->format(), whole->format());
+            const std::size_t lineBytes = static_cast<std::size_t>(top->width()) * 4;
+            const std::string black(lineBytes, '\0');
+            for (int y = 0; y < h; ++y) {
+                const auto* line = reinterpret_cast<const char*>(top->constScanLine(y));
+                if (y < rows)
+                    ASSERT_EQ(std::memcmp(line, whole->constScanLine(y), lineBytes), 0) << "row " << y;
+                else
+                    ASSERT_EQ(std::memcmp(line, black.data(), lineBytes), 0) << "row " << y;
+            }
+        }
+    }
+    // Pictures of other kinds are decoded whole.
+    for (const std::string& bytes : {encoded(screen, "PNG"), encoded(screen.convertToFormat(QImage::Format_Grayscale8), "JPEG")}) {
+        const auto top = decodePictureDownTo(bytes, [](int) { return 3; });
+        ASSERT_TRUE(top);
+        EXPECT_TRUE(sameBytes(*top, *decodePicture(bytes)));
+    }
+    EXPECT_FALSE(decodePictureDownTo(encoded(screen, "JPEG").substr(0, 200), [](int) { return 3; }));
+}
+
 TEST_F(FramePictureTest, BrokenFramesDecodeToNothing)
 {
     const QImage screen(QString(QUORVA_TEST_DATA) + "/dialog-buttons.png");
