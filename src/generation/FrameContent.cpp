@@ -39,6 +39,7 @@ struct FrameContent::Entry {
     std::list<std::shared_ptr<Entry>>::iterator listed;    // in recentlyUsed_ while `picture` is held
     std::optional<WholeFrameTextFuture> text;              // under the cache's lock
     std::shared_ptr<std::promise<std::shared_ptr<const FrameText>>> promise; // set once read
+    std::optional<std::shared_future<void>> decoding;      // under the cache's lock, while one thread decodes it
 };
 
 namespace {
@@ -110,23 +111,46 @@ std::shared_ptr<FrameContent::Entry> FrameContent::entryFor(std::int64_t frameIn
 
 std::shared_ptr<const QImage> FrameContent::pictureOf(const std::shared_ptr<Entry>& entry, std::string bytes)
 {
-    {
-        const std::lock_guard guard(mutex_);
+    // One thread decodes a picture; another that asks meanwhile waits for it
+    // (a decode waits for nothing else).
+    std::promise<void> decoded;
+    for (;;) {
+        std::unique_lock lock(mutex_);
         if (entry->picture) {
             recentlyUsed_.splice(recentlyUsed_.begin(), recentlyUsed_, entry->listed);
             return entry->picture;
         }
+        if (!entry->decoding) {
+            entry->decoding = decoded.get_future().share();
+            break;
+        }
+        const std::shared_future<void> other = *entry->decoding;
+        lock.unlock();
+        other.wait(); // then taken, or (not decoded, pushed out again) decoded here
     }
+    struct Done {
+        FrameContent& content;
+        const std::shared_ptr<Entry>& entry;
+        std::promise<void>& decoded;
+        ~Done()
+        {
+            {
+                const std::lock_guard guard(content.mutex_);
+                entry->decoding.reset();
+            }
+            decoded.set_value();
+        }
+    } done{*this, entry, decoded};
     if (bytes.empty()) {
         auto read = readFileBytes(entry->file);
         if (!read)
             return nullptr;
         bytes = std::move(*read);
     }
-    auto decoded = decodePicture(bytes);
-    if (!decoded)
+    auto decodedPicture = decodePicture(bytes);
+    if (!decodedPicture)
         return nullptr;
-    auto picture = std::make_shared<const QImage>(std::move(*decoded));
+    auto picture = std::make_shared<const QImage>(std::move(*decodedPicture));
 
     const std::lock_guard guard(mutex_);
     ++decodes_;
@@ -154,6 +178,79 @@ std::shared_ptr<const QImage> FrameContent::picture(std::int64_t frameIndex)
     if (!entry)
         return nullptr;
     return pictureOf(entry, std::move(bytes));
+}
+
+std::shared_ptr<const QImage> FrameContent::pictureDownTo(std::int64_t frameIndex,
+                                                         const std::function<int(int height)>& rows)
+{
+    std::string bytes;
+    const auto entry = entryFor(frameIndex, &bytes);
+    if (!entry)
+        return nullptr;
+    {
+        const std::lock_guard guard(mutex_);
+        if (entry->picture) {
+            recentlyUsed_.splice(recentlyUsed_.begin(), recentlyUsed_, entry->listed);
+            return entry->picture;
+        }
+        for (auto top = tops_.begin(); top != tops_.end(); ++top)
+            if (top->entry == entry && top->rows >= rows(top->picture->height())) {
+                tops_.splice(tops_.begin(), tops_, top);
+                return tops_.front().picture;
+            }
+    }
+    if (bytes.empty()) {
+        auto read = readFileBytes(entry->file);
+        if (!read)
+            return nullptr;
+        bytes = std::move(*read);
+    }
+    int decodedRows = -1; // decoded whole unless told
+    auto decoded = decodePictureDownTo(bytes, [&](int height) { return decodedRows = rows(height); });
+    if (!decoded)
+        return nullptr;
+    if (decodedRows < 0 || decodedRows > decoded->height())
+        decodedRows = decoded->height();
+    auto picture = std::make_shared<const QImage>(std::move(*decoded));
+    const std::lock_guard guard(mutex_);
+    ++decodes_;
+    tops_.push_front({entry, decodedRows, picture});
+    while (tops_.size() > kTopsKept)
+        tops_.pop_back();
+    return picture;
+}
+
+void FrameContent::preparePictures(const std::vector<std::int64_t>& frameIndices)
+{
+    if (frameIndices.empty())
+        return;
+    std::uint64_t round = 0;
+    auto finished = std::make_shared<std::promise<void>>();
+    {
+        const std::lock_guard guard(mutex_);
+        round = ++preparations_;
+        running_.push_back(finished->get_future().share());
+    }
+    // Ahead of the reads waiting on the pool: a picture takes milliseconds,
+    // and the asker waits for it.
+    recognitionPool().start(
+        [this, frames = frameIndices, round, finished] {
+            // From the last, while the asker takes them from the first.
+            for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+                {
+                    const std::lock_guard guard(mutex_);
+                    if (preparations_ > round + 1)
+                        break;
+                }
+                try {
+                    picture(*frame);
+                } catch (...) {
+                    // The asker meets the same frame and says what went wrong.
+                }
+            }
+            finished->set_value();
+        },
+        2);
 }
 
 std::vector<FrameTextSource> FrameContent::othersAlike(std::int64_t frameIndex, std::int64_t primary,

@@ -58,6 +58,19 @@ public:
     // stored path or an unreadable file.
     std::shared_ptr<const QImage> picture(std::int64_t frameIndex);
 
+    // A frame's picture whose first `rows(height)` rows are the frame's
+    // (see decodePictureDownTo); the whole picture when it is at hand.
+    // Nothing as for `picture`. The last few are kept.
+    std::shared_ptr<const QImage> pictureDownTo(std::int64_t frameIndex, const std::function<int(int height)>& rows);
+
+    // Starts decoding the pictures of these frames on the recognition pool,
+    // ahead of the work that will ask for them; returns at once. Pictures
+    // asked for before it got to them are decoded by the asker, and what a
+    // later call asks for passes what an earlier one asked for: only the
+    // last two calls' frames are decoded, so that pictures decoded too late
+    // to serve cost nothing and push out no picture still in use.
+    void preparePictures(const std::vector<std::int64_t>& frameIndices);
+
     using WholeFrameTextFuture = std::shared_future<std::shared_ptr<const FrameText>>;
 
     // The text of a whole frame as masking reads it; nothing (a null text)
@@ -114,12 +127,20 @@ private:
     std::list<std::shared_ptr<Entry>> recentlyUsed_; // entries holding a picture, most recent first
     std::size_t pictureBytes_ = 0;
     int decodes_ = 0;
+    std::uint64_t preparations_ = 0; // calls of preparePictures so far
     int wholeFrameReads_ = 0;
     int wholeReads_ = 0;
     int textsFromRecording_ = 0;
     // The texts read while recording, and those read in this run, by frame index.
     Texts recorded_;
     Texts finished_;
+    struct Top {
+        std::shared_ptr<Entry> entry;
+        int rows = 0;
+        std::shared_ptr<const QImage> picture;
+    };
+    static constexpr std::size_t kTopsKept = 6;
+    std::list<Top> tops_; // pictures decoded down to some row, most recent first
     static constexpr std::size_t kGreysKept = 8;
     std::list<std::pair<std::int64_t, std::shared_ptr<const QImage>>> greys_; // most recent first
     // Tasks still running on the pool refer to this object; it waits for them.

@@ -343,8 +343,10 @@ bool fieldOnFrame(FrameContent& content, const RecordingData& recording, double 
     const std::int64_t seenOn = recording.timeline.frameIndex(seenAt);
     if (seenOn == frameIndex)
         return true;
-    const auto seen = content.picture(seenOn);
-    const auto shown = content.picture(frameIndex);
+    // Only the rows down to the field's outline are decoded.
+    const auto rows = [&field](int height) { return rowsOutlineLooksAt(field, height); };
+    const auto seen = content.pictureDownTo(seenOn, rows);
+    const auto shown = content.pictureDownTo(frameIndex, rows);
     if (!seen || !shown)
         return true;
     return outlineStillShown(*seen, *shown, field);

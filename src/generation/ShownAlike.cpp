@@ -144,6 +144,12 @@ bool outlineStillShown(const QImage& seen, const QImage& later, const Normalized
     return kept >= alike::kOutlineKept * outline;
 }
 
+int rowsOutlineLooksAt(const NormalizedRect& box, int height)
+{
+    const int bottom = static_cast<int>(std::ceil((box.y + box.height) * height));
+    return std::clamp(bottom + alike::kOutlineBand, 0, height);
+}
+
 ShownContent::ShownContent(const QImage& picture, const QRect& box)
     : box_(box.intersected(picture.rect())), width_(picture.width()), height_(picture.height())
 {

@@ -24,6 +24,9 @@ QRect pixelBox(const NormalizedRect& rect, int width, int height);
 // its place does. True when `seen` shows no outline there to tell by, or
 // when the pictures differ in size: a field is then kept hidden.
 bool outlineStillShown(const QImage& seen, const QImage& later, const NormalizedRect& box);
+// How many rows from the top of a picture `height` rows high
+// `outlineStillShown` looks at for `box`: none below them.
+int rowsOutlineLooksAt(const NormalizedRect& box, int height);
 
 // What one picture shows inside a box, as marks on its background: text,
 // lines, pictures. Compared with the same box of other pictures of the

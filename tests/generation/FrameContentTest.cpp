@@ -7,10 +7,13 @@
 
 #include "RecordingBuilder.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 namespace quorva {
 namespace {
@@ -109,6 +112,59 @@ TEST_F(FrameContentTest, PicturesDroppedForMemoryAreDecodedAgainAlike)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(frames.decodes(), 3);
     EXPECT_EQ(*again, first);
+}
+
+// Pictures decoded ahead on the pool while the asker goes on: each content
+// once, whoever gets to it first, and the same pictures as decoded in turn.
+TEST_F(FrameContentTest, PicturesPreparedAheadAreDecodedOnceAndAlike)
+{
+    const RecordingData recording = makeRecording();
+    FrameContent alone(recording);
+    const QImage expected0 = *alone.picture(0);
+    const QImage expected2 = *alone.picture(2);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        FrameContent frames(recording);
+        frames.preparePictures({0, 1, 2});
+        std::vector<std::thread> askers;
+        std::vector<std::shared_ptr<const QImage>> got(6);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            askers.emplace_back([&, i] { got[i] = frames.picture(i % 2 == 0 ? 0 : 2); });
+        for (auto& asker : askers)
+            asker.join();
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_NE(got[i], nullptr);
+            EXPECT_EQ(*got[i], i % 2 == 0 ? expected0 : expected2);
+        }
+        const auto again = frames.picture(1); // frame 0's content
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again.get(), got[0].get());
+        recognitionPool().waitForDone();
+        EXPECT_EQ(frames.decodes(), 2);
+    }
+}
+
+// Masking decodes a frame down to the rows it looks at, unless the whole
+// picture is at hand; a frame decoded deep enough serves again.
+TEST_F(FrameContentTest, PicturesDecodedDownToARowServeTheRowsAboveIt)
+{
+    const RecordingData recording = makeRecording();
+    FrameContent frames(recording);
+    const auto rows = [](int n) { return [n](int) { return n; }; };
+    const auto top = frames.pictureDownTo(2, rows(60));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(frames.decodes(), 1);
+    const auto whole = FrameContent(recording).picture(2);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(top->size(), whole->size());
+    EXPECT_EQ(top->copy(0, 0, 480, 60), whole->copy(0, 0, 480, 60));
+    EXPECT_EQ(frames.pictureDownTo(2, rows(40)).get(), top.get()); // shallower: the same
+    EXPECT_EQ(frames.decodes(), 1);
+    EXPECT_NE(frames.pictureDownTo(2, rows(120)).get(), top.get()); // deeper: decoded again
+    EXPECT_EQ(frames.decodes(), 2);
+    const auto held = frames.picture(0);
+    EXPECT_EQ(frames.pictureDownTo(1, rows(10)).get(), held.get()); // the whole picture, at hand
+    EXPECT_EQ(frames.pictureDownTo(7, rows(10)), nullptr);
 }
 
 TEST_F(FrameContentTest, MaskingWithTheRunsFramesFindsWhatItFindsAlone)

@@ -101,6 +101,53 @@ TEST_F(ShownAlikeTest, AFieldIsStillShownWhileItsOutlineIs)
         EXPECT_EQ(outlineStillShown(seen, frame(c.later), kFieldBox), c.shown) << c.name;
 }
 
+// The picture with every row from `rows` down painted over.
+QImage cutAt(QImage picture, int rows)
+{
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, rows, picture.width(), picture.height() - rows), Qt::magenta);
+    return picture;
+}
+
+// Masking decodes frames only down to the rows the outline is looked for in:
+// what lies below them must never change the answer, and the rows must
+// reach the outline's lower band (a field whose lower edge moved is gone).
+TEST_F(ShownAlikeTest, AnOutlineIsToldByTheRowsAboveItsLowerBandAlone)
+{
+    const int rows = rowsOutlineLooksAt(kFieldBox, kHeight);
+    EXPECT_EQ(rows, kField.y() + kField.height() + 3);
+    const OutlineCase cases[] = {
+        {"the same frame", emptyField, true},
+        {"typed into", [](QPainter& p) { emptyField(p); words(p, 108, 106, "Ada Lovelace"); }, true},
+        {"the next page, blank there", [](QPainter&) {}, false},
+        {"the lower edge moved down",
+         [](QPainter& p) {
+             p.setPen(QColor(110, 110, 110));
+             p.setBrush(Qt::white);
+             p.drawRect(kField.adjusted(0, 0, 0, 3));
+         },
+         true},
+        {"the field moved down",
+         [](QPainter& p) {
+             p.setPen(QColor(110, 110, 110));
+             p.setBrush(Qt::white);
+             p.drawRect(kField.translated(0, 60));
+         },
+         false},
+    };
+    const QImage seen = frame(emptyField);
+    for (const auto& c : cases) {
+        const QImage later = frame(c.later);
+        const bool whole = outlineStillShown(seen, later, kFieldBox);
+        EXPECT_EQ(whole, c.shown) << c.name;
+        EXPECT_EQ(outlineStillShown(cutAt(seen, rows), cutAt(later, rows), kFieldBox), whole) << c.name;
+    }
+    // A field at the foot of the frame: every row.
+    const NormalizedRect atFoot{0.1, 0.95, 0.5, 0.05};
+    EXPECT_EQ(rowsOutlineLooksAt(atFoot, kHeight), kHeight);
+    EXPECT_EQ(rowsOutlineLooksAt(kFieldBox, 0), 0);
+}
+
 TEST_F(ShownAlikeTest, WithoutAnOutlineToTellByTheFieldCountsAsShown)
 {
     // A borderless field on a blank page, and a picture of another size.
