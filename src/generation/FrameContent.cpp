@@ -239,7 +239,7 @@ void FrameContent::preparePictures(const std::vector<std::int64_t>& frameIndices
             for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
                 {
                     const std::lock_guard guard(mutex_);
-                    if (preparations_ > round + 1)
+                    if (preparations_ > round)
                         break;
                 }
                 try {

@@ -65,10 +65,10 @@ public:
 
     // Starts decoding the pictures of these frames on the recognition pool,
     // ahead of the work that will ask for them; returns at once. Pictures
-    // asked for before it got to them are decoded by the asker, and what a
-    // later call asks for passes what an earlier one asked for: only the
-    // last two calls' frames are decoded, so that pictures decoded too late
-    // to serve cost nothing and push out no picture still in use.
+    // asked for before it got to them are decoded by the asker, and a later
+    // call passes an earlier one: only the last call's frames are decoded,
+    // so that pictures decoded too late to serve cost nothing, take no
+    // memory and push out no picture still in use.
     void preparePictures(const std::vector<std::int64_t>& frameIndices);
 
     using WholeFrameTextFuture = std::shared_future<std::shared_ptr<const FrameText>>;
@@ -139,7 +139,7 @@ private:
         int rows = 0;
         std::shared_ptr<const QImage> picture;
     };
-    static constexpr std::size_t kTopsKept = 6;
+    static constexpr std::size_t kTopsKept = 4;
     std::list<Top> tops_; // pictures decoded down to some row, most recent first
     static constexpr std::size_t kGreysKept = 8;
     std::list<std::pair<std::int64_t, std::shared_ptr<const QImage>>> greys_; // most recent first

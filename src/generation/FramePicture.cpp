@@ -10,9 +10,9 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 namespace quorva {
 
@@ -77,9 +77,35 @@ void quietJpegMessage(j_common_ptr) {}
 
 static_assert(std::endian::native == std::endian::little, "JCS_EXT_BGRX is QImage::Format_RGB32 in memory");
 
-void freePixels(void* pixels)
+// Pixels in pages of their own, mapped fresh: zero until written, and
+// taking no memory until then.
+struct MappedPixels {
+    void* pixels = nullptr;
+    std::size_t size = 0;
+};
+
+void unmapPixels(void* mapped)
 {
-    std::free(pixels);
+    auto* pages = static_cast<MappedPixels*>(mapped);
+    ::munmap(pages->pixels, pages->size);
+    delete pages;
+}
+
+// A picture whose pixels are fresh zeroed pages: rows never written cost
+// no memory (calloc would clear them by hand once it reuses freed memory).
+QImage blackPicture(int width, int height, qsizetype perLine, QImage::Format format)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    const std::size_t size = static_cast<std::size_t>(height) * static_cast<std::size_t>(perLine);
+    void* pixels = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels == MAP_FAILED)
+        return {};
+    auto* pages = new MappedPixels{pixels, size};
+    QImage picture(static_cast<uchar*>(pixels), width, height, perLine, format, unmapPixels, pages);
+    if (picture.isNull())
+        unmapPixels(pages);
+    return picture;
 }
 
 // Decodes a JPEG frame into `out`: in colour, straight into 32 bits a pixel
@@ -87,8 +113,7 @@ void freePixels(void* pixels)
 // copy through 24 bits), refusing pictures that say how to turn them (Exif)
 // and any but three channels; or in grey, its brightness channel as stored.
 // Only the first `rows(height)` rows are decoded when `rows` is given: the
-// rows below are black, and cost neither time nor memory (calloc's fresh
-// pages). Everything libjpeg touches lives here, so that a longjmp out of it
+// rows below are black, and cost neither time nor memory. Everything libjpeg touches lives here, so that a longjmp out of it
 // skips no destructor; `out` is sized once the header is read.
 bool decodeJpeg(const std::string& bytes, bool colour, const std::function<int(int height)>& rows, QImage& out)
 {
@@ -124,10 +149,7 @@ bool decodeJpeg(const std::string& bytes, bool colour, const std::function<int(i
     const int wanted = rows ? std::clamp(rows(height), 0, height) : height;
     if (wanted < height) {
         const qsizetype perLine = colour ? qsizetype(width) * 4 : (qsizetype(width) + 3) / 4 * 4;
-        void* pixels = width > 0 && height > 0 ? std::calloc(static_cast<std::size_t>(height), static_cast<std::size_t>(perLine)) : nullptr;
-        out = pixels ? QImage(static_cast<uchar*>(pixels), width, height, perLine, format, freePixels, pixels) : QImage();
-        if (out.isNull())
-            std::free(pixels);
+        out = blackPicture(width, height, perLine, format);
     } else {
         out = QImage(width, height, format);
     }
