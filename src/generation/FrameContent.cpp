@@ -220,39 +220,6 @@ std::shared_ptr<const QImage> FrameContent::pictureDownTo(std::int64_t frameInde
     return picture;
 }
 
-void FrameContent::preparePictures(const std::vector<std::int64_t>& frameIndices)
-{
-    if (frameIndices.empty())
-        return;
-    std::uint64_t round = 0;
-    auto finished = std::make_shared<std::promise<void>>();
-    {
-        const std::lock_guard guard(mutex_);
-        round = ++preparations_;
-        running_.push_back(finished->get_future().share());
-    }
-    // Ahead of the reads waiting on the pool: a picture takes milliseconds,
-    // and the asker waits for it.
-    recognitionPool().start(
-        [this, frames = frameIndices, round, finished] {
-            // From the last, while the asker takes them from the first.
-            for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
-                {
-                    const std::lock_guard guard(mutex_);
-                    if (preparations_ > round)
-                        break;
-                }
-                try {
-                    picture(*frame);
-                } catch (...) {
-                    // The asker meets the same frame and says what went wrong.
-                }
-            }
-            finished->set_value();
-        },
-        2);
-}
-
 std::vector<FrameTextSource> FrameContent::othersAlike(std::int64_t frameIndex, std::int64_t primary,
                                                       const QSize& size, const QRect& region, const Texts& read)
 {

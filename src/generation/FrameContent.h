@@ -63,14 +63,6 @@ public:
     // Nothing as for `picture`. The last few are kept.
     std::shared_ptr<const QImage> pictureDownTo(std::int64_t frameIndex, const std::function<int(int height)>& rows);
 
-    // Starts decoding the pictures of these frames on the recognition pool,
-    // ahead of the work that will ask for them; returns at once. Pictures
-    // asked for before it got to them are decoded by the asker, and a later
-    // call passes an earlier one: only the last call's frames are decoded,
-    // so that pictures decoded too late to serve cost nothing, take no
-    // memory and push out no picture still in use.
-    void preparePictures(const std::vector<std::int64_t>& frameIndices);
-
     using WholeFrameTextFuture = std::shared_future<std::shared_ptr<const FrameText>>;
 
     // The text of a whole frame as masking reads it; nothing (a null text)
@@ -127,7 +119,6 @@ private:
     std::list<std::shared_ptr<Entry>> recentlyUsed_; // entries holding a picture, most recent first
     std::size_t pictureBytes_ = 0;
     int decodes_ = 0;
-    std::uint64_t preparations_ = 0; // calls of preparePictures so far
     int wholeFrameReads_ = 0;
     int wholeReads_ = 0;
     int textsFromRecording_ = 0;

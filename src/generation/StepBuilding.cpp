@@ -283,22 +283,6 @@ void startPointerReads(const std::vector<DetectedStep>& detected, FrameContent& 
     }
 }
 
-// The frames whose pictures step `i` compares to place its highlight: the
-// frames a selection moved between, or those before and after a change.
-std::vector<std::int64_t> picturesCompared(const std::vector<DetectedStep>& detected, std::size_t i)
-{
-    if (i >= detected.size())
-        return {};
-    const DetectedStep& d = detected[i];
-    if (d.kind == StepKind::select && d.previousFrame && d.changedBounds)
-        return {*d.previousFrame, d.shotFrame};
-    if (isChangedAreaKind(d.kind) && d.changedBounds && stepAreaOf(*d.changedBounds) < kChangedAreaLimit
-        && !elementTarget(shownFrame(elementOf(d))))
-        return {d.beforeFrame,
-                d.kind == StepKind::shortcut || d.kind == StepKind::screenChange ? d.afterFrame : d.shotFrame};
-    return {};
-}
-
 // Text read off the screen that must never name a step: a sign-in value (an
 // e-mail address, a known user name, password dots) or the phrase masking
 // puts in the place of one.
@@ -577,11 +561,7 @@ std::vector<Step> buildSteps(const std::vector<DetectedStep>& detected, const Re
     const std::vector<std::string> knownKeys = knownValueKeys(known);
     std::vector<Step> steps;
     steps.reserve(detected.size());
-    // The pictures a step compares are decoded on the pool while the step
-    // before it is built.
-    frames->preparePictures(picturesCompared(detected, 0));
     for (std::size_t i = 0; i < detected.size(); ++i) {
-        frames->preparePictures(picturesCompared(detected, i + 1));
         const DetectedStep& d = detected[i];
         const UserAction* action = d.action ? &*d.action : nullptr;
         const UIElementInfo* element = elementOf(d);

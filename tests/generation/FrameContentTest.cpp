@@ -7,8 +7,6 @@
 
 #include "RecordingBuilder.h"
 
-#include <QThreadPool>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,9 +112,9 @@ TEST_F(FrameContentTest, PicturesDroppedForMemoryAreDecodedAgainAlike)
     EXPECT_EQ(*again, first);
 }
 
-// Pictures decoded ahead on the pool while the asker goes on: each content
-// once, whoever gets to it first, and the same pictures as decoded in turn.
-TEST_F(FrameContentTest, PicturesPreparedAheadAreDecodedOnceAndAlike)
+// A picture several threads ask for at once (step building, and the reads
+// at the pointer on the pool) is decoded by one of them, once.
+TEST_F(FrameContentTest, APictureAskedForAtOnceIsDecodedOnce)
 {
     const RecordingData recording = makeRecording();
     FrameContent alone(recording);
@@ -125,9 +123,8 @@ TEST_F(FrameContentTest, PicturesPreparedAheadAreDecodedOnceAndAlike)
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE(run);
         FrameContent frames(recording);
-        frames.preparePictures({0, 1, 2});
         std::vector<std::thread> askers;
-        std::vector<std::shared_ptr<const QImage>> got(6);
+        std::vector<std::shared_ptr<const QImage>> got(8);
         for (std::size_t i = 0; i < got.size(); ++i)
             askers.emplace_back([&, i] { got[i] = frames.picture(i % 2 == 0 ? 0 : 2); });
         for (auto& asker : askers)
@@ -135,11 +132,8 @@ TEST_F(FrameContentTest, PicturesPreparedAheadAreDecodedOnceAndAlike)
         for (std::size_t i = 0; i < got.size(); ++i) {
             ASSERT_NE(got[i], nullptr);
             EXPECT_EQ(*got[i], i % 2 == 0 ? expected0 : expected2);
+            EXPECT_EQ(got[i].get(), got[i % 2].get());
         }
-        const auto again = frames.picture(1); // frame 0's content
-        ASSERT_NE(again, nullptr);
-        EXPECT_EQ(again.get(), got[0].get());
-        recognitionPool().waitForDone();
         EXPECT_EQ(frames.decodes(), 2);
     }
 }
