@@ -437,10 +437,13 @@ protected:
 // tree on the accessibility thread (nothing for one whose frame it could not
 // read); `texts` gets the text of each.
 // With `visibleCounts`, a visible element counts as showing (GTK 4.8 marks its
-// widgets visible, never showing).
+// widgets visible, never showing). With `boxedEnough`, the walk ends at the
+// first element found with a box of some width: a caller that wants one such
+// element need not walk the rest of a large tree (GTK's widget factory keeps
+// its hidden pages in it) for twins that are not there.
 inline std::vector<std::optional<ScreenRect>> framesOf(const std::string& appName, const std::string& role, const std::string& name,
                                         int limit, std::vector<std::string>* texts = nullptr,
-                                        bool visibleCounts = false)
+                                        bool visibleCounts = false, bool boxedEnough = false)
 {
     auto contents = std::make_shared<std::vector<std::string>>();
     auto result = std::make_shared<std::promise<std::vector<std::optional<ScreenRect>>>>();
@@ -448,7 +451,10 @@ inline std::vector<std::optional<ScreenRect>> framesOf(const std::string& appNam
     AccessibilityThread::shared().post([=] {
         auto service = std::make_shared<AtspiAccessibility>(nullptr);
         std::vector<std::optional<ScreenRect>> found;
-        const auto done = [&] { return int(found.size()) >= limit; };
+        const auto done = [&] {
+            return int(found.size()) >= limit
+                || (boxedEnough && !found.empty() && found.back() && found.back()->width > 0);
+        };
         if (service->isTrusted()) {
             AtspiAccessible* desktop = atspi_get_desktop(0);
             const int apps = atspi_accessible_get_child_count(desktop, nullptr);
@@ -509,7 +515,10 @@ inline std::vector<std::optional<ScreenRect>> framesOf(const std::string& appNam
         }
         result->set_value(found);
     });
-    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    // A walk of a large tree asks the application for each element: on a
+    // loaded machine it may take many seconds, and a caller that gave up on
+    // it would find the next walk queued behind it, given up on in turn.
+    if (answer.wait_for(std::chrono::seconds(40)) != std::future_status::ready)
         return {};
     auto frames = answer.get();
     if (texts)

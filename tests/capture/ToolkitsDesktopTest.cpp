@@ -146,7 +146,7 @@ protected:
         // A page's controls may have a hidden twin (a header's view switcher
         // has one for narrow windows): one of them with a box will do.
         ASSERT_TRUE(waitFor([&] {
-            for (const auto& frame : framesOf(appName, role, name, 4, nullptr, true))
+            for (const auto& frame : framesOf(appName, role, name, 4, nullptr, true, true))
                 if (frame && frame->width > 0)
                     return true;
             return false;
