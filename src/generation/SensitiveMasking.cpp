@@ -10,9 +10,13 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace quorva {
 
@@ -214,11 +218,12 @@ std::vector<SensitiveMatch> findSensitiveRanges(const std::string& line, const s
         }
     }
 
+    const TokenText folded(line);
     for (const auto& key : keys) {
         const auto kind = knownValues.find(key);
         if (kind == knownValues.end())
             continue;
-        for (const TextRange& range : findWholeTokens(line, key))
+        for (const TextRange& range : folded.find(key))
             matches.push_back({range, std::string(toString(kind->second))});
     }
 
@@ -279,9 +284,10 @@ std::string scrubKnownValues(const std::string& text, const KnownValues& knownVa
         const char* phrase;
     };
     std::vector<Replacement> replacements;
+    const TokenText folded(text);
     for (const auto& key : knownValueKeys(knownValues)) {
         const char* phrase = knownValues.at(key) == PrivateField::Kind::email ? kEmailPhrase : kUsernamePhrase;
-        for (const TextRange& range : findWholeTokens(text, key)) {
+        for (const TextRange& range : folded.find(key)) {
             const bool overlaps = std::any_of(replacements.begin(), replacements.end(), [&](const Replacement& r) {
                 return range.begin < r.range.end && r.range.begin < range.end;
             });
@@ -336,17 +342,43 @@ namespace {
 // Whether a sign-in field recorded at `seenAt` is on the frame a picture
 // uses: seen on that very frame, or still there on it, in its place. A field
 // of the screen before a page or a window changed is not laid on the next.
-// A frame that cannot be read keeps the field hidden.
-bool fieldOnFrame(FrameContent& content, const RecordingData& recording, double seenAt, const NormalizedRect& field,
-                  std::int64_t frameIndex)
+// A frame that cannot be read keeps the field hidden. Each answer is kept:
+// the key presses of one typing each carry the field they went to, most of
+// them seen on a frame another press was seen on.
+class FieldsOnFrames {
+public:
+    FieldsOnFrames(FrameContent& content, const RecordingData& recording) : content_(content), recording_(recording) {}
+
+    bool operator()(double seenAt, const NormalizedRect& field, std::int64_t frameIndex)
+    {
+        const std::int64_t seenOn = recording_.timeline.frameIndex(seenAt);
+        if (seenOn == frameIndex)
+            return true;
+        const Key key{seenOn, frameIndex, std::bit_cast<std::uint64_t>(field.x), std::bit_cast<std::uint64_t>(field.y),
+                      std::bit_cast<std::uint64_t>(field.width), std::bit_cast<std::uint64_t>(field.height)};
+        if (const auto known = answers_.find(key); known != answers_.end())
+            return known->second;
+        const bool on = fieldOnFrame(seenOn, field, frameIndex);
+        answers_.emplace(key, on);
+        return on;
+    }
+
+private:
+    using Key = std::tuple<std::int64_t, std::int64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>;
+
+    bool fieldOnFrame(std::int64_t seenOn, const NormalizedRect& field, std::int64_t frameIndex);
+
+    FrameContent& content_;
+    const RecordingData& recording_;
+    std::map<Key, bool> answers_;
+};
+
+bool FieldsOnFrames::fieldOnFrame(std::int64_t seenOn, const NormalizedRect& field, std::int64_t frameIndex)
 {
-    const std::int64_t seenOn = recording.timeline.frameIndex(seenAt);
-    if (seenOn == frameIndex)
-        return true;
     // Only the rows down to the field's outline are decoded.
     const auto rows = [&field](int height) { return rowsOutlineLooksAt(field, height); };
-    const auto seen = content.pictureDownTo(seenOn, rows);
-    const auto shown = content.pictureDownTo(frameIndex, rows);
+    const auto seen = content_.pictureDownTo(seenOn, rows);
+    const auto shown = content_.pictureDownTo(frameIndex, rows);
     if (!seen || !shown)
         return true;
     return outlineStillShown(*seen, *shown, field);
@@ -368,6 +400,7 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
 
     // Every frame is read on the recognition pool (at once, unless an earlier
     // stage already asked); the matching waits for each in turn.
+    FieldsOnFrames fieldOnFrame(content, recording);
     FoundBoxes found;
     const std::vector<std::int64_t> scanned = framesToScan(steps, recording);
     content.readWholeFrames(scanned);
@@ -388,7 +421,7 @@ void maskSensitiveFields(std::vector<Step>& steps, const std::vector<DetectedSte
                 continue;
             for (const auto& field : *event.element->privateFields) {
                 const NormalizedRect& f = field.frame;
-                if (!fieldOnFrame(content, recording, event.time, f, step.frameIndex))
+                if (!fieldOnFrame(event.time, f, step.frameIndex))
                     continue;
                 candidates.push_back({NormalizedRect{f.x - 0.002, f.y - 0.002, f.width + 0.004, f.height + 0.004},
                                       std::string(toString(field.kind))});

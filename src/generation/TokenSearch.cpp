@@ -10,15 +10,13 @@ namespace quorva {
 
 namespace {
 
-struct CodePoint {
-    char32_t value = 0;
-    std::size_t begin = 0; // bytes in the original text
-    std::size_t end = 0;
-};
-
-std::vector<CodePoint> decode(std::string_view text)
+// The code points of a UTF-8 text (a broken sequence counts as U+FFFD),
+// with where each stands in the text.
+template <typename Point>
+std::vector<Point> decode(std::string_view text)
 {
-    std::vector<CodePoint> points;
+    std::vector<Point> points;
+    points.reserve(text.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     int32_t i = 0;
@@ -33,22 +31,27 @@ std::vector<CodePoint> decode(std::string_view text)
     return points;
 }
 
-// The full case folding of one code point, as code points.
-std::u32string folded(char32_t c)
+// Appends the full case folding of one code point. ASCII folds to its lower
+// case letter; ICU folds the rest.
+void appendFolded(char32_t c, std::u32string& out)
 {
+    if (c < 0x80) {
+        out.push_back(c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c);
+        return;
+    }
     icu::UnicodeString one(static_cast<UChar32>(c));
     one.foldCase(U_FOLD_CASE_DEFAULT);
-    std::u32string out;
     for (int32_t i = 0; i < one.length();) {
         const UChar32 f = one.char32At(i);
         out.push_back(static_cast<char32_t>(f));
         i += U16_LENGTH(f);
     }
-    return out;
 }
 
 bool isWordCharacter(char32_t c)
 {
+    if (c < 0x80)
+        return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_';
     if (u_isalnum(static_cast<UChar32>(c)))
         return true;
     const auto type = u_charType(static_cast<UChar32>(c));
@@ -63,58 +66,60 @@ bool isJoiner(char32_t c)
     return c == U'@' || c == U'.' || c == U'-' || c == U'+' || c == U'%';
 }
 
+} // namespace
+
+TokenText::TokenText(std::string_view text) : points_(decode<CodePoint>(text))
+{
+    folded_.reserve(points_.size());
+    owner_.reserve(points_.size());
+    startsPoint_.reserve(points_.size());
+    for (std::size_t p = 0; p < points_.size(); ++p) {
+        const std::size_t first = folded_.size();
+        appendFolded(points_[p].value, folded_);
+        for (std::size_t k = first; k < folded_.size(); ++k) {
+            owner_.push_back(p);
+            startsPoint_.push_back(k == first);
+        }
+    }
+}
+
 // Whether the token goes on at `neighbour`, the code point just outside a
 // match, looking away from the match in direction `step` (-1 or +1).
-bool tokenContinues(const std::vector<CodePoint>& points, std::ptrdiff_t neighbour, std::ptrdiff_t step)
+bool TokenText::continuesAt(std::ptrdiff_t neighbour, std::ptrdiff_t step) const
 {
-    const auto count = static_cast<std::ptrdiff_t>(points.size());
+    const auto count = static_cast<std::ptrdiff_t>(points_.size());
     if (neighbour < 0 || neighbour >= count)
         return false;
-    const char32_t c = points[static_cast<std::size_t>(neighbour)].value;
+    const char32_t c = points_[static_cast<std::size_t>(neighbour)].value;
     if (isWordCharacter(c))
         return true;
     if (!isJoiner(c))
         return false;
     const std::ptrdiff_t beyond = neighbour + step;
-    return beyond >= 0 && beyond < count && isWordCharacter(points[static_cast<std::size_t>(beyond)].value);
+    return beyond >= 0 && beyond < count && isWordCharacter(points_[static_cast<std::size_t>(beyond)].value);
 }
 
-} // namespace
-
-std::vector<TextRange> findWholeTokens(std::string_view text, std::string_view value)
+std::vector<TextRange> TokenText::find(std::string_view value) const
 {
     std::vector<TextRange> found;
     std::u32string key;
-    for (const auto& point : decode(value))
-        key += folded(point.value);
+    for (const auto& point : decode<CodePoint>(value))
+        appendFolded(point.value, key);
     if (key.empty())
         return found;
 
-    const std::vector<CodePoint> points = decode(text);
-    std::u32string haystack;
-    std::vector<std::size_t> owner;        // folded unit -> code point
-    std::vector<bool> startsPoint;         // the unit is the first of its code point's folding
-    for (std::size_t p = 0; p < points.size(); ++p) {
-        const std::u32string f = folded(points[p].value);
-        for (std::size_t k = 0; k < f.size(); ++k) {
-            haystack.push_back(f[k]);
-            owner.push_back(p);
-            startsPoint.push_back(k == 0);
-        }
-    }
-
     std::size_t from = 0;
-    while (from + key.size() <= haystack.size()) {
-        const auto at = haystack.find(key, from);
+    while (from + key.size() <= folded_.size()) {
+        const auto at = folded_.find(key, from);
         if (at == std::u32string::npos)
             break;
         const std::size_t last = at + key.size() - 1;
-        const bool wholePoints = startsPoint[at] && (last + 1 == haystack.size() || startsPoint[last + 1]);
+        const bool wholePoints = startsPoint_[at] && (last + 1 == folded_.size() || startsPoint_[last + 1]);
         if (wholePoints) {
-            const auto first = static_cast<std::ptrdiff_t>(owner[at]);
-            const auto final = static_cast<std::ptrdiff_t>(owner[last]);
-            if (!tokenContinues(points, first - 1, -1) && !tokenContinues(points, final + 1, +1)) {
-                found.push_back({points[owner[at]].begin, points[owner[last]].end});
+            const auto first = static_cast<std::ptrdiff_t>(owner_[at]);
+            const auto final = static_cast<std::ptrdiff_t>(owner_[last]);
+            if (!continuesAt(first - 1, -1) && !continuesAt(final + 1, +1)) {
+                found.push_back({points_[owner_[at]].begin, points_[owner_[last]].end});
                 from = last + 1;
                 continue;
             }
@@ -122,6 +127,11 @@ std::vector<TextRange> findWholeTokens(std::string_view text, std::string_view v
         from = at + 1;
     }
     return found;
+}
+
+std::vector<TextRange> findWholeTokens(std::string_view text, std::string_view value)
+{
+    return TokenText(text).find(value);
 }
 
 } // namespace quorva

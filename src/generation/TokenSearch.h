@@ -23,4 +23,28 @@ struct TextRange {
 // differ. An empty value is found nowhere.
 std::vector<TextRange> findWholeTokens(std::string_view text, std::string_view value);
 
+// A text folded once, to look for many values in it as findWholeTokens does.
+// It keeps a view of `text`, which must outlive it.
+class TokenText {
+public:
+    explicit TokenText(std::string_view text);
+
+    // findWholeTokens(text, value).
+    std::vector<TextRange> find(std::string_view value) const;
+
+private:
+    struct CodePoint {
+        char32_t value = 0;
+        std::size_t begin = 0; // bytes in the original text
+        std::size_t end = 0;
+    };
+
+    bool continuesAt(std::ptrdiff_t neighbour, std::ptrdiff_t step) const;
+
+    std::vector<CodePoint> points_;
+    std::u32string folded_;
+    std::vector<std::size_t> owner_;  // folded unit -> code point
+    std::vector<bool> startsPoint_;   // the unit is the first of its code point's folding
+};
+
 } // namespace quorva

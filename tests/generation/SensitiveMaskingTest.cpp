@@ -60,6 +60,35 @@ TEST(TokenSearchTest, RangesLieOnTheOriginalText)
     EXPECT_TRUE(findWholeTokens("Straße", "stras").empty());
 }
 
+// One folding of a line serves every value looked for in it, ASCII and the
+// rest alike: a letter beyond ASCII next to a match still goes on with the
+// token, and one that folds to ASCII ("K", the Kelvin sign) is found as it.
+TEST(TokenSearchTest, OneFoldedTextFindsEachValueAsASearchOfItsOwn)
+{
+    const std::string text = "Ann wrote to ANN@example.com, annéa, ann_x and \u212Aate (Kate) about Straße";
+    const TokenText folded(text);
+    struct Case {
+        const char* value;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases{
+        {"ann", {"Ann"}},
+        {"ann@example.com", {"ANN@example.com"}},
+        {"kate", {"\u212Aate", "Kate"}},
+        {"strasse", {"Straße"}},
+        {"ANNÉA", {"annéa"}},
+        {"x", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> found;
+        for (const auto& r : folded.find(c.value))
+            found.push_back(cut(text, r));
+        EXPECT_EQ(found, c.found) << c.value;
+        EXPECT_EQ(folded.find(c.value), findWholeTokens(text, c.value)) << c.value;
+    }
+}
+
 TEST(SensitiveMaskingTest, ScrubKnownValues)
 {
     const KnownValues known{{"ann@example.com", FieldKind::email}, {"ann", FieldKind::username}};
