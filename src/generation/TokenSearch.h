@@ -24,7 +24,7 @@ struct TextRange {
 std::vector<TextRange> findWholeTokens(std::string_view text, std::string_view value);
 
 // A text folded once, to look for many values in it as findWholeTokens does.
-// It keeps a view of `text`, which must outlive it.
+// The ranges it finds lie on the text it was made from.
 class TokenText {
 public:
     explicit TokenText(std::string_view text);
